@@ -1,0 +1,10 @@
+#pragma once
+// Product identity shown in captions, reports and file names.
+#include <QString>
+
+namespace Product {
+inline const QString Name = QStringLiteral("Tarnwell Vantel");   // caption of every box
+inline const QString Version = QStringLiteral("5.0.1");
+inline const QString ShortName = QStringLiteral("Quorvel");      // program and settings file stem
+inline const QString ExeName = QStringLiteral("quorvel");        // the executable on Linux
+} // namespace Product

@@ -1,0 +1,87 @@
+#pragma once
+// Every message box, question, input box, picker and wait indicator goes
+// through IUiHost. The desktop program installs the Qt host; headless runs
+// (the service, tools) keep the default headless host, which writes one
+// stderr line per call and gives a fixed, safe answer; tests install
+// TScriptedUiHost to answer from a script and inspect what was asked.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+class IUiHost {
+public:
+    virtual ~IUiHost() = default;
+
+    virtual void ShowInfo(const QString &text) = 0;
+    virtual void ShowError(const QString &text) = 0;
+    virtual bool AskYesNo(const QString &text) = 0;
+    // An input box; True on OK with the edited value.
+    virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+    // A masked input box for a password; True on OK.
+    virtual bool AskPassword(const QString &caption, const QString &prompt, QString &password) = 0;
+    // File and folder pickers; True when something was chosen.
+    virtual bool PickOpenFile(const QString &caption, const QString &initialDir,
+                              const QString &filter, QString &fileName) = 0;
+    virtual bool PickSaveFile(const QString &caption, const QString &initialDir,
+                              const QString &filter, QString &fileName) = 0;
+    virtual bool PickFolder(const QString &caption, QString &folder) = 0;
+    // A "please wait" indicator around long work on the main thread.
+    virtual void BeginWait(const QString &text) = 0;
+    virtual void EndWait() = 0;
+};
+
+// Writes a line per call to stderr; answers No, Cancel or False.
+class THeadlessUiHost : public IUiHost {
+public:
+    void ShowInfo(const QString &text) override;
+    void ShowError(const QString &text) override;
+    bool AskYesNo(const QString &text) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
+    bool PickOpenFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    bool PickSaveFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    bool PickFolder(const QString &caption, QString &folder) override;
+    void BeginWait(const QString &text) override;
+    void EndWait() override;
+};
+
+// For tests: every call is recorded as "Kind: text"; answers come from
+// scripted queues (booleans for questions, texts for inputs and pickers);
+// an empty queue answers False / Cancel.
+class TScriptedUiHost : public IUiHost {
+public:
+    QStringList Calls;
+    std::deque<bool> Answers;
+    std::deque<QString> Texts;
+
+    void ShowInfo(const QString &text) override;
+    void ShowError(const QString &text) override;
+    bool AskYesNo(const QString &text) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
+    bool PickOpenFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    bool PickSaveFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    bool PickFolder(const QString &caption, QString &folder) override;
+    void BeginWait(const QString &text) override;
+    void EndWait() override;
+
+private:
+    bool nextAnswer();
+    bool nextText(QString &out);
+};
+
+// The host in use (the headless one until another is installed).
+IUiHost &UiHost();
+// Installs a host, or the headless default for nullptr. The caller keeps
+// ownership and must keep it alive while installed.
+void SetUiHost(IUiHost *host);
+
+// Standard boxes with the product name as caption.
+void ShowInfo(const QString &text);
+void ShowError(const QString &text);
+bool AskYesNo(const QString &text);
