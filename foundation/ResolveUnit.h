@@ -1,0 +1,66 @@
+#pragma once
+// Name lookups and TCP connects that never hang: the system's own calls have
+// no time-out, so a dead name server or a silent host would stall a probe
+// cycle, a trace route or a transfer. IPv4 only.
+//
+// Time-outs are in milliseconds; InfiniteTimeout (-1) waits as long as the
+// system call does. A finite time-out runs the lookup on a short worker
+// thread; a caller that gives up leaves the worker to finish on its own.
+#include <QString>
+
+#include <functional>
+#include <stop_token>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace Resolve {
+
+constexpr int InfiniteTimeout = -1;
+
+// Forward lookup: true with the first IPv4 address (network byte order).
+// Replaceable for tests, so that no test needs a real name server. The
+// function runs on a worker thread and must be safe to call from any thread;
+// it may outlive the call that started it.
+using TLookupFn = std::function<bool(const QString &name, in_addr &address, int &error)>;
+// Reverse lookup of an address to a host name; false when there is none.
+using TReverseFn = std::function<bool(const in_addr &address, QString &name, int &error)>;
+
+// Install a lookup (an empty function restores the system's); returns the old one.
+TLookupFn SetLookupFunction(TLookupFn fn);
+TReverseFn SetReverseFunction(TReverseFn fn);
+
+// At most this many lookup workers run at once; further calls wait for a
+// slot within their own time-out.
+constexpr int MaxLookupThreads = 32;
+
+} // namespace Resolve
+
+// Sets the address part of addr; true when the name gave an address other
+// than 255.255.255.255. Dotted text is taken as it stands, without a lookup.
+bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::stop_token stop = {});
+
+// Dotted address text of the name when it resolves, else the name itself.
+QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop = {});
+
+// "host" or "host:port" (both trimmed); a port that is not a number in
+// 0..65535 gives defaultPort. Fills family, port (network order) and address.
+bool MakeSockAddr(const QString &text, int defaultPort, sockaddr_in &addr, std::stop_token stop = {},
+                  int timeoutMs = Resolve::InfiniteTimeout);
+
+// Host name of a dotted address; empty when the text is no address, the
+// lookup fails or the time-out passes.
+QString ResolveAddressToName(const QString &addressText, int timeoutMs);
+
+// Connects the socket within the time-out; true when connected. The socket
+// keeps its blocking mode. After a failure the caller closes the socket.
+bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs);
+
+// Symbolic name of the last socket or lookup error of this thread, as
+// "WSA_ECONNREFUSED"; "WSA_NOERRORS" when there was none.
+QString WSAErrorName();
+// The same for a given code: an errno value, or an EAI_* lookup code.
+QString WSAErrorName(int code);
+// The error code WSAErrorName reports for this thread (0: none).
+int LastSocketError();
+void SetLastSocketError(int code);
