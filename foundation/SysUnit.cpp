@@ -376,6 +376,25 @@ bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initial
     return true;
 }
 
+bool BrowseForFolder(const QString &caption, QString &folder)
+{
+    QString chosen = QFileInfo(folder).isDir() ? folder : QString();
+    if (!UiHost().PickFolder(caption, chosen) || chosen.isEmpty())
+        return false;
+    folder = chosen;
+    return true;
+}
+
+bool BrowseForComputer(const QString &caption, QString &name)
+{
+    QString value = name;
+    if (!UiHost().InputQuery(caption, QStringLiteral("Computer name"), value)
+        || value.trimmed().isEmpty())
+        return false;
+    name = value.trimmed();
+    return true;
+}
+
 // --- command line ---------------------------------------------------------
 
 bool HasCmdLineSwitch(const QString &name, const QStringList &args)

@@ -89,6 +89,11 @@ bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initial
                        const QString &filter, QString &fileName, bool confirmOverwrite = true);
 // The main window installs its close request here; nullptr removes it.
 void SetCloseMainWindowHandler(std::function<void()> handler);
+// The folder picker, opened at folder when that exists; True and the chosen
+// folder on OK, folder unchanged otherwise.
+bool BrowseForFolder(const QString &caption, QString &folder);
+// Asks for a computer's name; True and the trimmed name when one was given.
+bool BrowseForComputer(const QString &caption, QString &name);
 
 // --- command line ---------------------------------------------------------
 

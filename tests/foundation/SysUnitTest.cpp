@@ -318,6 +318,25 @@ TEST(SysUnit, SaveDialogAsksBeforeReplacingAnExistingFile)
     SetUiHost(nullptr);
 }
 
+TEST(SysUnit, FolderAndComputerPickersKeepTheOldValueOnCancel)
+{
+    TScriptedUiHost host;
+    SetUiHost(&host);
+    QString folder = "/srv/old", computer = "old-pc";
+    EXPECT_FALSE(BrowseForFolder("Pick", folder));
+    EXPECT_FALSE(BrowseForComputer("Computer", computer));
+    host.Texts = {"   "};
+    EXPECT_FALSE(BrowseForComputer("Computer", computer));
+    EXPECT_EQ(folder, "/srv/old");
+    EXPECT_EQ(computer, "old-pc");
+    host.Texts = {"/srv/new", " pc-2 "};
+    EXPECT_TRUE(BrowseForFolder("Pick", folder));
+    EXPECT_TRUE(BrowseForComputer("Computer", computer));
+    EXPECT_EQ(folder, "/srv/new");
+    EXPECT_EQ(computer, "pc-2");
+    SetUiHost(nullptr);
+}
+
 TEST(SysUnit, ProductTexts)
 {
     EXPECT_EQ(GetProductNameVersion(), "Tarnwell Vantel 5.0.1");
