@@ -1,0 +1,96 @@
+#include "PasswordForm.h"
+
+#include "GuardTexts.h"
+#include "PasswordUnit.h"
+#include "ProductUnit.h"
+#include "QtUiHost.h"
+#include "UiHost.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString unlockCaption() { return QStringLiteral("Unlock"); }
+QString unlockPrompt() { return QStringLiteral("You must enter password to unlock ") + Product::ShortName; }
+
+} // namespace
+
+TPasswordForm::TPasswordForm(const QString &verifier, QWidget *parent)
+    : QDialog(parent), verifier_(verifier)
+{
+    setObjectName(QStringLiteral("PasswordForm"));
+    setWindowTitle(unlockCaption());
+    gbPassword = new QGroupBox(unlockPrompt(), this);
+    gbPassword->setObjectName(QStringLiteral("gbPassword"));
+    lbPassword = new QLabel(QStringLiteral("&Password"), gbPassword);
+    lbPassword->setObjectName(QStringLiteral("lbPassword"));
+    edPassword = new QLineEdit(gbPassword);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    lbPassword->setBuddy(edPassword);
+    auto *row = new QHBoxLayout(gbPassword);
+    row->addWidget(lbPassword);
+    row->addWidget(edPassword, 1);
+
+    btOK = new QPushButton(GuardText("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = new QPushButton(GuardText("Cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(gbPassword);
+    main->addLayout(buttons);
+
+    connect(btOK, &QPushButton::clicked, this, &TPasswordForm::btOKClick);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edPassword->setFocus();
+}
+
+void TPasswordForm::btOKClick()
+{
+    checkArmed_ = true;
+    accept();
+}
+
+void TPasswordForm::done(int result)
+{
+    // Only a close that OK started is checked; Cancel, Escape and the title
+    // bar close the window as they are.
+    if (checkArmed_ && !verifier_.isEmpty()) {
+        checkArmed_ = false;
+        if (!VerifyLockPassword(edPassword->text(), verifier_)) {
+            edPassword->selectAll();
+            ShowError(GuardText("IncorrectPassword"));
+            return;
+        }
+    }
+    checkArmed_ = false;
+    QDialog::done(result);
+}
+
+bool AskPassword(const QString &verifier)
+{
+    if (QtUiHostInUse()) {
+        TPasswordForm form(verifier, QtUiHostParent());
+        return form.exec() == QDialog::Accepted;
+    }
+    for (;;) {
+        QString typed;
+        if (!UiHost().AskPassword(unlockCaption(), unlockPrompt(), typed))
+            return false;
+        if (VerifyLockPassword(typed, verifier))
+            return true;
+        ShowError(GuardText("IncorrectPassword"));
+    }
+}

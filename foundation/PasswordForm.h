@@ -1,0 +1,36 @@
+#pragma once
+// The unlock window: asks for the lock password and, when it is given a
+// verifier, refuses to close on OK until the password matches it.
+#include <QDialog>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TPasswordForm : public QDialog {
+    Q_OBJECT
+public:
+    // With an empty verifier the window only collects the text.
+    explicit TPasswordForm(const QString &verifier = {}, QWidget *parent = nullptr);
+
+    QGroupBox *gbPassword;
+    QLabel *lbPassword;
+    QLineEdit *edPassword;
+    QPushButton *btOK;
+    QPushButton *btCancel;
+
+    void done(int result) override;
+
+private:
+    void btOKClick();
+
+    QString verifier_;
+    bool checkArmed_ = false;
+};
+
+// Shows the unlock window; True only when it closed with OK on the password
+// that matches the verifier. Without the Qt host (headless, tests) the
+// question goes through IUiHost and a wrong answer is refused the same way.
+bool AskPassword(const QString &verifier);

@@ -1,0 +1,172 @@
+#include "QtUiHost.h"
+
+#include "GuardTexts.h"
+#include "ProductUnit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "PasswordForm.h"
+
+namespace {
+
+void box(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton def, QMessageBox::StandardButton *answer)
+{
+    QMessageBox mb(icon, Product::Name, text, buttons, QtUiHostParent());
+    mb.setTextFormat(Qt::PlainText);
+    mb.setDefaultButton(def);
+    const int r = mb.exec();
+    if (answer)
+        *answer = QMessageBox::StandardButton(r);
+}
+
+void plainLabels(QWidget *w)
+{
+    for (QLabel *l : w->findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
+TQtUiHost::~TQtUiHost()
+{
+    delete wait_.data();
+}
+
+bool QtUiHostInUse()
+{
+    return dynamic_cast<TQtUiHost *>(&UiHost()) != nullptr && qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+QWidget *QtUiHostParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &m : masks) {
+            m = m.trimmed();
+            if (m == QLatin1String("*.*"))
+                m = QStringLiteral("*");
+        }
+        out << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+void TQtUiHost::ShowInfo(const QString &text)
+{
+    box(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok, nullptr);
+}
+
+void TQtUiHost::ShowError(const QString &text)
+{
+    box(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, nullptr);
+}
+
+bool TQtUiHost::AskYesNo(const QString &text)
+{
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    box(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, &answer);
+    return answer == QMessageBox::Yes;
+}
+
+bool TQtUiHost::InputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    QInputDialog dlg(QtUiHostParent());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    plainLabels(&dlg);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    value = dlg.textValue();
+    return true;
+}
+
+bool TQtUiHost::AskPassword(const QString &caption, const QString &prompt, QString &password)
+{
+    TPasswordForm form({}, QtUiHostParent());
+    form.setWindowTitle(caption);
+    form.gbPassword->setTitle(prompt);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    password = form.edPassword->text();
+    return true;
+}
+
+bool TQtUiHost::PickOpenFile(const QString &caption, const QString &initialDir, const QString &filter,
+                             QString &fileName)
+{
+    const QString name = QFileDialog::getOpenFileName(QtUiHostParent(), caption, initialDir, QtFileFilter(filter));
+    if (name.isEmpty())
+        return false;
+    fileName = name;
+    return true;
+}
+
+bool TQtUiHost::PickSaveFile(const QString &caption, const QString &initialDir, const QString &filter,
+                             QString &fileName)
+{
+    // The dialog's own overwrite prompt is off: ExecuteSaveDialog asks that
+    // question with our caption and text.
+    const QString name = QFileDialog::getSaveFileName(QtUiHostParent(), caption, initialDir, QtFileFilter(filter),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty())
+        return false;
+    fileName = name;
+    return true;
+}
+
+bool TQtUiHost::PickFolder(const QString &caption, QString &folder)
+{
+    const QString dir = QFileDialog::getExistingDirectory(QtUiHostParent(), caption, folder);
+    if (dir.isEmpty())
+        return false;
+    folder = dir;
+    return true;
+}
+
+void TQtUiHost::BeginWait(const QString &text)
+{
+    if (!wait_) {
+        auto *dlg = new QDialog(QtUiHostParent(), Qt::Dialog | Qt::FramelessWindowHint);
+        dlg->setObjectName(QStringLiteral("PleaseWaitForm"));
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        auto *panel = new QLabel(text, dlg);
+        panel->setObjectName(QStringLiteral("Panel"));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setMinimumSize(220, 48);
+        auto *lay = new QVBoxLayout(dlg);
+        lay->setContentsMargins(4, 4, 4, 4);
+        lay->addWidget(panel);
+        wait_ = dlg;
+        dlg->show();
+        // Drawn at once without running the event loop: pending timers must
+        // not fire in the middle of the caller's work.
+        dlg->repaint();
+    }
+    wait_->raise();
+}
+
+void TQtUiHost::EndWait()
+{
+    if (wait_)
+        wait_->close(); // deletes itself; the guarded pointer clears
+}

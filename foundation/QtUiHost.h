@@ -1,0 +1,43 @@
+#pragma once
+// The desktop form of IUiHost: Qt message boxes and dialogs with the product
+// name as caption and the active window as owner. Texts in boxes are shown as
+// plain text, since they often carry names and messages from outside.
+#include "UiHost.h"
+
+#include <QPointer>
+
+class QDialog;
+class QWidget;
+
+class TQtUiHost : public IUiHost {
+public:
+    ~TQtUiHost() override;
+
+    void ShowInfo(const QString &text) override;
+    void ShowError(const QString &text) override;
+    bool AskYesNo(const QString &text) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
+    bool PickOpenFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    // Never asks about overwriting: ExecuteSaveDialog does.
+    bool PickSaveFile(const QString &caption, const QString &initialDir,
+                      const QString &filter, QString &fileName) override;
+    bool PickFolder(const QString &caption, QString &folder) override;
+    // One please-wait window at most; a second BeginWait brings it forward.
+    void BeginWait(const QString &text) override;
+    void EndWait() override;
+
+    QDialog *WaitWindow() const { return wait_; }
+
+private:
+    QPointer<QDialog> wait_;
+};
+
+// True when the installed host is the Qt one, so that the windows of their
+// own (crash report, error list, unlock) may be created.
+bool QtUiHostInUse();
+// Owner of new windows: the active window, or none.
+QWidget *QtUiHostParent();
+// "Desc|*.a;*.b|All|*.*" as a Qt file-dialog filter: "Desc (*.a *.b);;All (*)".
+QString QtFileFilter(const QString &filter);
