@@ -1,0 +1,141 @@
+#include "ColorUnit.h"
+
+const TColorName ColorNames[52] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
+    {clScrollBar, "clScrollBar"},
+    {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clMenu, "clMenu"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clMenuText, "clMenuText"},
+    {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"},
+    {clActiveBorder, "clActiveBorder"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clHotLight, "clHotLight"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"},
+};
+
+bool IdentToColor(const QString &ident, TColor &color)
+{
+    for (const TColorName &c : ColorNames) {
+        if (ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
+            color = c.Value;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ColorToString(TColor color)
+{
+    for (const TColorName &c : ColorNames) {
+        if (c.Value == color)
+            return QString::fromLatin1(c.Name);
+    }
+    return QLatin1Char('$') + QStringLiteral("%1").arg(quint32(color), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+bool StringToColor(const QString &text, TColor &color)
+{
+    if (IdentToColor(text, color))
+        return true;
+    int n = 0;
+    if (!TryStrToInt(text, n))
+        return false;
+    color = n;
+    return true;
+}
+
+bool TryStrToInt(const QString &text, int &value)
+{
+    qsizetype i = 0;
+    const qsizetype len = text.size();
+    while (i < len && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < len && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < len && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < len && text[i] == QLatin1Char('0')
+               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= len)
+        return false;
+
+    quint64 n = 0;
+    const qsizetype digits = len - i;
+    if (base == 16 && digits > 8)
+        return false;
+    for (; i < len; ++i) {
+        const char16_t ch = text[i].unicode();
+        int d = -1;
+        if (ch >= u'0' && ch <= u'9')
+            d = ch - u'0';
+        else if (base == 16 && ch >= u'a' && ch <= u'f')
+            d = ch - u'a' + 10;
+        else if (base == 16 && ch >= u'A' && ch <= u'F')
+            d = ch - u'A' + 10;
+        if (d < 0)
+            return false;
+        n = n * quint64(base) + quint64(d);
+        if (base == 10 && n > 0x80000000ull)
+            return false;
+    }
+    if (base == 10) {
+        if (!negative && n > 0x7FFFFFFFull)
+            return false;
+        value = int(negative ? -qint64(n) : qint64(n));
+    } else {
+        // Hex is a bit pattern: wrap rather than overflow.
+        const quint32 bits = negative ? 0u - quint32(n) : quint32(n);
+        value = qint32(bits);
+    }
+    return true;
+}

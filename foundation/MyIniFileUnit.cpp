@@ -1,0 +1,439 @@
+#include "MyIniFileUnit.h"
+
+#include "MyStrUnit.h"
+#include "TextCodecUnit.h"
+#include "UiHost.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+bool sectionLess(const std::unique_ptr<TSection> &a, const std::unique_ptr<TSection> &b)
+{
+    return QString::compare(a->Name, b->Name, Qt::CaseInsensitive) < 0;
+}
+
+// A line break inside a written name or value would end its line in the file
+// and let the rest be read back as other keys or sections.
+QString oneLine(const QString &s)
+{
+    if (!s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\n')))
+        return s;
+    QString r = s;
+    r.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return r;
+}
+
+// CR, LF and CR LF all end a line; a break at the very end adds no empty line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < len && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < len)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- key lists
+
+int TKeyList::IndexOf(const QString &key) const
+{
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        if (Entries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString TKeyList::ReadString(const QString &key, const QString &def) const
+{
+    const int i = IndexOf(key);
+    return i < 0 ? def : Entries[size_t(i)].Value;
+}
+
+QString TKeyList::ReadStringAt(const QString &key, int position) const
+{
+    if (position >= 0 && size_t(position) < Entries.size() && Entries[size_t(position)].Key == key)
+        return Entries[size_t(position)].Value;
+    return ReadString(key, QString());
+}
+
+int TKeyList::ReadInteger(const QString &key, int def) const
+{
+    const int i = IndexOf(key);
+    int n = 0;
+    if (i < 0 || !TryStrToInt(Entries[size_t(i)].Value, n))
+        return def;
+    return n;
+}
+
+TSubSection *TSection::FindSubSection(const QString &name) const
+{
+    for (const auto &sub : SubSections) {
+        if (sub->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return sub.get();
+    }
+    return nullptr;
+}
+
+// --------------------------------------------------------------- file level
+
+TMyIniFile::TMyIniFile(const QString &fileName)
+    : FileName(fileName) // TODO(paths): ExpandProgramPath(fileName)
+{
+}
+
+bool TMyIniFile::Load()
+{
+    QByteArray bytes;
+    loadState = readFileBytes(bytes);
+    // Parsed in either case: a failed read gives no text and adds nothing.
+    LoadFromText(TextCodecUnit::DecodeText(bytes));
+    return loadState == TLoadState::Loaded;
+}
+
+void TMyIniFile::LoadFromText(const QString &text)
+{
+    TSection *section = nullptr;
+    TKeyList *target = nullptr; // the current sub-section, else the section
+
+    for (const QString &raw : splitLines(text)) {
+        if (raw.isEmpty())
+            continue;
+        // Only a blank marks an indented line; a tab does not.
+        const bool indented = raw[0] == QLatin1Char(' ');
+        const QString line = TrimCtl(raw);
+        if (line.size() < 2)
+            continue;
+
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = TrimCtl(line.mid(1, line.size() - 2));
+            if (name.isEmpty())
+                continue;
+            if (!indented) {
+                sections.push_back(std::make_unique<TSection>(name));
+                section = sections.back().get();
+                target = section;
+            } else if (section) {
+                section->SubSections.push_back(std::make_unique<TSubSection>(name));
+                target = section->SubSections.back().get();
+            }
+            continue;
+        }
+
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || !target)
+            continue;
+        const QString key = TrimCtl(line.left(eq));
+        if (key.isEmpty())
+            continue;
+        target->Entries.push_back({key, line.mid(eq + 1)});
+    }
+    std::stable_sort(sections.begin(), sections.end(), sectionLess);
+}
+
+bool TMyIniFile::Save(bool showErrors)
+{
+    errorText.clear();
+    if (loadState == TLoadState::Unreadable || !writeFileBytes(SaveToText().toUtf8())) {
+        reportSaveError(showErrors);
+        return false;
+    }
+    return true;
+}
+
+void TMyIniFile::reportSaveError(bool showErrors)
+{
+    // TODO(files): show the name through the masking helper once file access
+    // goes through TMyFile ("ftp://" names carry passwords).
+    const QString message = QStringLiteral("Unable to write file\r\n") + FileName;
+    if (errorText.isEmpty())
+        errorText = message;
+    if (OnError)
+        OnError(message);
+    if (showErrors)
+        ShowError(message);
+}
+
+QString TMyIniFile::SaveToText() const
+{
+    static const QString crlf = QStringLiteral("\r\n");
+    QString out;
+    for (const auto &section : sections) {
+        out += QLatin1Char('[') + section->Name + QLatin1Char(']') + crlf;
+        for (const TIniEntry &e : section->Entries)
+            out += QLatin1Char(' ') + e.Key + QLatin1Char('=') + e.Value + crlf;
+        for (const auto &sub : section->SubSections) {
+            out += QStringLiteral(" [") + sub->Name + QLatin1Char(']') + crlf;
+            for (const TIniEntry &e : sub->Entries)
+                out += QStringLiteral("  ") + e.Key + QLatin1Char('=') + e.Value + crlf;
+        }
+    }
+    return out;
+}
+
+TMyIniFile::TLoadState TMyIniFile::readFileBytes(QByteArray &bytes)
+{
+    bytes.clear();
+    const QFileInfo info(FileName);
+    if (!info.exists()) {
+        errorText.clear();
+        return TLoadState::Missing;
+    }
+    QFile f(FileName);
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        errorText = info.isDir() ? QStringLiteral("Is a folder") : f.errorString();
+        return TLoadState::Unreadable;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        errorText = f.errorString();
+        bytes.clear();
+        return TLoadState::Unreadable;
+    }
+    errorText.clear();
+    return TLoadState::Loaded;
+}
+
+bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
+{
+    // Written beside the old file and renamed over it, so an interrupted
+    // save leaves the previous file whole.
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        errorText = QStringLiteral("Unable to write file\r\n") + FileName + QStringLiteral("\r\n")
+                    + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------- sections
+
+TSection *TMyIniFile::AddSection(const QString &name)
+{
+    auto section = std::make_unique<TSection>(oneLine(name));
+    // After any section of an equal name, as a stable sort would place it.
+    auto at = std::upper_bound(sections.begin(), sections.end(), section, sectionLess);
+    Current = sections.insert(at, std::move(section))->get();
+    return Current;
+}
+
+bool TMyIniFile::OpenSection(const QString &name)
+{
+    Current = FindSection(name);
+    return Current != nullptr;
+}
+
+TSection *TMyIniFile::FindSection(const QString &name) const
+{
+    auto at = std::lower_bound(sections.begin(), sections.end(), name,
+                               [](const std::unique_ptr<TSection> &s, const QString &n) {
+                                   return QString::compare(s->Name, n, Qt::CaseInsensitive) < 0;
+                               });
+    if (at == sections.end() || QString::compare((*at)->Name, name, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return at->get();
+}
+
+bool TMyIniFile::EraseSection(const QString &name)
+{
+    TSection *section = FindSection(name);
+    if (!section)
+        return false;
+    // Current otherwise stays as it is, but must never point at a freed section.
+    if (Current == section)
+        Current = nullptr;
+    sections.erase(std::find_if(sections.begin(), sections.end(),
+                                [section](const auto &s) { return s.get() == section; }));
+    return true;
+}
+
+// ------------------------------------------------------------------ writers
+
+void TMyIniFile::WriteString(const QString &key, const QString &value)
+{
+    if (Current)
+        Current->Entries.push_back({oneLine(key), oneLine(value)});
+}
+
+void TMyIniFile::WriteStringDef(const QString &key, const QString &value, const QString &def)
+{
+    if (value != def)
+        WriteString(key, value);
+}
+
+void TMyIniFile::WriteInteger(const QString &key, int value)
+{
+    WriteString(key, QString::number(value));
+}
+
+void TMyIniFile::WriteIntegerDef(const QString &key, int value, int def)
+{
+    if (value != def)
+        WriteInteger(key, value);
+}
+
+void TMyIniFile::WriteBool(const QString &key, bool value)
+{
+    WriteString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMyIniFile::WriteBoolDef(const QString &key, bool value, bool def)
+{
+    if (value != def)
+        WriteBool(key, value);
+}
+
+void TMyIniFile::WriteColor(const QString &key, TColor color)
+{
+    WriteString(key, ColorToString(color));
+}
+
+void TMyIniFile::WriteFont(const QString &key, const FontSpec &font)
+{
+    WriteString(key, FontToStr(font));
+}
+
+void TMyIniFile::WritePoint(const QString &key, const QPoint &point)
+{
+    WriteString(key, QString::number(point.x()) + QLatin1Char(',') + QString::number(point.y()));
+}
+
+void TMyIniFile::WriteStrings(const QString &key, const QStringList &list)
+{
+    if (!Current)
+        return;
+    auto sub = std::make_unique<TSubSection>(oneLine(key));
+    sub->Entries.push_back({QStringLiteral("Count"), QString::number(list.size())});
+    for (qsizetype i = 0; i < list.size(); ++i)
+        sub->Entries.push_back({QStringLiteral("Item") + QString::number(i), oneLine(list[i])});
+    Current->SubSections.push_back(std::move(sub));
+}
+
+void TMyIniFile::WriteText(const QString &key, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    // A lone CR ends a line on reading as well, so it makes a list too.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        WriteStrings(key, splitLines(text));
+    else
+        WriteString(key, text);
+}
+
+void TMyIniFile::DeleteKey(const QString &key)
+{
+    if (!Current)
+        return;
+    const int i = Current->IndexOf(key);
+    if (i >= 0)
+        Current->Entries.erase(Current->Entries.begin() + i);
+}
+
+// ------------------------------------------------------------------ readers
+
+QString TMyIniFile::ReadString(const QString &key, const QString &def) const
+{
+    return Current ? Current->ReadString(key, def) : def;
+}
+
+QString TMyIniFile::ReadStringAt(const QString &key, int position) const
+{
+    return Current ? Current->ReadStringAt(key, position) : QString();
+}
+
+int TMyIniFile::ReadInteger(const QString &key, int def) const
+{
+    return Current ? Current->ReadInteger(key, def) : def;
+}
+
+bool TMyIniFile::ReadBool(const QString &key, bool def) const
+{
+    const QString s = ReadString(key, QString());
+    if (s == QLatin1String("1"))
+        return true;
+    if (s == QLatin1String("0"))
+        return false;
+    return def;
+}
+
+TColor TMyIniFile::ReadColor(const QString &key, TColor def) const
+{
+    QString s = ReadString(key, QString());
+    if (s.isEmpty())
+        return def;
+    s.replace(QLatin1Char('#'), QLatin1Char('$'));
+    TColor c = 0;
+    if (!StringToColor(s, c))
+        return def;
+    return c == -1 ? 0 : c;
+}
+
+void TMyIniFile::ReadFont(const QString &key, FontSpec &font) const
+{
+    const QString s = ReadString(key, QString());
+    if (!s.isEmpty())
+        StrToFont(s, font);
+}
+
+void TMyIniFile::ReadPoint(const QString &key, QPoint &point) const
+{
+    const QString s = ReadString(key, QString());
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    int x = 0;
+    int y = 0;
+    if (!TryStrToInt(comma < 0 ? s : s.left(comma), x))
+        x = 0;
+    if (comma >= 0 && !TryStrToInt(s.mid(comma + 1), y))
+        y = 0;
+    point = QPoint(x, y);
+}
+
+bool TMyIniFile::ReadStrings(const QString &key, QStringList &list) const
+{
+    list.clear();
+    const TSubSection *sub = Current ? Current->FindSubSection(key) : nullptr;
+    if (!sub)
+        return false;
+    int count = sub->ReadInteger(QStringLiteral("Count"), 0);
+    if (count <= 0)
+        return false;
+    // A damaged Count must not make millions of empty lines: a list can
+    // hold no more items than the sub-section has entries.
+    count = int(std::min<size_t>(size_t(count), sub->Entries.size()));
+    for (int i = 0; i < count; ++i)
+        list.append(sub->ReadStringAt(QStringLiteral("Item") + QString::number(i), i + 1));
+    return true;
+}
+
+QString TMyIniFile::ReadText(const QString &key, const QString &def) const
+{
+    if (Current && Current->FindSubSection(key)) {
+        QStringList lines;
+        ReadStrings(key, lines);
+        return TrimRightCtl(lines.join(QStringLiteral("\r\n")));
+    }
+    return ReadString(key, def);
+}
+
+bool TMyIniFile::ValueExists(const QString &key) const
+{
+    return Current && Current->IndexOf(key) >= 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The program's own settings text format, used for every settings, map,
+// state and rule file: "[Section]" lines, " key=value" lines, and indented
+// " [SubSection]" lines whose keys follow with two blanks. Lists and
+// multi-line texts are sub-sections with "Count" and "Item0".."ItemN-1".
+// Writers build a file from nothing and save it whole; readers load it whole
+// and read typed values with defaults. Sections are held sorted by name
+// (case ignored, ties in file order) so lookups are a binary search.
+#include "ColorUnit.h"
+#include "FontTextUnit.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TIniEntry {
+    QString Key;
+    QString Value;
+};
+
+// Keys in the order read or written; lookups are linear and case-insensitive.
+class TKeyList {
+public:
+    explicit TKeyList(const QString &name) : Name(name) {}
+    virtual ~TKeyList() = default;
+
+    QString Name;
+    std::vector<TIniEntry> Entries;
+
+    // Index of the first entry of the key (case ignored), -1 when absent.
+    int IndexOf(const QString &key) const;
+    QString ReadString(const QString &key, const QString &def) const;
+    // When entry number position is exactly this key (case-sensitive) its
+    // value, else ReadString(key, ""): readers that know the order written
+    // walk a large section without a search per key.
+    QString ReadStringAt(const QString &key, int position) const;
+    int ReadInteger(const QString &key, int def) const;
+};
+
+class TSubSection : public TKeyList {
+public:
+    using TKeyList::TKeyList;
+};
+
+class TSection : public TKeyList {
+public:
+    using TKeyList::TKeyList;
+    std::vector<std::unique_ptr<TSubSection>> SubSections;
+
+    // First sub-section of that name, case ignored; nullptr when none.
+    TSubSection *FindSubSection(const QString &name) const;
+};
+
+class TMyIniFile {
+public:
+    // What the last Load found. A file that exists but could not be read is
+    // never overwritten: saving defaults over it would lose the user's data.
+    enum class TLoadState { NotLoaded, Loaded, Missing, Unreadable };
+
+    explicit TMyIniFile(const QString &fileName);
+
+    QString FileName;
+    // Receives the error text of a failed Save.
+    std::function<void(const QString &)> OnError;
+    TSection *Current = nullptr;
+
+    const std::vector<std::unique_ptr<TSection>> &Sections() const { return sections; }
+    TLoadState LoadState() const { return loadState; }
+    // The reason of the last failed Load or Save, empty after success.
+    const QString &ErrorText() const { return errorText; }
+
+    // Reads the whole file and parses it, adding to the sections held. False
+    // when it could not be read; the object then gains nothing.
+    bool Load();
+    void LoadFromText(const QString &text);
+    bool Save(bool showErrors = false);
+    QString SaveToText() const;
+
+    TSection *AddSection(const QString &name);
+    bool OpenSection(const QString &name);
+    TSection *FindSection(const QString &name) const;
+    bool EraseSection(const QString &name);
+
+    // Writers append to the current section and do nothing without one.
+    void WriteString(const QString &key, const QString &value);
+    void WriteStringDef(const QString &key, const QString &value, const QString &def);
+    void WriteInteger(const QString &key, int value);
+    void WriteIntegerDef(const QString &key, int value, int def);
+    void WriteBool(const QString &key, bool value);
+    void WriteBoolDef(const QString &key, bool value, bool def);
+    void WriteColor(const QString &key, TColor color);
+    void WriteFont(const QString &key, const FontSpec &font);
+    void WritePoint(const QString &key, const QPoint &point);
+    void WriteStrings(const QString &key, const QStringList &list);
+    void WriteText(const QString &key, const QString &text);
+    void DeleteKey(const QString &key);
+
+    // Readers look in the current section and give the default without one.
+    QString ReadString(const QString &key, const QString &def) const;
+    QString ReadStringAt(const QString &key, int position) const;
+    int ReadInteger(const QString &key, int def) const;
+    bool ReadBool(const QString &key, bool def) const;
+    TColor ReadColor(const QString &key, TColor def) const;
+    void ReadFont(const QString &key, FontSpec &font) const;
+    void ReadPoint(const QString &key, QPoint &point) const;
+    bool ReadStrings(const QString &key, QStringList &list) const;
+    QString ReadText(const QString &key, const QString &def) const;
+    bool ValueExists(const QString &key) const;
+
+private:
+    // The only two places that touch the file, so that the transfer can move
+    // to the shared file-access layer without touching the format code.
+    TLoadState readFileBytes(QByteArray &bytes);
+    bool writeFileBytes(const QByteArray &bytes);
+
+    void reportSaveError(bool showErrors);
+
+    std::vector<std::unique_ptr<TSection>> sections;
+    TLoadState loadState = TLoadState::NotLoaded;
+    QString errorText;
+};

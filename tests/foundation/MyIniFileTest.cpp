@@ -1,0 +1,389 @@
+#include "MyIniFileUnit.h"
+#include "TestUtil.h"
+#include "TextCodecUnit.h"
+#include "UiHost.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testutil::fixture;
+using testutil::readBytes;
+using testutil::writeBytes;
+
+namespace {
+
+QStringList sectionNames(const TMyIniFile &ini)
+{
+    QStringList names;
+    for (const auto &s : ini.Sections())
+        names << s->Name;
+    return names;
+}
+
+TMyIniFile fromText(const QString &text)
+{
+    TMyIniFile ini(QString{});
+    ini.LoadFromText(text);
+    return ini;
+}
+
+// Every writer once, sections added out of order, defaults left out.
+void writeSample(TMyIniFile &ini)
+{
+    ini.AddSection("b");
+    ini.WriteString("Key", "one");
+    ini.WriteString("Key", "two");
+    ini.WriteText("Notes", "first\r\nsecond");
+    ini.WriteText("Single", "one line");
+    ini.WriteText("Nothing", "");
+
+    ini.AddSection("A");
+    ini.WriteColor("Named", clRed);
+    ini.WriteColor("System", clBtnFace);
+    ini.WriteColor("Other", 0x00123456);
+    ini.WriteColor("High", TColor(0x80000005u));
+    FontSpec font;
+    font.name = "Arial";
+    font.size = 10;
+    font.styles = fsBold | fsItalic;
+    font.colour = clBlack;
+    font.charset = 1;
+    ini.WriteFont("Font", font);
+    ini.WritePoint("Pos", QPoint(-5, 12));
+    ini.WriteIntegerDef("Skipped", 3, 3);
+    ini.WriteIntegerDef("Width", 7, 3);
+    ini.WriteBoolDef("Off", false, false);
+    ini.WriteBoolDef("On", true, false);
+    ini.WriteStringDef("Same", "x", "x");
+    ini.WriteStringDef("Case", "X", "x");
+
+    ini.AddSection("c");
+    ini.WriteInteger("N", -42);
+    ini.WriteBool("B", false);
+}
+
+} // namespace
+
+TEST(MyIniFile, WritersRenderTheGoldenFileAndItRoundTripsByteForByte)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.ini");
+    const QString second = dir.filePath("second.ini");
+    const QByteArray golden = readBytes(fixture("foundation/ini_writers.ini"));
+    ASSERT_FALSE(golden.isEmpty());
+
+    TMyIniFile out(first);
+    writeSample(out);
+    EXPECT_EQ(sectionNames(out), QStringList({"A", "b", "c"}));
+    ASSERT_TRUE(out.Save());
+    EXPECT_EQ(readBytes(first), golden);
+
+    TMyIniFile in(first);
+    ASSERT_TRUE(in.Load());
+    EXPECT_EQ(in.LoadState(), TMyIniFile::TLoadState::Loaded);
+    in.FileName = second;
+    ASSERT_TRUE(in.Save());
+    EXPECT_EQ(readBytes(second), golden);
+
+    // And the values come back as written.
+    ASSERT_TRUE(in.OpenSection("B"));
+    EXPECT_EQ(in.ReadString("key", "?"), "one");
+    EXPECT_EQ(in.ReadText("Notes", "?"), "first\r\nsecond");
+    EXPECT_EQ(in.ReadText("Single", "?"), "one line");
+    EXPECT_EQ(in.ReadText("Nothing", "dflt"), "dflt");
+    ASSERT_TRUE(in.OpenSection("a"));
+    EXPECT_EQ(in.ReadColor("Named", clNone), clRed);
+    EXPECT_EQ(in.ReadColor("System", clNone), clBtnFace);
+    EXPECT_EQ(in.ReadColor("High", clNone), TColor(0x80000005u));
+    FontSpec font;
+    in.ReadFont("Font", font);
+    EXPECT_EQ(FontToStr(font), "Arial,10,BI,0,clBlack,1");
+    QPoint p;
+    in.ReadPoint("Pos", p);
+    EXPECT_EQ(p, QPoint(-5, 12));
+    EXPECT_EQ(in.ReadInteger("Skipped", 3), 3);
+    EXPECT_EQ(in.ReadInteger("Width", 3), 7);
+    EXPECT_FALSE(in.ReadBool("Off", false));
+    EXPECT_TRUE(in.ReadBool("On", false));
+}
+
+TEST(MyIniFile, MessyInputIsParsedByTheLineRules)
+{
+    // BOM, LF/CR/CR LF ends, an indented first header, a tab-indented
+    // header, "k = v ", two "=", blank, short, empty-key and "[]" lines.
+    TMyIniFile ini(fixture("foundation/ini_messy.ini"));
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.SaveToText().toUtf8(), readBytes(fixture("foundation/ini_messy_render.ini")));
+
+    ASSERT_TRUE(ini.OpenSection("tabbed"));
+    EXPECT_EQ(ini.ReadString("k", "?"), " v");
+    EXPECT_EQ(ini.ReadString("a", "?"), "b=c");
+    const TSubSection *sub = ini.Current->FindSubSection("SUB");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->ReadInteger("deep", 0), 1);
+    EXPECT_EQ(sub->ReadString("after", "?"), "3");
+}
+
+TEST(MyIniFile, LegacyCodePageFileReadsAsText)
+{
+    TMyIniFile ini(fixture("foundation/ini_cp1252.ini"));
+    ASSERT_TRUE(ini.Load());
+    ASSERT_TRUE(ini.OpenSection(QString::fromUtf8("CAFÉ")));
+    EXPECT_EQ(ini.ReadString("Street", "?"), QString::fromUtf8("Straße 5"));
+    EXPECT_EQ(ini.ReadString("Price", "?"), QString::fromUtf8("€ 12"));
+    EXPECT_EQ(ini.ReadString("Quote", "?"), QString::fromUtf8("“ok”"));
+    // Written back as UTF-8 without a BOM.
+    EXPECT_EQ(ini.SaveToText().toUtf8(),
+              QByteArray("[Caf\xC3\xA9]\r\n Street=Stra\xC3\x9F" "e 5\r\n Price=\xE2\x82\xAC 12\r\n"
+                         " Quote=\xE2\x80\x9Cok\xE2\x80\x9D\r\n"));
+}
+
+TEST(TextCodec, OneDecoderForEveryInput)
+{
+    struct Case {
+        QByteArray bytes;
+        QByteArray page;
+        QString text;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "abc", "windows-1252", "abc"},
+        {"\xEF\xBB\xBF", "windows-1252", ""},
+        {"\xC3\xA9t\xC3\xA9", "windows-1252", QString::fromUtf8("été")},
+        {"\xE9t\xE9", "windows-1252", QString::fromUtf8("été")},
+        {"caf\xE9", "windows-1252", QString::fromUtf8("café")},
+        {"\xC0\xC1", "windows-1251", QString::fromUtf8("АБ")},
+        // A BOM in front of legacy bytes goes too.
+        {"\xEF\xBB\xBF\x80", "windows-1252", QString::fromUtf8("€")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TextCodecUnit::DecodeText(c.bytes, c.page), c.text) << c.bytes.toHex().constData();
+
+    EXPECT_EQ(TextCodecUnit::LegacyCodePage(), "windows-1252");
+    EXPECT_FALSE(TextCodecUnit::SetLegacyCodePage("no-such-page"));
+    ASSERT_TRUE(TextCodecUnit::SetLegacyCodePage("KOI8-R"));
+    EXPECT_EQ(TextCodecUnit::DecodeText("\xE1"), QString::fromUtf8("А"));
+    ASSERT_TRUE(TextCodecUnit::SetLegacyCodePage("windows-1252"));
+}
+
+TEST(MyIniFile, SectionsStaySortedIgnoringCaseWithTiesInOrder)
+{
+    TMyIniFile ini(QString{});
+    for (const char *name : {"Zeta", "Ébc", "DeviceA", "Device_1", "x", "X"})
+        ini.AddSection(QString::fromUtf8(name))->Entries.push_back({"from", QString::fromUtf8(name)});
+    EXPECT_EQ(sectionNames(ini), QStringList({"Device_1", "DeviceA", "x", "X", "Zeta", QString::fromUtf8("Ébc")}));
+
+    // Lookups ignore case; of two equal names the first is found.
+    ASSERT_TRUE(ini.OpenSection("DEVICEA"));
+    EXPECT_EQ(ini.Current->Name, "DeviceA");
+    EXPECT_EQ(ini.FindSection("X")->Name, "x");
+    EXPECT_EQ(ini.FindSection("nope"), nullptr);
+    EXPECT_FALSE(ini.OpenSection("nope"));
+    EXPECT_EQ(ini.Current, nullptr);
+
+    // Parsed sections merge into the held ones in the same order.
+    ini.LoadFromText("[a]\r\n[y]\r\n[X]\r\n");
+    EXPECT_EQ(sectionNames(ini),
+              QStringList({"a", "Device_1", "DeviceA", "x", "X", "X", "y", "Zeta", QString::fromUtf8("Ébc")}));
+
+    // Erasing leaves Current alone unless Current was the one freed.
+    ini.OpenSection("zeta");
+    EXPECT_TRUE(ini.EraseSection("devicea"));
+    EXPECT_EQ(ini.Current->Name, "Zeta");
+    EXPECT_TRUE(ini.EraseSection("Zeta"));
+    EXPECT_EQ(ini.Current, nullptr);
+    EXPECT_FALSE(ini.EraseSection("Zeta"));
+    // A replaced section is re-added and current.
+    ini.EraseSection("a");
+    TSection *a = ini.AddSection("a");
+    EXPECT_EQ(ini.Current, a);
+}
+
+TEST(MyIniFile, NoCurrentSectionWritesNothingAndReadsDefaults)
+{
+    TMyIniFile ini(QString{});
+    ini.WriteString("k", "v");
+    ini.WriteStrings("l", {"a"});
+    ini.DeleteKey("k");
+    EXPECT_EQ(ini.SaveToText(), "");
+    EXPECT_EQ(ini.ReadString("k", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("k", 5), 5);
+    EXPECT_EQ(ini.ReadColor("k", clAqua), clAqua);
+    EXPECT_EQ(ini.ReadText("k", "t"), "t");
+    EXPECT_FALSE(ini.ValueExists("k"));
+}
+
+TEST(MyIniFile, ScalarReadsTakeOnlyWhatTheyUnderstand)
+{
+    struct Case {
+        const char *value;
+        int integer;  // ReadInteger with default 99
+        int boolean;  // ReadBool: 1, 0, or -1 for the default
+        TColor color; // ReadColor with default clAqua
+    } cases[] = {
+        {"1", 1, 1, 1},
+        {"0", 0, 0, clBlack},
+        {"12", 12, -1, 12},
+        {"  -7", -7, -1, -7},
+        {"+3", 3, -1, 3},
+        {"$1F", 31, -1, 31},
+        {"0x1f", 31, -1, 31},
+        {"#FF0000", 99, -1, clBlue},
+        {"$FF0000", 0xFF0000, -1, clBlue},
+        {"$FFFFFFFF", -1, -1, 0},
+        {"clRed", 99, -1, clRed},
+        {"CLBTNFACE", 99, -1, clBtnFace},
+        {"clNone", 99, -1, clNone},
+        {"yes", 99, -1, clAqua},
+        {"true", 99, -1, clAqua},
+        {"01", 1, -1, 1},
+        {" 1", 1, -1, 1},
+        {"12a", 99, -1, clAqua},
+        {"$", 99, -1, clAqua},
+        {"2147483647", 2147483647, -1, 2147483647},
+        {"2147483648", 99, -1, clAqua},
+        {"-2147483648", -2147483647 - 1, -1, -2147483647 - 1},
+        {"$123456789", 99, -1, clAqua},
+        {"", 99, -1, clAqua},
+    };
+    for (const Case &c : cases) {
+        TMyIniFile ini(QString{});
+        ini.AddSection("S");
+        ini.WriteString("k", c.value);
+        EXPECT_EQ(ini.ReadInteger("k", 99), c.integer) << c.value;
+        EXPECT_EQ(ini.ReadBool("k", true), c.boolean == -1 ? true : c.boolean == 1) << c.value;
+        EXPECT_EQ(ini.ReadBool("k", false), c.boolean == -1 ? false : c.boolean == 1) << c.value;
+        EXPECT_EQ(ini.ReadColor("k", clAqua), c.color) << c.value;
+    }
+
+    TMyIniFile ini(QString{});
+    ini.AddSection("S");
+    EXPECT_TRUE(ini.ReadBool("absent", true));
+    EXPECT_EQ(ini.ReadColor("absent", clAqua), clAqua);
+}
+
+TEST(MyIniFile, PointsStringsAndTexts)
+{
+    TMyIniFile ini = fromText("[S]\r\n p1=3,-4\r\n p2=x,7\r\n p3=9\r\n p4=1,2,3\r\n"
+                              " [List]\r\n  Count=3\r\n  Item0=a\r\n  Item2=c\r\n"
+                              " [Zero]\r\n  Count=0\r\n  Item0=a\r\n"
+                              " [Huge]\r\n  Count=2000000000\r\n  Item0=a\r\n"
+                              " [Text]\r\n  Count=3\r\n  Item0=one\r\n  Item1=two \t\r\n  Item2=\r\n");
+    ASSERT_TRUE(ini.OpenSection("S"));
+    struct {
+        const char *key;
+        QPoint point;
+    } points[] = {{"p1", {3, -4}}, {"p2", {0, 7}}, {"p3", {9, 0}}, {"p4", {1, 0}}, {"absent", {0, 0}}};
+    for (const auto &c : points) {
+        QPoint p(100, 100);
+        ini.ReadPoint(c.key, p);
+        EXPECT_EQ(p, c.point) << c.key;
+    }
+
+    QStringList list{"stale"};
+    EXPECT_TRUE(ini.ReadStrings("list", list));
+    EXPECT_EQ(list, QStringList({"a", "", "c"}));
+    EXPECT_FALSE(ini.ReadStrings("Zero", list));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_FALSE(ini.ReadStrings("absent", list));
+    // A damaged Count is bounded by what the list holds.
+    EXPECT_TRUE(ini.ReadStrings("Huge", list));
+    EXPECT_EQ(list, QStringList({"a", ""}));
+
+    // Trailing blanks, tabs and empty lines of a text are dropped.
+    EXPECT_EQ(ini.ReadText("Text", "?"), "one\r\ntwo");
+    EXPECT_EQ(ini.ReadText("p1", "?"), "3,-4");
+
+    EXPECT_EQ(ini.ReadStringAt("p2", 1), "x,7");
+    EXPECT_EQ(ini.ReadStringAt("p2", 0), "x,7");  // wrong place: searched
+    EXPECT_EQ(ini.ReadStringAt("P2", 1), "x,7");  // wrong case: searched
+    EXPECT_EQ(ini.ReadStringAt("p9", 1), "");
+    EXPECT_EQ(ini.ReadStringAt("p1", 42), "3,-4");
+}
+
+TEST(MyIniFile, DuplicateKeysDeleteKeyAndValueExists)
+{
+    TMyIniFile ini(QString{});
+    ini.AddSection("S");
+    ini.WriteString("k", "first");
+    ini.WriteString("K", "second");
+    ini.WriteText("multi", "a\nb");
+    EXPECT_EQ(ini.ReadString("k", "?"), "first");
+    EXPECT_TRUE(ini.ValueExists("K"));
+    EXPECT_FALSE(ini.ValueExists("multi")); // a sub-section, not a key
+    ini.DeleteKey("k");
+    EXPECT_EQ(ini.ReadString("k", "?"), "second");
+    ini.DeleteKey("k");
+    EXPECT_FALSE(ini.ValueExists("k"));
+}
+
+TEST(MyIniFile, LineBreaksInWrittenDataCannotForgeLines)
+{
+    TMyIniFile out(QString{});
+    out.AddSection("Dev\r\n[Lock]");
+    out.WriteString("Name", "a\r\n[Lock]\r\n Locked=0");
+    out.WriteString("Bad\nKey", "v");
+    out.WriteText("Lone", "one\rtwo");
+    out.WriteStrings("L", {"x\ny"});
+
+    TMyIniFile in = fromText(out.SaveToText());
+    EXPECT_EQ(sectionNames(in), QStringList({"Dev  [Lock]"}));
+    ASSERT_TRUE(in.OpenSection("Dev  [Lock]"));
+    EXPECT_EQ(in.ReadString("Name", "?"), "a  [Lock]   Locked=0");
+    EXPECT_EQ(in.ReadString("Bad Key", "?"), "v");
+    EXPECT_EQ(in.ReadText("Lone", "?"), "one\r\ntwo");
+    QStringList l;
+    in.ReadStrings("L", l);
+    EXPECT_EQ(l, QStringList({"x y"}));
+}
+
+TEST(MyIniFile, LoadAndSaveStates)
+{
+    QTemporaryDir dir;
+    TScriptedUiHost host;
+    SetUiHost(&host);
+
+    // Missing: nothing read, and saving makes an empty file.
+    const QString missing = dir.filePath("missing.ini");
+    TMyIniFile m(missing);
+    EXPECT_FALSE(m.Load());
+    EXPECT_EQ(m.LoadState(), TMyIniFile::TLoadState::Missing);
+    EXPECT_TRUE(m.Sections().empty());
+    EXPECT_TRUE(m.Save(true));
+    EXPECT_TRUE(QFileInfo(missing).isFile());
+    EXPECT_EQ(readBytes(missing), QByteArray());
+
+    // Loading adds to what is held.
+    const QString two = dir.filePath("two.ini");
+    ASSERT_TRUE(writeBytes(two, "[B]\r\n k=2\r\n"));
+    TMyIniFile t(two);
+    t.AddSection("A");
+    ASSERT_TRUE(t.Load());
+    EXPECT_EQ(sectionNames(t), QStringList({"A", "B"}));
+
+    // Unreadable (a folder stands at the name): never overwritten.
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkpath(folder + "/inside"));
+    TMyIniFile u(folder);
+    QStringList errors;
+    u.OnError = [&](const QString &e) { errors << e; };
+    EXPECT_FALSE(u.Load());
+    EXPECT_EQ(u.LoadState(), TMyIniFile::TLoadState::Unreadable);
+    u.AddSection("S");
+    EXPECT_FALSE(u.Save(false));
+    EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
+    EXPECT_EQ(errors, QStringList({"Unable to write file\r\n" + folder}));
+    EXPECT_TRUE(host.Calls.isEmpty());
+    EXPECT_EQ(sectionNames(u), QStringList({"S"}));
+
+    // A write that fails reports to both, and the object keeps its data.
+    const QString noFolder = dir.filePath("no/such/folder/x.ini");
+    TMyIniFile w(noFolder);
+    w.OnError = [&](const QString &e) { errors << e; };
+    w.AddSection("S");
+    EXPECT_FALSE(w.Save(true));
+    EXPECT_FALSE(w.ErrorText().isEmpty());
+    EXPECT_EQ(errors.last(), "Unable to write file\r\n" + noFolder);
+    EXPECT_EQ(host.Calls, QStringList({"Error: Unable to write file\r\n" + noFolder}));
+    EXPECT_EQ(sectionNames(w), QStringList({"S"}));
+    SetUiHost(nullptr);
+}
