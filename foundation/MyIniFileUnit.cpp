@@ -1,6 +1,7 @@
 #include "MyIniFileUnit.h"
 
 #include "MyStrUnit.h"
+#include "SysUnit.h"
 #include "TextCodecUnit.h"
 #include "UiHost.h"
 
@@ -95,7 +96,7 @@ TSubSection *TSection::FindSubSection(const QString &name) const
 // --------------------------------------------------------------- file level
 
 TMyIniFile::TMyIniFile(const QString &fileName)
-    : FileName(fileName) // TODO(paths): ExpandProgramPath(fileName)
+    : FileName(ExpandProgramPath(fileName))
 {
 }
 
@@ -160,9 +161,8 @@ bool TMyIniFile::Save(bool showErrors)
 
 void TMyIniFile::reportSaveError(bool showErrors)
 {
-    // TODO(files): show the name through the masking helper once file access
-    // goes through TMyFile ("ftp://" names carry passwords).
-    const QString message = QStringLiteral("Unable to write file\r\n") + FileName;
+    // "ftp://" names carry their password: never show it.
+    const QString message = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName);
     if (errorText.isEmpty())
         errorText = message;
     if (OnError)
@@ -191,6 +191,12 @@ QString TMyIniFile::SaveToText() const
 TMyIniFile::TLoadState TMyIniFile::readFileBytes(QByteArray &bytes)
 {
     bytes.clear();
+    // Until "ftp://" names go through the file-access layer they must not be
+    // taken for local paths (and then never be overwritten by a save).
+    if (IsFTPPath(FileName)) {
+        errorText = QStringLiteral("FTP transfer is not available");
+        return TLoadState::Unreadable;
+    }
     const QFileInfo info(FileName);
     if (!info.exists()) {
         errorText.clear();
@@ -215,10 +221,12 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
 {
     // Written beside the old file and renamed over it, so an interrupted
     // save leaves the previous file whole.
+    if (IsFTPPath(FileName))
+        return false;
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        errorText = QStringLiteral("Unable to write file\r\n") + FileName + QStringLiteral("\r\n")
-                    + f.errorString();
+        errorText = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName)
+                    + QStringLiteral("\r\n") + f.errorString();
         return false;
     }
     return true;

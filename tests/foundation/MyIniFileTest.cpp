@@ -1,4 +1,5 @@
 #include "MyIniFileUnit.h"
+#include "SysUnit.h"
 #include "TestUtil.h"
 #include "TextCodecUnit.h"
 #include "UiHost.h"
@@ -386,4 +387,28 @@ TEST(MyIniFile, LoadAndSaveStates)
     EXPECT_EQ(host.Calls, QStringList({"Error: Unable to write file\r\n" + noFolder}));
     EXPECT_EQ(sectionNames(w), QStringList({"S"}));
     SetUiHost(nullptr);
+}
+
+TEST(MyIniFile, NamesGoUnderTheProgramFolderAndErrorsHidePasswords)
+{
+    QTemporaryDir dir;
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(dir.path());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Sub")));
+
+    TMyIniFile ini("Sub\\x.ini");
+    EXPECT_EQ(ini.FileName, ProgramFolder() + "Sub/x.ini");
+    ini.AddSection("S");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(readBytes(dir.filePath("Sub/x.ini")), QByteArray("[S]\r\n"));
+
+    QStringList errors;
+    TMyIniFile ftp("ftp://user:secret@127.0.0.1:9/x.ini");
+    ftp.OnError = [&](const QString &e) { errors << e; };
+    EXPECT_FALSE(ftp.Save(false));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].contains("secret"));
+    EXPECT_FALSE(ftp.ErrorText().contains("secret"));
+    EXPECT_TRUE(errors[0].startsWith("Unable to write file\r\nftp://user:"));
+    SetProgramFolder(oldFolder);
 }
