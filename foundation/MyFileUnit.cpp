@@ -1,0 +1,618 @@
+#include "MyFileUnit.h"
+
+#include "SysUnit.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtEndian>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kConnectPrefix[] = "Unable to connect to FTP server: ";
+const char kChangeDirPrefix[] = "Unable to change directory on FTP server: ";
+const char kReadPrefix[] = "Unable to read from FTP server: ";
+const char kWritePrefix[] = "Unable to write to FTP server: ";
+
+std::mutex gTimeoutLock;
+MyFile::TFTPTimeouts gTimeouts;
+
+void InitCurlOnce()
+{
+    // curl_global_init is not thread-safe; make sure it runs once before the
+    // first handle even when the program's entry did not call it.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A whole-file write lock on an open file description: unlike process
+// record locks it conflicts inside one process too, and closing another
+// descriptor of the same file does not drop it.
+bool LockForWriting(int fd)
+{
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;
+    return fcntl(fd, F_OFD_SETLK, &lk) == 0;
+}
+
+int OpenNoEintr(const QByteArray &path, int flags, mode_t mode = 0666)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool IsFolder(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QByteArray EncodePathSegments(const QString &path)
+{
+    QByteArray out;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += QUrl::toPercentEncoding(parts[i]);
+    }
+    return out;
+}
+
+size_t DiscardBody(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
+size_t AppendBody(char *data, size_t size, size_t count, void *target)
+{
+    static_cast<QByteArray *>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+struct TUploadSource {
+    const QByteArray *data;
+    qsizetype pos = 0;
+};
+
+size_t ReadUpload(char *buffer, size_t size, size_t count, void *source)
+{
+    auto *src = static_cast<TUploadSource *>(source);
+    const qsizetype n = qMin<qsizetype>(static_cast<qsizetype>(size * count), src->data->size() - src->pos);
+    memcpy(buffer, src->data->constData() + src->pos, static_cast<size_t>(n));
+    src->pos += n;
+    return static_cast<size_t>(n);
+}
+
+} // namespace
+
+namespace MyFile {
+
+TFTPTimeouts FTPTimeouts()
+{
+    std::lock_guard g(gTimeoutLock);
+    return gTimeouts;
+}
+
+void SetFTPTimeouts(const TFTPTimeouts &timeouts)
+{
+    std::lock_guard g(gTimeoutLock);
+    gTimeouts = timeouts;
+}
+
+} // namespace MyFile
+
+// --- FTP addresses ----------------------------------------------------------
+
+bool ParseFTPAddress(const QString &text, QString &host, int &port, QString &path, QString &password,
+                     QString &user)
+{
+    host.clear();
+    path.clear();
+    password.clear();
+    user.clear();
+    port = 21;
+    const bool isFtp = text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+    if (!isFtp) {
+        path = text;
+    } else {
+        QString rest = text.mid(6);
+        QString credentials;
+        qsizetype i = rest.indexOf(QLatin1Char('@'));
+        if (i >= 0) {
+            credentials = rest.left(i);
+            rest = rest.mid(i + 1);
+        }
+        i = rest.indexOf(QLatin1Char('/'));
+        if (i >= 0) {
+            path = rest.mid(i + 1);
+            rest = rest.left(i);
+        }
+        i = rest.indexOf(QLatin1Char(':'));
+        if (i >= 0) {
+            bool ok = false;
+            const int p = rest.mid(i + 1).toInt(&ok);
+            if (ok && p >= 0 && p <= 65535)
+                port = p;
+            rest = rest.left(i);
+        }
+        host = rest;
+        i = credentials.indexOf(QLatin1Char(':'));
+        if (i >= 0) {
+            user = credentials.left(i);
+            password = credentials.mid(i + 1);
+        } else {
+            user = credentials;
+        }
+    }
+    if (user.isEmpty())
+        user = QStringLiteral("anonymous");
+    return isFtp;
+}
+
+void BuildFTPAddress(const QString &host, int port, const QString &user, QString &address, const QString &path,
+                     const QString &password)
+{
+    address = QStringLiteral("ftp://");
+    const bool anonymous = user.isEmpty() || user == QLatin1String("anonymous");
+    if (!anonymous || !password.isEmpty()) {
+        if (anonymous)
+            address += QLatin1Char(':') + password;
+        else if (!password.isEmpty())
+            address += user + QLatin1Char(':') + password;
+        else
+            address += user;
+        address += QLatin1Char('@');
+    }
+    address += host;
+    if (port != 21)
+        address += QLatin1Char(':') + QString::number(port);
+    if (!path.isEmpty())
+        address += QLatin1Char('/') + path;
+}
+
+// --- TMyFile ----------------------------------------------------------------
+
+struct TMyFile::TFTP {
+    CURL *curl = nullptr;
+    QByteArray dirUrl;  // the server's start folder or the address's folder, ending in "/"
+    QByteArray fileUrl; // empty when the address names no file
+    QString password;   // only to keep it out of error texts
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~TFTP()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+TMyFile::TMyFile() = default;
+
+TMyFile::~TMyFile()
+{
+    Close();
+}
+
+bool TMyFile::Open(const QString &name, int mode)
+{
+    Close();
+    fMissing = false;
+    fFileName = ExpandProgramPath(name);
+    if (IsFTPPath(fFileName))
+        return OpenFTP();
+    return OpenLocal(mode);
+}
+
+bool TMyFile::Rewrite(const QString &name)
+{
+    return Open(name, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways);
+}
+
+bool TMyFile::OpenLocal(int mode)
+{
+    // Drive and share names from other systems are kept for display only.
+    if (!fFileName.startsWith(QLatin1Char('/'))) {
+        fMissing = true;
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(fFileName);
+    const bool read = mode & MyFile::ModeRead;
+    const bool write = mode & MyFile::ModeWrite;
+
+    if (mode & MyFile::ModeCreateAlways) {
+        // Replace atomically: hold the lock on the file being replaced, write
+        // the new content aside and put it in place at Close, so a crash or a
+        // write error never leaves a half-written file.
+        fHandle = OpenNoEintr(path, O_WRONLY);
+        if (fHandle < 0 && errno == ENOENT) {
+            fHandle = OpenNoEintr(path, O_WRONLY | O_CREAT | O_EXCL);
+            fCreatedEmpty = fHandle >= 0;
+        }
+        if (fHandle < 0)
+            return false;
+        auto save = std::make_unique<QSaveFile>(fFileName);
+        if (IsFolder(fHandle) || !LockForWriting(fHandle) || !save->open(QIODevice::WriteOnly)) {
+            Close();
+            return false;
+        }
+        fSave = std::move(save);
+        return true;
+    }
+
+    int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    if (mode & MyFile::ModeOpenAlways)
+        flags |= O_CREAT;
+    fHandle = OpenNoEintr(path, flags);
+    if (fHandle < 0) {
+        fMissing = errno == ENOENT;
+        return false;
+    }
+    if (IsFolder(fHandle) || (write && !LockForWriting(fHandle))) {
+        ::close(fHandle);
+        fHandle = -1;
+        return false;
+    }
+    return true;
+}
+
+bool TMyFile::OpenFTP()
+{
+    QString host, path, password, user;
+    int port = 21;
+    ParseFTPAddress(fFileName, host, port, path, password, user);
+
+    InitCurlOnce();
+    auto ftp = std::make_unique<TFTP>();
+    ftp->curl = curl_easy_init();
+    if (!ftp->curl) {
+        fErrorText = QLatin1String(kConnectPrefix) + QStringLiteral("out of memory");
+        return false;
+    }
+    ftp->password = password;
+
+    // The folder is the text up to the last separator, unless that is the
+    // first character; the file name is the rest.
+    qsizetype cut = -1;
+    for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        cut = qMax(cut, path.lastIndexOf(sep));
+    const QString dir = cut >= 1 ? path.left(cut) : QString();
+    const QString remoteName = cut >= 0 ? path.mid(cut + 1) : path;
+
+    const QByteArray base = "ftp://" + host.toUtf8() + ':' + QByteArray::number(port) + '/';
+    ftp->dirUrl = dir.isEmpty() ? base : base + EncodePathSegments(dir) + '/';
+    if (!remoteName.isEmpty())
+        ftp->fileUrl = ftp->dirUrl + QUrl::toPercentEncoding(remoteName);
+
+    const MyFile::TFTPTimeouts limits = MyFile::FTPTimeouts();
+    CURL *c = ftp->curl;
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    // Credentials never go into the URL, where they could surface in texts.
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.responseSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, ftp->errorBuffer);
+
+    // Log in and change to the folder now, so that a wrong address fails at
+    // Open as it would for a local file.
+    curl_easy_setopt(c, CURLOPT_URL, ftp->dirUrl.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
+    fFtp = std::move(ftp);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        SetFTPError(rc == CURLE_REMOTE_ACCESS_DENIED ? kChangeDirPrefix : kConnectPrefix, rc);
+        fFtp.reset();
+        return false;
+    }
+    fAppendMode = false;
+    return true;
+}
+
+void TMyFile::SetFTPError(const char *prefix, int code)
+{
+    QString detail = QString::fromUtf8(fFtp->errorBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
+    // The password is never in the URL, but a server reply could echo it.
+    if (!fFtp->password.isEmpty())
+        detail.replace(fFtp->password, QStringLiteral("***"));
+    fErrorText = QLatin1String(prefix) + detail;
+    fMissing = code == CURLE_REMOTE_FILE_NOT_FOUND;
+}
+
+bool TMyFile::Close()
+{
+    bool ok = true;
+    if (fSave) {
+        ok = fSave->commit();
+        fSave.reset();
+        if (ok)
+            fCreatedEmpty = false;
+    }
+    if (fHandle >= 0) {
+        // A file created only to hold the lock of a replacement that never
+        // happened goes again; nobody else could write it meanwhile.
+        if (fCreatedEmpty)
+            ::unlink(QFile::encodeName(fFileName).constData());
+        ::close(fHandle);
+        fHandle = -1;
+    }
+    fCreatedEmpty = false;
+    fFtp.reset();
+    fAppendMode = false;
+    fErrorText.clear();
+    return ok;
+}
+
+bool TMyFile::IsOpen() const
+{
+    return fHandle >= 0 || fFtp;
+}
+
+bool TMyFile::IsFTP() const
+{
+    return bool(fFtp);
+}
+
+bool TMyFile::ReadAll(QByteArray &text)
+{
+    text.clear();
+    if (fFtp) {
+        if (fFtp->fileUrl.isEmpty()) {
+            fErrorText = QLatin1String(kReadPrefix) + QStringLiteral("the address names no file");
+            return false;
+        }
+        fFtp->errorBuffer[0] = 0;
+        CURL *c = fFtp->curl;
+        curl_easy_setopt(c, CURLOPT_URL, fFtp->fileUrl.constData());
+        curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &text);
+        const CURLcode rc = curl_easy_perform(c);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
+        if (rc != CURLE_OK) {
+            text.clear();
+            SetFTPError(kReadPrefix, rc);
+            return false;
+        }
+        return true;
+    }
+    if (fHandle < 0 || fSave)
+        return false;
+    struct stat st {};
+    if (fstat(fHandle, &st) != 0 || lseek(fHandle, 0, SEEK_SET) != 0)
+        return false;
+    text.resize(static_cast<qsizetype>(st.st_size));
+    qint64 got = 0;
+    if (!Read(text.data(), text.size(), got)) {
+        text.clear();
+        return false;
+    }
+    text.resize(static_cast<qsizetype>(got));
+    return true;
+}
+
+bool TMyFile::Write(const QByteArray &text)
+{
+    if (fFtp) {
+        if (fFtp->fileUrl.isEmpty()) {
+            fErrorText = QLatin1String(kWritePrefix) + QStringLiteral("the address names no file");
+            return false;
+        }
+        fFtp->errorBuffer[0] = 0;
+        TUploadSource source{&text};
+        CURL *c = fFtp->curl;
+        curl_easy_setopt(c, CURLOPT_URL, fFtp->fileUrl.constData());
+        curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_APPEND, fAppendMode ? 1L : 0L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
+        curl_easy_setopt(c, CURLOPT_READDATA, &source);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
+        const CURLcode rc = curl_easy_perform(c);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+        if (rc != CURLE_OK) {
+            SetFTPError(kWritePrefix, rc);
+            return false;
+        }
+        fAppendMode = true;
+        return true;
+    }
+    if (text.isEmpty())
+        return IsOpen();
+    if (fSave)
+        return fSave->write(text) == text.size();
+    if (fHandle < 0)
+        return false;
+    const char *p = text.constData();
+    qint64 left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fHandle, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool TMyFile::WriteLn(const QByteArray &text)
+{
+    return Write(text + "\r\n");
+}
+
+bool TMyFile::Seek(qint64 offset, MyFile::Origin origin)
+{
+    if (fSave) {
+        qint64 target = offset;
+        if (origin == MyFile::Origin::Current)
+            target += fSave->pos();
+        else if (origin == MyFile::Origin::End)
+            target += fSave->size();
+        return target >= 0 && fSave->seek(target);
+    }
+    if (fHandle < 0)
+        return false;
+    const int whence = origin == MyFile::Origin::Start ? SEEK_SET
+                       : origin == MyFile::Origin::Current ? SEEK_CUR
+                                                           : SEEK_END;
+    return lseek(fHandle, offset, whence) >= 0;
+}
+
+bool TMyFile::SeekToStart()
+{
+    if (fFtp) {
+        fAppendMode = false;
+        return true;
+    }
+    return Seek(0, MyFile::Origin::Start);
+}
+
+bool TMyFile::SeekToEnd()
+{
+    if (fFtp) {
+        fAppendMode = true;
+        return true;
+    }
+    return Seek(0, MyFile::Origin::End);
+}
+
+bool TMyFile::GetSize(qint64 &size)
+{
+    if (fSave) {
+        size = fSave->size();
+        return true;
+    }
+    struct stat st {};
+    if (fHandle < 0 || fstat(fHandle, &st) != 0)
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+bool TMyFile::Read(char *buffer, qint64 count, qint64 &read)
+{
+    read = 0;
+    if (fHandle < 0 || fSave || count < 0)
+        return false;
+    while (read < count) {
+        const ssize_t n = ::read(fHandle, buffer + read, static_cast<size_t>(count - read));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        read += n;
+    }
+    return true;
+}
+
+bool TMyFile::ReadInt32(qint32 &value)
+{
+    char bytes[4];
+    qint64 got = 0;
+    if (!Read(bytes, 4, got) || got != 4)
+        return false;
+    value = qFromLittleEndian<qint32>(bytes);
+    return true;
+}
+
+bool TMyFile::ReadInt16(qint16 &value)
+{
+    char bytes[2];
+    qint64 got = 0;
+    if (!Read(bytes, 2, got) || got != 2)
+        return false;
+    value = qFromLittleEndian<qint16>(bytes);
+    return true;
+}
+
+bool TMyFile::GetTime(QDateTime &time)
+{
+    const int fd = fSave ? fSave->handle() : fHandle;
+    struct stat st {};
+    if (fFtp || fd < 0 || fstat(fd, &st) != 0)
+        return false;
+    time = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
+    return true;
+}
+
+bool TMyFile::SetTime(const QDateTime &time)
+{
+    const int fd = fSave ? fSave->handle() : fHandle;
+    if (fFtp || fd < 0 || !time.isValid())
+        return false;
+    if (fSave && !fSave->flush())
+        return false;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    times[1].tv_nsec = static_cast<long>(((ms % 1000) + 1000) % 1000) * 1000000L;
+    return futimens(fd, times) == 0;
+}
+
+bool TMyFile::Truncate()
+{
+    if (fSave)
+        return fSave->resize(fSave->pos());
+    if (fHandle < 0)
+        return false;
+    const off_t pos = lseek(fHandle, 0, SEEK_CUR);
+    return pos >= 0 && ftruncate(fHandle, pos) == 0;
+}
+
+QString TMyFile::ErrorText() const
+{
+    return fErrorText;
+}
+
+bool TMyFile::LastErrorWasMissing() const
+{
+    return fMissing;
+}
+
+QString TMyFile::FileName() const
+{
+    return fFileName;
+}
+
+void UploadStream(const QString &address, const QByteArray &data)
+{
+    if (!IsFTPPath(address.trimmed()))
+        throw FileError(std::string(kWritePrefix) + "not an \"ftp://\" address");
+    TMyFile file;
+    if (!file.Rewrite(address) || !file.Write(data))
+        throw FileError(file.ErrorText().toStdString());
+}

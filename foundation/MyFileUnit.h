@@ -1,0 +1,133 @@
+#pragma once
+// The one file object through which settings, maps and exports are read and
+// written. The same calls work on a local file and on an "ftp://" address,
+// so callers never branch on the kind of name. Every operation reports
+// success as a bool; FTP failures also leave a readable ErrorText (with any
+// password masked). Nothing throws except UploadStream.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QSaveFile;
+
+namespace MyFile {
+
+// Mode bits of TMyFile::Open for a local file.
+enum : int {
+    ModeRead = 1,
+    ModeWrite = 2,
+    ModeOpenAlways = 4,   // create when missing
+    ModeCreateAlways = 8, // replace: written aside, put in place at Close
+    ModeUnbuffered = 16,  // accepted, no effect here
+};
+
+enum class Origin { Start, Current, End };
+
+// Limits on every FTP wait. The connect limit also covers the greeting and
+// the log-in; transfers slower than 1 byte/s for lowSpeedSeconds are aborted.
+struct TFTPTimeouts {
+    int connectMs = 30000;
+    int responseSeconds = 60;
+    int lowSpeedSeconds = 60;
+};
+TFTPTimeouts FTPTimeouts();
+// For tests, which need short limits against a silent server.
+void SetFTPTimeouts(const TFTPTimeouts &timeouts);
+
+} // namespace MyFile
+
+// Thrown by UploadStream; the message is the file object's ErrorText.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits "ftp://user:password@host:port/path". True when text begins with
+// "ftp://" (any letter case); otherwise path := text. Port defaults to 21
+// (also when it is not a number in 0..65535), an empty user to "anonymous".
+// The path comes without its leading "/".
+bool ParseFTPAddress(const QString &text, QString &host, int &port, QString &path, QString &password,
+                     QString &user);
+// The inverse: credentials only when the user is not empty or "anonymous" or
+// a password is given (an anonymous user with a password is written ":pw@");
+// ":port" only when not 21; "/path" only when the path is not empty.
+void BuildFTPAddress(const QString &host, int port, const QString &user, QString &address, const QString &path,
+                     const QString &password);
+
+class TMyFile {
+public:
+    TMyFile();
+    ~TMyFile();
+    TMyFile(const TMyFile &) = delete;
+    TMyFile &operator=(const TMyFile &) = delete;
+
+    // Closes what is open, then opens name (relative names go under the
+    // program folder). Local: mode bits as MyFile::Mode*; any write access
+    // takes a lock that refuses a second writer, in this process or another,
+    // while readers still open. FTP: logs in and changes to the directory of
+    // the address; the mode is not used.
+    bool Open(const QString &name, int mode);
+    // Open for read, write and replace.
+    bool Rewrite(const QString &name);
+    // Closes; a replaced local file is put in place now. False when that, or
+    // an earlier write, failed: the old file is then left as it was.
+    bool Close();
+
+    bool IsOpen() const;
+    bool IsFTP() const;
+
+    // The whole file (FTP: downloaded). False with an empty text on failure.
+    bool ReadAll(QByteArray &text);
+    // Local: writes at the position (an empty text writes nothing). FTP: the
+    // first write after Open or SeekToStart replaces the remote file, later
+    // ones append.
+    bool Write(const QByteArray &text);
+    bool WriteLn(const QByteArray &text);
+
+    // The rest have no meaning on FTP and return False there, except
+    // SeekToStart/SeekToEnd, which choose between replacing and appending.
+    bool Seek(qint64 offset, MyFile::Origin origin);
+    bool SeekToStart();
+    bool SeekToEnd();
+    bool GetSize(qint64 &size);
+    // Up to count bytes; True when no error occurred (read may be short).
+    bool Read(char *buffer, qint64 count, qint64 &read);
+    // Little-endian; True only when all bytes were read.
+    bool ReadInt32(qint32 &value);
+    bool ReadInt16(qint16 &value);
+    // Last-write time of the open file.
+    bool GetTime(QDateTime &time);
+    bool SetTime(const QDateTime &time);
+    // Ends the file at the current position.
+    bool Truncate();
+
+    // Text of the last FTP failure, password masked; empty after Close.
+    QString ErrorText() const;
+    // True when the last failed Open or ReadAll found no such file.
+    bool LastErrorWasMissing() const;
+    // The expanded name given to Open. An "ftp://" name holds its password:
+    // show it only through DisplayFileName.
+    QString FileName() const;
+
+private:
+    struct TFTP;
+    bool OpenLocal(int mode);
+    bool OpenFTP();
+    void SetFTPError(const char *prefix, int code);
+
+    int fHandle = -1;      // the local file, or the locked file being replaced
+    std::unique_ptr<QSaveFile> fSave; // pending replacement (ModeCreateAlways)
+    bool fCreatedEmpty = false;       // Open created the file only to lock it
+    std::unique_ptr<TFTP> fFtp;
+    bool fAppendMode = false;
+    bool fMissing = false;
+    QString fErrorText;
+    QString fFileName;
+};
+
+// Uploads data to an "ftp://" address, replacing the file there. Throws
+// FileError with the masked error text on any failure, and for a local name.
+void UploadStream(const QString &address, const QByteArray &data);

@@ -1,0 +1,396 @@
+// The file object over local files (locks, atomic replace, reads at the
+// end, file times) and over a real FTP server on 127.0.0.1.
+#include "MyFileUnit.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testutil::readBytes;
+using testutil::writeBytes;
+
+namespace {
+
+// --- FTP addresses ----------------------------------------------------------
+
+TEST(FTPAddressTest, ParsesAndComposesBack)
+{
+    struct Case {
+        const char *text;
+        bool isFtp;
+        const char *host;
+        int port;
+        const char *user;
+        const char *password;
+        const char *path;
+        const char *composed; // nullptr: composes back to text
+    };
+    const Case cases[] = {
+        {"ftp://host", true, "host", 21, "anonymous", "", "", nullptr},
+        {"ftp://joe:se:cret@files.example:2121/maps/sub/Net.map", true, "files.example", 2121, "joe", "se:cret",
+         "maps/sub/Net.map", nullptr},
+        {"FTP://Host/a.txt", true, "Host", 21, "anonymous", "", "a.txt", "ftp://Host/a.txt"},
+        {"ftp://h:x/p", true, "h", 21, "anonymous", "", "p", "ftp://h/p"},
+        {"ftp://:pw@h", true, "h", 21, "anonymous", "pw", "", nullptr},
+        {"ftp://anonymous@h:21/", true, "h", 21, "anonymous", "", "", "ftp://h"},
+        {"ftp://joe@h", true, "h", 21, "joe", "", "", nullptr},
+        {"Maps/Net.map", false, "", 21, "anonymous", "", "Maps/Net.map", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString host, path, password, user;
+        int port = -1;
+        EXPECT_EQ(ParseFTPAddress(QString::fromLatin1(c.text), host, port, path, password, user), c.isFtp);
+        EXPECT_EQ(host, QLatin1String(c.host));
+        EXPECT_EQ(port, c.port);
+        EXPECT_EQ(user, QLatin1String(c.user));
+        EXPECT_EQ(password, QLatin1String(c.password));
+        EXPECT_EQ(path, QLatin1String(c.path));
+        if (!c.isFtp)
+            continue;
+        QString address;
+        BuildFTPAddress(host, port, user, address, path, password);
+        EXPECT_EQ(address, QLatin1String(c.composed ? c.composed : c.text));
+    }
+}
+
+// --- local files ------------------------------------------------------------
+
+class LocalFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldProgramFolder = ProgramFolder();
+        SetProgramFolder(dir.path());
+        path = dir.filePath("data.bin");
+    }
+    void TearDown() override { SetProgramFolder(oldProgramFolder); }
+
+    QTemporaryDir dir;
+    QString oldProgramFolder;
+    QString path;
+};
+
+constexpr int kRead = MyFile::ModeRead;
+constexpr int kWrite = MyFile::ModeWrite;
+constexpr int kReplace = MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways;
+
+TEST_F(LocalFileTest, SecondWriterIsRefusedWhileReadersSucceed)
+{
+    const int writers[] = {kReplace, kRead | kWrite, kWrite | MyFile::ModeOpenAlways};
+    for (int holderMode : writers) {
+        ASSERT_TRUE(writeBytes(path, "old"));
+        TMyFile holder;
+        ASSERT_TRUE(holder.Open(path, holderMode)) << holderMode;
+        for (int contender : writers) {
+            TMyFile second;
+            EXPECT_FALSE(second.Open(path, contender)) << holderMode << " then " << contender;
+        }
+        // Readers pass, and while a replacement is pending they see the old content.
+        TMyFile reader, query;
+        EXPECT_TRUE(query.Open(path, 0));
+        ASSERT_TRUE(reader.Open(path, kRead));
+        QByteArray text;
+        ASSERT_TRUE(reader.ReadAll(text));
+        EXPECT_EQ(text, "old");
+        // Closing another descriptor of the file does not drop the
+        // writer's lock: it ends only with the holder.
+        reader.Close();
+        TMyFile afterReaderClosed;
+        EXPECT_FALSE(afterReaderClosed.Open(path, kWrite));
+        ASSERT_TRUE(holder.Close());
+        TMyFile next;
+        EXPECT_TRUE(next.Open(path, kWrite)) << holderMode;
+    }
+}
+
+// Runs fn in a forked child and returns its exit status.
+template <class Fn>
+int InChild(Fn fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(fn());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST_F(LocalFileTest, LocksHoldAcrossProcessesAndAnUncommittedReplaceLeavesTheOldFile)
+{
+    ASSERT_TRUE(writeBytes(path, "old"));
+    {
+        TMyFile holder;
+        ASSERT_TRUE(holder.Rewrite(path));
+        const int status = InChild([&] {
+            TMyFile w, r;
+            QByteArray text;
+            const bool writerRefused = !w.Open(path, kRead | kWrite);
+            const bool readerOk = r.Open(path, kRead) && r.ReadAll(text) && text == "old";
+            return writerRefused && readerOk ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(holder.Write("new"));
+        ASSERT_TRUE(holder.Close());
+    }
+    EXPECT_EQ(readBytes(path), "new");
+
+    // A writer that dies before Close leaves the file as it was, and its lock goes with it.
+    const int status = InChild([&] {
+        TMyFile w;
+        if (!w.Rewrite(path) || !w.Write("half"))
+            return 1;
+        _exit(0);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(path), "new");
+    TMyFile again;
+    EXPECT_TRUE(again.Rewrite(path));
+}
+
+TEST_F(LocalFileTest, ReplaceNeverOverwritesAFolderNorLeavesAFileWhenNothingWasMade)
+{
+    const QString folder = dir.filePath("Quorvel.ini");
+    ASSERT_TRUE(QDir().mkpath(folder + "/inner"));
+    TMyFile f;
+    EXPECT_FALSE(f.Rewrite(folder));
+    EXPECT_FALSE(f.Open(folder, kRead));
+    EXPECT_TRUE(QFileInfo(folder + "/inner").isDir());
+
+    // A refused second replace of a new file removes nothing the first made.
+    const QString fresh = dir.filePath("fresh.txt");
+    TMyFile first;
+    ASSERT_TRUE(first.Rewrite(fresh));
+    TMyFile second;
+    EXPECT_FALSE(second.Rewrite(fresh));
+    ASSERT_TRUE(first.Write("x"));
+    ASSERT_TRUE(first.Close());
+    EXPECT_EQ(readBytes(fresh), "x");
+}
+
+TEST_F(LocalFileTest, ReadsWritesAndSeeksInPlace)
+{
+    TMyFile f;
+    // Relative names live in the program folder; a missing file is reported as missing.
+    EXPECT_FALSE(f.Open("data.bin", kRead));
+    EXPECT_TRUE(f.LastErrorWasMissing());
+    EXPECT_FALSE(f.Open("C:\\data.bin", kRead | kWrite | MyFile::ModeOpenAlways));
+
+    ASSERT_TRUE(f.Open("data.bin", kRead | kWrite | MyFile::ModeOpenAlways));
+    EXPECT_EQ(f.FileName(), path);
+    EXPECT_TRUE(f.Write(""));
+    EXPECT_TRUE(f.WriteLn("ab"));
+    EXPECT_TRUE(f.Write(QByteArray("\x01\x02\x03\x04\x05\x06", 6)));
+    qint64 size = 0;
+    ASSERT_TRUE(f.GetSize(size));
+    EXPECT_EQ(size, 10);
+
+    qint32 i32 = 0;
+    qint16 i16 = 0;
+    ASSERT_TRUE(f.Seek(4, MyFile::Origin::Start));
+    ASSERT_TRUE(f.ReadInt32(i32));
+    EXPECT_EQ(i32, 0x04030201);
+    // Two bytes before the end: a 32-bit read fails, a 16-bit one still works.
+    ASSERT_TRUE(f.Seek(-2, MyFile::Origin::End));
+    EXPECT_FALSE(f.ReadInt32(i32));
+    ASSERT_TRUE(f.Seek(-2, MyFile::Origin::End));
+    ASSERT_TRUE(f.ReadInt16(i16));
+    EXPECT_EQ(i16, 0x0605);
+    char buffer[8];
+    qint64 got = -1;
+    EXPECT_TRUE(f.Read(buffer, sizeof buffer, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(f.ReadInt16(i16));
+    EXPECT_FALSE(f.Seek(-1, MyFile::Origin::Start));
+
+    ASSERT_TRUE(f.Seek(-4, MyFile::Origin::Current));
+    ASSERT_TRUE(f.Truncate());
+    QByteArray text;
+    ASSERT_TRUE(f.ReadAll(text));
+    EXPECT_EQ(text, QByteArray("ab\r\n\x01\x02", 6));
+    ASSERT_TRUE(f.Close());
+
+    // A write-only file cannot be read; a closed one does nothing.
+    ASSERT_TRUE(f.Open(path, kWrite));
+    EXPECT_FALSE(f.ReadAll(text));
+    EXPECT_TRUE(text.isEmpty());
+    f.Close();
+    EXPECT_FALSE(f.Write("x"));
+    EXPECT_FALSE(f.GetSize(size));
+}
+
+TEST_F(LocalFileTest, FileTimeRoundTrip)
+{
+    const QDateTime stamp(QDate(2021, 3, 5), QTime(7, 9, 11, 250), Qt::UTC);
+    for (int mode : {kReplace, kRead | kWrite | MyFile::ModeOpenAlways}) {
+        TMyFile f;
+        ASSERT_TRUE(f.Open(path, mode));
+        ASSERT_TRUE(f.Write("content"));
+        ASSERT_TRUE(f.SetTime(stamp));
+        QDateTime got;
+        ASSERT_TRUE(f.GetTime(got));
+        EXPECT_EQ(got, stamp) << mode;
+        ASSERT_TRUE(f.Close());
+        EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), stamp) << mode;
+        ASSERT_TRUE(f.Open(path, kRead));
+        ASSERT_TRUE(f.GetTime(got));
+        EXPECT_EQ(got, stamp) << mode;
+    }
+}
+
+// --- FTP --------------------------------------------------------------------
+
+const char kUser[] = "tester";
+const char kPassword[] = "pa:ss9wd";
+
+class FTPFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new QTemporaryDir;
+        server = new QProcess;
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start("/usr/bin/python3", {QStringLiteral(QUORVEL_PEERS) + "/ftp_server.py", "--root",
+                                           root->path(), "--user", kUser, "--password", kPassword});
+        ASSERT_TRUE(server->waitForStarted(10000));
+        while (!server->canReadLine())
+            ASSERT_TRUE(server->waitForReadyRead(30000)) << "the FTP peer did not report its port";
+        port = server->readLine().trimmed().toInt();
+        std::printf("FTP peer on 127.0.0.1:%d\n", port);
+        ASSERT_GT(port, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        server->kill();
+        server->waitForFinished(10000);
+        delete server;
+        delete root;
+    }
+    void SetUp() override { oldLimits = MyFile::FTPTimeouts(); }
+    void TearDown() override { MyFile::SetFTPTimeouts(oldLimits); }
+
+    static QString Address(const QString &path, const QString &password = kPassword)
+    {
+        return QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4").arg(kUser, password).arg(port).arg(path);
+    }
+    static QString OnServer(const QString &path) { return root->filePath(path); }
+
+    static inline QTemporaryDir *root = nullptr;
+    static inline QProcess *server = nullptr;
+    static inline int port = 0;
+    MyFile::TFTPTimeouts oldLimits;
+};
+
+TEST_F(FTPFileTest, RewriteThenTwoWritesLeaveTheConcatenation)
+{
+    ASSERT_TRUE(QDir().mkpath(OnServer("Maps/sub dir")));
+    for (const QString &path : {QStringLiteral("top.txt"), QStringLiteral("Maps/sub dir/Net 1.map")}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(writeBytes(OnServer(path), "stale content that must go"));
+        TMyFile f;
+        ASSERT_TRUE(f.Rewrite(Address(path))) << f.ErrorText().toStdString();
+        EXPECT_TRUE(f.IsFTP());
+        ASSERT_TRUE(f.Write("first\r\n")) << f.ErrorText().toStdString();
+        ASSERT_TRUE(f.WriteLn("second")) << f.ErrorText().toStdString();
+        EXPECT_EQ(readBytes(OnServer(path)), "first\r\nsecond\r\n");
+        QByteArray text;
+        ASSERT_TRUE(f.ReadAll(text)) << f.ErrorText().toStdString();
+        EXPECT_EQ(text, "first\r\nsecond\r\n");
+        // Back to the start: the next write replaces again.
+        EXPECT_TRUE(f.SeekToStart());
+        ASSERT_TRUE(f.Write("third"));
+        EXPECT_EQ(readBytes(OnServer(path)), "third");
+        // Nothing positional works on FTP.
+        qint64 size = 0;
+        EXPECT_FALSE(f.GetSize(size));
+        EXPECT_FALSE(f.Seek(0, MyFile::Origin::Start));
+        EXPECT_FALSE(f.Truncate());
+        ASSERT_TRUE(f.Close());
+    }
+    UploadStream(Address("top.txt"), QByteArray("uploaded"));
+    EXPECT_EQ(readBytes(OnServer("top.txt")), "uploaded");
+}
+
+TEST_F(FTPFileTest, FailuresCarryTheirTextAndNeverThePassword)
+{
+    MyFile::SetFTPTimeouts({5000, 5, 5});
+    ASSERT_TRUE(QDir().mkpath(OnServer("Maps")));
+    struct Case {
+        QString address;
+        bool opens;
+        const char *prefix;
+        bool missing;
+    };
+    const Case cases[] = {
+        {Address("no such folder/x.txt"), false, "Unable to change directory on FTP server: ", false},
+        {Address("x.txt", "wrong:pass"), false, "Unable to connect to FTP server: ", false},
+        {Address("missing.txt"), true, "Unable to read from FTP server: ", true},
+        {Address("Maps/"), true, "Unable to read from FTP server: ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(DisplayFileName(c.address).toStdString());
+        TMyFile f;
+        QByteArray text;
+        const bool ok = f.Open(c.address, kRead) && f.ReadAll(text);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(f.IsOpen(), c.opens);
+        EXPECT_TRUE(f.ErrorText().startsWith(QLatin1String(c.prefix))) << f.ErrorText().toStdString();
+        EXPECT_GT(f.ErrorText().size(), qsizetype(strlen(c.prefix)));
+        EXPECT_EQ(f.LastErrorWasMissing(), c.missing);
+        for (const QString &secret : {QStringLiteral("pa:ss9wd"), QStringLiteral("wrong:pass")}) {
+            EXPECT_FALSE(f.ErrorText().contains(secret));
+            EXPECT_FALSE(DisplayFileName(f.FileName()).contains(secret));
+        }
+    }
+
+    // A local name is no upload target, and nothing is written locally.
+    QTemporaryDir local;
+    const QString name = local.filePath("x.png");
+    try {
+        UploadStream(name, "x");
+        ADD_FAILURE() << "no exception";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Unable to write to FTP server: "));
+    }
+    EXPECT_FALSE(QFileInfo::exists(name));
+    // A failed upload throws with the masked text.
+    try {
+        UploadStream(Address("no such folder/x.png", "wrong:pass"), "x");
+        ADD_FAILURE() << "no exception";
+    } catch (const FileError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Unable to connect to FTP server: "));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong:pass"));
+    }
+}
+
+TEST_F(FTPFileTest, SilentServerFailsAtTheTimeOut)
+{
+    // Accepts connections (through the backlog) and never greets.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    ASSERT_EQ(::listen(listener, 8), 0);
+
+    MyFile::SetFTPTimeouts({500, 1, 1});
+    TMyFile f;
+    EXPECT_FALSE(f.Open(QStringLiteral("ftp://u:secret@127.0.0.1:%1/x.txt").arg(ntohs(a.sin_port)), kRead));
+    EXPECT_TRUE(f.ErrorText().startsWith("Unable to connect to FTP server: ")) << f.ErrorText().toStdString();
+    EXPECT_FALSE(f.ErrorText().contains("secret"));
+    ::close(listener);
+}
+
+} // namespace

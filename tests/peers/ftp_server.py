@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+"""FTP peer for the tests: one user with full rights on a folder, on
+127.0.0.1 and a free port. Prints the port on the first line of stdout and
+serves until killed."""
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--log", help="file receiving the server's log")
+    args = parser.parse_args()
+
+    if args.log:
+        logging.basicConfig(filename=args.log, level=logging.INFO)
+    else:
+        logging.basicConfig(level=logging.WARNING)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    # The default delay before answering a bad log-in would outlast the short
+    # time-outs the tests use, turning a refusal into a time-out.
+    handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever(timeout=1)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
