@@ -1,5 +1,6 @@
 #include "RegistryUnit.h"
 
+#include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "ProductUnit.h"
 #include "SysUnit.h"
@@ -10,88 +11,32 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace {
 
-struct Pair {
-    QString name;
-    QString value;
-};
-
-struct Block {
-    QString name;
-    std::vector<Pair> pairs;
-    std::vector<Block> subs;   // indented sub-sections: kept so a rewrite loses nothing
-};
-
-// The settings text format: "[section]" headers, " key=value" lines, indented
-// " [sub]" headers whose keys follow with two blanks; CR, LF or CR LF end lines.
-std::vector<Block> parse(const QString &text)
+// registry.ini is kept in the program's own settings format, one section per
+// key ("root\key"), read fresh on every call so other copies' writes are seen.
+QString sectionName(const QString &root, const QString &key)
 {
-    std::vector<Block> sections;
-    Block *section = nullptr;
-    Block *sub = nullptr;
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString &raw : t.split(QLatin1Char('\n'))) {
-        if (raw.isEmpty())
-            continue;
-        const bool indented = raw.startsWith(QLatin1Char(' '));
-        const QString line = TrimCtl(raw);
-        if (line.size() < 2)
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            if (name.isEmpty())
-                continue;
-            if (!indented) {
-                sections.push_back({name, {}, {}});
-                section = &sections.back();
-                sub = nullptr;
-            } else if (section) {
-                section->subs.push_back({name, {}, {}});
-                sub = &section->subs.back();
-            }
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || !section)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (key.isEmpty())
-            continue;
-        (sub ? sub : section)->pairs.push_back({key, line.mid(eq + 1)});
-    }
-    std::stable_sort(sections.begin(), sections.end(), [](const Block &a, const Block &b) {
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-    });
-    return sections;
+    QString k = key;
+    while (k.startsWith(QLatin1Char('\\')))
+        k.remove(0, 1);
+    return root + QLatin1Char('\\') + k;
 }
 
-QByteArray render(const std::vector<Block> &sections)
+bool hasLineBreak(const QString &s)
 {
-    QString out;
-    for (const Block &s : sections) {
-        out += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
-        for (const Pair &p : s.pairs)
-            out += QLatin1Char(' ') + p.name + QLatin1Char('=') + p.value + QLatin1String("\r\n");
-        for (const Block &sub : s.subs) {
-            out += QLatin1String(" [") + sub.name + QLatin1String("]\r\n");
-            for (const Pair &p : sub.pairs)
-                out += QLatin1String("  ") + p.name + QLatin1Char('=') + p.value + QLatin1String("\r\n");
-        }
-    }
-    return out.toUtf8();
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-std::vector<Block> load()
+// The store loaded from disk. The file name is absolute, so the program
+// folder plays no part.
+std::unique_ptr<TMyIniFile> loadStore()
 {
-    QFile f(RegistryFileName());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parse(QString::fromUtf8(f.readAll()));
+    auto ini = std::make_unique<TMyIniFile>(RegistryFileName());
+    ini->Load();
+    return ini;
 }
 
 bool writeWhole(const QString &fileName, const QByteArray &bytes)
@@ -108,25 +53,11 @@ bool writeWhole(const QString &fileName, const QByteArray &bytes)
     return f.commit();
 }
 
-QString sectionName(const QString &root, const QString &key)
+bool saveStore(TMyIniFile &ini)
 {
-    QString k = key;
-    while (k.startsWith(QLatin1Char('\\')))
-        k.remove(0, 1);
-    return root + QLatin1Char('\\') + k;
-}
-
-Block *findSection(std::vector<Block> &sections, const QString &name)
-{
-    for (Block &s : sections)
-        if (QString::compare(s.name, name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
-}
-
-bool hasLineBreak(const QString &s)
-{
-    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    if (!QDir().mkpath(QFileInfo(RegistryFileName()).absolutePath()))
+        return false;
+    return ini.Save(false);
 }
 
 } // namespace
@@ -147,17 +78,15 @@ QString RegistryFileName()
 bool RegReadString(const QString &root, const QString &key, const QString &name, QString &value)
 {
     value.clear();
-    std::vector<Block> sections = load();
-    const Block *s = findSection(sections, sectionName(root, key));
+    const auto ini = loadStore();
+    const TSection *s = ini->FindSection(sectionName(root, key));
     if (!s)
         return false;
-    for (const Pair &p : s->pairs) {
-        if (QString::compare(p.name, name, Qt::CaseInsensitive) == 0) {
-            value = p.value;
-            return true;
-        }
-    }
-    return false;
+    const int i = s->IndexOf(name.trimmed());
+    if (i < 0)
+        return false;
+    value = s->Entries[size_t(i)].Value;
+    return true;
 }
 
 bool RegReadInteger(const QString &root, const QString &key, const QString &name, int &value)
@@ -176,51 +105,48 @@ bool RegReadInteger(const QString &root, const QString &key, const QString &name
 
 bool RegWriteString(const QString &root, const QString &key, const QString &name, const QString &text)
 {
+    // A line break or "=" in a name would let a value add keys or sections.
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty() || name.contains(QLatin1Char('=')) || hasLineBreak(name)
         || hasLineBreak(root) || hasLineBreak(key) || hasLineBreak(text))
         return false;
-    std::vector<Block> sections = load();
+    const auto ini = loadStore();
+    if (ini->LoadState() == TMyIniFile::TLoadState::Unreadable)
+        return false;
     const QString section = sectionName(root, key);
-    Block *s = findSection(sections, section);
-    if (!s) {
-        Block added{section, {}, {}};
-        const auto at = std::upper_bound(sections.begin(), sections.end(), added,
-            [](const Block &a, const Block &b) {
-                return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
-            });
-        s = &*sections.insert(at, added);
-    }
+    TSection *s = ini->FindSection(section);
+    if (!s)
+        s = ini->AddSection(section);
     bool set = false;
-    for (auto it = s->pairs.begin(); it != s->pairs.end();) {
-        if (QString::compare(it->name, trimmedName, Qt::CaseInsensitive) != 0) {
+    for (auto it = s->Entries.begin(); it != s->Entries.end();) {
+        if (QString::compare(it->Key, trimmedName, Qt::CaseInsensitive) != 0) {
             ++it;
         } else if (!set) {
-            it->value = text;
+            it->Value = text;
             set = true;
             ++it;
         } else {
-            it = s->pairs.erase(it);   // a value exists once
+            it = s->Entries.erase(it);   // a value exists once
         }
     }
     if (!set)
-        s->pairs.push_back({trimmedName, text});
-    return writeWhole(RegistryFileName(), render(sections));
+        s->Entries.push_back({trimmedName, text});
+    return saveStore(*ini);
 }
 
 bool RegDeleteValue(const QString &root, const QString &key, const QString &name)
 {
-    std::vector<Block> sections = load();
-    Block *s = findSection(sections, sectionName(root, key));
+    const auto ini = loadStore();
+    TSection *s = ini->FindSection(sectionName(root, key));
     if (!s)
         return true;
-    const auto before = s->pairs.size();
-    std::erase_if(s->pairs, [&](const Pair &p) {
-        return QString::compare(p.name, name.trimmed(), Qt::CaseInsensitive) == 0;
+    const auto before = s->Entries.size();
+    std::erase_if(s->Entries, [&](const TIniEntry &e) {
+        return QString::compare(e.Key, name.trimmed(), Qt::CaseInsensitive) == 0;
     });
-    if (s->pairs.size() == before)
+    if (s->Entries.size() == before)
         return true;
-    return writeWhole(RegistryFileName(), render(sections));
+    return saveStore(*ini);
 }
 
 // --- autostart ------------------------------------------------------------
