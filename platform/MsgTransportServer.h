@@ -1,0 +1,61 @@
+#pragma once
+// The listening side of the window messages: one socket per running copy in
+// the run folder, named after the window class and our pid. Requests are
+// handed to the handler on the thread that owns the server (the main thread
+// for the main window), also while a modal loop runs.
+#include "MsgTransport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include <sys/types.h>
+
+class QLocalServer;
+class QLocalSocket;
+
+class MsgTransportServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<qint64(quint32 msg, quint64 wParam, qint64 lParam)>;
+
+    static constexpr int kMaxConnections = 16;
+    static constexpr int kIdleTimeoutMs = 30000;
+
+    explicit MsgTransportServer(QObject *parent = nullptr);
+    ~MsgTransportServer() override;
+
+    // Without a handler every request is answered 0.
+    void setHandler(Handler handler);
+    // Peers must run as this user; the default is our own. Tests set another
+    // one to see a real peer refused.
+    void setAllowedUid(uid_t uid);
+    void setIdleTimeout(int ms);
+
+    // Listens on "<runFolder>/<windowClass>.<pid>.sock"; runFolder empty means
+    // MsgTransport::RunFolder(). False with errorString() when there is no
+    // private run folder or the socket cannot be made.
+    bool listen(const QString &windowClass, const QString &runFolder = QString());
+    // Stops listening, drops every connection and removes the socket.
+    void close();
+    bool isListening() const;
+    QString socketPath() const;
+    QString errorString() const;
+    int connectionCount() const;
+
+private:
+    void onNewConnection();
+    void serve(QLocalSocket *socket);
+    void drop(QLocalSocket *socket);
+    bool peerAllowed(QLocalSocket *socket) const;
+
+    QLocalServer *m_server = nullptr;
+    Handler m_handler;
+    uid_t m_allowedUid;
+    int m_idleTimeoutMs = kIdleTimeoutMs;
+    int m_connections = 0;
+    QString m_path;
+    QString m_error;
+};

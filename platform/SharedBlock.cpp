@@ -1,0 +1,206 @@
+#include "SharedBlock.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kVanishWaitMs = 1000;
+constexpr int kVanishStepMs = 20;
+
+QString ErrnoText(const QString &what, int err)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+} // namespace
+
+SharedBlock::~SharedBlock()
+{
+    close();
+}
+
+QByteArray SharedBlock::ObjectName(const QString &blockName)
+{
+    const QByteArray name = blockName.toUtf8();
+    if (name.isEmpty())
+        return {};
+    for (const char c : name) {
+        if (c == '/' || (c >= 0 && c < 0x20) || c == 0x7f)
+            return {};
+    }
+    const QByteArray full = "/quorvel." + QByteArray::number(quint64(::geteuid())) + '.' + name;
+    return full.size() <= 255 ? full : QByteArray();
+}
+
+bool SharedBlock::create(const QString &blockName, qint64 size)
+{
+    close();
+    m_error.clear();
+    const QByteArray name = ObjectName(blockName);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("invalid block name \"%1\"").arg(blockName);
+        return false;
+    }
+    if (size < 1 || size > kMaxSize) {
+        m_error = QStringLiteral("block size %1 outside 1..%2").arg(size).arg(kMaxSize);
+        return false;
+    }
+    int fd = -1;
+    // A block of this name belongs to an exchange still running, or to one
+    // that died: give it a moment, then take the name over.
+    for (int waited = 0;; waited += kVanishStepMs) {
+        fd = ::shm_open(name.constData(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        if (fd >= 0 || errno != EEXIST || waited >= kVanishWaitMs)
+            break;
+        ::usleep(kVanishStepMs * 1000);
+    }
+    if (fd < 0 && errno == EEXIST) {
+        ::shm_unlink(name.constData());
+        fd = ::shm_open(name.constData(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    }
+    if (fd < 0) {
+        m_error = ErrnoText(QStringLiteral("cannot create block %1").arg(blockName), errno);
+        return false;
+    }
+    if (::ftruncate(fd, off_t(size)) != 0) {
+        m_error = ErrnoText(QStringLiteral("cannot size block %1").arg(blockName), errno);
+        ::close(fd);
+        ::shm_unlink(name.constData());
+        return false;
+    }
+    m_fd = fd;
+    m_size = size;
+    m_creator = true;
+    m_name = name;
+    return true;
+}
+
+SharedBlock::OpenResult SharedBlock::open(const QString &blockName, qint64 minSize, qint64 maxSize)
+{
+    close();
+    m_error.clear();
+    const QByteArray name = ObjectName(blockName);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("invalid block name \"%1\"").arg(blockName);
+        return OpenResult::Failed;
+    }
+    const int fd = ::shm_open(name.constData(), O_RDWR, 0);
+    if (fd < 0) {
+        const int err = errno;
+        m_error = ErrnoText(QStringLiteral("cannot open block %1").arg(blockName), err);
+        return err == ENOENT ? OpenResult::NotFound : OpenResult::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        m_error = ErrnoText(QStringLiteral("cannot examine block %1").arg(blockName), errno);
+        ::close(fd);
+        return OpenResult::Failed;
+    }
+    QString why;
+    if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("is not a plain block");
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("belongs to another user");
+    else if (st.st_size < qMax<qint64>(1, minSize) || st.st_size > qMin(maxSize, kMaxSize))
+        why = QStringLiteral("has the wrong size (%1 bytes)").arg(qint64(st.st_size));
+    if (!why.isEmpty()) {
+        m_error = QStringLiteral("block %1 %2").arg(blockName, why);
+        ::close(fd);
+        return OpenResult::Refused;
+    }
+    m_fd = fd;
+    m_size = st.st_size;
+    m_creator = false;
+    m_name = name;
+    return OpenResult::Ok;
+}
+
+void SharedBlock::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        if (m_creator)
+            ::shm_unlink(m_name.constData());
+    }
+    m_fd = -1;
+    m_size = 0;
+    m_creator = false;
+    m_name.clear();
+}
+
+QByteArray SharedBlock::read() const
+{
+    if (m_fd < 0)
+        return {};
+    QByteArray bytes(m_size, '\0');
+    qint64 got = 0;
+    while (got < m_size) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + got, size_t(m_size - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // shrunk by its owner: what is left
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool SharedBlock::write(qint64 offset, const QByteArray &bytes)
+{
+    if (m_fd < 0 || offset < 0 || offset + bytes.size() > m_size)
+        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_error = ErrnoText(QStringLiteral("cannot write block"), errno);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+std::optional<QByteArray> SharedBlock::readText() const
+{
+    const QByteArray bytes = read();
+    const qsizetype end = bytes.indexOf('\0');
+    if (end < 0)
+        return std::nullopt;
+    return bytes.left(end);
+}
+
+bool SharedBlock::writeText(const QByteArray &utf8, qint64 maxBytes)
+{
+    if (m_fd < 0 || m_size < 1)
+        return false;
+    qint64 limit = m_size - 1;
+    if (maxBytes >= 0)
+        limit = qMin(limit, maxBytes);
+    const qsizetype nul = utf8.indexOf('\0');
+    QByteArray text = CutUtf8(nul < 0 ? utf8 : utf8.left(nul), limit);
+    text.append('\0');
+    return write(0, text);
+}
+
+QByteArray SharedBlock::CutUtf8(const QByteArray &utf8, qint64 maxBytes)
+{
+    if (maxBytes < 0)
+        maxBytes = 0;
+    if (utf8.size() <= maxBytes)
+        return utf8;
+    qsizetype end = qsizetype(maxBytes);
+    // The first byte left out must not continue a character we keep.
+    while (end > 0 && (uchar(utf8.at(end)) & 0xC0) == 0x80)
+        --end;
+    return utf8.left(end);
+}

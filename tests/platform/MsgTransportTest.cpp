@@ -1,0 +1,374 @@
+#include "MsgTestUtil.h"
+#include "MsgTransport.h"
+#include "MsgTransportServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace msgtest;
+using MsgTransport::SendStatus;
+
+namespace {
+
+const QString kMain = QStringLiteral("TQuorvelMainForm");
+
+struct Seen {
+    quint32 msg;
+    quint64 w;
+    qint64 l;
+};
+
+class MsgTransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // QTemporaryDir makes a 0700 folder with a short name in /tmp.
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path();
+        ASSERT_TRUE(MsgTransport::CheckRunFolder(m_folder));
+    }
+
+    // A server of the class recording what it is sent.
+    void Serve(MsgTransportServer &server, const QString &cls, std::vector<Seen> *seen, qint64 answer)
+    {
+        server.setHandler([seen, answer](quint32 msg, quint64 w, qint64 l) {
+            seen->push_back({msg, w, l});
+            return answer;
+        });
+        ASSERT_TRUE(server.listen(cls, m_folder)) << server.errorString().toStdString();
+    }
+
+    QStringList Tool(const QStringList &args) const
+    {
+        return QStringList{QStringLiteral("--run-folder"), m_folder} + args;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+TEST_F(MsgTransportTest, RequestAndReplyBetweenProcesses)
+{
+    MsgTransportServer main, chat;
+    std::vector<Seen> mainSeen, chatSeen;
+    Serve(main, kMain, &mainSeen, 1);
+    Serve(chat, QStringLiteral("TLumchatForm"), &chatSeen, -7);
+    EXPECT_EQ(main.socketPath(), MsgTransport::SocketPath(m_folder, kMain, QCoreApplication::applicationPid()));
+
+    struct Case {
+        QStringList args;
+        bool toChat;
+        Seen expect;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {{"1888"}, false, {1888, 0, 0}, "1\n"},
+        {{"--class", "TLumchatForm", "1905", "0x0100007f", "0"}, true, {1905, 0x0100007f, 0}, "-7\n"},
+        // The full widths survive the frame.
+        {{"4294967295", "18446744073709551615", "-9223372036854775808"}, false,
+         {4294967295u, 18446744073709551615ull, std::numeric_limits<qint64>::min()}, "1\n"},
+        {{"--pid", QString::number(QCoreApplication::applicationPid()), "1890", "2", "3"}, false, {1890, 2, 3}, "1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        mainSeen.clear();
+        chatSeen.clear();
+        const ToolResult r = RunTool(Tool(c.args));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        const auto &seen = c.toChat ? chatSeen : mainSeen;
+        const auto &other = c.toChat ? mainSeen : chatSeen;
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].msg, c.expect.msg);
+        EXPECT_EQ(seen[0].w, c.expect.w);
+        EXPECT_EQ(seen[0].l, c.expect.l);
+        EXPECT_TRUE(other.empty());
+    }
+
+    // Gone after close: the next sender finds no window.
+    main.close();
+    mainSeen.clear();
+    EXPECT_FALSE(QFile::exists(MsgTransport::SocketPath(m_folder, kMain, QCoreApplication::applicationPid())));
+    const ToolResult r = RunTool(Tool({"1888"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(mainSeen.empty());
+}
+
+TEST_F(MsgTransportTest, PeerOfAnotherUserIsRefused)
+{
+    // The kernel-reported uid is compared with the one allowed; making the
+    // allowed one differ from ours turns this very tool into a foreign peer.
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    server.setAllowedUid(::geteuid() + 1);
+    const ToolResult r = RunTool(Tool({"1888"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(MsgTransportTest, PeerRunningAsAnotherUidIsRefused)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    // Let the other user reach the socket, so that only the credential check
+    // stands between it and the handler.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(server.socketPath()).constData(), 0777), 0);
+    sockaddr_un addr;
+    ASSERT_TRUE(FillAddress(server.socketPath(), &addr));
+    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+            ::_exit(11);
+        timeval tv{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size())
+            ::_exit(0); // closed at once: refused
+        char reply[8];
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "cannot run a child as another user here (a user namespace maps only our own uid); "
+                        "PeerOfAnotherUserIsRefused covers the check";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: could not connect, 12: got a reply";
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(MsgTransportTest, StaleSocketsAreRemovedLiveOnesKept)
+{
+    // A copy that died without removing its socket...
+    const QString cls = QStringLiteral("TStaleForm");
+    const QByteArray prefix = QFile::encodeName(m_folder + QLatin1Char('/') + cls + QLatin1Char('.'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char path[108];
+        std::snprintf(path, sizeof path, "%s%d.sock", prefix.constData(), int(::getpid()));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path, sizeof addr.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+                        && ::listen(fd, 1) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString dead = MsgTransport::SocketPath(m_folder, cls, child);
+    ASSERT_TRUE(QFile::exists(dead));
+    // ...and one whose process lives but is not listening (yet): left alone.
+    const QString idle = MsgTransport::SocketPath(m_folder, cls, QCoreApplication::applicationPid());
+    const int idleFd = BindAt(idle, false);
+    ASSERT_GE(idleFd, 0);
+
+    EXPECT_TRUE(MsgTransport::FindWindowOfClass(cls, m_folder).isEmpty());
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(idle));
+    qint64 result = 42;
+    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1888, 0, 0, 2000, &result, m_folder), SendStatus::NoWindow);
+    EXPECT_EQ(result, 0);
+    ::close(idleFd);
+    QFile::remove(idle);
+
+    // A live copy is found past a stale socket of the same class.
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, cls, &seen, 1);
+    const int staleFd = BindAt(MsgTransport::SocketPath(m_folder, cls, 1), true);
+    ASSERT_GE(staleFd, 0);
+    ::close(staleFd); // pid 1 lives, so this one stays; it refuses connections
+    EXPECT_EQ(MsgTransport::FindWindowOfClass(cls, m_folder), server.socketPath());
+}
+
+TEST_F(MsgTransportTest, PeerThatNeverRepliesTimesOut)
+{
+    // Listening but never accepting: connect and send succeed, no answer comes.
+    const QString cls = QStringLiteral("TSilentForm");
+    const int fd = BindAt(MsgTransport::SocketPath(m_folder, cls, QCoreApplication::applicationPid()), true);
+    ASSERT_GE(fd, 0);
+    qint64 result = 42;
+    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1905, 1, 0, 300, &result, m_folder), SendStatus::TimedOut);
+    EXPECT_EQ(result, 0);
+    const ToolResult r = RunTool(Tool({"--class", cls, "--timeout", "300", "1905"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("timed out")) << r.err.toStdString();
+    ::close(fd);
+}
+
+TEST_F(MsgTransportTest, MisbehavingPeersAreClosedWithoutReply)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 5);
+    server.setIdleTimeout(200);
+
+    QByteArray badMagic = MsgTransport::EncodeRequest({1888, 0, 0});
+    badMagic[0] = 'X';
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bad magic", badMagic},
+        {"half a frame, then silence", MsgTransport::EncodeRequest({1888, 0, 0}).left(12)},
+        {"nothing at all", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = RawConnect(server.socketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, c.bytes.constData(), size_t(c.bytes.size()), MSG_NOSIGNAL), c.bytes.size());
+        QByteArray got;
+        bool closed = false;
+        ASSERT_TRUE(PumpUntil([&] {
+            char buf[64];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n > 0)
+                got.append(buf, n);
+            closed = n == 0 || (n < 0 && errno != EAGAIN);
+            return closed;
+        }));
+        EXPECT_TRUE(got.isEmpty());
+        ::close(fd);
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(PumpUntil([&] { return server.connectionCount() == 0; }));
+
+    // Several frames on one connection are answered in turn.
+    const int fd = RawConnect(server.socketPath());
+    ASSERT_GE(fd, 0);
+    const QByteArray two = MsgTransport::EncodeRequest({1, 2, 3}) + MsgTransport::EncodeRequest({4, 5, 6});
+    ASSERT_EQ(::send(fd, two.constData(), size_t(two.size()), MSG_NOSIGNAL), two.size());
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil([&] {
+        char buf[64];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+            got.append(buf, n);
+        return got.size() >= 16 || n == 0;
+    }));
+    EXPECT_EQ(got, MsgTransport::EncodeReply(5) + MsgTransport::EncodeReply(5));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].msg, 4u);
+    ::close(fd);
+}
+
+TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    std::vector<int> held;
+    for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
+        held.push_back(RawConnect(server.socketPath()));
+        ASSERT_GE(held.back(), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == MsgTransportServer::kMaxConnections; }));
+
+    const int extra = RawConnect(server.socketPath());
+    ASSERT_GE(extra, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        char c;
+        const ssize_t n = ::recv(extra, &c, 1, 0);
+        return n == 0 || (n < 0 && errno != EAGAIN);
+    }));
+    ::close(extra);
+    EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+
+    // A freed place is usable again.
+    ::close(held.back());
+    held.pop_back();
+    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() < MsgTransportServer::kMaxConnections; }));
+    const ToolResult r = RunTool(Tool({"1888"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "1\n");
+    for (int fd : held)
+        ::close(fd);
+}
+
+TEST_F(MsgTransportTest, RunFolderMustBePrivate)
+{
+    const QString base = m_folder;
+    struct Case {
+        const char *name;
+        std::function<QString()> make;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"private folder", [&] { QDir(base).mkdir("ok"); ::chmod(QFile::encodeName(base + "/ok"), 0700); return base + "/ok"; }, true},
+        {"group bits", [&] { QDir(base).mkdir("grp"); ::chmod(QFile::encodeName(base + "/grp"), 0750); return base + "/grp"; }, false},
+        {"other bits", [&] { QDir(base).mkdir("oth"); ::chmod(QFile::encodeName(base + "/oth"), 0701); return base + "/oth"; }, false},
+        {"symlink to a private folder", [&] { QFile::link(base + "/ok", base + "/link"); return base + "/link"; }, false},
+        {"plain file", [&] { QFile f(base + "/file"); (void)f.open(QIODevice::WriteOnly); return base + "/file"; }, false},
+        {"missing", [&] { return base + "/none"; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = c.make();
+        QString error;
+        EXPECT_EQ(MsgTransport::CheckRunFolder(folder, &error), c.accepted) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.accepted);
+        MsgTransportServer server;
+        EXPECT_EQ(server.listen(kMain, folder), c.accepted);
+    }
+
+    // Where the folder comes from.
+    const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR"), oldRd = qgetenv("RUNTIME_DIRECTORY");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), hadRd = qEnvironmentVariableIsSet("RUNTIME_DIRECTORY");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base));
+    qputenv("RUNTIME_DIRECTORY", QFile::encodeName(base + "/ok"));
+    EXPECT_EQ(MsgTransport::RunFolder(), base + "/quorvel");
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(base + "/quorvel").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::chmod(QFile::encodeName(base + "/quorvel").constData(), 0755);
+    EXPECT_TRUE(MsgTransport::RunFolder().isEmpty()) << "a spoilt folder is not replaced by another";
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(MsgTransport::RunFolder(), base + "/ok");
+    qunsetenv("RUNTIME_DIRECTORY");
+    QString error;
+    EXPECT_TRUE(MsgTransport::RunFolder(&error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    hadXdg ? qputenv("XDG_RUNTIME_DIR", oldXdg) : qunsetenv("XDG_RUNTIME_DIR");
+    hadRd ? qputenv("RUNTIME_DIRECTORY", oldRd) : qunsetenv("RUNTIME_DIRECTORY");
+}
+
+TEST(MsgTransportNames, ClassNamesArePlain)
+{
+    for (const char *ok : {"TQuorvelMainForm", "TLumchatForm", "A_1"})
+        EXPECT_TRUE(MsgTransport::IsValidClassName(QString::fromLatin1(ok))) << ok;
+    for (const char *bad : {"", "../x", "a.b", "a/b", "a b", "*"})
+        EXPECT_FALSE(MsgTransport::IsValidClassName(QString::fromLatin1(bad))) << bad;
+    qint64 result = 1;
+    EXPECT_EQ(MsgTransport::SendMessageTo(QStringLiteral("../x"), 1, 0, 0, 100, &result), SendStatus::Failed);
+    EXPECT_EQ(result, 0);
+}
+
+} // namespace
