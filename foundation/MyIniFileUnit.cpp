@@ -1,13 +1,12 @@
 #include "MyIniFileUnit.h"
 
+#include "MyFileUnit.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
 #include "UiHost.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -191,45 +190,38 @@ QString TMyIniFile::SaveToText() const
 TMyIniFile::TLoadState TMyIniFile::readFileBytes(QByteArray &bytes)
 {
     bytes.clear();
-    // Until "ftp://" names go through the file-access layer they must not be
-    // taken for local paths (and then never be overwritten by a save).
-    if (IsFTPPath(FileName)) {
-        errorText = QStringLiteral("FTP transfer is not available");
-        return TLoadState::Unreadable;
+    TMyFile f;
+    if (f.Open(FileName, MyFile::ModeRead) && f.ReadAll(bytes)) {
+        errorText.clear();
+        return TLoadState::Loaded;
     }
-    const QFileInfo info(FileName);
-    if (!info.exists()) {
+    bytes.clear();
+    if (f.LastErrorWasMissing()) {
         errorText.clear();
         return TLoadState::Missing;
     }
-    QFile f(FileName);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
-        errorText = info.isDir() ? QStringLiteral("Is a folder") : f.errorString();
-        return TLoadState::Unreadable;
-    }
-    bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        errorText = f.errorString();
-        bytes.clear();
-        return TLoadState::Unreadable;
-    }
-    errorText.clear();
-    return TLoadState::Loaded;
+    if (!f.ErrorText().isEmpty())
+        errorText = f.ErrorText();
+    else if (QFileInfo(FileName).isDir())
+        errorText = QStringLiteral("Is a folder");
+    else
+        errorText = QStringLiteral("Unable to read file\r\n") + DisplayFileName(FileName);
+    return TLoadState::Unreadable;
 }
 
 bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
 {
-    // Written beside the old file and renamed over it, so an interrupted
-    // save leaves the previous file whole.
-    if (IsFTPPath(FileName))
-        return false;
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        errorText = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName)
-                    + QStringLiteral("\r\n") + f.errorString();
-        return false;
+    // A local file is written beside the old one and put in its place at
+    // Close, so an interrupted save leaves the previous file whole.
+    TMyFile f;
+    if (f.Rewrite(FileName) && f.Write(bytes)) {
+        if (f.Close())
+            return true;
     }
-    return true;
+    errorText = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName);
+    if (!f.ErrorText().isEmpty())
+        errorText += QStringLiteral("\r\n") + f.ErrorText();
+    return false;
 }
 
 // ----------------------------------------------------------------- sections

@@ -1,6 +1,7 @@
 // The file object over local files (locks, atomic replace, reads at the
 // end, file times) and over a real FTP server on 127.0.0.1.
 #include "MyFileUnit.h"
+#include "MyIniFileUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
@@ -371,6 +372,48 @@ TEST_F(FTPFileTest, FailuresCarryTheirTextAndNeverThePassword)
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Unable to connect to FTP server: "));
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong:pass"));
     }
+}
+
+TEST_F(FTPFileTest, SettingsFileRoundTripsThroughTheServer)
+{
+    ASSERT_TRUE(QDir().mkpath(OnServer("conf")));
+    const QString address = Address("conf/Quorvel.ini");
+    TMyIniFile missing(address);
+    EXPECT_FALSE(missing.Load());
+    EXPECT_EQ(missing.LoadState(), TMyIniFile::TLoadState::Missing);
+
+    const auto fill = [](TMyIniFile &ini) {
+        ini.AddSection("Main");
+        ini.WriteString("Title", QString::fromUtf8("Netz \xc3\xbc ber"));
+        ini.WriteInteger("Count", 3);
+        ini.AddSection("Export");
+        ini.WriteString("GifFileName", Address("pub/map.png"));
+        ini.WriteText("Notes", "line 1\r\nline 2");
+    };
+    TMyIniFile out(address);
+    fill(out);
+    ASSERT_TRUE(out.Save()) << out.ErrorText().toStdString();
+
+    QTemporaryDir local;
+    TMyIniFile rendered(local.filePath("Quorvel.ini"));
+    fill(rendered);
+    ASSERT_TRUE(rendered.Save());
+    const QByteArray bytes = readBytes(local.filePath("Quorvel.ini"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(readBytes(OnServer("conf/Quorvel.ini")), bytes);
+
+    TMyIniFile in(address);
+    ASSERT_TRUE(in.Load()) << in.ErrorText().toStdString();
+    EXPECT_EQ(in.SaveToText().toUtf8(), bytes);
+
+    // A server that refuses the log-in is no empty file: nothing is saved over it.
+    TMyIniFile refused(Address("conf/Quorvel.ini", "wrong:pass"));
+    EXPECT_FALSE(refused.Load());
+    EXPECT_EQ(refused.LoadState(), TMyIniFile::TLoadState::Unreadable);
+    EXPECT_FALSE(refused.ErrorText().contains("wrong:pass"));
+    refused.AddSection("S");
+    EXPECT_FALSE(refused.Save());
+    EXPECT_EQ(readBytes(OnServer("conf/Quorvel.ini")), bytes);
 }
 
 TEST_F(FTPFileTest, SilentServerFailsAtTheTimeOut)
