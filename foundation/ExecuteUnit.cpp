@@ -1,0 +1,278 @@
+#include "ExecuteUnit.h"
+
+#include "GuardTexts.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QMutex g_hookLock;
+std::function<void()> g_before;
+std::function<void()> g_after;
+
+void callHook(bool before)
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&g_hookLock);
+        hook = before ? g_before : g_after;
+    }
+    if (hook)
+        hook();
+}
+
+// "scheme:" of a URL; one letter is a drive ("C:\...") and not a scheme.
+bool hasScheme(const QString &target)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
+    return re.match(target).hasMatch();
+}
+
+bool startDetached(const QString &program, const QStringList &args, const QString &workDir, QString &error)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(workDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (p.startDetached())
+        return true;
+    error = p.errorString();
+    return false;
+}
+
+// Where xdg-open is asked to open the target, and from which folder.
+struct DocTarget {
+    QString target;
+    QString workDir;
+};
+
+DocTarget documentTarget(const QString &expanded)
+{
+    QString t = expanded.trimmed();
+    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return {QStringLiteral("http://") + t, ProgramFolder()};
+    if (hasScheme(t))
+        return {t, ProgramFolder()};
+    // A local name; made absolute so that it never reads as an option of
+    // the opener and resolves against the program folder.
+    t = ExpandProgramPath(t);
+    const QString dir = QFileInfo(t).absolutePath();
+    return {t, QFileInfo(dir).isDir() ? dir : ProgramFolder()};
+}
+
+// A program named without a folder is looked for in the program folder,
+// then on PATH; one with a folder is taken under the program folder.
+QString resolveProgram(const QString &command)
+{
+    const QString c = command.trimmed();
+    if (c.contains(QLatin1Char('/')) || c.contains(QLatin1Char('\\')))
+        return ExpandProgramPath(c);
+    const QString local = ProgramFolder() + c;
+    if (QFileInfo(local).isFile())
+        return local;
+    const QString found = QStandardPaths::findExecutable(c);
+    return found.isEmpty() ? c : found;
+}
+
+QString commandFolder(const QString &command, const QString &program)
+{
+    const QString c = command.trimmed();
+    if (c.contains(QLatin1Char('/')) || c.contains(QLatin1Char('\\')))
+        return QFileInfo(program).absolutePath();
+    return ProgramFolder();
+}
+
+} // namespace
+
+bool IsURL(const QString &text)
+{
+    for (const char *p : {"http:", "shttp:", "www."})
+        if (text.startsWith(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool IsEMail(const QString &text)
+{
+    const int at = text.indexOf(QLatin1Char('@'));
+    if (at < 0 || text.indexOf(QLatin1Char('@'), at + 1) >= 0 || text.indexOf(QLatin1Char('.'), at + 1) < 0)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+                        || u == '.' || u == '_' || u == '@';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString ExpandEnvVars(const QString &text)
+{
+    QString out = text;
+    int from = 0;
+    for (;;) {
+        const int open = out.indexOf(QLatin1Char('%'), from);
+        if (open < 0)
+            break;
+        const int close = out.indexOf(QLatin1Char('%'), open + 1);
+        if (close < 0)
+            break;
+        const QString name = out.mid(open + 1, close - open - 1);
+        const QByteArray key = name.toLocal8Bit();
+        if (!name.isEmpty() && qEnvironmentVariableIsSet(key.constData())) {
+            const QString value = qEnvironmentVariable(key.constData());
+            out.replace(open, close - open + 1, value);
+            from = open + int(value.size());
+        } else {
+            from = close; // the closing "%" may open the next name
+        }
+    }
+    return out;
+}
+
+QStringList SplitCommandArgs(const QString &text)
+{
+    QStringList args;
+    QString cur;
+    bool inArg = false;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            inArg = true;
+            if (quoted && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                cur += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (inArg)
+                args << cur;
+            cur.clear();
+            inArg = false;
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args << cur;
+    return args;
+}
+
+static bool openDocument(const QString &target, QString &error)
+{
+    const DocTarget d = documentTarget(ExpandEnvVars(target));
+    return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
+}
+
+bool OpenDocument(const QString &target, bool showErrors)
+{
+    QString error;
+    if (openDocument(target, error))
+        return true;
+    if (showErrors && !error.isEmpty())
+        ShowError(error + QStringLiteral("\r\n\"") + DisplayFileName(target) + QLatin1Char('"'));
+    return false;
+}
+
+bool OpenWithHandler(const QString &file, const QString &)
+{
+    QString error;
+    return openDocument(file, error);
+}
+
+void ViewTextFile(const QString &file)
+{
+    OpenDocument(ExpandProgramPath(file), true);
+}
+
+void SetExecuteHooks(std::function<void()> afterLaunch, std::function<void()> beforeLaunch)
+{
+    QMutexLocker lock(&g_hookLock);
+    g_after = std::move(afterLaunch);
+    g_before = std::move(beforeLaunch);
+}
+
+void PleaseWait(bool show)
+{
+    if (show)
+        UiHost().BeginWait(GuardText("PleaseWait"));
+    else
+        UiHost().EndWait();
+}
+
+// ---- TExecuteThread ----
+
+TExecuteThread::TExecuteThread(const QString &command, const QStringList &args, bool withParams)
+    : Command(command), Params(args), withParams_(withParams)
+{
+    const int delay = 50 + int(QRandomGenerator::global()->bounded(100));
+    QTimer::singleShot(delay, this, &TExecuteThread::execute);
+}
+
+void TExecuteThread::Create(const QString &command, const QString &params)
+{
+    // Expanded before splitting, so a variable's value with blanks is split
+    // like text the user typed; the arguments themselves are never expanded
+    // again.
+    const QStringList args = SplitCommandArgs(ExpandEnvVars(params));
+    post(ExpandEnvVars(command), args, !params.trimmed().isEmpty());
+}
+
+void TExecuteThread::Create(const QString &command, const QStringList &args)
+{
+    post(ExpandEnvVars(command), args, !args.isEmpty());
+}
+
+void TExecuteThread::post(const QString &command, const QStringList &args, bool withParams)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto make = [command, args, withParams] { new TExecuteThread(command, args, withParams); };
+    if (QThread::currentThread() == app->thread())
+        make();
+    else
+        QMetaObject::invokeMethod(app, make, Qt::QueuedConnection);
+}
+
+void TExecuteThread::execute()
+{
+    callHook(true);
+    QString error;
+    const QString program = resolveProgram(Command);
+    if (withParams_) {
+        if (!startDetached(program, Params, commandFolder(Command, program), error))
+            reportError(error);
+    } else {
+        const QFileInfo fi(program);
+        const bool ok = fi.isFile() && fi.isExecutable()
+                            ? startDetached(program, {}, commandFolder(Command, program), error)
+                            : openDocument(Command, error);
+        if (!ok)
+            reportError(error);
+    }
+    callHook(false);
+    deleteLater();
+}
+
+void TExecuteThread::reportError(const QString &text)
+{
+    ErrorText = text;
+    if (!ErrorText.isEmpty() && !IsClosing())
+        ShowError(ErrorText);
+}

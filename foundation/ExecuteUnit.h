@@ -1,0 +1,67 @@
+#pragma once
+// Opening documents, web pages and mail addresses, and starting programs.
+//
+// Documents, URLs and mail addresses go to xdg-open; programs are started
+// directly with an argument list. Nothing ever passes through a shell, so
+// text from maps, devices or files can add neither arguments nor commands,
+// and the process's working folder is never changed: each launch gets its own.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Begins, case ignored, with "http:", "shttp:" or "www.".
+bool IsURL(const QString &text);
+// Holds one "@" followed by a "."; only letters A-Z a-z, digits, "-", ".",
+// "_" and "@".
+bool IsEMail(const QString &text);
+// Each "%NAME%" whose variable is set becomes its value; any other "%" text
+// stays as written. Inserted values are not scanned again.
+QString ExpandEnvVars(const QString &text);
+// Splits a command's parameter text: blanks separate, double quotes group,
+// and "" inside quotes is a literal quote.
+QStringList SplitCommandArgs(const QString &text);
+
+// Opens a file, folder, web address or "mailto:" address with xdg-open.
+// Relative file names are taken under the program folder. True when the
+// opener started; with showErrors a failure is shown in an error box.
+bool OpenDocument(const QString &target, bool showErrors);
+// The registered handler of the extension opens the file; on Linux the
+// desktop's opener picks it from the file itself.
+bool OpenWithHandler(const QString &file, const QString &extension);
+// Opens a text file (relative to the program folder) in the user's viewer.
+void ViewTextFile(const QString &file);
+
+// Called on the main thread before and after every launch of TExecuteThread.
+void SetExecuteHooks(std::function<void()> afterLaunch, std::function<void()> beforeLaunch);
+
+// Shows (true) or removes (false) the please-wait window.
+void PleaseWait(bool show);
+
+// One launch, started 50-149 ms after it is created so that launches asked
+// for in one moment do not all start together. It runs on the main thread
+// (no thread of its own is needed to start a detached process) and deletes
+// itself when done. May be created from any thread.
+class TExecuteThread : public QObject {
+    Q_OBJECT
+public:
+    // Environment variables in both texts are expanded here, then the
+    // parameters are split into arguments. Without parameters the command is
+    // run when it is a program and opened like a document otherwise.
+    static void Create(const QString &command, const QString &params);
+    // Arguments as given: they are neither expanded nor split again, so
+    // values from devices reach the program exactly as they are.
+    static void Create(const QString &command, const QStringList &args);
+
+    QString Command;
+    QStringList Params;
+    QString ErrorText;
+
+private:
+    TExecuteThread(const QString &command, const QStringList &args, bool withParams);
+    static void post(const QString &command, const QStringList &args, bool withParams);
+    void execute();
+    void reportError(const QString &text);
+
+    bool withParams_;
+};
