@@ -1,0 +1,239 @@
+#include "CrashUnit.h"
+#include "DebugUnit.h"
+#include "ErrorsUnit.h"
+#include "LaunchRecorder.h"
+#include "QtUiHost.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/utsname.h>
+#include <thread>
+
+namespace {
+
+QString kernelRelease()
+{
+    struct utsname u {};
+    ::uname(&u);
+    return QString::fromUtf8(u.release);
+}
+
+// Tags must outlive the list: the names are kept in static storage.
+std::string_view tagName(int i)
+{
+    static std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int k = 0; k < 41; ++k)
+            v.push_back("T.N" + std::to_string(k));
+        return v;
+    }();
+    return names[std::size_t(i)];
+}
+
+} // namespace
+
+TEST(Trace, KeepsTheMostRecentDistinctTagsInOrder)
+{
+    const struct { std::vector<std::string_view> traced; QStringList expected; } cases[] = {
+        {{"A", "B", "A"}, {"B", "A"}},
+        {{"A", "A", "A"}, {"A"}},
+        {{"A", "B", "C", "B"}, {"A", "C", "B"}},
+        {{"a", "A"}, {"a", "A"}}, // case counts
+    };
+    for (const auto &c : cases) {
+        DebugUnit::Init();
+        for (std::string_view t : c.traced)
+            Trace(t);
+        EXPECT_EQ(TraceTags(), c.expected);
+    }
+
+    DebugUnit::Init();
+    for (int i = 0; i < 41; ++i)
+        Trace(tagName(i));
+    const QStringList tags = TraceTags();
+    ASSERT_EQ(tags.size(), 40);
+    EXPECT_EQ(tags.first(), "T.N1");
+    EXPECT_EQ(tags.last(), "T.N40");
+    Trace(tagName(1)); // moving the oldest to the front drops nothing
+    EXPECT_EQ(TraceTags().size(), 40);
+    EXPECT_EQ(TraceTags().first(), "T.N2");
+}
+
+TEST(Trace, RecordsNothingOffTheMainThreadOrWhileSuspended)
+{
+    DebugUnit::Init();
+    Trace("M.A");
+    std::thread worker([] {
+        for (int i = 0; i < 1000; ++i)
+            Trace("W.X");
+    });
+    worker.join();
+    SetTraceSuspended(true);
+    Trace("M.Suspended");
+    SetTraceSuspended(false);
+    Trace("M.B");
+    EXPECT_EQ(TraceTags(), QStringList({"M.A", "M.B"}));
+}
+
+TEST(CrashReport, PutsTheMessageOnOneLineWithSystemAndTagsNewestFirst)
+{
+    QTemporaryDir root;
+    testutil::writeBytes(root.path() + "/etc/os-release",
+                         "NAME=\"Test OS\"\nPRETTY_NAME=\"Test OS 7 (calm)\"\nID=test\n");
+    DebugUnit::Init();
+    Trace("MFU.TQMF.FormCreate");
+    Trace("EU.AEAddError");
+    const QString system = ". System: Test OS 7 (calm) " + kernelRelease() + ". Stack: EU.AEAddError; MFU.TQMF.FormCreate; ";
+    EXPECT_EQ(CrashReportText("Access violation\r\nat line 2\nend", root.path()),
+              "Access violation at line 2 end" + system);
+    const QString longMessage = QString(199, 'x') + "\r\n" + QString(50, 'y');
+    EXPECT_EQ(CrashReportText(longMessage, root.path()), QString(199, 'x') + system);
+}
+
+TEST(ErrorList, KeepsTheTenMostRecentAndSkipsARepeat)
+{
+    SetClosing(false);
+    ErrorsUnit::Init(nullptr);
+    for (const char *e : {"A", "A", "B", "A"})
+        AddError(e);
+    QStringList list = ErrorList();
+    ASSERT_EQ(list.size(), 3);
+    const char *expected[] = {"A", "B", "A"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(list[i].endsWith(QString(": ") + expected[i])) << list[i].toStdString();
+        EXPECT_TRUE(list[i].at(0).isDigit()) << "starts with the date: " << list[i].toStdString();
+    }
+    EXPECT_EQ(LastError(), "A");
+
+    ErrorsUnit::Init(nullptr);
+    for (int i = 1; i <= 11; ++i)
+        AddError(QString("E%1").arg(i));
+    list = ErrorList();
+    ASSERT_EQ(list.size(), 10);
+    EXPECT_TRUE(list.first().endsWith(": E2"));
+    EXPECT_TRUE(list.last().endsWith(": E11"));
+}
+
+TEST(ErrorList, ShowsAndEmptiesTheListAndStaysQuietWhileClosing)
+{
+    TScriptedUiHost host;
+    SetUiHost(&host);
+    SetClosing(false);
+    QLabel indicator;
+    ErrorsUnit::Init(&indicator);
+    AddError("disk full");
+    EXPECT_FALSE(indicator.isHidden());
+    ShowErrors();
+    EXPECT_TRUE(indicator.isHidden());
+    EXPECT_TRUE(ErrorList().isEmpty());
+    EXPECT_EQ(LastError(), "");
+    ASSERT_EQ(host.Calls.size(), 1);
+    EXPECT_TRUE(host.Calls[0].startsWith("Info: ") && host.Calls[0].endsWith(": disk full"));
+    AddError("disk full"); // listed again after the list was shown
+    EXPECT_EQ(ErrorList().size(), 1);
+
+    SetClosing(true);
+    indicator.hide();
+    AddError("while closing");
+    ShowErrors();
+    EXPECT_TRUE(indicator.isHidden());
+    EXPECT_EQ(ErrorList().size(), 1);
+    EXPECT_EQ(host.Calls.size(), 1);
+    SetClosing(false);
+    SetUiHost(nullptr);
+}
+
+TEST(ErrorList, ErrorsFromWorkersArriveOnTheMainThread)
+{
+    SetClosing(false);
+    ErrorsUnit::Init(nullptr);
+    std::thread worker([] { AddError("from worker"); });
+    worker.join();
+    EXPECT_TRUE(launchtest::Recorder::waitUntil([] { return ErrorList().size() == 1; }));
+    EXPECT_TRUE(ErrorList().value(0).endsWith(": from worker"));
+}
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    void boom() { throw std::runtime_error("bad\nstate"); }
+};
+
+} // namespace
+
+TEST(CrashReport, AnExceptionLeavingASlotBecomesAReport)
+{
+    TScriptedUiHost host; // no windows: the report goes to the error list
+    SetUiHost(&host);
+    SetClosing(false);
+    ErrorsUnit::Init(nullptr);
+    DebugUnit::Init();
+    Trace("T.Before");
+    Trace("T.Slot");
+    Thrower t;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &t, &Thrower::boom);
+    EXPECT_FALSE(GuardedCall(&button, [&] {
+        button.click();
+        return true;
+    }));
+    ASSERT_EQ(ErrorList().size(), 1);
+    const QString report = LastError();
+    EXPECT_TRUE(report.startsWith("bad state. System: ")) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(". Stack: T.Slot; T.Before; ")) << report.toStdString();
+
+    EXPECT_FALSE(GuardedCall(&button, []() -> bool { throw 42; }));
+    EXPECT_TRUE(LastError().startsWith("Unknown error. System: "));
+    SetUiHost(nullptr);
+}
+
+TEST(CrashReport, MailHandOffReachesTheOpenerEncoded)
+{
+    launchtest::Recorder rec;
+    QTemporaryDir home;
+    SetProgramFolder(home.path());
+    TQtUiHost qtHost;
+    SetUiHost(&qtHost);
+    SetCrashReportAddress("crash@quorvel.example");
+    const QString report = "a&b=c+d #e %41 \"q\" ?x é. Stack: T.A; ";
+
+    bool secondDropped = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TDebugForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), "Tarnwell Vantel");
+        EXPECT_EQ(form->edErrorData->toPlainText(), report);
+        EXPECT_TRUE(form->edErrorData->isHidden());
+        form->clClickHereClick();
+        EXPECT_FALSE(form->edErrorData->isHidden());
+        ShowCrashReport("second"); // dropped while this one is open
+        secondDropped = QApplication::activeModalWidget() == form;
+        form->btSendErrorReport->click();
+    });
+    ShowCrashReport(report);
+    SetUiHost(nullptr);
+    EXPECT_TRUE(secondDropped);
+
+    const auto calls = rec.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    ASSERT_EQ(calls[0].args.size(), 1);
+    const QString arg = calls[0].args[0];
+    EXPECT_TRUE(arg.startsWith("mailto:crash@quorvel.example?subject=")) << arg.toStdString();
+    for (const char *raw : {" ", "\"", "#", "é", "+"})
+        EXPECT_FALSE(arg.mid(7).contains(raw)) << raw << " in " << arg.toStdString();
+    const QUrl url(arg, QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid());
+    const QUrlQuery q(url);
+    EXPECT_EQ(q.queryItemValue("subject", QUrl::FullyDecoded), "\"Quorvel 5.0.1 Error Report\"");
+    EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), "\"" + report + "\"");
+    EXPECT_EQ(q.queryItems().size(), 2);
+}
