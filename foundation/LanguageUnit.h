@@ -1,0 +1,127 @@
+#pragma once
+// The process-wide language table. Every text the program shows is either
+// looked up here by key, or is a caption, hint, item list or file filter of a
+// window that the table translates by the window's and controls' object
+// names. The table starts with the built-in English catalogue; a language
+// file ("Languages/<name>.lng" in the program folder) is loaded over it.
+//
+// Language file: plain text, CR LF line ends. A line whose first non-blank
+// character is "#" is a comment; "key = text" is an entry (blanks around key
+// and text trimmed, the first "=" splits, "|" in the text is a line break);
+// anything else, and an entry with an empty key or text, is ignored.
+//
+// The table belongs to the main thread. A worker that needs a text passes the
+// key to the main thread; debug builds assert on a lookup from elsewhere, and
+// release builds still answer safely.
+#include <QHash>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+class TStrHolder {
+public:
+    // Registers every built-in message in catalogue order.
+    TStrHolder();
+
+    // Add, then remembers the key as built-in (the message block order).
+    void RegisterMessage(const QString &key, const QString &text);
+    // Replaces the text of a key (any letter case), else inserts the key.
+    void Add(const QString &key, const QString &text);
+    // The text; empty for a key that is not in the table.
+    QString GetItem(const QString &key) const;
+    bool Contains(const QString &key) const;
+    int Count() const;
+    // The built-in keys in registration order.
+    QStringList Order() const;
+
+    // Reads "Languages/<name>.lng" of the program folder over the table.
+    // False when the file does not exist or cannot be read.
+    bool Load(const QString &name);
+    // The same for a file given by path.
+    bool LoadFile(const QString &path);
+    // Passes every valid entry of the lines to Add.
+    void LoadLines(const QStringList &lines);
+
+    // Translates one window: every property whose key is in the table takes
+    // its text; the rest keep their designed texts.
+    void Process(QWidget *form) const;
+
+    // Appends the message block.
+    void Fill(QStringList &lines) const;
+    // Appends the block of one window.
+    void FillFromForm(QStringList &lines, QWidget *form, bool mainWindow) const;
+    // FillFromForm on the instance, or, without one, on a window made by
+    // create, never shown, and deleted afterwards.
+    void FillForm(QStringList &lines, const std::function<QWidget *()> &create, bool mainWindow,
+                  QWidget *instance = nullptr) const;
+
+private:
+    bool find(const QString &key, QString &text) const;
+
+    mutable QReadWriteLock Lock;
+    QHash<QString, int> Keys;   // case-folded key -> index in Texts
+    QStringList Texts;
+    QStringList OrderList;
+};
+
+// The table, created by LanguageUnit::Init.
+extern TStrHolder *Strings;
+// The loaded language's name; empty for the built-in English.
+extern QString CurrentLanguage;
+
+// Looks a message up in the table (empty before Init).
+QString Msg(const QString &key);
+
+// Brings an old language file (its lines) up to date with a freshly written
+// one: entries whose keys are gone are deleted, new entries are appended
+// after a "# <version>" comment. Comments, blank lines and the order of kept
+// entries stay. Keys compare without regard to letter case.
+void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, int &added);
+
+// Chooses a language: empty is the built-in English (texts loaded earlier
+// stay until restart); otherwise the file is loaded and every open window is
+// translated again. False, with the table unchanged, when it cannot be loaded.
+bool SetLanguage(const QString &name);
+
+namespace LanguageUnit {
+
+void Init();
+void Destroy();
+
+// "Languages/" of the program folder, ending in "/".
+QString LanguagesFolder();
+// The key of a language file line, or empty when the line is no valid entry.
+QString LineKey(const QString &line);
+// Escapes a text for a language file: LF becomes "|", CR is dropped.
+QString Merge(const QString &text);
+// A Qt file dialog filter from the stored "Desc|masks|Desc|masks" form.
+QString ToQtFilter(const QString &filter);
+
+// Reads a language file as lines (any line ends; UTF-8, else the legacy code
+// page). False when it cannot be read.
+bool ReadLines(const QString &path, QStringList &lines);
+// Writes lines with CR LF ends, UTF-8, replacing the file in one step.
+bool WriteLines(const QString &path, const QStringList &lines);
+
+// A language name usable as a file name of its own: no folder parts, no
+// leading ".", no control characters.
+bool IsPlainLanguageName(const QString &name);
+// The languages offered: the built-in English first, then the base name of
+// every "*.lng" file of the Languages folder.
+QStringList LanguageNames();
+QString BuiltInLanguageTitle();
+
+// Upgrades one language file against fresh lines and saves it.
+bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int &removed, int &added);
+// Writes a new language file from fresh lines. False (after "UnableToSave")
+// for a name that is not a plain file name or a failed write.
+bool CreateLanguageFile(const QString &name, const QStringList &freshLines);
+// The "/updatelng" run: every "*.lng" file of the Languages folder is
+// upgraded against the lines fresh() produces, each followed by the
+// "UpdateComplete" information. True when every file was saved.
+bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh);
+
+} // namespace LanguageUnit

@@ -1,0 +1,332 @@
+#include "MessagesUnit.h"
+
+#include <array>
+
+namespace MessagesUnit {
+namespace {
+
+// Texts marked "text ours" had no English wording of their own elsewhere;
+// they follow their neighbours' style and keep the placeholders their callers
+// fill.
+constexpr std::array<TMessage, 307> Messages{{
+    {"Help", "&Help"},
+    {"OK", "OK"},
+    {"Cancel", "Cancel"},
+    {"UnknownAddress", "Unknown address: \"%s\""},
+    {"DeviceNotFound", "Device not found"},
+    {"LumchatterNotFound", "Interlocutor not found"},
+    {"ImpossibleToEditLng", "Impossible to edit English (United States) language because it's internal."},
+    {"UpdateComplete", "Update complete. Old keys: %d, new: %d.\r\nThe new keys are added to the end of file, old keys are deleted"},
+    {"MyLanguage", "My language"},
+    {"LanguageName", "Language name"},
+    {"LanguageExist", "Language %s already exists. Rewrite?"},
+    {"IAmHere1", "I'm here"},
+    {"IAmHere2", "Click the icon to open %s"},
+    // On Linux the service is a systemd unit: point at the tool that stops it.
+    {"UnableToCloseService", "The application is run as service.\r\nUse the system service manager (systemctl stop) to stop it."},
+    {"DeleteSelectedRecord", "Delete selected record?"},
+    {"UnableToOpenTemplate", "Unable to open template file: \r\n\"%s\"."},
+    {"UnableToSave", "Unable to save '%s'"},
+    {"UnableToParse", "Unable to parse template file:\r\n\"%s\".\r\nParameter \"%s\" not found."},
+    {"WinsockError", "Error initializing Winsock"},
+    {"Other", "Other"},                                   // text ours
+    {"Service", "Service"},                               // text ours
+    {"Language", "Language"},                             // text ours
+    // Every report and export is written as UTF-8.
+    {"Encoding", "<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">"},
+    {"NewerVersion", "The newer version %s is available.\r\nWould you like to download it?"},
+    {"MouseItem", "Mouse"},                               // text ours
+    {"Init", "Initiating..."},
+    {"Maps", "Maps"},                                     // text ours
+    {"Devices", "Devices"},                               // text ours
+    {"Lines", "Lines"},                                   // text ours
+    {"Commands", "External commands"},                    // text ours
+    {"Ping", "Ping"},                                     // text ours
+    {"TraceRoute", "Trace route"},                        // text ours
+    {"Appearance", "Appearance"},                         // text ours
+    {"Export", "Export"},                                 // text ours
+    {"CommandForOpen", "Command for open"},
+    {"IPAddress", "IP address"},                          // text ours
+    {"IPAddresses", "IP addresses"},
+    {"Closing", "Closing..."},
+    {"Saving", "Saving..."},
+    {"CantCreateFile", "Cannot create file \r\n'%s'"},
+    {"SavingAs", "Saving as..."},
+    {"ThereAreChanges", "There are some unsaved changes..."},
+    {"CreatingTheNewMap", "Creating new map..."},
+    {"Opening", "Opening..."},
+    {"RightClickToAdd", "Right-click the client area to add a new device..."},
+    {"Configuring", "Configuring..."},                    // text ours
+    {"Deleting", "Deleting..."},
+    {"DeleteConfirm", "Delete selected devices?"},
+    {"DeleteLines", "Delete selected lines?"},
+    {"DeleteLabels", "Delete selected labels?"},
+    {"NoSelected", "There are no selected devices or lines"},
+    {"TextToFind", "Text to find"},                       // text ours
+    {"Finding", "Finding..."},                            // text ours
+    {"NoSelectedDevices", "There are no selected devices"},
+    {"Pinging", "Pinging..."},
+    {"Executing", "Executing..."},
+    {"Continue", "&Continue"},
+    {"Pause", "&Pause"},
+    {"AddLine1", "Click on the client area to add a first node, or right-click to cancel"},
+    {"AddLine2", "Click on the client area to add the next node, or right-click to cancel"},          // text ours
+    {"AddLine3", "Click on the client area to add the next node, or right-click to finish the line"}, // text ours
+    {"LineColorChange", "To change line color double-click it or right-click its node and select \"Change Color\""},
+    {"DeleteFromTheList", "Delete \"%s\" from the list ?"},
+    {"NewDevice", "New type of devices"},                 // text ours
+    {"NewLineType", "New type of lines"},
+    {"LineTypeProperties", "Line type properties"},       // text ours
+    {"Undefined", "Undefined"},                           // text ours
+    {"Status", "Status"},                                 // text ours
+    {"MapInformation1", "%s: %d / %d"},
+    {"MapInformation2", "Devices: %d"},                   // text ours
+    {"MapInformation3", "Lines: %d"},                     // text ours
+    {"MapInformation5", "Labels: %d"},                    // text ours
+    {"MapInformation6", "Modified: %s"},                  // text ours
+    {"MapInformation7", "Author: %s"},                    // text ours
+    {"RAWError", "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration"},
+    {"BlockinError", "Unable to create blocking socket. Try to switch off RAW-socket ping mode in program configuration"},
+    {"NewPort", "New port"},
+    {"DeletePort", "Delete port \"%s\" ?"},
+    {"InvalidImage", "Allowed only 16x16 bitmaps."},
+    {"Scanning", "Scanning, please wait..."},
+    {"NoScanning", "There are no pinged computers for scanning"},
+    {"ScanninComplete", "Scanning complete"},
+    {"ScanOptions", "Scan options"},                      // text ours
+    {"Scan", "Scan"},                                     // text ours
+    {"IncorrectRange", "Incorrect range format"},
+    {"InquiryCompleted", "The inquiry is completed. %d devices found."},
+    {"GettingHostByAddress", "Getting host by address: %s. Please wait..."},
+    {"DeleteNotification", "Delete notification \"%s\"?"},
+    {"WhenWakesUp", "When '%s' wakes up"},
+    {"WhenGoesDown", "When '%s' goes down"},
+    {"WhenAnyWakesUp", "When any '%s' wakes up"},
+    {"WhenAnyGoesDown", "When any '%s' goes down"},
+    {"WakesUp", "'%s' wakes up"},
+    {"GoesDown", "'%s' goes down"},
+    {"AnyWakesUp", "Any '%s' wakes up"},
+    {"AnyGoesDown", "Any '%s' goes down"},
+    {"MainImage", "Main image"},                          // text ours
+    {"PingImage", "Ping image"},                          // text ours
+    {"LogInProcess", "Unable to generate report file, so notification log-file is writing now.\r\nPlease, wait some time and try again."},
+    {"LogInProcess2", "Unable to clear notification log-file, so it is writing now.\r\nPlease, wait some time and try again."},
+    {"Attention1Mb", "Attention. The notification log-file exceeds 1 MB."},
+    {"UnableToReadLOGFile", "Unable to read notification log-file . Report generation stopped. Fix this problem and restart the application."},
+    {"LogFileBusy", "There are no time to write events to the notification log-file"},
+    {"UnableToOpenNotifyTemplateFile", "Unable to open the template file (%s) for report generation"},
+    {"UnableToReadNotifyTemplateFile", "Unable to read the template file (%s) for report generation"},
+    {"UnableToCreateNotifyFile", "Unable to create file '%s' for report generation"},
+    {"UnableToWriteNotifyFile", "Unable to write file '%s' for report generation"},
+    {"UnableToSaveLog", "Unable to save events to notification log-file"},
+    {"AddNotifyHelp", "Right click the device on the map and select \"Notification\""},
+    {"NotifyPriorityError", "The priority of group can't be higher than a computer priority."},
+    {"NoNotify", "There are no notifications"},
+    {"ClearLogFileConfirm", "Clear notification log-file?"},
+    {"DeleteExtCommand", "Delete selected external command?"},   // text ours
+    {"NewCommand", "New command"},                        // text ours
+    {"HowToBind", "Select the device on the map and ALT-click other devices, which you want to bind or unbind."},
+    {"EnterComment", "Enter comment"},
+    {"EnterApplication", "Enter application"},
+    {"UnableToReadFile", "Unable to read file \r\n%s"},
+    {"ViewOnly", "(View only)"},
+    {"Next", "&Next"},
+    {"Finish", "&Finish"},
+    {"PasswordNotMatch", "Your new password entries did not match."},
+    {"Lock", "&Lock..."},
+    {"Unlock", "&Unlock..."},
+    {"IncorrectPassword", "Wrong password."},
+    {"RestoreInitialToolBar", "Reset all toolbars to its default configuration?"},
+    {"ThereAreNoObjects", "There are no objects on the map"},
+    {"ViewDemo", "Would you want to see online demonstration?"},
+    {"PagesInWidth", "Pages in width: %d"},
+    {"PagesInHeight", "Pages in height: %d"},             // text ours
+    {"CacheCleared", "Cache is cleared."},
+    {"StatusBarPosHint", "Mouse position"},
+    {"StatusBarHint1", "Quantity of devices on the map: Ping/Active/Total"},
+    {"StatusBarHint2", "Time to next ping"},
+    {"SuccessfullyCreated", "\"%s\" successfully created!"},
+    {"UnableToWriteFile", "Unable to write file \r\n%s"},
+    {"DistribInApplicationFolder", "It is not recommended to save distribution kit into the application folder,\r\nas it will be included in the distribution kit next time.\r\nContinue creation?"},
+    {"FibreOpticCable", "Fibre-optic cable"},
+    {"TwistedPairCableAdd", "Twisted-pair cable"},
+    {"CoaxialCable", "Coaxial cable"},
+    {"Wireless", "Wireless"},
+    {"TelephoneLine", "Telephone line"},
+    {"DedicatedLine", "Dedicated line"},
+    {"SatelliteCommunication", "Satellite communication"},
+    {"SwitchToEditMode", "Switch to Edit Mode"},
+    {"SwitchToViewMode", "Switch to View Mode"},
+    {"SelectDirectory", "Select directory"},              // text ours
+    {"EditModeRequired", "When the map edit mode is off,\r\nthe interface changes settings are not applied,\r\nbecause these settings are saved altogether with the map.\r\nEnable edit mode?"},
+    {"NewMap", "The new version of the map '%s' is present on the maps server.\r\nWould you like to update it?"},
+    {"MSOK", "The map was successfully updated from Maps Server!\r\n\r\nThe backup was automatically created in %s"},
+    {"MSLocked", "The map has been successfully locked on Maps Server!\r\n\r\nFile: '%s'.\r\n\r\nTo unlock the map switch off the edit mode after the end of changes."},
+    {"MSAlreadyLocked", "the map is locked by \r\n   User: '%s'\r\n   Computer: '%s'\r\n   IP-address: '%s'\r\n(wait or delete the key 'Locked' in the map file)"},
+    {"MSAlreadyLatestVersion", "you already have the latest version of the map"},
+    {"MSCheckError", "Unable to check out the presence of new version of the map on Maps Server"},
+    {"MSUpdateError", "Unable to update the map from Maps Server"},
+    {"MSLockError", "Unable to lock the map on Maps Server"},
+    {"MSUploadError", "Unable to upload the map to Maps Server"},
+    {"MSUnlockError", "Unable to unlock the map on Maps Server"},  // text ours
+    {"Reason", "Reason"},                                 // text ours
+    {"File", "File"},                                     // text ours
+    {"shInternal", "Internal"},
+    {"NeedSave", "Please, save the map before notification assignment."},
+    {"ChangeNotificationDevice", "Click OK and select a device on a map for the notification"},
+    {"SomeErrorsOccured", "Some errors occured"},
+    {"MoreInformation", "Click to view more information"},
+    {"Type", "Type"},                                     // text ours
+    {"Length", "Length"},                                 // text ours
+    {"CabiningDate", "Cabling date"},                     // text ours
+    {"Font", "Font"},
+    {"Total", "Total"},                                   // text ours
+    {"EMail", "E-mail"},                                  // text ours
+    {"PleaseWait", "Please, wait ..."},
+    {"Name", "Name"},                                     // text ours
+    {"SaveChanges", "Save changes?"},
+    {"Address", "Address"},                               // text ours
+    {"ClickButton", "Click the button"},                  // text ours
+    {"EmailTimeOut", "Unable to send email (timeout)"},
+    {"SMTPServerErrorCode", "SMTP server error. Code:"},
+    {"IncorrectSMTPAddress", "Incorrect address of SMTP server: %s"},
+    {"TCPSocketError", "Unable to create TCP/IP socket for email notification"},
+    {"UnableToConnectToSMTP", "Unable to connect to SMTP server: %s"},
+    {"ClearAddressesList", "Clear addresses list?"},
+    {"UndoChangesConfirm", "Undo all changes?"},          // text ours
+    {"EnterUserName", "Enter user name"},                 // text ours
+    {"ClearHistory", "Clear the history of \"%s\"?"},     // text ours
+    {"Rewrite", "File \"%s\" already exist.\r\nDo you want to replace it?"},
+    // Hardware groups of the inventory.
+    {"Processors", "Processors"},                         // text ours
+    {"Memory", "Memory"},                                 // text ours
+    {"Monitor", "Monitors"},                              // text ours
+    {"Display", "Display adapters"},                      // text ours
+    {"FloppyDisk", "Floppy disk drives"},                 // text ours
+    {"CDROM", "CD-ROM drives"},                           // text ours
+    {"DiskDrive", "Disk drives"},                         // text ours
+    {"TapeDrive", "Tape drives"},                         // text ours
+    {"Net", "Network adapters"},                          // text ours
+    {"Modem", "Modems"},                                  // text ours
+    {"SoundCard", "Sound cards"},                         // text ours
+    {"MEDIA", "Sound, video and game controllers"},       // text ours
+    {"SCSIAdapter", "SCSI and RAID controllers"},         // text ours
+    {"PCMCIA", "PCMCIA adapters"},                        // text ours
+    {"MTD", "Memory technology devices"},                 // text ours
+    {"MultiFunction", "Multifunction adapters"},          // text ours
+    {"Keyboard", "Keyboards"},                            // text ours
+    {"Mouse", "Mice and other pointing devices"},         // text ours
+    {"SmartCardReader", "Smart card readers"},            // text ours
+    {"Infrared", "Infrared devices"},                     // text ours
+    {"Battery", "Batteries"},                             // text ours
+    {"HIDClass", "Human interface devices"},              // text ours
+    {"MediumChanger", "Medium changers"},                 // text ours
+    {"Image", "Imaging devices"},                         // text ours
+    {"LocalPrinters", "Local printers"},                  // text ours
+    {"NetPrinters", "Network printers"},                  // text ours
+    {"1394", "IEEE 1394 Devices"},
+    {"MultiPortSerial", "Multi-port serial adapters"},    // text ours
+    {"SoftwareReportTotal", "Software Licenses Total"},
+    {"BadSoftwareReport", "Undesirable Software"},
+    {"SoftwareReportOwners", "Software Owners"},
+    // Captions of the inventory text and web exports.
+    {"TXTExportFilter", "Text files (*.txt)|*.txt|All files (*.*)|*.*"},
+    {"TXTComputer", "Computer"},
+    {"TXTUserName", "User name"},
+    {"TXTIPAddresses", "IP Addresses"},
+    {"TXTMACAddresses", "MAC addresses"},
+    {"TXTWindowsName", "Windows name"},
+    {"TXTWindowsSP", "Service pack"},
+    {"TXTProcessorCount", "Number of processors"},        // text ours
+    {"TXTProcessorSpeed", "Processor speed"},             // text ours
+    {"TXTMemorySize", "Memory size"},                     // text ours
+    {"TXTGenerationDate", "Collection time"},
+    {"TXTHardware", "Hardware:"},
+    {"TXTSoftware", "Software:"},
+    {"TXTVersion", "Version"},
+    {"TXTDeveloper", "Developer"},
+    {"TXTHomePage", "Home page"},
+    {"TXTHistory", "History"},
+    {"TXTAdditional", "Additional"},
+    {"TXTUsers", "Users"},
+    {"TXTJournals", "Journals"},
+    {"TXTCode", "Code"},                                  // text ours
+    {"TXTType", "Type"},                                  // text ours
+    {"TXTName", "Name"},                                  // text ours
+    {"TXTTime", "Time"},                                  // text ours
+    {"TXTSource", "Source"},                              // text ours
+    {"TXTDepartment", "Department"},
+    {"TXTRecord", "Record"},                              // text ours
+    {"TXTDiskTotal", "Disk total space"},
+    {"TXTDiskFree", "Disk free space"},
+    {"Gb", "Gb"},
+    {"InvSubject", "Inventory of %s"},                    // text ours
+    {"Compressed", "Compressed"},                         // text ours
+    {"Department", "Department"},                         // text ours
+    {"ClearDepartmentsList", "Clear departments list?"},  // text ours
+    {"BadSoftware", "Undesirable software"},              // text ours
+    {"ClearBadSoftwareList", "Clear undesirable software list?"},  // text ours
+    {"Hardware name", "Hardware name"},
+    {"ClearHardwareList", "Clear hardware list?"},        // text ours
+    {"HomePage", "&Home page"},                           // text ours
+    {"ShortCut", "&Shortcut"},                            // text ours
+    {"DeleteFromInventory", "Delete \"%s\" from the inventory?"},  // text ours
+    {"UnableToDeleteFile", "Unable to delete file \r\n%s"},        // text ours
+    {"ChooseFolder", "Choose folder"},                    // text ours
+    {"InvIniFilesNotFound", "There are no inventory files in the folder"},  // text ours
+    {"InvImportComplete", "Import complete:\r\n%s"},      // text ours
+    {"None", "None"},                                     // text ours
+    {"ComputerNotFound", "Computer not found"},           // text ours
+    {"NewComputer", "Computer name"},                     // text ours
+    {"NewSoftware", "Software name"},                     // text ours
+    {"DelSoftware", "Delete \"%s\"?"},                    // text ours
+    {"NewHardware", "Device name"},                       // text ours
+    {"UnableToOpenDatabase", "Unable to open database. Reason:\r\n%s"},
+    {"UnableToExecuteSQLCommand", "Unable to execute the following SQL command from template file:\r\n\r\n%s\r\n\r\n---\r\nReason:\r\n%s"},
+    {"UnableToOpenTable", "Unable to open table %s. Reason:\r\n%s"},
+    {"InventoryServerInUse", "The inventory server is busy. Please, try again later."},  // text ours
+    {"Collection", "Collection"},                         // text ours
+    {"WithoutDomain", "Without domain"},                  // text ours
+    {"Server", "Server"},                                 // text ours
+    {"AdditionalParameters", "Additional parameters"},    // text ours
+    {"ForComputers", "For computers"},                    // text ours
+    {"ForUsers", "For users"},                            // text ours
+    {"Skipped", "Skipped"},                               // text ours
+    {"ExportSuccessfully", "Export completed successfully"},
+    {"Days", "days"},
+    {"Added", "Added"},                                   // text ours
+    {"Removed", "Removed"},                               // text ours
+    {"Changed", "Changed"},                               // text ours
+    {"ListOfValues", "List of values"},                   // text ours
+    {"SelectDirectoryForExport", "Select folder for export"},  // text ours
+    {"UnableToForceDirectories", "Unable to create folder\r\n%s"},
+    {"UnableToCreateFile", "Unable to create file\r\n%s"},
+    {"FilesExists", "Files already exist.\r\nDo you want to replace them?"},
+    {"Collecting", "Collecting"},
+    {"InventoryHint", "Hardware and software inventory of computers"},  // text ours
+    {"SharewickError", "Sharewick don't work. \r\nWindows error: %s \r\nCheck up, that you have enough rights."},
+    {"Clear", "Clear former connections?"},
+    {"Resolving", "Resolving..."},                        // text ours
+    {"Connections", "Connections"},                       // text ours
+    {"User", "User"},                                     // text ours
+    {"Everybody", "Everybody"},                           // text ours
+    {"ClearKickList", "Clear kick list?"},                // text ours
+    {"ClearAppTitlesList", "Clear applications list?"},   // text ours
+    {"Computer", "Computer"},                             // text ours
+    {"SharewickStatus", "Connections: %d     Shares: %d     Files: %d"},
+    {"General", "General"},                               // text ours
+    {"Notification", "Notification"},                     // text ours
+    {"Kicklist", "Kick list"},                            // text ours
+    {"Applications", "Applications"},                     // text ours
+    {"Remote", "Remote"},                                 // text ours
+    {"Report", "Report"},                                 // text ours
+}};
+
+} // namespace
+
+std::span<const TMessage> BuiltInMessages()
+{
+    return Messages;
+}
+
+} // namespace MessagesUnit
