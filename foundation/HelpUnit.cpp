@@ -2,6 +2,7 @@
 
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
+#include "SysUnit.h"
 #include "UiHost.h"
 
 #include <QCoreApplication>
@@ -24,10 +25,7 @@ std::unique_ptr<QTemporaryDir> g_runFolder;
 
 QString programFolder()
 {
-    // The Languages folder sits in the program folder.
-    QString f = LanguageUnit::LanguagesFolder();
-    f.chop(QStringLiteral("Languages/").size());
-    return f;
+    return ProgramFolder();
 }
 
 bool openDocument(const QString &path)

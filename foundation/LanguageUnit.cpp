@@ -4,6 +4,8 @@
 #include "HelpUnit.h"
 #include "MessagesUnit.h"
 #include "ProductUnit.h"
+#include "SysUnit.h"
+#include "TextCodecUnit.h"
 #include "UiHost.h"
 
 #include <QAction>
@@ -23,7 +25,6 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QStackedWidget>
-#include <QStringDecoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -765,7 +766,7 @@ void Destroy()
 
 QString LanguagesFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Languages/");
+    return ProgramFolder() + QStringLiteral("Languages/");
 }
 
 QString LineKey(const QString &line)
@@ -802,17 +803,7 @@ bool ReadLines(const QString &path, QStringList &lines)
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QString text;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        // Older language files were written in the legacy code page.
-        QStringDecoder legacy("windows-1252");
-        text = legacy.isValid() ? legacy.decode(bytes) : QString::fromLatin1(bytes);
-    }
+    QString text = TextCodecUnit::DecodeText(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     lines = text.split(u'\n');

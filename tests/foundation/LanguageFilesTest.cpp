@@ -1,0 +1,130 @@
+#include "LanguageUnit.h"
+
+#include "HelpUnit.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+#include "UiHost.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// A temporary program folder with the global table, restored afterwards.
+class LanguageFiles : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+    QString OldFolder;
+    TScriptedUiHost Host;
+
+    void SetUp() override
+    {
+        OldFolder = ProgramFolder();
+        SetProgramFolder(Home.path());
+        QDir(Home.path()).mkpath(QStringLiteral("Languages"));
+        LanguageUnit::Destroy();
+        LanguageUnit::Init();
+        SetUiHost(&Host);
+    }
+    void TearDown() override
+    {
+        SetUiHost(nullptr);
+        LanguageUnit::Destroy();
+        HelpUnit::SetHelpLanguage(QString());
+        SetProgramFolder(OldFolder);
+    }
+    QString lng(const QString &name) const { return Home.filePath(QStringLiteral("Languages/") + name + QStringLiteral(".lng")); }
+};
+
+} // namespace
+
+TEST_F(LanguageFiles, SetLanguageLoadsAndRetranslatesOpenWindows)
+{
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("SomeForm"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setObjectName(QStringLiteral("btOK"));
+    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("Deutsch")), "OK = Übernehmen\r\nSomeForm.Caption = Fenster\r\n"));
+    QDir(Home.path()).mkpath(QStringLiteral("Languages/Deutsch/Help"));
+
+    EXPECT_FALSE(SetLanguage(QStringLiteral("Missing")));
+    EXPECT_EQ(CurrentLanguage, QString());
+    EXPECT_EQ(Msg(QStringLiteral("OK")), QStringLiteral("OK"));
+
+    ASSERT_TRUE(SetLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(CurrentLanguage, QStringLiteral("Deutsch"));
+    EXPECT_EQ(ok->text(), QStringLiteral("Übernehmen"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Fenster"));
+    EXPECT_EQ(HelpUnit::HelpFileName(), QStringLiteral("Languages/Deutsch/Help/"));
+
+    // The built-in English: no reload, the loaded texts stay until restart.
+    EXPECT_TRUE(SetLanguage(QString()));
+    EXPECT_EQ(HelpUnit::HelpFileName(), QStringLiteral("Help/"));
+    EXPECT_EQ(Msg(QStringLiteral("OK")), QStringLiteral("Übernehmen"));
+    EXPECT_EQ(LanguageUnit::LanguageNames(),
+              QStringList({QStringLiteral("English (United States)"), QStringLiteral("Deutsch")}));
+}
+
+TEST_F(LanguageFiles, UpdateEveryLanguageFileWithoutAWindow)
+{
+    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("a")), "# mine\r\nOK = Gut\r\nOldKey = weg\r\n"));
+    QStringList fresh;
+    Strings->Fill(fresh);
+    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("b")), ""));
+    ASSERT_TRUE(LanguageUnit::WriteLines(lng(QStringLiteral("c")), fresh));
+
+    EXPECT_TRUE(LanguageUnit::UpdateAllLanguageFiles([&] { return fresh; }));
+
+    // Every box went through the host as information, one per file.
+    ASSERT_EQ(Host.Calls.size(), 3);
+    const int n = int(Strings->Order().size());
+    EXPECT_EQ(Host.Calls.at(0), QStringLiteral("Info: Update complete. Old keys: 1, new: %1.\r\n"
+                                               "The new keys are added to the end of file, old keys are deleted").arg(n - 1));
+    EXPECT_TRUE(Host.Calls.at(1).contains(QStringLiteral("Old keys: 0, new: %1.").arg(n)));
+    EXPECT_TRUE(Host.Calls.at(2).contains(QStringLiteral("Old keys: 0, new: 0.")));
+
+    QStringList a;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("a")), a));
+    EXPECT_EQ(a.mid(0, 5), QStringList({QStringLiteral("# mine"), QStringLiteral("OK = Gut"), QString(),
+                                        QStringLiteral("# 5.0.1"), QString()}));
+    EXPECT_EQ(a.size(), 5 + n - 1);
+    QStringList c;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("c")), c));
+    EXPECT_EQ(c, fresh);
+}
+
+TEST_F(LanguageFiles, NewLanguageNameMustBeAPlainFileName)
+{
+    QStringList fresh;
+    Strings->Fill(fresh);
+    EXPECT_FALSE(LanguageUnit::CreateLanguageFile(QStringLiteral("../evil"), fresh));
+    EXPECT_EQ(Host.Calls, QStringList({QStringLiteral("Error: Unable to save '../evil.lng'")}));
+    EXPECT_FALSE(QFileInfo::exists(Home.filePath(QStringLiteral("evil.lng"))));
+
+    EXPECT_TRUE(LanguageUnit::CreateLanguageFile(QStringLiteral("Mine"), fresh));
+    QStringList back;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("Mine")), back));
+    EXPECT_EQ(back, fresh);
+}
+
+#ifdef QT_NO_DEBUG
+// Debug builds assert on a lookup off the main thread; release builds must
+// still answer without crashing while the main thread loads a language.
+TEST_F(LanguageFiles, LookupFromAWorkerNeverCrashes)
+{
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop)
+            (void)Msg(QStringLiteral("OK")).size();
+    });
+    for (int i = 0; i < 200; ++i)
+        Strings->Add(QStringLiteral("Key%1").arg(i), QStringLiteral("text"));
+    stop = true;
+    worker.join();
+    EXPECT_EQ(Msg(QStringLiteral("Key199")), QStringLiteral("text"));
+}
+#endif
