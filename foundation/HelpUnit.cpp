@@ -1,5 +1,6 @@
 #include "HelpUnit.h"
 
+#include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "SysUnit.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,7 +32,7 @@ bool openDocument(const QString &path)
 {
     if (g_opener)
         return g_opener(path);
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    return OpenDocument(path, true);
 }
 
 void notFound(const QString &name)

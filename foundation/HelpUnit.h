@@ -21,8 +21,8 @@ void ShowHelpTopic(const QString &topic);
 // Help windows belong to the browser: nothing to close.
 void CloseHelp();
 
-// The one place that hands a page to the desktop. Until the launcher is
-// installed, pages go to "xdg-open" with the file as its only argument.
+// The one place that hands a page to the desktop: the launcher's
+// OpenDocument, unless an opener is installed here (tests record pages).
 using TDocumentOpener = std::function<bool(const QString &path)>;
 void SetDocumentOpener(TDocumentOpener opener);
 
