@@ -2,6 +2,7 @@
 
 #include "DebugUnit.h"
 #include "GuardTexts.h"
+#include "HintDataUnit.h"
 #include "QtUiHost.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -51,8 +52,12 @@ void ErrorsUnit::Init(QWidget *indicator)
     g_errors.clear();
     g_lastError.clear();
     g_indicator = indicator;
-    if (indicator)
-        indicator->setToolTip(GuardText("SomeErrorsOccured") + QLatin1Char('\n') + GuardText("MoreInformation"));
+    if (indicator) {
+        THintData hint;
+        hint.Address = QStringLiteral("<b>") + GuardText("SomeErrorsOccured") + QStringLiteral("</b>");
+        hint.Text = GuardText("MoreInformation");
+        indicator->setToolTip(hint.ToHint());
+    }
 }
 
 void ErrorsUnit::Destroy()

@@ -167,6 +167,8 @@ void TQtUiHost::BeginWait(const QString &text)
 
 void TQtUiHost::EndWait()
 {
-    if (wait_)
-        wait_->close(); // deletes itself; the guarded pointer clears
+    if (QDialog *w = wait_.data()) {
+        wait_ = nullptr;
+        w->close(); // deletes itself
+    }
 }
