@@ -1,10 +1,17 @@
 #include "GuardTexts.h"
 
+#include "LanguageUnit.h"
+
 #include <cstring>
 
 QString GuardText(const char *key)
 {
-    // Built-in English texts until the language table takes over the lookup.
+    if (Strings) {
+        const QString text = Strings->GetItem(QString::fromLatin1(key));
+        if (!text.isEmpty())
+            return text;
+    }
+    // Before the language table exists (early failures, tools), the English texts.
     static const struct { const char *key; const char *text; } table[] = {
         {"IncorrectPassword", "Wrong password."},
         {"Unlock", "&Unlock..."},
