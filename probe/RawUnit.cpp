@@ -1,0 +1,69 @@
+#include "RawUnit.h"
+
+#include <chrono>
+#include <cstring>
+
+TRAW::TTextLookup TRAW::Lookup;
+
+TRAW::TRAW(IcmpEngine &engine) : Engine(engine)
+{
+    if (!Engine.Open()) {
+        const QString english = QStringLiteral(
+            "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration");
+        throw TRAWException(Lookup ? Lookup(QStringLiteral("RAWError"), english) : english);
+    }
+    Socket = 1;
+    Packet = BuildPacket();
+    ListenerId = Engine.AddSourceListener([this](uint32_t source) {
+        {
+            std::lock_guard lock(Mutex);
+            Sources.push_back(source);
+        }
+        Arrived.notify_one();
+    });
+}
+
+TRAW::~TRAW()
+{
+    Engine.RemoveSourceListener(ListenerId);
+}
+
+QByteArray TRAW::BuildPacket()
+{
+    QByteArray p(16, '\0');
+    p[0] = 8;      // echo request
+    p[1] = 0;
+    p[4] = 0x01;   // identifier
+    p[5] = 0x00;
+    p[6] = 0x0A;   // sequence number
+    p[7] = 0x00;
+    std::memcpy(p.data() + 8, "Quorvel!", 8);
+    const uint16_t sum = InetChkSumm(p);
+    p[2] = char(sum & 0xFF);
+    p[3] = char(sum >> 8);
+    return p;
+}
+
+uint16_t TRAW::InetChkSumm(const QByteArray &bytes)
+{
+    return IcmpChecksum(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+}
+
+bool TRAW::Send(const sockaddr_in &destination)
+{
+    return Engine.SendPacket(destination.sin_addr.s_addr, Packet);
+}
+
+bool TRAW::Recv(sockaddr_in &source, int waitMs)
+{
+    std::unique_lock lock(Mutex);
+    if (Sources.empty() && waitMs > 0)
+        Arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !Sources.empty(); });
+    if (Sources.empty())
+        return false;
+    std::memset(&source, 0, sizeof source);
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = Sources.front();
+    Sources.pop_front();
+    return true;
+}

@@ -1,0 +1,186 @@
+// Trace route: line formats, arrows, and traces through the private chain
+// (this namespace -> router -> far host) with their log.
+#include "TraceRouteUnit.h"
+#include "../platform/IcmpTestNet.h"
+
+#include <TestUtil.h>
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(TraceRoute, LineFormats)
+{
+    EXPECT_EQ(TraceRouteUnit::HopLine(1, 0, QStringLiteral("192.0.2.2"), QString()).toStdString(),
+              std::string(" 1     0 ms  [192.0.2.2]       "));
+    EXPECT_EQ(TraceRouteUnit::HopLine(12, 12345, QStringLiteral("198.51.100.200"), QStringLiteral("far.test")).toStdString(),
+              std::string("12 12345 ms  [198.51.100.200]  far.test"));
+    // Numbers wider than their columns are not cut.
+    EXPECT_EQ(TraceRouteUnit::HopLine(255, 123456, QStringLiteral("255.255.255.255"), QStringLiteral("x")).toStdString(),
+              std::string("255 123456 ms  [255.255.255.255] x"));
+    EXPECT_EQ(TraceRouteUnit::TimeOutLine(3, QStringLiteral("Request timed out")).toStdString(),
+              std::string(" 3     * ms  Request timed out"));
+}
+
+TEST(TraceRoute, ArrowPolygons)
+{
+    struct Case { QPoint P1, P2; QPolygon Expected; };
+    const Case cases[] = {
+        {{0, 0}, {100, 0}, QPolygon({{-2, 2}, {-2, -2}, {90, -2}, {90, -7}, {97, 0}, {90, 7}, {90, 2}})},
+        // Downwards: the frame turns by 90 degrees, then moves to P1.
+        {{10, 20}, {10, 70}, QPolygon({{8, 18}, {12, 18}, {12, 60}, {17, 60}, {10, 67}, {3, 60}, {8, 60}})},
+        {{5, 5}, {5, 5}, QPolygon()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TraceRouteUnit::Arrow(c.P1, c.P2), c.Expected) << c.P1.x() << "," << c.P1.y();
+}
+
+TEST(TraceRoute, ArrowsOnlyBetweenLinesWithDevicesAtDifferentPoints)
+{
+    auto *a = reinterpret_cast<TDevice *>(0x10);
+    TTraceRouteData header, first, unmapped, second, same;
+    first.Device = a;
+    second.Device = a;
+    same.Device = a;
+    QHash<const TTraceRouteData *, QPoint> at = {{&first, {10, 10}}, {&second, {60, 10}}, {&same, {60, 10}}};
+    auto pointOf = [&](const TTraceRouteData &line, QPoint &p) {
+        p = at.value(&line);
+        return true;
+    };
+    QImage image(100, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TraceRouteUnit::DrawTraceRoute(painter, {&header, &first, &unmapped, &second, &same}, pointOf, {0, 5});
+    }
+    // One arrow from (10,15) to (60,15): red inside its shaft, white beyond its tip.
+    EXPECT_EQ(image.pixelColor(30, 15), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(59, 15), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+}
+
+struct Line {
+    QString Text, IP;
+    QColor Color;
+    int Hop;
+    bool Header;
+};
+
+class TraceNetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!icmptest::FreshNamespace(true, &why) || !Net.Start(&why))
+            GTEST_SKIP() << qPrintable(why);
+        ASSERT_TRUE(Dir.isValid());
+        TraceRouteUnit::LogTraceRoute = true;
+        TraceRouteUnit::TraceRouteLogFile = QStringLiteral("TraceRoute.log");
+        TraceRouteUnit::ExpandPath = [this](const QString &name) { return Dir.filePath(name); };
+        TraceRouteUnit::Now = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC); };
+    }
+    void TearDown() override
+    {
+        TraceRouteUnit::LogTraceRoute = false;
+        TraceRouteUnit::ExpandPath = nullptr;
+        TraceRouteUnit::Now = nullptr;
+    }
+
+    QList<Line> Trace(const QString &address, int maxTtl = 255, int timeOut = 2000)
+    {
+        IcmpEngine engine(Backend);
+        auto *trace = new TTraceRoute(address, false, engine);
+        trace->FreeOnTerminate = false;
+        trace->MaxTTL = maxTtl;
+        trace->TimeOut = timeOut;
+        QList<Line> lines;
+        trace->OnStatus = [&](TTraceRouteData *d) {
+            lines << Line{d->Text, d->IP, d->Color, d->Hop, d->Header};
+            LogTraceRoute(d->Text, d->Header);
+            delete d;
+        };
+        QEventLoop loop;
+        QObject::connect(trace, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        trace->start();
+        loop.exec();
+        trace->wait();
+        delete trace;
+        return lines;
+    }
+
+    // The log with the round-trip column (which no test can fix) masked.
+    QString MaskedLog()
+    {
+        QString log = QString::fromUtf8(testutil::readBytes(Dir.filePath(QStringLiteral("TraceRoute.log"))));
+        return log.replace(QRegularExpression(QStringLiteral("(?m)^([ 0-9]{2} ) *[0-9]+( ms  )")),
+                           QStringLiteral("\\1    #\\2"));
+    }
+
+    icmptest::Chain Net;
+    QTemporaryDir Dir;
+    IcmpEngine::Backend Backend = IcmpEngine::Backend::Datagram;
+};
+
+const QColor Lime(0, 255, 0), Yellow(255, 255, 0), Red(255, 0, 0);
+
+TEST_F(TraceNetTest, TwoHopsToTheFarHostAndTheirLog)
+{
+    for (auto backend : {IcmpEngine::Backend::Datagram, IcmpEngine::Backend::Raw}) {
+        Backend = backend;
+        QFile::remove(Dir.filePath(QStringLiteral("TraceRoute.log")));
+        const QList<Line> lines = Trace(QStringLiteral("198.51.100.2"));
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_TRUE(lines[0].Header);
+        EXPECT_EQ(lines[0].Color, Lime);
+        EXPECT_EQ(lines[1].IP, QStringLiteral("192.0.2.2"));
+        EXPECT_EQ(lines[1].Hop, 1);
+        EXPECT_EQ(lines[1].Color, Yellow);
+        EXPECT_EQ(lines[2].IP, QStringLiteral("198.51.100.2"));
+        EXPECT_EQ(lines[2].Hop, 2);
+        EXPECT_EQ(lines[3].Color, Lime);
+        EXPECT_EQ(MaskedLog().toStdString(), std::string(
+            "----------------------------------------\r\n"
+            "2024-05-06 07:08:09\r\n"
+            "----------------------------------------\r\n"
+            "Tracing route to 198.51.100.2 [198.51.100.2]\r\n"
+            " 1     # ms  [192.0.2.2]       \r\n"
+            " 2     # ms  [198.51.100.2]    \r\n"
+            "Trace complete.\r\n"));
+    }
+}
+
+TEST_F(TraceNetTest, UnreachableAtTheRouterEndsTheTrace)
+{
+    const QList<Line> lines = Trace(QStringLiteral("198.51.100.200"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].IP, QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(lines[1].Color, Yellow);
+    EXPECT_EQ(lines[2].Text, QStringLiteral("Destination host unreachable"));
+    EXPECT_EQ(lines[2].Color, Red);
+}
+
+TEST_F(TraceNetTest, SilentHopsAreStarredAndTheTraceGoesOn)
+{
+    const QList<Line> lines = Trace(QStringLiteral("203.0.113.99"), 3, 300);
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(lines[i].Text, QStringLiteral("%1     * ms  Request timed out").arg(i, 2));
+        EXPECT_EQ(lines[i].Color, Red);
+    }
+}
+
+TEST_F(TraceNetTest, UnresolvableTargetGivesOneRedLine)
+{
+    const QList<Line> lines = Trace(QStringLiteral("no-such-host.test"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].Text, QStringLiteral("Unable to resolve target system name no-such-host.test."));
+    EXPECT_EQ(lines[0].Color, Red);
+    EXPECT_FALSE(lines[0].Header);
+}
+
+} // namespace
