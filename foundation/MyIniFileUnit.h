@@ -112,8 +112,8 @@ public:
     bool ValueExists(const QString &key) const;
 
 private:
-    // The only two places that touch the file, so that the transfer can move
-    // to the shared file-access layer without touching the format code.
+    // The only two places that touch the file; both go through TMyFile, so a
+    // settings file may live on disk or at an "ftp://" address alike.
     TLoadState readFileBytes(QByteArray &bytes);
     bool writeFileBytes(const QByteArray &bytes);
 
