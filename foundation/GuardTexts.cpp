@@ -20,6 +20,7 @@ QString GuardText(const char *key)
         {"MoreInformation", "Click to view more information"},
         {"OK", "OK"},
         {"Cancel", "Cancel"},
+        {"DeleteFromTheList", "Delete \"%s\" from the list ?"},
     };
     for (const auto &e : table)
         if (std::strcmp(e.key, key) == 0)
