@@ -1,12 +1,11 @@
 #include "IcmpUnit.h"
+#include "ResolveUnit.h"
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
 
 const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
-
-TICMP::TResolver TICMP::Resolver;
 
 TICMP::TICMP(IcmpEngine &engine) : Engine(engine)
 {
@@ -30,16 +29,15 @@ void TICMP::ResolveAddr()
     const QByteArray text = Address.toLatin1();
     IPAddress = Address.isEmpty() ? INADDR_NONE : inet_addr(text.constData());
     if (IPAddress == INADDR_NONE) {
-        uint32_t address = INADDR_NONE;
-        QString official;
-        if (!Resolver || !Resolver(Address, address, official) || address == INADDR_NONE) {
+        sockaddr_in found{};
+        if (!ResolveHost(Address, found, IcmpResolveTimeOutMs)) {
             LastError = IcmpStatus::BadDestination;
             if (OnDisplay)
                 OnDisplay(this, QStringLiteral("Unable to resolve ") + Address);
             return;
         }
-        IPAddress = address;
-        HostName = official.isEmpty() ? Address : official;
+        IPAddress = found.sin_addr.s_addr;
+        HostName = Address;
     } else {
         HostName = Address;
     }

@@ -27,12 +27,6 @@ struct TIcmpEchoReply {
 
 class TICMP {
 public:
-    // Name lookup used for host names: True with the first IPv4 address
-    // (network order) and the official name. Until one is installed only
-    // dotted addresses resolve.
-    using TResolver = std::function<bool(const QString &name, uint32_t &address, QString &officialName)>;
-    static TResolver Resolver;
-
     // Raises TICMPException("Unable to get ping handle") when the process has
     // no ICMP socket.
     explicit TICMP(IcmpEngine &engine = IcmpEngine::Instance());
@@ -67,6 +61,10 @@ private:
 };
 
 int MinInteger(int a, int b);
+
+// Host names are looked up with this time-out, so a dead name server cannot
+// hold a probe for ever.
+constexpr int IcmpResolveTimeOutMs = 30000;
 
 namespace IcmpUnit {
 // The payload text written over the start of every request's data.

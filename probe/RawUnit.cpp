@@ -1,16 +1,17 @@
 #include "RawUnit.h"
+#include "LanguageUnit.h"
 
 #include <chrono>
 #include <cstring>
 
-TRAW::TTextLookup TRAW::Lookup;
-
 TRAW::TRAW(IcmpEngine &engine) : Engine(engine)
 {
     if (!Engine.Open()) {
-        const QString english = QStringLiteral(
-            "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration");
-        throw TRAWException(Lookup ? Lookup(QStringLiteral("RAWError"), english) : english);
+        QString text = Msg(QStringLiteral("RAWError"));
+        if (text.isEmpty())  // before the language table exists
+            text = QStringLiteral(
+                "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration");
+        throw TRAWException(text);
     }
     Socket = 1;
     Packet = BuildPacket();

@@ -24,11 +24,6 @@ public:
 
 class TRAW {
 public:
-    // Language-table lookup for the error texts: key and English text in,
-    // text to show out. Without one the English text is used.
-    using TTextLookup = std::function<QString(const QString &key, const QString &english)>;
-    static TTextLookup Lookup;
-
     // Raises TRAWException with the "RAWError" text when the process has no
     // ICMP socket.
     explicit TRAW(IcmpEngine &engine = IcmpEngine::Instance());

@@ -1,5 +1,9 @@
 #include "TraceRouteUnit.h"
+#include "ClockUnit.h"
 #include "IcmpUnit.h"
+#include "MyStrUnit.h"
+#include "ResolveUnit.h"
+#include "SysUnit.h"
 
 #include <QBrush>
 #include <QDir>
@@ -11,22 +15,15 @@
 #include <netinet/in.h>
 
 TTraceRoute *CurrentTraceRoute = nullptr;
-TTraceRoute::TResolveHost TTraceRoute::ResolveHost;
-TTraceRoute::TResolveAddress TTraceRoute::ResolveAddress;
 
 bool TraceRouteUnit::LogTraceRoute = false;
 QString TraceRouteUnit::TraceRouteLogFile = QStringLiteral("TraceRoute.log");
-std::function<QString(const QString &)> TraceRouteUnit::ExpandPath;
-std::function<QDateTime()> TraceRouteUnit::Now;
 
 namespace {
 
 const QColor Lime(0, 255, 0);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
-
-QString padLeft(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' ')); }
-QString padRight(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' ')); }
 
 QString dotted(uint32_t address)
 {
@@ -103,14 +100,13 @@ void TTraceRoute::run()
 
 void TTraceRoute::Execute()
 {
-    QByteArray literal = Address.toLatin1();
-    uint32_t target = Address.isEmpty() ? INADDR_NONE : inet_addr(literal.constData());
-    if (target == INADDR_NONE
-        && !(ResolveHost && ResolveHost(Address, target, TraceRouteUnit::ResolveTimeOutMs) && target != INADDR_NONE)) {
+    sockaddr_in found{};
+    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs)) {
         Status(QStringLiteral("Unable to resolve target system name ") + Address + QStringLiteral("."), QString(),
                false, 0, Red, QString());
         return;
     }
+    const uint32_t target = found.sin_addr.s_addr;
     const QString targetIP = dotted(target);
     Status(QStringLiteral("Tracing route to ") + Address + QStringLiteral(" [") + targetIP + QStringLiteral("]"),
            QString(), true, 0, Lime, Address);
@@ -124,9 +120,7 @@ void TTraceRoute::Execute()
         icmp.TTL = ttl;
         if (icmp.Ping() > 0) {
             const QString hop = dotted(icmp.Reply.Address);
-            const QString name = ResolveNames && ResolveAddress
-                                     ? ResolveAddress(icmp.Reply.Address, TimeOut)
-                                     : QString();
+            const QString name = ResolveNames ? ResolveAddressToName(hop, TimeOut) : QString();
             Status(TraceRouteUnit::HopLine(ttl, icmp.Reply.RoundTripTime, hop, name), hop, false, ttl, Yellow,
                    name);
             if (Stopped)
@@ -158,13 +152,13 @@ void TTraceRoute::Execute()
 
 QString TraceRouteUnit::HopLine(int ttl, uint32_t roundTripMs, const QString &ip, const QString &hostName)
 {
-    return padLeft(QString::number(ttl), 2) + QLatin1Char(' ') + padLeft(QString::number(roundTripMs), 5)
-         + QStringLiteral(" ms  ") + padRight(QLatin1Char('[') + ip + QLatin1Char(']'), 18) + hostName;
+    return PadLeft(QString::number(ttl), 2) + QLatin1Char(' ') + PadLeft(QString::number(roundTripMs), 5)
+         + QStringLiteral(" ms  ") + PadRight(QLatin1Char('[') + ip + QLatin1Char(']'), 18) + hostName;
 }
 
 QString TraceRouteUnit::TimeOutLine(int ttl, const QString &statusText)
 {
-    return padLeft(QString::number(ttl), 2) + QStringLiteral("     * ms  ") + statusText;
+    return PadLeft(QString::number(ttl), 2) + QStringLiteral("     * ms  ") + statusText;
 }
 
 QPolygon TraceRouteUnit::Arrow(const QPoint &p1, const QPoint &p2)
@@ -215,16 +209,12 @@ bool LogTraceRoute(const QString &text, bool withHeader)
     using namespace TraceRouteUnit;
     if (!TraceRouteUnit::LogTraceRoute)
         return true;
-    QString path = TraceRouteLogFile;
-    if (ExpandPath)
-        path = ExpandPath(path);
-    QFile file(path);
+    QFile file(ExpandProgramPath(TraceRouteLogFile));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     QStringList lines;
     if (withHeader) {
-        const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
-        lines << QString(40, QLatin1Char('-')) << now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        lines << QString(40, QLatin1Char('-')) << DateTimeToStrYMDHMS(Now())
               << QString(40, QLatin1Char('-'));
     }
     QString body = text;

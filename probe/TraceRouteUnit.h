@@ -31,13 +31,6 @@ struct TTraceRouteData {
 class TTraceRoute : public QThread {
     Q_OBJECT
 public:
-    // Lookups used by the trace (installed by the program; tests inject their
-    // own). Without them only dotted targets resolve and hops stay unnamed.
-    using TResolveHost = std::function<bool(const QString &name, uint32_t &address, int timeoutMs)>;
-    using TResolveAddress = std::function<QString(uint32_t address, int timeoutMs)>;
-    static TResolveHost ResolveHost;
-    static TResolveAddress ResolveAddress;
-
     // Created idle: set OnStatus, then start(). Deletes itself when run ends
     // unless FreeOnTerminate is cleared.
     TTraceRoute(const QString &address, bool resolveNames, IcmpEngine &engine = IcmpEngine::Instance());
@@ -72,13 +65,10 @@ extern TTraceRoute *CurrentTraceRoute;
 namespace TraceRouteUnit {
 // Time-out of the target and hop name lookups.
 constexpr int ResolveTimeOutMs = 30000;
-// Trace log settings (section "TraceRoute" of the main settings).
+// Trace log settings (section "TraceRoute" of the main settings); a relative
+// file name lies in the program folder.
 extern bool LogTraceRoute;
 extern QString TraceRouteLogFile;
-// Turns the stored log file name into a path (the program folder for a
-// relative name) and gives the time for the log header; both replaceable.
-extern std::function<QString(const QString &name)> ExpandPath;
-extern std::function<QDateTime()> Now;
 
 QString HopLine(int ttl, uint32_t roundTripMs, const QString &ip, const QString &hostName);
 QString TimeOutLine(int ttl, const QString &statusText);

@@ -2,6 +2,7 @@
 // (loopback, a router namespace, a black hole) on both socket kinds.
 #include "IcmpUnit.h"
 #include "RawUnit.h"
+#include "ResolveUnit.h"
 #include "../platform/IcmpTestNet.h"
 
 #include <gtest/gtest.h>
@@ -84,20 +85,19 @@ protected:
         if (!icmptest::FreshNamespace(true, &why))
             GTEST_SKIP() << qPrintable(why);
     }
-    void TearDown() override { TICMP::Resolver = nullptr; }
+    void TearDown() override { Resolve::SetLookupFunction(nullptr); }
 };
 
 TEST_F(TicmpTest, NamesResolveOncePerAddressAndDottedAddressesNever)
 {
-    int lookups = 0;
-    TICMP::Resolver = [&](const QString &name, uint32_t &address, QString &official) {
+    std::atomic<int> lookups = 0;
+    Resolve::SetLookupFunction([&](const QString &name, in_addr &address, int &) {
         ++lookups;
         if (name != QLatin1String("loop.test"))
             return false;
-        address = ip("127.0.0.7");
-        official = QStringLiteral("loop.test.example");
+        address.s_addr = ip("127.0.0.7");
         return true;
-    };
+    });
     IcmpEngine engine(Backend::Datagram);
     TICMP icmp(engine);
     icmp.SetAddress(QStringLiteral("127.0.0.1"));
@@ -110,7 +110,7 @@ TEST_F(TicmpTest, NamesResolveOncePerAddressAndDottedAddressesNever)
     icmp.SetAddress(QStringLiteral("loop.test"));
     EXPECT_EQ(icmp.Ping(), 1);
     EXPECT_EQ(lookups, 1);
-    EXPECT_EQ(icmp.HostName, QStringLiteral("loop.test.example"));
+    EXPECT_EQ(icmp.HostName, QStringLiteral("loop.test"));
     EXPECT_EQ(icmp.HostIP, QStringLiteral("127.0.0.7"));
     EXPECT_EQ(icmp.Reply.Address, ip("127.0.0.7"));
 

@@ -1,6 +1,9 @@
 // Trace route: line formats, arrows, and traces through the private chain
 // (this namespace -> router -> far host) with their log.
 #include "TraceRouteUnit.h"
+#include "ClockUnit.h"
+#include "ResolveUnit.h"
+#include "SysUnit.h"
 #include "../platform/IcmpTestNet.h"
 
 #include <TestUtil.h>
@@ -11,6 +14,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 
 namespace {
 
@@ -81,14 +85,21 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         TraceRouteUnit::LogTraceRoute = true;
         TraceRouteUnit::TraceRouteLogFile = QStringLiteral("TraceRoute.log");
-        TraceRouteUnit::ExpandPath = [this](const QString &name) { return Dir.filePath(name); };
-        TraceRouteUnit::Now = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC); };
+        OldFolder = ProgramFolder();
+        SetProgramFolder(Dir.path());
+        SetClock(&Clock);
+        // Names known to this test only; nothing is asked of a name server.
+        Resolve::SetLookupFunction([](const QString &name, in_addr &address, int &) {
+            return name == QLatin1String("far.test") && inet_pton(AF_INET, "198.51.100.2", &address) == 1;
+        });
     }
     void TearDown() override
     {
         TraceRouteUnit::LogTraceRoute = false;
-        TraceRouteUnit::ExpandPath = nullptr;
-        TraceRouteUnit::Now = nullptr;
+        SetClock(nullptr);
+        Resolve::SetLookupFunction(nullptr);
+        if (!OldFolder.isEmpty())
+            SetProgramFolder(OldFolder);
     }
 
     QList<Line> Trace(const QString &address, int maxTtl = 255, int timeOut = 2000)
@@ -123,6 +134,8 @@ protected:
 
     icmptest::Chain Net;
     QTemporaryDir Dir;
+    QString OldFolder;
+    TFixedClock Clock{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))};
     IcmpEngine::Backend Backend = IcmpEngine::Backend::Datagram;
 };
 
@@ -133,7 +146,7 @@ TEST_F(TraceNetTest, TwoHopsToTheFarHostAndTheirLog)
     for (auto backend : {IcmpEngine::Backend::Datagram, IcmpEngine::Backend::Raw}) {
         Backend = backend;
         QFile::remove(Dir.filePath(QStringLiteral("TraceRoute.log")));
-        const QList<Line> lines = Trace(QStringLiteral("198.51.100.2"));
+        const QList<Line> lines = Trace(QStringLiteral("far.test"));
         ASSERT_EQ(lines.size(), 4);
         EXPECT_TRUE(lines[0].Header);
         EXPECT_EQ(lines[0].Color, Lime);
@@ -147,7 +160,7 @@ TEST_F(TraceNetTest, TwoHopsToTheFarHostAndTheirLog)
             "----------------------------------------\r\n"
             "2024-05-06 07:08:09\r\n"
             "----------------------------------------\r\n"
-            "Tracing route to 198.51.100.2 [198.51.100.2]\r\n"
+            "Tracing route to far.test [198.51.100.2]\r\n"
             " 1     # ms  [192.0.2.2]       \r\n"
             " 2     # ms  [198.51.100.2]    \r\n"
             "Trace complete.\r\n"));
