@@ -1,0 +1,113 @@
+#pragma once
+// Device types. Every device refers to its type by ID; the types are
+// program-wide, kept in one list sorted by ID so that a device's type is
+// found by binary search. The list is filled from "Quorvel.ini" by the
+// settings unit, which also supplies the standard set.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TNotificationRule;
+
+// What a device type needs to know of a probe plug-in. The probe unit's
+// plug-in objects implement it; map/ only keeps a non-owning pointer.
+class IPluginInfo {
+public:
+    virtual ~IPluginInfo() = default;
+    // The plug-in's file name as stored in settings ("Connect\Connect.so").
+    virtual QString PluginFileName() const = 0;
+    // The name the plug-in gives itself, for dialogs.
+    virtual QString PluginName() const = 0;
+};
+
+class TGroup {
+public:
+    TGroup();
+    virtual ~TGroup() = default;
+
+    QString MainImage;
+    QString PingImage;
+    int ID = -1;
+    QString Name;
+    // 0 always on (never probed), 1 state taken from bound devices, 2 probed.
+    quint8 PollMode = 2;
+    // The resolved plug-in, none for the built-in probe.
+    IPluginInfo *Plugin = nullptr;
+    // The stored plug-in file name. It is kept even when no installed
+    // plug-in answers to it, so that a settings file read on a machine
+    // without that plug-in does not lose the choice on its next save.
+    QString PluginFile;
+    bool Right = false;
+    bool MapFile = false;
+    bool Scan = true;
+    bool ShowHints = true;
+    bool UseInInventoryControl = true;
+    // Comment of the default external command; empty = the first applicable.
+    QString ExtCmd;
+    // Rules attached by the notification unit; not owned.
+    std::vector<TNotificationRule *> Rules;
+
+    void Assign(const TGroup &source);
+    void SetMainImageFileName(const QString &name);
+    void SetPingImageFileName(const QString &name);
+    // Sets the plug-in and the stored name from it (none clears both).
+    void SetPlugin(IPluginInfo *plugin);
+    // The file name written to settings: the plug-in's own when resolved,
+    // else the stored text.
+    QString PluginFileName() const;
+
+    // The device-type dialog, installed by the settings unit; False (no
+    // change) while none is installed.
+    virtual bool Configure();
+    virtual QString GetComment() const { return Name; }
+
+    static std::function<bool(TGroup &)> ConfigureHook;
+};
+
+// Looks a plug-in up by its stored file name; installed by the unit that
+// loads plug-ins. Without it every type uses the built-in probe.
+using TFindPluginFunc = std::function<IPluginInfo *(const QString &fileName)>;
+
+class TGroups {
+public:
+    int Count() const { return int(items.size()); }
+    // nullptr outside the list.
+    TGroup *Get(int index) const;
+    // Appends without sorting; returns the position.
+    int Add(std::unique_ptr<TGroup> group);
+    // Ascending by ID; types with equal IDs keep their order.
+    void Sort();
+    // Binary search; the list must be sorted. nullptr when absent.
+    TGroup *Find(int id) const;
+    void Clear();
+
+    // The ID the next new type gets: above every ID in the list.
+    int NextGroupID = 1;
+    // Raises NextGroupID past an ID read from a file.
+    void NoteID(int id);
+    // Hands out NextGroupID and advances it. NextGroupID never passes the
+    // largest 32-bit value: once there, the smallest unused positive ID is
+    // given instead.
+    int NewGroupID();
+
+    // The type of that name (exact case), created when absent with a new
+    // ID, the poll mode, the plug-in "<P>\<P>.so" looked up through
+    // findPlugin (an empty name finds none), the map-file flag, and the
+    // pictures "Images\Off\<base>.gif" and "Images\On\<base>.gif".
+    TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,
+                     const QString &pluginName, bool mapFile,
+                     const TFindPluginFunc &findPlugin = {});
+
+private:
+    std::vector<std::unique_ptr<TGroup>> items;
+};
+
+namespace GroupUnit {
+// The program-wide list of device types.
+TGroups &Groups();
+// Looked up when types are read or added; installed by the plug-in unit.
+void SetFindPlugin(TFindPluginFunc find);
+const TFindPluginFunc &FindPlugin();
+} // namespace GroupUnit

@@ -1,0 +1,152 @@
+#include "LineTypeUnit.h"
+
+#include "MyIniFileUnit.h"
+
+#include <algorithm>
+#include <climits>
+
+std::function<bool(TLineType &)> TLineType::ConfigureHook;
+
+TLineType::TLineType() : Name(QStringLiteral("New type of lines")) {}
+
+void TLineType::Assign(const TLineType &source)
+{
+    Name = source.Name;
+    ID = source.ID;
+}
+
+bool TLineType::Configure()
+{
+    return ConfigureHook ? ConfigureHook(*this) : false;
+}
+
+TLineType *TLineTypes::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return items[size_t(index)].get();
+}
+
+int TLineTypes::Add(std::unique_ptr<TLineType> type)
+{
+    items.push_back(std::move(type));
+    return Count() - 1;
+}
+
+void TLineTypes::Clear()
+{
+    items.clear();
+}
+
+TLineType *TLineTypes::FindByID(int id) const
+{
+    for (const auto &t : items)
+        if (t->ID == id)
+            return t.get();
+    return nullptr;
+}
+
+namespace TLineTypeUnit {
+
+namespace {
+constexpr int FirstLineTypeID = 100;
+int nextID = FirstLineTypeID;
+
+void noteID(int id)
+{
+    if (id >= nextID)
+        nextID = id == INT_MAX ? INT_MAX : id + 1;
+}
+} // namespace
+
+TLineTypes &LineTypes()
+{
+    static TLineTypes types;
+    return types;
+}
+
+int NextLineTypeID()
+{
+    return nextID;
+}
+
+void SetNextLineTypeID(int id)
+{
+    nextID = id;
+}
+
+int NewLineTypeID()
+{
+    const TLineTypes &types = LineTypes();
+    if (!types.FindByID(nextID)) {
+        const int id = nextID;
+        if (nextID < INT_MAX)
+            ++nextID;
+        return id;
+    }
+    std::vector<int> ids;
+    for (int i = 0; i < types.Count(); ++i)
+        ids.push_back(types.Get(i)->ID);
+    std::sort(ids.begin(), ids.end());
+    int candidate = FirstLineTypeID;
+    for (int id : ids) {
+        if (id > candidate)
+            break;
+        if (id == candidate)
+            ++candidate;
+    }
+    return candidate;
+}
+
+void Init(TMyIniFile &settings)
+{
+    TLineTypes &types = LineTypes();
+    types.Clear();
+    nextID = FirstLineTypeID;
+    for (int n = 0;; ++n) {
+        if (!settings.OpenSection(QStringLiteral("LineType") + QString::number(n)))
+            break;
+        auto type = std::make_unique<TLineType>();
+        type->Name = settings.ReadString(QStringLiteral("Name"), type->Name);
+        type->ID = settings.ReadInteger(QStringLiteral("ID"), type->ID);
+        noteID(type->ID);
+        types.Add(std::move(type));
+    }
+    if (types.Count() == 0)
+        CreateStdLineTypes();
+}
+
+void CreateStdLineTypes()
+{
+    static const char *const names[] = {
+        "Fibre-optic cable", "Twisted-pair cable", "Coaxial cable", "Wireless",
+        "Telephone line",    "Dedicated line",     "Satellite communication",
+    };
+    TLineTypes &types = LineTypes();
+    int id = FirstLineTypeID;
+    for (const char *name : names) {
+        auto type = std::make_unique<TLineType>();
+        type->Name = QString::fromLatin1(name);
+        type->ID = id++;
+        noteID(type->ID);
+        types.Add(std::move(type));
+    }
+}
+
+void SaveConfig(TMyIniFile &settings)
+{
+    const TLineTypes &types = LineTypes();
+    for (int i = 0; i < types.Count(); ++i) {
+        settings.AddSection(QStringLiteral("LineType") + QString::number(i));
+        settings.WriteString(QStringLiteral("Name"), types.Get(i)->Name);
+        settings.WriteInteger(QStringLiteral("ID"), types.Get(i)->ID);
+    }
+}
+
+void Destroy()
+{
+    LineTypes().Clear();
+    nextID = FirstLineTypeID;
+}
+
+} // namespace TLineTypeUnit
