@@ -313,6 +313,44 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
         ::close(fd);
 }
 
+TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
+{
+    // Message 1 starts a second sender and waits in a nested loop, as a
+    // handler showing a box does, until that sender's message 2 was handled.
+    MsgTransportServer server;
+    QProcess first, second;
+    bool secondDone = false;
+    std::vector<quint32> order;
+    server.setHandler([&](quint32 msg, quint64, qint64) -> qint64 {
+        order.push_back(msg);
+        if (msg != 1) {
+            secondDone = true;
+            return 20;
+        }
+        second.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-msg"), Tool({"2"}));
+        QEventLoop modal;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &modal, [&] {
+            if (secondDone || second.state() == QProcess::NotRunning)
+                modal.quit();
+        });
+        poll.start(5);
+        modal.exec();
+        return 10;
+    });
+    ASSERT_TRUE(server.listen(kMain, m_folder));
+
+    first.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-msg"), Tool({"--timeout", "60000", "1"}));
+    ASSERT_TRUE(PumpUntil([&] {
+        return first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(first.readAllStandardOutput(), "10\n");
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.readAllStandardOutput(), "20\n");
+    EXPECT_EQ(order, (std::vector<quint32>{1, 2}));
+}
+
 TEST_F(MsgTransportTest, RunFolderMustBePrivate)
 {
     const QString base = m_folder;
