@@ -24,6 +24,9 @@ public:
     bool PickSaveFile(const QString &caption, const QString &initialDir,
                       const QString &filter, QString &fileName) override;
     bool PickFolder(const QString &caption, QString &folder) override;
+    // In QtUiHostPickers.cpp.
+    bool PickFont(FontSpec &font) override;
+    bool PickColor(TColor &color) override;
     // One please-wait window at most; a second BeginWait brings it forward.
     void BeginWait(const QString &text) override;
     void EndWait() override;

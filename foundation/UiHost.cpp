@@ -64,6 +64,18 @@ bool THeadlessUiHost::PickFolder(const QString &caption, QString &)
     return false;
 }
 
+bool THeadlessUiHost::PickFont(FontSpec &font)
+{
+    line("font (cancelled)", FontToStr(font));
+    return false;
+}
+
+bool THeadlessUiHost::PickColor(TColor &color)
+{
+    line("colour (cancelled)", ColorToString(color));
+    return false;
+}
+
 void THeadlessUiHost::BeginWait(const QString &text) { line("please wait", text); }
 void THeadlessUiHost::EndWait() {}
 
@@ -124,6 +136,22 @@ bool TScriptedUiHost::PickFolder(const QString &caption, QString &folder)
 {
     Calls << QStringLiteral("Folder: ") + caption;
     return nextText(folder);
+}
+
+// The scripted answer is a font text, applied to the font offered.
+bool TScriptedUiHost::PickFont(FontSpec &font)
+{
+    Calls << QStringLiteral("Font: ") + FontToStr(font);
+    QString text;
+    return nextText(text) && StrToFont(text, font);
+}
+
+// The scripted answer is a colour text ("clRed", "$00FF8000").
+bool TScriptedUiHost::PickColor(TColor &color)
+{
+    Calls << QStringLiteral("Color: ") + ColorToString(color);
+    QString text;
+    return nextText(text) && StringToColor(text, color);
 }
 
 void TScriptedUiHost::BeginWait(const QString &text) { Calls << QStringLiteral("Wait: ") + text; }

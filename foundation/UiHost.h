@@ -4,6 +4,8 @@
 // (the service, tools) keep the default headless host, which writes one
 // stderr line per call and gives a fixed, safe answer; tests install
 // TScriptedUiHost to answer from a script and inspect what was asked.
+#include "FontTextUnit.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,10 @@ public:
     virtual bool PickSaveFile(const QString &caption, const QString &initialDir,
                               const QString &filter, QString &fileName) = 0;
     virtual bool PickFolder(const QString &caption, QString &folder) = 0;
+    // Font and colour pickers; True on OK, with the value then changed.
+    // Fields Qt has no use for (pitch, character set) stay as they were.
+    virtual bool PickFont(FontSpec &font) = 0;
+    virtual bool PickColor(TColor &color) = 0;
     // A "please wait" indicator around long work on the main thread.
     virtual void BeginWait(const QString &text) = 0;
     virtual void EndWait() = 0;
@@ -44,6 +50,8 @@ public:
     bool PickSaveFile(const QString &caption, const QString &initialDir,
                       const QString &filter, QString &fileName) override;
     bool PickFolder(const QString &caption, QString &folder) override;
+    bool PickFont(FontSpec &font) override;
+    bool PickColor(TColor &color) override;
     void BeginWait(const QString &text) override;
     void EndWait() override;
 };
@@ -67,6 +75,8 @@ public:
     bool PickSaveFile(const QString &caption, const QString &initialDir,
                       const QString &filter, QString &fileName) override;
     bool PickFolder(const QString &caption, QString &folder) override;
+    bool PickFont(FontSpec &font) override;
+    bool PickColor(TColor &color) override;
     void BeginWait(const QString &text) override;
     void EndWait() override;
 

@@ -1,0 +1,146 @@
+#pragma once
+// Small controls of our own used across the dialogs: an edit with buttons
+// inside its right edge, a file-name edit on it that keeps names relative to
+// the program folder, a label with a white drop shadow, a font-and-colour
+// button and a panel that paints through a callback. Also the conversions
+// between the stored colour and font forms and Qt's.
+#include "ColorUnit.h"
+#include "FontTextUnit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+class QPainter;
+
+// A stored colour as Qt's; system colours come from the application palette
+// at the time of the call, clNone and clDefault are transparent.
+QColor ColorToQColor(TColor color);
+// A Qt colour as a stored colour (blue-green-red order).
+TColor QColorToColor(const QColor &color);
+QFont FontSpecToQFont(const FontSpec &font);
+// Name, size and styles from the QFont; pitch, colour and character set of
+// the spec stay.
+void QFontToFontSpec(const QFont &qfont, FontSpec &font);
+
+// Glyph kinds of TMyComboEdit buttons.
+enum TComboButtonKind : quint8 {
+    bkNone = 0,
+    bkDialog = 1,
+    bkOpen = 2,
+    bkFtp = 3,
+    bkPlay = 4,
+};
+
+class TMyComboEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TMyComboEdit(QWidget *parent = nullptr);
+
+    static constexpr int ButtonWidth = 18;
+
+    quint8 ButtonKind() const { return kinds_[0]; }
+    void SetButtonKind(quint8 kind) { setKind(0, kind); }
+    quint8 SecondButtonKind() const { return kinds_[1]; }
+    void SetSecondButtonKind(quint8 kind) { setKind(1, kind); }
+
+    // The buttons themselves (nullptr while their kind is 0).
+    QToolButton *Button() const { return kinds_[0] ? buttons_[0] : nullptr; }
+    QToolButton *SecondButton() const { return kinds_[1] ? buttons_[1] : nullptr; }
+    // Width of the panel of visible buttons inside the right edge.
+    int ButtonPanelWidth() const;
+
+    // Press a button as a click would: nothing happens while the edit is
+    // disabled or the button is not shown.
+    void PressButton();
+    void PressSecondButton();
+
+signals:
+    void OnButtonClick();
+    void OnSecondButtonClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setKind(int index, quint8 kind);
+    void layoutButtons();
+
+    quint8 kinds_[2] = {bkNone, bkNone};
+    QToolButton *buttons_[2] = {};
+};
+
+// A file-name edit: names are kept relative to the program folder when they
+// lie under it, and the button opens a file picker.
+class TFileEdit : public TMyComboEdit {
+    Q_OBJECT
+public:
+    explicit TFileEdit(QWidget *parent = nullptr);
+
+    QString InitialDir;
+    QString DefaultExt; // without the dot
+    QString Filter;     // "Desc|*.a;*.b|..."
+
+    QString FileName() const;
+    void SetFileName(const QString &name);
+
+    // The button's action: the picker opens on InitialDir with the current
+    // name; a chosen name becomes the text (relative to the program folder,
+    // DefaultExt added when it has no extension).
+    void BrowseFile();
+
+signals:
+    void OnFileSelected();
+};
+
+// A label drawn twice: in white, then in its font colour one pixel right and
+// down, on a transparent background.
+class TShadowLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TShadowLabel(const QString &text = {}, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A "Font" button running the font picker on the owned font and a colour
+// button beside it running the colour picker for the font colour.
+class TFontButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFontButton(QWidget *parent = nullptr);
+
+    FontSpec Font;
+
+    QString Caption() const;
+    void SetCaption(const QString &caption);
+    QToolButton *FontBtn() const { return fontBtn_; }
+    QToolButton *ColorBtn() const { return colorBtn_; }
+
+signals:
+    void OnChange();
+
+private:
+    QToolButton *fontBtn_;
+    QToolButton *colorBtn_;
+};
+
+// A panel painted by its owner.
+class TMyPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMyPanel(QWidget *parent = nullptr) : QWidget(parent) {}
+    std::function<void(QPainter &canvas)> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
