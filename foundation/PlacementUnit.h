@@ -1,0 +1,39 @@
+#pragma once
+// Where a window was and whether it was maximized, kept in a section of a
+// settings file ("Window" for the main window, "MapInfo" for the
+// map-information window). Both reading and writing use the client area:
+// reading the frame but writing the client rectangle would make the window
+// creep by its frame on every start.
+class QWidget;
+class TMyIniFile;
+
+class TFormPlacement {
+public:
+    int Left = -1;
+    int Top = -1;
+    int Width = -1;
+    int Height = -1;
+    bool Maximized = false;
+
+    void Reset();
+    // Left and Top set, Width and Height at least 1.
+    bool IsValid() const;
+
+    // Reads "FormLeft", "FormTop", "FormWidth", "FormHeight" (default -1) and
+    // "Maximized" (default false) from the current section.
+    void Load(const TMyIniFile &ini);
+    // Writes "Maximized" only when true, then the four numbers.
+    void Save(TMyIniFile &ini) const;
+
+    // Takes the window's normal (restored) rectangle and its maximized state;
+    // resets when there is no top-level window to read.
+    void ReadFrom(const QWidget *form);
+    // A valid record gives the window its rectangle (pulled back onto the
+    // desktop), a sizeable border and, when recorded, the maximized state;
+    // otherwise the window is centred on its screen with a sizeable border.
+    void ApplyTo(QWidget *form) const;
+};
+
+// For a visible window: a right edge left of x = 50 moves it so that 50
+// pixels' worth can be grabbed again; a top above -16 moves down to -16.
+void KeepOnScreen(QWidget *form);
