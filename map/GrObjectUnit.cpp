@@ -1,0 +1,56 @@
+#include "GrObjectUnit.h"
+
+void TGrObject::SetSelected(bool value) { Selected = value; }
+
+void TGrObject::Assign(const TGrObject &source) { SetSelected(source.Selected); }
+
+int TGrObject::FullLeft() const { return GetLeft(); }
+int TGrObject::FullWidth() const { return GetWidth(); }
+int TGrObject::FullTop() const { return GetTop(); }
+int TGrObject::FullHeight() const { return GetHeight(); }
+
+bool TGrObject::CanAlign() const { return Selected; }
+
+void TGrObject::ApplyBand(bool inside, bool add)
+{
+    if (!add)
+        SetSelected(inside);
+    else if (inside)
+        SetSelected(!Selected);
+}
+
+#include "ErrorsUnit.h"
+#include "MyIniFileUnit.h"
+#include "SysUnit.h"
+
+namespace {
+
+void reportBadValue(const TMyIniFile &ini, const QString &what, const QString &text, const QString &key)
+{
+    AddError(QStringLiteral("Bad %1 \"%2\" of \"%3\" in section \"%4\" of %5")
+                 .arg(what, text, key, ini.Current ? ini.Current->Name : QString(), DisplayFileName(ini.FileName)));
+}
+
+} // namespace
+
+void ReadFontChecked(const TMyIniFile &ini, const QString &key, FontSpec &font)
+{
+    const QString text = ini.ReadString(key, QString());
+    if (!text.isEmpty() && !StrToFont(text, font))
+        reportBadValue(ini, QStringLiteral("font"), text, key);
+}
+
+TColor ReadMapColor(const TMyIniFile &ini, const QString &key, TColor def)
+{
+    QString text = ini.ReadString(key, QString());
+    if (text.isEmpty())
+        return def;
+    TColor color = 0;
+    QString probe = text;
+    probe.replace(QLatin1Char('#'), QLatin1Char('$'));
+    if (!StringToColor(probe, color)) {
+        reportBadValue(ini, QStringLiteral("colour"), text, key);
+        return def;
+    }
+    return ini.ReadColor(key, def);
+}

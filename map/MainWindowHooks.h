@@ -1,0 +1,61 @@
+#pragma once
+// The map model sits below the main window, the probe unit's name cache and
+// the notification rules, yet has to reach them: each is a small interface or
+// hook declared here and installed by the higher unit at start-up. With
+// nothing installed every call is a harmless no-op, so the model works on its
+// own in tools and tests.
+#include "FontTextUnit.h"
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class TDevice;
+
+// The single main window, as the model sees it.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+    // Refresh after devices or device types were edited.
+    virtual void OnGroupOrDeviceChanged() = 0;
+    virtual void SuperSelectDevice(TDevice *device) = 0;
+    virtual void Status(const QString &text) = 0;
+    virtual void DrawOnBitmap() = 0;
+    virtual void UpdateActionsState() = 0;
+};
+
+// Text size in pixels for a font; a text of several lines is as wide as its
+// widest line and one line height per line.
+class IMapTextMeasurer {
+public:
+    virtual ~IMapTextMeasurer() = default;
+    virtual QSize TextExtent(const FontSpec &font, const QString &text) const = 0;
+};
+
+namespace MapHooks {
+
+// nullptr removes the window.
+void SetMainWindow(IMainWindow *window);
+IMainWindow *MainWindow();
+
+// nullptr goes back to the built-in measurer (the font's real metrics).
+void SetTextMeasurer(const IMapTextMeasurer *measurer);
+const IMapTextMeasurer &TextMeasurer();
+
+// The resolved IPv4 text of a name, from the name cache; empty when unknown.
+using TResolveHook = std::function<QString(const QString &name)>;
+void SetResolveHook(TResolveHook hook);
+QString ResolvedIP(const QString &name);
+
+// The notification evaluation of a device whose state just changed.
+using TNotifyHook = std::function<void(TDevice *device)>;
+void SetNotifyHook(TNotifyHook hook);
+void NotifyProcess(TDevice *device);
+
+// Size of the picture a device shows in its present state (alive or down),
+// or an empty size when its type has no picture loaded.
+using TPictureSizeHook = std::function<QSize(const TDevice &device)>;
+void SetPictureSizeHook(TPictureSizeHook hook);
+QSize PictureSize(const TDevice &device);
+
+} // namespace MapHooks
