@@ -1,6 +1,7 @@
 #include "GrLabelUnit.h"
 
 #include "MainWindowHooks.h"
+#include "AppearanceUnit.h"
 #include "MyIniFileUnit.h"
 
 #include <algorithm>
@@ -205,10 +206,10 @@ void TGrLabel::Load(const TMyIniFile &ini)
         Height = ini.ReadInteger(QStringLiteral("Height"), 10);
     }
     Brush = ini.ReadBool(QStringLiteral("Brush"), true);
-    BrushColor = ReadMapColor(ini, QStringLiteral("BrushColor"), clAqua);
+    BrushColor = ReadColorChecked(ini, QStringLiteral("BrushColor"), clAqua);
     Shadow = ini.ReadInteger(QStringLiteral("Shadow"), 0);
     Frame = ini.ReadBool(QStringLiteral("Frame"), true);
-    FrameColor = ReadMapColor(ini, QStringLiteral("FrameColor"), clBlack);
+    FrameColor = ReadColorChecked(ini, QStringLiteral("FrameColor"), clBlack);
     Thickness = ini.ReadInteger(QStringLiteral("Thickness"), 1);
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 void reportBadValue(const TMyIniFile &ini, const QString &what, const QString &text, const QString &key)
 {
-    AddError(QStringLiteral("Bad %1 \"%2\" of \"%3\" in section \"%4\" of %5")
+    AddError(QStringLiteral("Invalid %1 \"%2\" of \"%3\" in section \"%4\" of %5; the default is used")
                  .arg(what, text, key, ini.Current ? ini.Current->Name : QString(), DisplayFileName(ini.FileName)));
 }
 
@@ -38,19 +38,4 @@ void ReadFontChecked(const TMyIniFile &ini, const QString &key, FontSpec &font)
     const QString text = ini.ReadString(key, QString());
     if (!text.isEmpty() && !StrToFont(text, font))
         reportBadValue(ini, QStringLiteral("font"), text, key);
-}
-
-TColor ReadMapColor(const TMyIniFile &ini, const QString &key, TColor def)
-{
-    QString text = ini.ReadString(key, QString());
-    if (text.isEmpty())
-        return def;
-    TColor color = 0;
-    QString probe = text;
-    probe.replace(QLatin1Char('#'), QLatin1Char('$'));
-    if (!StringToColor(probe, color)) {
-        reportBadValue(ini, QStringLiteral("colour"), text, key);
-        return def;
-    }
-    return ini.ReadColor(key, def);
 }

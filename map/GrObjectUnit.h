@@ -48,14 +48,10 @@ protected:
 };
 
 class TMyIniFile;
-#include "ColorUnit.h"
+#include "FontTextUnit.h"
 #include <QString>
 
-// A colour key of the current section of a map file. A value that is no
-// colour must not stop the map from loading: the default is used and a
+// A font key of the current section of a map file. A text that does not
+// parse must not stop the map from loading: the font stays as it was and a
 // non-fatal error names the file, section and key.
-TColor ReadMapColor(const TMyIniFile &ini, const QString &key, TColor def);
-// The same for a font text: a text that does not parse leaves the font as it
-// was and records the error.
-#include "FontTextUnit.h"
 void ReadFontChecked(const TMyIniFile &ini, const QString &key, FontSpec &font);

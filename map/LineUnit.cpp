@@ -1,6 +1,7 @@
 #include "LineUnit.h"
 
 #include "AddressesUnit.h"
+#include "AppearanceUnit.h"
 #include "MyIniFileUnit.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ bool TPolyLine::LineInPos(int x, int y)
 
 void TPolyLine::Load(const TMyIniFile &ini)
 {
-    Color = ReadMapColor(ini, QStringLiteral("Color"), LineUnit::NewLineDefaults().Color);
+    Color = ReadColorChecked(ini, QStringLiteral("Color"), LineUnit::NewLineDefaults().Color);
     Style = ini.ReadInteger(QStringLiteral("Style"), 0);
     Thickness = ini.ReadInteger(QStringLiteral("Thickness"), 1);
     Length = ini.ReadInteger(QStringLiteral("Length"), 0);

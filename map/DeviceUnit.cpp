@@ -1,0 +1,553 @@
+#include "DeviceUnit.h"
+
+#include "AppearanceUnit.h"
+#include "GroupUnit.h"
+#include "HintDataUnit.h"
+#include "LineUnit.h"
+#include "MainWindowHooks.h"
+#include "MapsUnit.h"
+#include "MyIniFileUnit.h"
+#include "MyStrUnit.h"
+#include "PasswordUnit.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace DeviceUnit {
+
+bool &LinkLines()
+{
+    static bool linkLines = true;
+    return linkLines;
+}
+
+TPopup &Popup()
+{
+    static TPopup popup;
+    return popup;
+}
+
+} // namespace DeviceUnit
+
+// ------------------------------------------------------------------ password
+
+void TDevice::SetPassword(const QString &password)
+{
+    plainPassword = password;
+    storedPassword = EncryptPassword(password);
+}
+
+bool TDevice::SetStoredPassword(const QString &stored)
+{
+    storedPassword = stored;
+    plainPassword = DecryptPassword(stored);
+    return !stored.isEmpty() && plainPassword.isEmpty();
+}
+
+// --------------------------------------------------------------------- kinds
+
+int TDevice::pollMode() const { return Group ? Group->PollMode : -1; }
+
+bool TDevice::NeedPing() const { return Group && pollMode() != 1 && !Address.isEmpty(); }
+
+bool TDevice::NeedProbe() const { return Group && pollMode() == 2 && !Address.isEmpty() && !SuspendPing; }
+
+bool TDevice::HasState() const
+{
+    return Group && ((pollMode() == 2 && !Address.isEmpty()) || pollMode() == 1);
+}
+
+bool TDevice::IsBindedKind() const { return Group && pollMode() == 1; }
+
+bool TDevice::HasAddresses() const { return Addresses.Count() > 0 && Group && pollMode() != 1; }
+
+bool TDevice::CanOpenMap() const { return Group && Group->MapFile && !MapFile.isEmpty(); }
+
+bool TDevice::CanSuspendPing() const { return Group && pollMode() != 0; }
+
+bool TDevice::CanScan(bool includeDown) const { return NeedPing() && Group->Scan && (includeDown || Alive); }
+
+bool TDevice::IsPlainAddress() const { return NeedPing() && !IsWebAddress(); }
+
+bool TDevice::IsWebAddress() const
+{
+    return Address.contains(QStringLiteral("://")) || Address.left(4).toLower() == QStringLiteral("www.");
+}
+
+bool TDevice::HasNotifications() const
+{
+    return !Rules.empty() || PendingRule || (Group && !Group->Rules.empty());
+}
+
+// ------------------------------------------------------------ type, caption
+
+void TDevice::LinkGroup()
+{
+    Group = GroupUnit::Groups().Find(GroupID);
+    UpdateCaption();
+    if (!Group || pollMode() == 0 || Address.isEmpty()) {
+        Alive = true;
+        NotifyState = 1;
+    }
+    if (!CanSuspendPing())
+        SuspendPing = false;
+}
+
+void TDevice::UpdateCaption()
+{
+    Caption = Name;
+    Caption.replace(QStringLiteral("%Address"), NeedPing() ? Address : QString());
+}
+
+void TDevice::Update()
+{
+    LinkGroup();
+    UpdateCaptionRect();
+}
+
+void TDevice::UpdateCaptionRect()
+{
+    const TAppearance &appearance = MapsUnit::CurrentAppearance();
+    const QSize extent = MapHooks::TextMeasurer().TextExtent(appearance.NameFont, Caption);
+    CaptionWidth = extent.width();
+    CaptionHeight = extent.height();
+    Width = Height = 20;
+    const QSize picture = Group ? MapHooks::PictureSize(*this) : QSize();
+    if (picture.isValid() && !picture.isEmpty()) {
+        Width = picture.width() + 6;
+        Height = picture.height() + 6;
+    }
+    const int indent = appearance.Indent;
+    if (Group && Group->Right) {
+        CaptionLeft = Left + Width + indent - 3;
+        CaptionTop = Top + Height / 2 - CaptionHeight / 2;
+    } else {
+        CaptionLeft = Left + Width / 2 - CaptionWidth / 2;
+        CaptionTop = Top + Height + indent - 3;
+    }
+}
+
+int TDevice::FullLeft() const { return std::min(CaptionLeft, Left); }
+
+int TDevice::FullWidth() const
+{
+    if (Group && Group->Right)
+        return CaptionLeft - Left + CaptionWidth;
+    return std::max(CaptionWidth, Width);
+}
+
+int TDevice::FullHeight() const
+{
+    if (Group && Group->Right)
+        return std::max(CaptionTop + CaptionHeight - Top, Height);
+    return CaptionTop + CaptionHeight - Top;
+}
+
+// ------------------------------------------------------------------ position
+
+void TDevice::SetLeft(int x)
+{
+    Left = x;
+    UpdateCaptionRect();
+}
+
+void TDevice::SetTop(int y)
+{
+    Top = y;
+    UpdateCaptionRect();
+}
+
+void TDevice::SetPos(int x, int y)
+{
+    Left = x;
+    Top = y;
+    UpdateCaptionRect();
+}
+
+void TDevice::SetPosLinked(int x, int y)
+{
+    const int dx = x - Left;
+    const int dy = y - Top;
+    SetLeft(x);
+    SetTop(y);
+    if (!DeviceUnit::LinkLines() || (dx == 0 && dy == 0))
+        return;
+    TMap *map = MapsUnit::CurrentMap();
+    if (!map)
+        return;
+    for (const auto &line : map->Lines) {
+        for (const auto &node : line->Nodes) {
+            if (node->DeviceID == ID) {
+                node->X += dx;
+                node->Y += dy;
+            }
+        }
+    }
+}
+
+void TDevice::ArrangeLeft(int x) { SetPosLinked(Left + x - FullLeft(), Top); }
+
+void TDevice::ArrangeTop(int y) { SetPosLinked(Left, y); }
+
+void TDevice::Move(int dx, int dy)
+{
+    Left += dx;
+    Top += dy;
+    CaptionLeft += dx;
+    CaptionTop += dy;
+}
+
+void TDevice::OnSelect(int x1, int y1, int x2, int y2, bool add)
+{
+    ApplyBand(x1 <= Left && y1 <= Top && Left + Width <= x2 && Top + Height <= y2, add);
+}
+
+bool TDevice::PointInImage(int x, int y) const
+{
+    return x >= Left + 3 && y >= Top + 3 && x <= Left + Width - 3 && y <= Top + Height - 3;
+}
+
+bool TDevice::HitTest(int x, int y) const
+{
+    const bool hit = x >= Left && y >= Top && x <= Left + Width && y <= Top + Height;
+    if (hit)
+        DeviceUnit::Popup() = {ID, -1};
+    return hit;
+}
+
+int TDevice::AddressAtPos(int x, int y) const
+{
+    if (!HasAddresses())
+        return -1;
+    for (int i = 0; i < Addresses.Count(); ++i) {
+        const TAddress *a = Addresses.Get(i);
+        const qint64 dx = qint64(x) - (qint64(Left) + a->X + 3);
+        const qint64 dy = qint64(y) - (qint64(Top) + a->Y + 3);
+        if (dx * dx + dy * dy < 16) {
+            DeviceUnit::Popup() = {ID, i};
+            return i;
+        }
+    }
+    return -1;
+}
+
+// --------------------------------------------------------------------- texts
+
+QString TDevice::GetCaptionText() const
+{
+    QStringList parts;
+    QString text = Caption;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty())
+            parts.append(t);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString TDevice::GetFullCaption() const
+{
+    const QString text = GetCaptionText();
+    if (!Address.isEmpty() && pollMode() != 1 && text != Address)
+        return text + QStringLiteral(" (") + Address + QLatin1Char(')');
+    return text;
+}
+
+QString TDevice::GetHint() const
+{
+    if (Group && !Group->ShowHints)
+        return QString();
+    THintData hint;
+    hint.ImageFileName = Image;
+    hint.Error = !Alive;
+    hint.Text = Hint.isEmpty() ? Caption : Hint;
+    if (pollMode() == 2) {
+        if (Group->Plugin) {
+            QString status = StatusText;
+            status.replace(QStringLiteral("%Status"), QStringLiteral("Status"));
+            status.replace(QStringLiteral("%Address"), Address);
+            status.replace(QStringLiteral("%Name"), Caption);
+            status.replace(QStringLiteral("%IP"), MapHooks::ResolvedIP(Address));
+            hint.Status = status;
+        } else {
+            hint.Status = QStringLiteral("<b>Status ") + Address + QStringLiteral(":</b> ") + StatusText;
+        }
+    }
+    return hint.ToHint();
+}
+
+QString TDevice::GetBindedIDs() const
+{
+    QStringList ids;
+    for (int id : BindedDevices)
+        ids.append(QString::number(id));
+    return ids.join(QLatin1Char(';'));
+}
+
+void TDevice::LinkBinded(const TDevices &devices)
+{
+    BindedDevices.clear();
+    QStringList tokens;
+    SplitUnique(tokens, Binded);
+    for (const QString &token : tokens) {
+        bool ok = false;
+        int id = token.toInt(&ok);
+        if (!ok)
+            id = -1;
+        const TDevice *target = devices.FindByID(id);
+        if (target && target != this &&
+            std::find(BindedDevices.begin(), BindedDevices.end(), id) == BindedDevices.end())
+            BindedDevices.push_back(id);
+    }
+    Binded.clear();
+}
+
+// ---------------------------------------------------------------------- copy
+
+void TDevice::Assign(const TGrObject &source)
+{
+    const auto *src = dynamic_cast<const TDevice *>(&source);
+    if (!src || src == this)
+        return;
+    Left = src->Left;
+    Top = src->Top;
+    Width = src->Width;
+    Height = src->Height;
+    CaptionLeft = src->CaptionLeft;
+    CaptionTop = src->CaptionTop;
+    CaptionWidth = src->CaptionWidth;
+    CaptionHeight = src->CaptionHeight;
+    Group = src->Group;
+    GroupID = src->GroupID;
+    ID = src->ID;
+    Name = src->Name;
+    Caption = src->Caption;
+    Address = src->Address;
+    Hint = src->Hint;
+    Image = src->Image;
+    MapFile = src->MapFile;
+    Addresses = src->Addresses;
+    Port = src->Port;
+    UserName = src->UserName;
+    Params = src->Params;
+    Alive = src->Alive;
+    StatusText = src->StatusText;
+    Rules = src->Rules;
+    BindedDevices = src->BindedDevices;
+    Binded = src->Binded;
+    ShowAsBinded = src->ShowAsBinded;
+    SuspendPing = src->SuspendPing;
+    plainPassword = src->plainPassword;
+    storedPassword = src->storedPassword;
+    TGrObject::Assign(source);
+}
+
+std::unique_ptr<TGrObject> TDevice::NewCopy() const
+{
+    auto copy = std::make_unique<TDevice>();
+    copy->Assign(*this);
+    return copy;
+}
+
+// ----------------------------------------------------------------- map file
+
+void TDevice::Load(const TMyIniFile &ini, bool &badPassword)
+{
+    Name = ini.ReadText(QStringLiteral("Name"), QString());
+    Image = ini.ReadString(QStringLiteral("Image"), QString());
+    Top = ini.ReadInteger(QStringLiteral("Top"), 0);
+    Left = ini.ReadInteger(QStringLiteral("Left"), 0);
+    GroupID = ini.ReadInteger(QStringLiteral("Group"), -1);
+    ID = ini.ReadInteger(QStringLiteral("ID"), -1);
+    Address = ini.ReadString(QStringLiteral("Address"), QString());
+    // Stored as 16 bits: a larger number keeps its low 16 bits.
+    Port = quint16(ini.ReadInteger(QStringLiteral("Port"), 139));
+    UserName = ini.ReadString(QStringLiteral("UserName"), QString());
+    if (SetStoredPassword(ini.ReadString(QStringLiteral("Password"), QString())))
+        badPassword = true;
+    Params = ini.ReadString(QStringLiteral("Params"), QString());
+    MapFile = ini.ReadString(QStringLiteral("MapFile"), QString());
+    Binded = ini.ReadString(QStringLiteral("Binded"), QString());
+    Addresses.SetAddressesFromStr(ini.ReadString(QStringLiteral("Addresses"), QString()));
+    Addresses.SetPositionsFromStr(ini.ReadString(QStringLiteral("AddressesPos"), QString()));
+    Hint = ini.ReadText(QStringLiteral("Hint"), QString());
+}
+
+namespace {
+
+// Empty texts are still written: the key says the device has none.
+void writeTextAlways(TMyIniFile &ini, const QString &key, const QString &text)
+{
+    if (text.isEmpty())
+        ini.WriteString(key, QString());
+    else
+        ini.WriteText(key, text);
+}
+
+} // namespace
+
+void TDevice::Save(TMyIniFile &ini) const
+{
+    writeTextAlways(ini, QStringLiteral("Name"), Name);
+    ini.WriteInteger(QStringLiteral("Left"), Left);
+    ini.WriteInteger(QStringLiteral("Top"), Top);
+    ini.WriteInteger(QStringLiteral("Group"), GroupID);
+    ini.WriteInteger(QStringLiteral("ID"), ID);
+    ini.WriteStringDef(QStringLiteral("Address"), Address, QString());
+    ini.WriteIntegerDef(QStringLiteral("Port"), Port, 139);
+    ini.WriteStringDef(QStringLiteral("UserName"), UserName, QString());
+    ini.WriteStringDef(QStringLiteral("Password"), storedPassword, QString());
+    ini.WriteStringDef(QStringLiteral("Params"), Params, QString());
+    ini.WriteStringDef(QStringLiteral("MapFile"), MapFile, QString());
+    if (!BindedDevices.empty())
+        ini.WriteString(QStringLiteral("Binded"), GetBindedIDs());
+    if (Addresses.Count() > 0) {
+        ini.WriteString(QStringLiteral("Addresses"), Addresses.GetAddressesAsStr());
+        ini.WriteString(QStringLiteral("AddressesPos"), Addresses.GetPositionsAsStr());
+    }
+    ini.WriteStringDef(QStringLiteral("Image"), Image, QString());
+    writeTextAlways(ini, QStringLiteral("Hint"), Hint);
+}
+
+// ------------------------------------------------------------------- devices
+
+TDevice *TDevices::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return items[size_t(index)].get();
+}
+
+TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
+{
+    items.push_back(std::move(device));
+    return items.back().get();
+}
+
+std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
+{
+    const int i = IndexOf(device);
+    if (i < 0)
+        return nullptr;
+    std::unique_ptr<TDevice> out = std::move(items[size_t(i)]);
+    items.erase(items.begin() + i);
+    return out;
+}
+
+int TDevices::IndexOf(const TDevice *device) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (items[size_t(i)].get() == device)
+            return i;
+    }
+    return -1;
+}
+
+void TDevices::Sort()
+{
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a->ID < b->ID; });
+}
+
+TDevice *TDevices::FindByID(int id) const
+{
+    auto at = std::lower_bound(items.begin(), items.end(), id, [](const auto &d, int v) { return d->ID < v; });
+    return at != items.end() && (*at)->ID == id ? at->get() : nullptr;
+}
+
+int TDevices::NewID()
+{
+    if (NextID >= 0 && NextID < INT_MAX)
+        return NextID++;
+    // The counter is spent: the smallest ID no device holds.
+    std::vector<int> used;
+    for (const auto &d : items) {
+        if (d->ID >= 0)
+            used.push_back(d->ID);
+    }
+    std::sort(used.begin(), used.end());
+    int candidate = 0;
+    for (int id : used) {
+        if (id == candidate)
+            ++candidate;
+        else if (id > candidate)
+            break;
+    }
+    return candidate;
+}
+
+void TDevices::CheckIDs()
+{
+    int highest = -1;
+    for (const auto &d : items)
+        highest = std::max(highest, d->ID);
+    if (highest >= 0)
+        NextID = std::max(NextID, highest == INT_MAX ? INT_MAX : highest + 1);
+    for (const auto &d : items) {
+        // Only non-negative IDs are valid: every negative one is "none".
+        if (d->ID < 0) {
+            d->ID = NewID();
+            IDsChanged = true;
+        }
+    }
+    Sort();
+    bool renumbered = false;
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        if (items[i]->ID == items[i + 1]->ID) {
+            items[i]->ID = NewID();
+            renumbered = true;
+        }
+    }
+    if (renumbered) {
+        IDsChanged = true;
+        Sort();
+    }
+}
+
+void TDevices::UpdateBindedStates(bool notifyFlipped)
+{
+    for (const auto &d : items)
+        d->Visited = false;
+    std::vector<TDevice *> group;
+    std::vector<TDevice *> stack;
+    for (const auto &start : items) {
+        if (!start->IsBindedKind() || start->Visited)
+            continue;
+        // 0 all known and down, 1 undecided, 2 some up.
+        int result = 0;
+        group.clear();
+        stack.assign(1, start.get());
+        start->Visited = true;
+        // An explicit stack: chains of any length must not exhaust the call stack.
+        while (!stack.empty()) {
+            TDevice *current = stack.back();
+            stack.pop_back();
+            group.push_back(current);
+            for (int id : current->BindedDevices) {
+                TDevice *bound = FindByID(id);
+                if (!bound)
+                    continue;
+                if (bound->IsBindedKind()) {
+                    if (!bound->Visited) {
+                        bound->Visited = true;
+                        stack.push_back(bound);
+                    }
+                } else if (result == 1 || bound->NotifyState == 0 || bound->NotifyState == 2) {
+                    result = 1;
+                } else if (bound->Alive) {
+                    result = 2;
+                }
+            }
+        }
+        if (result == 1)
+            continue;
+        for (TDevice *d : group) {
+            const bool alive = result == 2;
+            if (d->Alive == alive)
+                continue;
+            d->Alive = alive;
+            if (notifyFlipped && !d->SuspendPing)
+                MapHooks::NotifyProcess(d);
+        }
+    }
+}

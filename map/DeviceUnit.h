@@ -1,0 +1,182 @@
+#pragma once
+// Devices: the monitored things on a map, their identity and settings (map
+// file), their last state (alive flag, status, notification state), their
+// geometry with the caption, and the ID-sorted device list of one map,
+// which hands out IDs and derives the state of devices bound to others.
+#include "AddressesUnit.h"
+#include "GrObjectUnit.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TGroup;
+class TMyIniFile;
+class TNotificationRule;
+class TDevices;
+
+class TDevice : public TGrObject {
+public:
+    TDevice() = default;
+
+    bool Visited = false; // scratch mark of the bound-state walk
+    int Left = 0;
+    int Top = 0;
+    int Width = 20;
+    int Height = 20;
+    int CaptionLeft = 0;
+    int CaptionTop = 0;
+    int CaptionWidth = 0;
+    int CaptionHeight = 0;
+    TGroup *Group = nullptr; // found by GroupID; relinked whenever types change
+    int GroupID = -1;
+    int ID = -1;
+    QString Name;    // caption template; "%Address" stands for the address
+    QString Caption; // Name with "%Address" replaced
+    QString Address;
+    QString Hint;
+    QString Image;
+    QString MapFile;
+    TAddresses Addresses;
+    // The open map named by MapFile, by its sequence number (-1 none), so a
+    // closed map never leaves a dangling reference.
+    int SubMap = -1;
+    quint16 Port = 139;
+    QString UserName;
+    QString Params;
+    bool Alive = false;
+    QString StatusText;
+    quint8 NotifyState = 0; // 0 no result, 1 stable, 2 verifying, 3 confirmed
+    int VerifyCounter = 0;
+    TNotificationRule *PendingRule = nullptr;
+    std::vector<TNotificationRule *> Rules;
+    // The devices this one takes its state from, by ID: looked up on each
+    // use, so deleting a device or restoring a snapshot never dangles.
+    std::vector<int> BindedDevices;
+    QString Binded; // as read from the map file, until LinkBinded
+    bool ShowAsBinded = false;
+    bool SuspendPing = false;
+
+    // The plain password. The enciphered text read from the map file is
+    // kept and written back unchanged until the password is edited, so a
+    // map saved on another installation keeps what it had.
+    const QString &Password() const { return plainPassword; }
+    const QString &StoredPassword() const { return storedPassword; }
+    void SetPassword(const QString &password);
+    // True when a stored text did not decipher here.
+    bool SetStoredPassword(const QString &stored);
+
+    // Kind tests (PollMode 0 always on, 1 bound, 2 probed).
+    bool NeedPing() const;
+    bool NeedProbe() const;
+    bool HasState() const;
+    bool IsBindedKind() const;
+    bool HasAddresses() const;
+    bool CanOpenMap() const;
+    bool CanSuspendPing() const;
+    bool CanScan(bool includeDown) const;
+    bool CanPing() const { return NeedPing(); }
+    bool CanOpen() const { return CanPing() || CanOpenMap(); }
+    bool IsPlainAddress() const;
+    bool IsWebAddress() const;
+    bool HasNotifications() const;
+
+    void LinkGroup();
+    void UpdateCaption();
+    void Update();
+    void UpdateCaptionRect();
+    void SetPos(int x, int y);
+    // Positions the device and, while lines follow devices, drags the line
+    // ends attached to it on the current map.
+    void SetPosLinked(int x, int y);
+    void ArrangeLeft(int x);
+    void ArrangeTop(int y);
+
+    QString GetCaptionText() const;
+    QString GetFullCaption() const;
+    QString GetHint() const;
+    QString GetBindedIDs() const;
+    // Resolves Binded against the list: numbers naming another device of the
+    // list, each once; then clears Binded.
+    void LinkBinded(const TDevices &devices);
+
+    bool PointInImage(int x, int y) const;
+    bool HitTest(int x, int y) const;
+    // Index of the first extra address whose marker centre lies within
+    // distance 4 of the point, -1 when none.
+    int AddressAtPos(int x, int y) const;
+
+    void SetLeft(int x) override;
+    void SetTop(int y) override;
+    int GetWidth() const override { return Width; }
+    int GetHeight() const override { return Height; }
+    int GetLeft() const override { return Left; }
+    int GetTop() const override { return Top; }
+    void Assign(const TGrObject &source) override;
+    std::unique_ptr<TGrObject> NewCopy() const override;
+    void Move(int dx, int dy) override;
+    int FullLeft() const override;
+    int FullWidth() const override;
+    int FullHeight() const override;
+    void OnSelect(int x1, int y1, int x2, int y2, bool add) override;
+    void AlignCenterHor(int x) override { SetPosLinked(x - Width / 2, Top); }
+    void AlignCenterVert(int y) override { SetPosLinked(Left, y - Height / 2); }
+    void AlignTop(int y) override { SetPosLinked(Left, y); }
+    void AlignBottom(int y) override { SetPosLinked(Left, y - Height); }
+    void AlignLeft(int x) override { SetPosLinked(x, Top); }
+    void AlignRight(int x) override { SetPosLinked(x - Width, Top); }
+
+    // The device's map-file section is current in ini; position is the
+    // section number (the likely place of each key).
+    void Load(const TMyIniFile &ini, bool &badPassword);
+    void Save(TMyIniFile &ini) const;
+
+private:
+    int pollMode() const;
+    QString plainPassword;
+    QString storedPassword;
+};
+
+// The device list of one map, ascending by ID; it owns its devices.
+class TDevices {
+public:
+    int NextID = 0;
+    // Set when CheckIDs assigned or repaired an ID; cleared by a saved map.
+    bool IDsChanged = false;
+
+    int Count() const { return int(items.size()); }
+    TDevice *Get(int index) const;
+    // Appends; callers sort.
+    TDevice *Add(std::unique_ptr<TDevice> device);
+    std::unique_ptr<TDevice> Remove(TDevice *device);
+    void Clear() { items.clear(); }
+    // Ascending by ID, equal IDs in their present order.
+    void Sort();
+    // Binary search; nullptr when absent.
+    TDevice *FindByID(int id) const;
+    int IndexOf(const TDevice *device) const;
+    // NextID, advanced. Past the largest 32-bit value the smallest unused
+    // ID is given instead, so IDs stay unique on any map.
+    int NewID();
+    void CheckIDs();
+    // Derives the state of bound-kind devices from the probed devices they
+    // are bound to, directly or through other bound-kind devices.
+    void UpdateBindedStates(bool notifyFlipped);
+
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+
+private:
+    std::vector<std::unique_ptr<TDevice>> items;
+};
+
+namespace DeviceUnit {
+// Line ends follow the devices they are attached to (main setting "LinkLines").
+bool &LinkLines();
+// The device of the pop-up menu: its ID and extra-address index (-1 none).
+struct TPopup {
+    int DeviceID = -1;
+    int AddressIndex = -1;
+};
+TPopup &Popup();
+} // namespace DeviceUnit

@@ -1,0 +1,354 @@
+#include "MapsUnit.h"
+
+#include "ClockUnit.h"
+#include "ErrorsUnit.h"
+#include "MyIniFileUnit.h"
+#include "MyStrUnit.h"
+#include "StatusUnit.h"
+#include "SysUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+int mapCounter = 0;
+TMap *currentMap = nullptr;
+std::unique_ptr<TLastStatus> lastStatus;
+
+const QString kMapInfo = QStringLiteral("MapInfo");
+const QString kAppearance = QStringLiteral("Appearance");
+
+QString numbered(const char *prefix, int i) { return QLatin1String(prefix) + QString::number(i); }
+
+} // namespace
+
+// ------------------------------------------------------------------- names
+
+namespace MapsUnit {
+
+QString MapFileKey(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    if (IsFTPPath(name))
+        return name;
+    const QString expanded = ExpandProgramPath(name);
+    const QFileInfo info(expanded);
+    if (info.exists() && !info.canonicalFilePath().isEmpty())
+        return info.canonicalFilePath();
+    return QDir::cleanPath(expanded);
+}
+
+QString MapFileName(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    if (IsFTPPath(name) || name.isEmpty())
+        return name;
+    const QString expanded = QDir::cleanPath(ExpandProgramPath(name));
+    const QString folder = ProgramFolder(); // clean, ends in "/"
+    if (expanded.startsWith(folder) && expanded.size() > folder.size()) {
+        QString relative = expanded.mid(folder.size());
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        return relative;
+    }
+    return expanded;
+}
+
+} // namespace MapsUnit
+
+// --------------------------------------------------------------------- map
+
+TMap::TMap() : SeqNo(mapCounter++)
+{
+    Appearance.Assign(AppearanceUnit::DefaultAppearance());
+    DoNew();
+}
+
+TMap::~TMap()
+{
+    if (currentMap == this)
+        currentMap = nullptr;
+}
+
+void TMap::DoNew()
+{
+    SetFileName(QStringLiteral("Maps\\Default.map"));
+    Loaded = false;
+    LoadFailed = false;
+    Closed = false;
+    EditMode = MapsUnit::DefaultEditMode();
+    UpdateChecked = false;
+    ModificationTime = QDateTime();
+    Author.clear();
+    ChangedByAPI = false;
+    Devices.Clear();
+    Devices.NextID = 0;
+    Devices.IDsChanged = false;
+    Lines.clear();
+    GrLabels.clear();
+}
+
+void TMap::SetFileName(const QString &name)
+{
+    FileName = MapsUnit::MapFileName(name);
+    FileKey = MapsUnit::MapFileKey(name);
+}
+
+void TMap::Load(const QString &fileName, bool reportErrors)
+{
+    DoNew();
+    SetFileName(fileName);
+    Loaded = true;
+
+    TMyIniFile ini(FileName);
+    if (!ini.Load()) {
+        LoadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
+        if (reportErrors)
+            AddError(QStringLiteral("Unable to read file \r\n%1").arg(DisplayFileName(ini.FileName)));
+        return;
+    }
+
+    if (ini.OpenSection(kMapInfo)) {
+        Author = ini.ReadString(QStringLiteral("Author"), QString());
+        const QString time = ini.ReadString(QStringLiteral("ModificationTime"), QString());
+        ModificationTime = time.size() == 19 ? StrToDateTimeYMDHMS(time) : Now();
+    }
+    if (ini.OpenSection(kAppearance))
+        Appearance.Load(ini);
+
+    TLastStatus *status = MapsUnit::LastStatus();
+    const bool hasStatus = status && status->OpenMapSection(FileName);
+    bool badPassword = false;
+    for (int i = 0; ini.OpenSection(numbered("Device", i)); ++i) {
+        auto device = std::make_unique<TDevice>();
+        device->Load(ini, badPassword);
+        device->LinkGroup();
+        const int code = hasStatus && device->ID >= 0 ? status->Get(device->ID, i) : 0;
+        if (code == 0) {
+            device->NotifyState = 0;
+            device->Alive = false;
+        } else {
+            device->NotifyState = 1;
+            device->Alive = code == 1 || code == 3;
+            device->SuspendPing = code >= 3;
+        }
+        if (device->HasAddresses()) {
+            for (int a = 0; a < device->Addresses.Count(); ++a)
+                device->Addresses.Get(a)->Alive = code == 1 || code == 3;
+        }
+        Devices.Add(std::move(device));
+    }
+    if (badPassword)
+        AddError(QStringLiteral("Stored device passwords of %1 cannot be read on this computer; "
+                                "they are kept as they are")
+                     .arg(DisplayFileName(ini.FileName)));
+    Devices.CheckIDs();
+
+    for (int i = 0; ini.OpenSection(numbered("Line", i)); ++i) {
+        auto line = std::make_unique<TPolyLine>();
+        line->Load(ini);
+        if (line->NodeCount() >= 2)
+            Lines.push_back(std::move(line));
+    }
+    for (int i = 0; ini.OpenSection(numbered("Label", i)); ++i) {
+        auto label = std::make_unique<TGrLabel>();
+        label->Load(ini);
+        GrLabels.push_back(std::move(label));
+    }
+    for (const auto &d : Devices)
+        d->LinkBinded(Devices);
+    Devices.UpdateBindedStates(false);
+}
+
+QString TMap::SaveToText()
+{
+    ModificationTime = Now();
+    TMyIniFile ini(QString{});
+    ini.AddSection(kMapInfo);
+    ini.WriteString(QStringLiteral("Author"), Author);
+    ini.WriteString(QStringLiteral("ModificationTime"), DateTimeToStrYMDHMS(ModificationTime));
+    ini.AddSection(kAppearance);
+    Appearance.Save(ini);
+    for (int i = 0; i < Devices.Count(); ++i) {
+        ini.AddSection(numbered("Device", i));
+        Devices.Get(i)->Save(ini);
+    }
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        ini.AddSection(numbered("Line", int(i)));
+        Lines[i]->Save(ini);
+    }
+    for (size_t i = 0; i < GrLabels.size(); ++i) {
+        ini.AddSection(numbered("Label", int(i)));
+        GrLabels[i]->Save(ini);
+    }
+    return ini.SaveToText();
+}
+
+bool TMap::writeTo(const QString &fileName)
+{
+    TMyIniFile ini(fileName);
+    ini.LoadFromText(SaveToText());
+    if (!ini.Save()) {
+        LastError = ini.ErrorText();
+        return false;
+    }
+    LastError.clear();
+    Devices.IDsChanged = false;
+    return true;
+}
+
+bool TMap::Save()
+{
+    if (LoadFailed) {
+        LastError = QStringLiteral("Unable to read file \r\n%1").arg(DisplayFileName(ExpandProgramPath(FileName)));
+        return false;
+    }
+    return writeTo(FileName);
+}
+
+bool TMap::SaveAs(const QString &fileName)
+{
+    if (!writeTo(MapsUnit::MapFileName(fileName)))
+        return false;
+    SetFileName(fileName);
+    Loaded = true;
+    LoadFailed = false;
+    return true;
+}
+
+// -------------------------------------------------------------------- maps
+
+TMap *TMaps::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return items[size_t(index)].get();
+}
+
+TMap *TMaps::Add(std::unique_ptr<TMap> map)
+{
+    items.push_back(std::move(map));
+    return items.back().get();
+}
+
+TMap *TMaps::Find(int seqNo) const
+{
+    auto at = std::lower_bound(items.begin(), items.end(), seqNo,
+                               [](const auto &m, int v) { return m->SeqNo < v; });
+    return at != items.end() && (*at)->SeqNo == seqNo ? at->get() : nullptr;
+}
+
+TMap *TMaps::GetMap(const QString &fileName, bool &isNew, bool reportErrors)
+{
+    const QString key = MapsUnit::MapFileKey(fileName);
+    for (const auto &map : items) {
+        if (map->Loaded && map->FileKey == key) {
+            isNew = false;
+            return map.get();
+        }
+    }
+    isNew = true;
+    TMap *map = Add(std::make_unique<TMap>());
+    map->Load(fileName, reportErrors);
+    return map;
+}
+
+void TMaps::DeleteIdenticalMaps(TMap *map)
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        TMap *other = items[size_t(i)].get();
+        if (other != map && other->FileKey == map->FileKey)
+            items.erase(items.begin() + i);
+    }
+}
+
+void TMaps::Remove(TMap *map)
+{
+    auto at = std::find_if(items.begin(), items.end(), [map](const auto &m) { return m.get() == map; });
+    if (at != items.end())
+        items.erase(at);
+}
+
+// ---------------------------------------------------------------- routines
+
+namespace MapsUnit {
+
+TMaps &Maps()
+{
+    static TMaps maps;
+    return maps;
+}
+
+TMap *CurrentMap() { return currentMap; }
+void SetCurrentMap(TMap *map) { currentMap = map; }
+
+const TAppearance &CurrentAppearance()
+{
+    return currentMap ? currentMap->Appearance : AppearanceUnit::DefaultAppearance();
+}
+
+bool &DefaultEditMode()
+{
+    static bool editMode = false;
+    return editMode;
+}
+
+TLastStatus *LastStatus() { return lastStatus.get(); }
+
+void Init(const QString &startMapFile)
+{
+    lastStatus = std::make_unique<TLastStatus>(QStringLiteral("Status.dat"));
+    lastStatus->Load();
+    bool isNew = false;
+    currentMap = Maps().GetMap(startMapFile, isNew, true);
+}
+
+bool SSaveStatus()
+{
+    if (!lastStatus)
+        return false;
+    for (int m = 0; m < Maps().Count(); ++m) {
+        TMap *map = Maps().Get(m);
+        // A map whose file could not be read keeps the states it had.
+        if (!map->Loaded || map->LoadFailed)
+            continue;
+        lastStatus->BeginMapSection(map->FileName);
+        for (const auto &d : map->Devices)
+            lastStatus->Remember(d->ID, d->Alive, d->SuspendPing);
+    }
+    const bool ok = lastStatus->Save();
+    lastStatus.reset();
+    return ok;
+}
+
+void Destroy()
+{
+    SSaveStatus();
+    currentMap = nullptr;
+    Maps().FreeAndClear();
+}
+
+void UpdateDeviceMap(TDevice &device)
+{
+    if (!device.CanOpenMap()) {
+        device.SubMap = -1;
+        return;
+    }
+    bool isNew = false;
+    device.SubMap = Maps().GetMap(device.MapFile, isNew, false)->SeqNo;
+}
+
+void UpdateMaps()
+{
+    // GetMap may append maps while this runs: walk by index, by sequence number.
+    for (int m = 0; m < Maps().Count(); ++m) {
+        TMap *map = Maps().Get(m);
+        for (int i = 0; i < map->Devices.Count(); ++i) {
+            map->Devices.Get(i)->Update();
+            UpdateDeviceMap(*map->Devices.Get(i));
+        }
+    }
+}
+
+} // namespace MapsUnit

@@ -1,0 +1,105 @@
+#pragma once
+// Maps: one open map (its file, appearance, devices, lines and labels), the
+// list of open maps with the current one, and the map file in both
+// directions. Probe results name their map by its sequence number, which is
+// unique during the run.
+#include "AppearanceUnit.h"
+#include "DeviceUnit.h"
+#include "GrLabelUnit.h"
+#include "LineUnit.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TLastStatus;
+
+class TMap {
+public:
+    TMap();
+    ~TMap();
+    TMap(const TMap &) = delete;
+    TMap &operator=(const TMap &) = delete;
+
+    QString FileName;
+    QString FileKey;
+    int SeqNo;
+    bool Loaded = false;
+    // The file exists but could not be read: a plain save must not replace
+    // it with this empty map.
+    bool LoadFailed = false;
+    bool Closed = false;
+    bool EditMode = false;
+    bool UpdateChecked = false;
+    TAppearance Appearance;
+    QDateTime ModificationTime;
+    QString Author;
+    TDevices Devices;
+    std::vector<std::unique_ptr<TPolyLine>> Lines;
+    std::vector<std::unique_ptr<TGrLabel>> GrLabels;
+    bool ChangedByAPI = false;
+
+    void DoNew();
+    void SetFileName(const QString &name);
+    void Load(const QString &fileName, bool reportErrors);
+    void Reload(bool reportErrors) { Load(FileName, reportErrors); }
+
+    // The map file's text with the modification time set to now.
+    QString SaveToText();
+    // Writes the map to its own file. Refused (False) for a map whose file
+    // exists but failed to load.
+    bool Save();
+    // Writes the map under another name, which it then takes.
+    bool SaveAs(const QString &fileName);
+    // The reason of the last failed save.
+    QString LastError;
+
+private:
+    bool writeTo(const QString &fileName);
+};
+
+class TMaps {
+public:
+    int Count() const { return int(items.size()); }
+    TMap *Get(int index) const;
+    TMap *Add(std::unique_ptr<TMap> map);
+    void FreeAndClear() { items.clear(); }
+    TMap *Find(int seqNo) const;
+    // The open loaded map of that file, else a new one read from it (empty
+    // when the file could not be read).
+    TMap *GetMap(const QString &fileName, bool &isNew, bool reportErrors);
+    // Frees every other map of the same file (after Save As).
+    void DeleteIdenticalMaps(TMap *map);
+    void Remove(TMap *map);
+
+private:
+    std::vector<std::unique_ptr<TMap>> items;
+};
+
+namespace MapsUnit {
+TMaps &Maps();
+TMap *CurrentMap();
+void SetCurrentMap(TMap *map);
+// The current map's appearance, the global default without one.
+const TAppearance &CurrentAppearance();
+// The main setting "EditMode" that new maps take.
+bool &DefaultEditMode();
+TLastStatus *LastStatus();
+
+// The key that tells open maps apart: the canonical path of an existing
+// file, else the clean absolute path; "ftp://" names as they are.
+QString MapFileKey(const QString &fileName);
+// How a map names its file: relative with "\" inside the program folder,
+// else absolute; "ftp://" names as they are.
+QString MapFileName(const QString &fileName);
+
+// Reads "Status.dat" and opens the start-up map, which becomes current.
+void Init(const QString &startMapFile);
+// Writes "Status.dat" and frees every map.
+void Destroy();
+// Rebuilds the sections of the loaded maps in "Status.dat" and writes it.
+bool SSaveStatus();
+void UpdateMaps();
+void UpdateDeviceMap(TDevice &device);
+} // namespace MapsUnit

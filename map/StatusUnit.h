@@ -1,0 +1,42 @@
+#pragma once
+// "Status.dat": the last alive flag and the suspension of every device of
+// every loaded map, so maps show their last known state at once after a
+// start. One section per map (named by the map's FileName), one key per
+// device ID. Read once at start-up and written once at shutdown; sections of
+// maps that are not open are kept exactly as they were.
+#include "MyIniFileUnit.h"
+
+#include <QString>
+
+class TLastStatus {
+public:
+    // Codes: 0 none, 1 alive, 2 not alive, 3 alive and suspended, 4 not
+    // alive and suspended.
+    explicit TLastStatus(const QString &fileName = QStringLiteral("Status.dat"));
+
+    // Reads the whole file; a missing file leaves it empty.
+    bool Load();
+    // Writes the whole file; a file that exists but could not be read is
+    // never overwritten. A file created here is readable by its owner only,
+    // as map names in it may hold "ftp://" passwords.
+    bool Save();
+
+    // Makes the map's section current: the exact name first, else the first
+    // whose name differs only in letter case or in "\" against "/". False
+    // (and no current section) when the map has none.
+    bool OpenMapSection(const QString &mapFileName);
+    // Code of the device in the current section; positionHint is the
+    // device's index in its map file, where its key most likely stands.
+    int Get(int id, int positionHint) const;
+    // Replaces the map's section by an empty one under the given name.
+    void BeginMapSection(const QString &mapFileName);
+    void Add(int id, int code);
+    void Remember(int id, bool alive, bool suspended);
+
+    TMyIniFile &File() { return ini; }
+
+private:
+    TSection *findMapSection(const QString &mapFileName) const;
+    TMyIniFile ini;
+    bool reorder = false;
+};
