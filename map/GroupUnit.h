@@ -3,6 +3,8 @@
 // program-wide, kept in one list sorted by ID so that a device's type is
 // found by binary search. The list is filled from "Quorvel.ini" by the
 // settings unit, which also supplies the standard set.
+#include "CfgObjectUnit.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,10 +24,9 @@ public:
     virtual QString PluginName() const = 0;
 };
 
-class TGroup {
+class TGroup : public TCfgObject {
 public:
     TGroup();
-    virtual ~TGroup() = default;
 
     QString MainImage;
     QString PingImage;
@@ -60,8 +61,8 @@ public:
 
     // The device-type dialog, installed by the settings unit; False (no
     // change) while none is installed.
-    virtual bool Configure();
-    virtual QString GetComment() const { return Name; }
+    bool Configure() override;
+    QString GetComment() const override { return Name; }
 
     static std::function<bool(TGroup &)> ConfigureHook;
 };

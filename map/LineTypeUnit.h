@@ -1,6 +1,8 @@
 #pragma once
 // Line types name kinds of cable (fibre, twisted pair, ...). Lines refer to
 // their type by ID, 0 meaning undefined; the list lives in "Quorvel.ini".
+#include "CfgObjectUnit.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -8,10 +10,9 @@
 
 class TMyIniFile;
 
-class TLineType {
+class TLineType : public TCfgObject {
 public:
     TLineType();
-    virtual ~TLineType() = default;
 
     QString Name;
     int ID = -1;
@@ -19,8 +20,8 @@ public:
     void Assign(const TLineType &source);
     // The line-type dialog, installed by the settings unit; False (no
     // change) while none is installed.
-    virtual bool Configure();
-    virtual QString GetComment() const { return Name; }
+    bool Configure() override;
+    QString GetComment() const override { return Name; }
 
     static std::function<bool(TLineType &)> ConfigureHook;
 };

@@ -1,0 +1,56 @@
+#pragma once
+// External commands: programs started from the device menu with the
+// device's address, IP or name filled into their parameters. Stored in
+// "Quorvel.ini" as "ExtCmd0", "ExtCmd1", ... in list (and menu) order.
+#include "CfgObjectUnit.h"
+#include "MyStrUnit.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMyIniFile;
+
+class TExternalCommand : public TCfgObject {
+public:
+    QString Application;
+    QString Parameters = QStringLiteral("%Address");
+    QString Comment;
+    // IDs of the device types the command is assigned to; empty = every type.
+    TIntegers Groups;
+
+    void Assign(const TExternalCommand &source);
+    // The properties dialog, installed by the unit that builds it; False (no
+    // change) while none is installed.
+    bool Configure() override;
+    QString GetComment() const override { return Comment; }
+
+    static std::function<bool(TExternalCommand &)> ConfigureHook;
+};
+
+class TExternalCommands {
+public:
+    int Count() const { return int(items.size()); }
+    // nullptr outside the list.
+    TExternalCommand *Get(int index) const;
+    int Add(std::unique_ptr<TExternalCommand> command);
+    void Clear() { items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TExternalCommand>> items;
+};
+
+namespace ExternalCommandUnit {
+TExternalCommands &ExternalCommands();
+// Reads "ExtCmd0", "ExtCmd1", ... up to the first missing section; an empty
+// result gets the standard commands.
+void Init(TMyIniFile &settings);
+// Writes every command, all four keys always.
+void SaveConfig(TMyIniFile &settings);
+void Destroy();
+// Appends the eight standard commands. Each console tool runs in a
+// terminal, where it asks for any password itself, so no password ever
+// stands on a command line.
+void CreateStdExtCmds();
+} // namespace ExternalCommandUnit

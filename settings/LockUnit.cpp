@@ -1,0 +1,96 @@
+#include "LockUnit.h"
+
+#include "ErrorsUnit.h"
+#include "MyIniFileUnit.h"
+#include "PasswordUnit.h"
+
+namespace LockUnit {
+
+namespace {
+const QString kLocked = QStringLiteral("Locked");
+const QString kUnlock = QStringLiteral("Unlock");
+const QString kMode = QStringLiteral("Mode");
+const QString kPassword = QStringLiteral("Password");
+
+// The verifier layout of the password unit: version 1, a 32-bit iteration
+// count, 16 bytes of salt and a 32-byte hash.
+bool isVerifier(const QByteArray &v)
+{
+    if (v.size() != 1 + 4 + 16 + 32 || uchar(v[0]) != 1)
+        return false;
+    quint32 iterations = 0;
+    for (int i = 1; i <= 4; ++i)
+        iterations = (iterations << 8) | uchar(v[i]);
+    return iterations != 0 && iterations <= 10000000;
+}
+} // namespace
+
+TLockState &State()
+{
+    static TLockState state;
+    return state;
+}
+
+bool IsChangesLocked()
+{
+    return State().Locked && State().Mode == ModeChanges;
+}
+
+bool IsWholeAppLocked()
+{
+    return State().Locked && State().Mode == ModeWholeApp;
+}
+
+bool SetPassword(const QString &password)
+{
+    const QString verifier = MakeLockVerifier(password);
+    QByteArray bytes;
+    if (verifier.isEmpty() || !HexToStr(verifier, bytes))
+        return false;
+    State().Password = bytes;
+    return true;
+}
+
+bool CheckPassword(const QString &password)
+{
+    return VerifyLockPassword(password, StrToHex(State().Password));
+}
+
+void LoadConfig(TMyIniFile &settings)
+{
+    TLockState &s = State();
+    s = TLockState();
+    if (!settings.OpenSection(QStringLiteral("Lock")))
+        return;
+    s.Locked = settings.ReadBool(kLocked, s.Locked);
+    s.AutoUnlock = settings.ReadBool(kUnlock, s.AutoUnlock);
+    s.Mode = quint8(settings.ReadInteger(kMode, s.Mode));
+    const QString hex = settings.ReadString(kPassword, QString());
+    QByteArray bytes;
+    const bool validHex = HexToStr(hex, bytes);
+    if (validHex)
+        s.Password = bytes;
+    // A lock with automatic unlock ended with the program that set it.
+    if (s.AutoUnlock)
+        s.Locked = false;
+    if (s.Locked && (!validHex || !isVerifier(bytes))) {
+        s.Locked = false;
+        s.Password.clear();
+        AddError(QStringLiteral("The stored lock password cannot be checked; the program starts unlocked"));
+    }
+}
+
+void SaveConfig(TMyIniFile &settings)
+{
+    const TLockState &s = State();
+    settings.AddSection(QStringLiteral("Lock"));
+    const bool kept = s.Locked && !s.AutoUnlock;
+    if (kept)
+        settings.WriteBool(kLocked, true);
+    settings.WriteBool(kUnlock, s.AutoUnlock);
+    settings.WriteInteger(kMode, s.Mode);
+    if (kept)
+        settings.WriteString(kPassword, StrToHex(s.Password));
+}
+
+} // namespace LockUnit

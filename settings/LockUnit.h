@@ -1,0 +1,43 @@
+#pragma once
+// The lock that keeps other people at the same computer from changing the
+// maps. It is a convenience for a shared desk, not a security boundary: the
+// settings file it lives in belongs to the same user.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class TMyIniFile;
+
+namespace LockUnit {
+
+// 0 the whole application, 1 any change, 2 only moving objects on the map.
+enum : quint8 { ModeWholeApp = 0, ModeChanges = 1, ModeMoving = 2 };
+
+struct TLockState {
+    bool Locked = false;
+    // The lock ends with the program when set.
+    bool AutoUnlock = true;
+    quint8 Mode = ModeWholeApp;
+    // The salted verifier of the unlock password (never the password).
+    QByteArray Password;
+};
+
+TLockState &State();
+
+bool IsChangesLocked();
+bool IsWholeAppLocked();
+
+// Keeps only the verifier of the typed password.
+bool SetPassword(const QString &password);
+bool CheckPassword(const QString &password);
+
+// Reads the "Lock" section. The program starts locked only when the file
+// says locked without automatic unlock and holds a verifier this program
+// can check; a password text that is not hex or not such a verifier turns
+// the lock off (recorded as a non-fatal error).
+void LoadConfig(TMyIniFile &settings);
+// Writes "Unlock" and "Mode" always; "Locked" and "Password" only while the
+// lock is on and outlives the program.
+void SaveConfig(TMyIniFile &settings);
+
+} // namespace LockUnit
