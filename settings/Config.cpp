@@ -457,6 +457,11 @@ bool SaveConfig()
                      .arg(DisplayFileName(fileName)));
         return false;
     }
+    return SaveAs(fileName);
+}
+
+bool SaveAs(const QString &fileName)
+{
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
     SaveTo(ini);

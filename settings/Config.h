@@ -133,6 +133,9 @@ bool Init();
 // passwords and the lock verifier. False (reported through the error list)
 // when refused or when the write failed.
 bool SaveConfig();
+// Writes everything into that file, as SaveConfig does but without the
+// start-up read check; for the round-trip tool.
+bool SaveAs(const QString &fileName);
 // Frees the lists read by Init.
 void Destroy();
 

@@ -41,14 +41,6 @@ int finish(bool ok)
     return ok ? 0 : 1;
 }
 
-bool saveIni(const QString &out)
-{
-    TMyIniFile ini(out);
-    ini.OnError = [](const QString &text) { fail(text); };
-    Config::SaveTo(ini);
-    return ini.Save(false);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,6 +80,10 @@ int main(int argc, char **argv)
     }
 
     if (args.size() == 4 && args[0] == QLatin1String("roundtrip") && args[1] == QLatin1String("ini")) {
+        // Names on the command line are the caller's, relative to where it runs.
+        for (int i : {2, 3})
+            if (!IsFTPPath(args[i]))
+                args[i] = QFileInfo(args[i]).absoluteFilePath();
         TMyIniFile in(args[2]);
         if (!in.Load()) {
             fail(in.LoadState() == TMyIniFile::TLoadState::Missing ? QStringLiteral("no such file: ") + args[2]
@@ -95,7 +91,7 @@ int main(int argc, char **argv)
             return 1;
         }
         Config::LoadFrom(in);
-        return finish(saveIni(args[3]));
+        return finish(Config::SaveAs(args[3]));
     }
     if (args.size() == 1 && args[0] == QLatin1String("fresh")) {
         const QString target = Config::ConfigFileName();

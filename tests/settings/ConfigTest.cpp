@@ -1,0 +1,231 @@
+#include "Config.h"
+#include "ErrorsUnit.h"
+#include "ExternalCommandUnit.h"
+#include "GroupUnit.h"
+#include "LineTypeUnit.h"
+#include "LockUnit.h"
+#include "MyIniFileUnit.h"
+#include "RecentUnit.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldFolder = ProgramFolder();
+        SetProgramFolder(home.path());
+    }
+    void TearDown() override
+    {
+        Config::Destroy();
+        SetProgramFolder(oldFolder);
+    }
+    QString path(const QString &rel) const { return home.path() + QLatin1Char('/') + rel; }
+    static int mode(const QString &file)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 07777);
+    }
+
+    QTemporaryDir home;
+    QString oldFolder;
+};
+
+// The lines of one section as saved after loading the given file text.
+QString savedSection(const QString &fileText, const QString &section)
+{
+    TMyIniFile in(QStringLiteral("in.ini"));
+    in.LoadFromText(fileText);
+    Config::LoadFrom(in);
+    TMyIniFile out(QStringLiteral("out.ini"));
+    Config::SaveTo(out);
+    TSection *s = out.FindSection(section);
+    if (!s)
+        return QStringLiteral("<none>");
+    QStringList lines;
+    for (const TIniEntry &e : s->Entries)
+        lines << e.Key + QLatin1Char('=') + e.Value;
+    return lines.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST_F(ConfigTest, FreshInstallSavesTheStandardFileOwnerOnly)
+{
+    EXPECT_TRUE(Config::Init());
+    EXPECT_FALSE(Config::VersionChanged());
+    EXPECT_EQ(GroupUnit::Groups().Count(), 37);
+    EXPECT_EQ(GroupUnit::Groups().NextGroupID, 38);
+    EXPECT_EQ(GroupUnit::Groups().Find(37)->Name, QStringLiteral("Network printer"));
+    ASSERT_TRUE(Config::SaveConfig());
+    EXPECT_EQ(testutil::readBytes(path(QStringLiteral("Quorvel.ini"))),
+              testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini"))));
+    EXPECT_EQ(mode(path(QStringLiteral("Quorvel.ini"))), 0600);
+}
+
+TEST_F(ConfigTest, RichFileRoundTripsByteForByte)
+{
+    const QByteArray rich = testutil::readBytes(testutil::fixture(QStringLiteral("settings/rich.ini")));
+    ASSERT_FALSE(rich.isEmpty());
+    ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("Quorvel.ini")), rich));
+    ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("Languages/Deutsch.lng")), "x"));
+    ASSERT_TRUE(Config::Init());
+
+    // A few values through the model, so that a reader that only copies
+    // text would not pass.
+    const TConfigValues &v = Config::Values();
+    EXPECT_EQ(v.HotKey, TShortCut(scShift | scCtrl | 0x74));
+    EXPECT_EQ(v.PrintCopies, 3);
+    EXPECT_TRUE(LockUnit::IsChangesLocked());
+    EXPECT_EQ(GroupUnit::Groups().Find(9)->PluginFileName(), QStringLiteral("Connect\\Connect.so"));
+    EXPECT_EQ(GroupUnit::Groups().NextGroupID, 13);
+    EXPECT_EQ(ExternalCommandUnit::ExternalCommands().Get(0)->Groups.GetText(), QStringLiteral("1;4;9"));
+    EXPECT_EQ(TLineTypeUnit::NextLineTypeID(), 251);
+    EXPECT_EQ(MapsHistoryUnit::MapsHistory().Get(0)->Pos, QPoint(120, 40));
+
+    ASSERT_TRUE(Config::SaveConfig());
+    EXPECT_EQ(testutil::readBytes(path(QStringLiteral("Quorvel.ini"))), rich);
+}
+
+TEST_F(ConfigTest, LoadNormalisesBadAndLegacyValues)
+{
+    struct Row {
+        const char *input;
+        const char *section;
+        const char *saved;
+    };
+    const Row rows[] = {
+        {"[Device0]\n PoolMode=1\n PollMode=2\n", "Device0", "ID=1|Name=Device0|PollMode=1|MainImage=|PingImage="},
+        {"[Device0]\n ID=3\n Name=WorsStation 2\n MainImage=Images\\Off\\WorsStation.gif\n"
+         " PingImage=Images\\On\\WorsStation.gif\n",
+         "Device0",
+         "ID=3|Name=WorkStation 2|PollMode=2|MainImage=Images\\Off\\WorkStation.gif|"
+         "PingImage=Images\\On\\WorkStation.gif"},
+        {"[Device0]\n ID=2\n Right=0\n Scan=yes\n ShowHints=0\n PollMode=300\n", "Device0",
+         "ID=2|Name=Device0|PollMode=44|ShowHints=0|MainImage=|PingImage="},
+        // A plug-in that is not installed keeps its name.
+        {"[Device0]\n ID=2\n Plugin=Gone\\Gone.dll\n", "Device0",
+         "ID=2|Name=Device0|PollMode=2|Plugin=Gone\\Gone.dll|MainImage=|PingImage="},
+        // Sections 0, 1 and 3: the gap ends the list.
+        {"[Device0]\n ID=8\n[Device1]\n ID=2\n[Device3]\n ID=5\n", "Device2", "<none>"},
+        {"[Device0]\n ID=8\n[Device1]\n ID=2\n[Device3]\n ID=5\n", "Device1",
+         "ID=8|Name=Device0|PollMode=2|MainImage=|PingImage="},
+        {"[Config]\n LastCfgPage=13\n", "Config", "LastCfgPage=2"},
+        {"[Config]\n LastCfgPage=-1\n", "Config", "LastCfgPage=2"},
+        {"[Config]\n LastCfgPage=12\n", "Config", "LastCfgPage=12"},
+        {"[Config]\n PingPeriod=0\n", "Config", "PingPeriod=1"},
+        {"[Config]\n PingTimeOut=-5\n", "Config", "PingTimeOut=1"},
+        {"[Config]\n HotKey=alt+CTRL+shift+p\n", "Config", "HotKey=Shift+Ctrl+Alt+P"},
+        {"[Config]\n LineColor=nonsense\n", "Config", "LineColor=clLime"},
+        {"[Config]\n LineColor=#0000FF\n", "Config", "LineColor=clRed"},
+        {"[Config]\n Language=Missing\n", "Config", "Language="},
+        {"[Config]\n Language=../Quorvel\n", "Config", "Language="},
+        {"[Config]\n Version=4.2\n", "Config", "Version=5.0.1"},
+        {"[Config]\n Indent=101\n", "Config", "Indent=0"},
+        {"[Config]\n EcomonyPingMode=1\n", "Config", "<no EcomonyPingMode>"},
+        {"[Lock]\n Locked=1\n Unlock=1\n Mode=1\n", "Lock", "Unlock=1|Mode=1"},
+        {"[Lock]\n Locked=1\n Unlock=0\n Mode=1\n Password=ABC\n", "Lock", "Unlock=0|Mode=1"},
+        // Well-formed hex that is no verifier of ours cannot be checked.
+        {"[Lock]\n Locked=1\n Unlock=0\n Mode=0\n Password=ABCD\n", "Lock", "Unlock=0|Mode=0"},
+        {"[Print]\n Orientation=1\n PrintBorder=1\n Copies=2\n FitToPage=yes\n", "Print",
+         "Horizontal=1|Vertical=1|LinesColor=clBlack|Copies=2|Scale=100"},
+        {"[CreateSetup]\n General=1\n ToolBar=0\n", "CreateSetup", "DistribFileName="},
+        {"[Foo]\n Bar=1\n", "Foo", "<none>"},
+        {"[ExtCmd0]\n Comment=A\n Groups=3;;x;5\n[ExtCmd2]\n Comment=B\n", "ExtCmd0",
+         "Comment=A|Application=|Parameters=%Address|Groups=3;-1;5"},
+        {"[ExtCmd0]\n Comment=A\n Groups=3;;x;5\n[ExtCmd2]\n Comment=B\n", "ExtCmd1", "<none>"},
+    };
+    for (const Row &r : rows) {
+        const QString input = QString::fromUtf8(r.input);
+        QString saved = savedSection(input, QString::fromLatin1(r.section));
+        QString expected = QString::fromUtf8(r.saved);
+        if (expected.startsWith(QLatin1String("<no "))) {
+            const QString key = expected.mid(4, expected.size() - 5);
+            EXPECT_FALSE(saved.contains(key + QLatin1Char('='))) << r.input;
+            continue;
+        }
+        // Config rows name one line of the section.
+        if (QLatin1String(r.section) == QLatin1String("Config")) {
+            const QString key = expected.left(expected.indexOf(QLatin1Char('=')) + 1);
+            const QStringList lines = saved.split(QLatin1Char('|'));
+            QString found;
+            for (const QString &l : lines)
+                if (l.startsWith(key))
+                    found = l;
+            saved = found;
+        }
+        EXPECT_EQ(saved, expected) << r.input;
+    }
+}
+
+TEST_F(ConfigTest, NextGroupIDFollowsTheLargestIDRead)
+{
+    savedSection(QStringLiteral("[Device0]\n ID=9\n[Device1]\n ID=5\n[Device2]\n"), QStringLiteral("Device0"));
+    const TGroups &g = GroupUnit::Groups();
+    ASSERT_EQ(g.Count(), 3);
+    // The section without an ID took the counter as it stood: 10.
+    EXPECT_EQ(g.Get(0)->ID, 5);
+    EXPECT_EQ(g.Get(2)->ID, 10);
+    EXPECT_EQ(g.NextGroupID, 11);
+    EXPECT_TRUE(Config::VersionChanged() == false);
+    savedSection(QStringLiteral("[Config]\n Version=4.2\n"), QStringLiteral("Config"));
+    EXPECT_TRUE(Config::VersionChanged());
+}
+
+TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    // A folder where the file should be cannot be read, whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Quorvel.ini"))));
+    EXPECT_FALSE(Config::Init());
+    EXPECT_EQ(GroupUnit::Groups().Count(), 37);
+    EXPECT_FALSE(Config::SaveConfig());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Quorvel.ini"))).isDir());
+    EXPECT_TRUE(LastError().contains(QStringLiteral("not overwritten")));
+
+    // A missing file is no failure: defaults, and the save creates it.
+    ASSERT_TRUE(QDir(path(QStringLiteral("Quorvel.ini"))).removeRecursively());
+    EXPECT_TRUE(Config::Init());
+    EXPECT_TRUE(Config::SaveConfig());
+}
+
+TEST_F(ConfigTest, ToolWritesFreshFileAndRoundTrips)
+{
+    const QString tool = QStringLiteral(QUORVEL_BIN_DIR "/quorvel-files");
+    QProcess p;
+    p.start(tool, {QStringLiteral("fresh"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(testutil::readBytes(path(QStringLiteral("Quorvel.ini"))),
+              testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini"))));
+    // A second fresh run leaves the existing file alone.
+    p.start(tool, {QStringLiteral("fresh"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+
+    ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("Languages/Deutsch.lng")), "x"));
+    const QString out = path(QStringLiteral("out.ini"));
+    p.start(tool, {QStringLiteral("roundtrip"), QStringLiteral("ini"),
+                   testutil::fixture(QStringLiteral("settings/rich.ini")), out, QStringLiteral("--home"),
+                   home.path(), QStringLiteral("--now"), QStringLiteral("2024-05-06 07:08:09")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(testutil::readBytes(out), testutil::readBytes(testutil::fixture(QStringLiteral("settings/rich.ini"))));
+    EXPECT_EQ(mode(out), 0600);
+
+    p.start(tool, {QStringLiteral("roundtrip"), QStringLiteral("ini")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
