@@ -1,0 +1,36 @@
+#pragma once
+// Selecting a device's user in the chat program. The chat program listens on
+// the window-message transport under the class "TLumchatForm"; message 1905
+// with the device's IPv4 address as wParam asks it to select the user at
+// that address, and it answers 1 when it did.
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace LumchatUnit {
+
+inline constexpr const char *kWindowClass = "TLumchatForm";
+constexpr quint32 kSelectByAddress = 1024 + 881;
+
+// Turns a device address into a dotted IP from the names already known;
+// empty when the address is unknown. Installed by the probing unit, which
+// owns the name cache; without it the address is resolved as it stands.
+using TNameCacheHook = std::function<QString(const QString &address)>;
+void SetNameCacheHook(TNameCacheHook hook);
+
+// Brings the chat program's window (its transport socket) forward. Without
+// one installed nothing is raised: the desktop decides about other
+// programs' windows.
+using TBringForwardHook = std::function<void(const QString &window)>;
+void SetBringForwardHook(TBringForwardHook hook);
+
+// The chat program's window (its socket), empty when it does not run.
+QString GetLumchatHandle();
+bool LumchatExist();
+// With the chat program running: "UnknownAddress" when the address is not a
+// plain host or does not resolve; "LumchatterNotFound" when the program does
+// not answer 1 (a program that does not answer in time counts as 0);
+// otherwise its window is brought forward 100 ms later.
+void SelectInLumchat(const QString &address);
+
+} // namespace LumchatUnit
