@@ -9,6 +9,7 @@
 #include "SysUnit.h"
 #include "TestUtil.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -228,4 +229,17 @@ TEST_F(ConfigTest, ToolWritesFreshFileAndRoundTrips)
     p.start(tool, {QStringLiteral("roundtrip"), QStringLiteral("ini")});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_F(ConfigTest, EveryStandardTypeHasItsPicturesInTheProgramFolder)
+{
+    Config::Init();
+    const TGroups &groups = GroupUnit::Groups();
+    ASSERT_EQ(groups.Count(), 37);
+    for (int i = 0; i < groups.Count(); ++i)
+        for (QString name : {groups.Get(i)->MainImage, groups.Get(i)->PingImage}) {
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const QImage image(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/") + name);
+            EXPECT_FALSE(image.isNull()) << qPrintable(name);
+        }
 }
