@@ -1,0 +1,202 @@
+// The map file in both directions, against goldens written by hand, and
+// "Status.dat" kept for maps that are not open.
+#include "ClockUnit.h"
+#include "ErrorsUnit.h"
+#include "GroupUnit.h"
+#include "MapTestUtil.h"
+#include "MapsUnit.h"
+#include "StatusUnit.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using testutil::fixture;
+using testutil::readBytes;
+using testutil::writeBytes;
+
+namespace {
+
+class MapFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldFolder = ProgramFolder();
+        SetProgramFolder(home.path());
+        clock.Time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+        SetClock(&clock);
+        AppearanceUnit::DefaultAppearance() = TAppearance();
+        LineUnit::NewLineDefaults() = TLineDefaults();
+        GroupUnit::Groups().Clear();
+        MapsUnit::Maps().FreeAndClear();
+    }
+    void TearDown() override
+    {
+        MapsUnit::SetCurrentMap(nullptr);
+        MapsUnit::Maps().FreeAndClear();
+        SetClock(nullptr);
+        SetProgramFolder(oldFolder);
+    }
+    QString put(const QString &rel, const QByteArray &bytes)
+    {
+        const QString path = home.filePath(rel);
+        EXPECT_TRUE(writeBytes(path, bytes));
+        return path;
+    }
+    // Loads a fixture placed at rel in the program folder and saves it again.
+    QByteArray roundTrip(const QString &name, const QString &rel)
+    {
+        put(rel, readBytes(fixture("map/" + name)));
+        TMap map;
+        map.Load(rel, true);
+        EXPECT_TRUE(map.Save()) << map.LastError.toStdString();
+        return readBytes(home.filePath(rel));
+    }
+
+    QTemporaryDir home;
+    QString oldFolder;
+    TFixedClock clock;
+    maptest::TMeasurerScope measurer;
+};
+
+TEST_F(MapFileTest, NewMapSavesToGolden)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath("Maps"));
+    TMap map;
+    EXPECT_EQ(map.FileName, QStringLiteral("Maps\\Default.map"));
+    ASSERT_TRUE(map.Save());
+    EXPECT_EQ(readBytes(home.filePath("Maps/Default.map")), readBytes(fixture("map/new.map")));
+}
+
+TEST_F(MapFileTest, RichMapRoundTripsByteForByte)
+{
+    const qsizetype errorsBefore = ErrorList().size();
+    const QByteArray golden = readBytes(fixture("map/rich.map"));
+    ASSERT_FALSE(golden.isEmpty());
+    EXPECT_EQ(roundTrip("rich.map", "Maps/rich.map"), golden);
+    // The password of another installation does not decipher here: it is
+    // kept as it was, with one error for the map.
+    EXPECT_EQ(ErrorList().size(), errorsBefore + 1);
+
+    TMap map;
+    map.Load(QStringLiteral("Maps/rich.map"), true);
+    ASSERT_EQ(map.Devices.Count(), 3);
+    const TDevice *bound = map.Devices.FindByID(12);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->BindedDevices, (std::vector<int>{3, 7}));
+    EXPECT_EQ(map.Devices.FindByID(3)->Port, 8080);
+    EXPECT_EQ(map.Devices.FindByID(3)->Addresses.Get(0)->X, -5);
+    EXPECT_EQ(map.Lines.size(), 2u);
+    EXPECT_EQ(map.Lines[0]->GetNode(1)->X, -5);
+    EXPECT_EQ(map.Author, QStringLiteral("Jörg Müller"));
+}
+
+TEST_F(MapFileTest, EditedPasswordIsStoredAnew)
+{
+    put("Maps/p.map", readBytes(fixture("map/rich.map")));
+    TMap map;
+    map.Load(QStringLiteral("Maps/p.map"), false);
+    TDevice *d = map.Devices.FindByID(3);
+    d->SetPassword(QStringLiteral("sécret"));
+    ASSERT_TRUE(map.Save());
+    TMap again;
+    again.Load(QStringLiteral("Maps/p.map"), false);
+    EXPECT_EQ(again.Devices.FindByID(3)->Password(), QStringLiteral("sécret"));
+    EXPECT_NE(again.Devices.FindByID(3)->StoredPassword(), d->Password());
+    d->SetPassword(QString());
+    EXPECT_TRUE(d->StoredPassword().isEmpty());
+}
+
+TEST_F(MapFileTest, NormalisesOddInput)
+{
+    const qsizetype errorsBefore = ErrorList().size();
+    EXPECT_EQ(roundTrip("norm_in.map", "Maps/norm.map"), readBytes(fixture("map/norm_out.map")));
+    // Only the colour that is no colour is reported.
+    ASSERT_EQ(ErrorList().size(), errorsBefore + 1);
+    EXPECT_TRUE(ErrorList().last().contains(QStringLiteral("nonsense")));
+    TMap map;
+    map.Load(QStringLiteral("Maps/norm.map"), false);
+    EXPECT_TRUE(map.Devices.IDsChanged == false);
+}
+
+TEST_F(MapFileTest, UnreadableMapIsNeverOverwritten)
+{
+    // A folder where the file should be: it exists but cannot be read.
+    ASSERT_TRUE(QDir(home.path()).mkpath("Maps/dir.map"));
+    TMap map;
+    map.Load(QStringLiteral("Maps/dir.map"), true);
+    EXPECT_TRUE(map.Loaded);
+    EXPECT_TRUE(map.LoadFailed);
+    EXPECT_FALSE(map.Save());
+    EXPECT_TRUE(QFileInfo(home.filePath("Maps/dir.map")).isDir());
+
+    // A missing file: an empty map that a save creates.
+    TMap missing;
+    missing.Load(QStringLiteral("Maps/none.map"), false);
+    EXPECT_FALSE(missing.LoadFailed);
+    EXPECT_TRUE(missing.Save());
+}
+
+TEST_F(MapFileTest, GetMapFindsTheSameFileByAnyName)
+{
+    put("Maps/Net.map", readBytes(fixture("map/new.map")));
+    bool isNew = false;
+    TMap *a = MapsUnit::Maps().GetMap(QStringLiteral("Maps\\Net.map"), isNew, false);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(a->FileName, QStringLiteral("Maps\\Net.map"));
+    TMap *b = MapsUnit::Maps().GetMap(home.filePath("Maps/Net.map"), isNew, false);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(MapsUnit::Maps().Find(a->SeqNo), a);
+    TMap *other = MapsUnit::Maps().GetMap(QStringLiteral("Maps/Other.map"), isNew, false);
+    EXPECT_TRUE(isNew);
+    EXPECT_GT(other->SeqNo, a->SeqNo);
+    EXPECT_EQ(MapsUnit::Maps().Find(other->SeqNo + 1000), nullptr);
+}
+
+TEST_F(MapFileTest, StatusFileKeepsOtherMapsByteForByte)
+{
+    struct Case {
+        const char *input;
+        const char *expected;
+    };
+    // The second input names a device the map no longer has.
+    const Case cases[] = {{"status_rt.dat", "status_rt.dat"}, {"status_in.dat", "status_rt.dat"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        put("Status.dat", readBytes(fixture(QStringLiteral("map/") + c.input)));
+        put("Maps/Net.map", readBytes(fixture("map/rich.map")));
+        MapsUnit::Init(QStringLiteral("Maps/Net.map"));
+        TMap *map = MapsUnit::CurrentMap();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->Devices.FindByID(3)->NotifyState, 1);
+        EXPECT_TRUE(map->Devices.FindByID(12)->SuspendPing);
+        EXPECT_FALSE(map->Devices.FindByID(7)->Alive);
+        MapsUnit::Destroy();
+        EXPECT_EQ(readBytes(home.filePath("Status.dat")), readBytes(fixture(QStringLiteral("map/") + c.expected)));
+    }
+}
+
+TEST_F(MapFileTest, StatusFileForNewAndUnreadableMaps)
+{
+    put("Status.dat", QByteArray("[Maps\\dir.map]\r\n 1=1\r\n"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("Maps/dir.map"));
+    MapsUnit::Init(QStringLiteral("Maps/dir.map"));
+    bool isNew = false;
+    MapsUnit::Maps().GetMap(QStringLiteral("Maps/missing.map"), isNew, false);
+    MapsUnit::Destroy();
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), QByteArray("[Maps\\dir.map]\r\n 1=1\r\n[Maps\\missing.map]\r\n"));
+
+    // A new file is private: map names in it may carry FTP passwords.
+    QFile::remove(home.filePath("Status.dat"));
+    MapsUnit::Init(QStringLiteral("Maps/missing.map"));
+    MapsUnit::Destroy();
+    EXPECT_EQ(QFile::permissions(home.filePath("Status.dat")) & 0x0077, 0);
+}
+
+} // namespace
