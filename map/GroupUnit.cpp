@@ -1,5 +1,6 @@
 #include "GroupUnit.h"
 
+#include "LanguageUnit.h"
 #include "MyStrUnit.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 std::function<bool(TGroup &)> TGroup::ConfigureHook;
 
-TGroup::TGroup() : Name(QStringLiteral("New type of devices")) {}
+TGroup::TGroup() : Name(Msg(QStringLiteral("NewDevice"))) {}
 
 void TGroup::Assign(const TGroup &source)
 {

@@ -1,5 +1,6 @@
 #include "LineTypeUnit.h"
 
+#include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 std::function<bool(TLineType &)> TLineType::ConfigureHook;
 
-TLineType::TLineType() : Name(QStringLiteral("New type of lines")) {}
+TLineType::TLineType() : Name(Msg(QStringLiteral("NewLineType"))) {}
 
 void TLineType::Assign(const TLineType &source)
 {
@@ -119,14 +120,14 @@ void Init(TMyIniFile &settings)
 void CreateStdLineTypes()
 {
     static const char *const names[] = {
-        "Fibre-optic cable", "Twisted-pair cable", "Coaxial cable", "Wireless",
-        "Telephone line",    "Dedicated line",     "Satellite communication",
+        "FibreOpticCable", "TwistedPairCableAdd", "CoaxialCable",          "Wireless",
+        "TelephoneLine",   "DedicatedLine",       "SatelliteCommunication",
     };
     TLineTypes &types = LineTypes();
     int id = FirstLineTypeID;
     for (const char *name : names) {
         auto type = std::make_unique<TLineType>();
-        type->Name = QString::fromLatin1(name);
+        type->Name = Msg(QString::fromLatin1(name));
         type->ID = id++;
         noteID(type->ID);
         types.Add(std::move(type));

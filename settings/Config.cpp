@@ -363,24 +363,6 @@ bool createOwnerOnly(const QString &fileName)
 
 } // namespace
 
-void TPlacementKeys::Load(const TMyIniFile &settings)
-{
-    Left = settings.ReadInteger(QStringLiteral("FormLeft"), -1);
-    Top = settings.ReadInteger(QStringLiteral("FormTop"), -1);
-    Width = settings.ReadInteger(QStringLiteral("FormWidth"), -1);
-    Height = settings.ReadInteger(QStringLiteral("FormHeight"), -1);
-    Maximized = settings.ReadBool(QStringLiteral("Maximized"), false);
-}
-
-void TPlacementKeys::Save(TMyIniFile &settings) const
-{
-    settings.WriteBoolDef(QStringLiteral("Maximized"), Maximized, false);
-    settings.WriteInteger(QStringLiteral("FormLeft"), Left);
-    settings.WriteInteger(QStringLiteral("FormTop"), Top);
-    settings.WriteInteger(QStringLiteral("FormWidth"), Width);
-    settings.WriteInteger(QStringLiteral("FormHeight"), Height);
-}
-
 namespace Config {
 
 TConfigValues &Values()

@@ -5,6 +5,7 @@
 // appearance, the lock, the recent maps and the maps-server section; each of
 // those units reads and writes its own sections of the same settings object.
 #include "ColorUnit.h"
+#include "PlacementUnit.h"
 #include "ShortcutUnit.h"
 
 #include <QString>
@@ -12,20 +13,6 @@
 
 class TMyIniFile;
 class TGroup;
-
-// A window's remembered place: "FormLeft", "FormTop", "FormWidth",
-// "FormHeight" (-1 when not set) and "Maximized".
-struct TPlacementKeys {
-    int Left = -1;
-    int Top = -1;
-    int Width = -1;
-    int Height = -1;
-    bool Maximized = false;
-
-    void Load(const TMyIniFile &settings);
-    // "Maximized" only when set, then the four numbers.
-    void Save(TMyIniFile &settings) const;
-};
 
 struct TConfigValues {
     // "Config"
@@ -64,8 +51,8 @@ struct TConfigValues {
     bool MenuForExtCmds = true;
 
     // "Window" and "MapInfo"
-    TPlacementKeys Window;
-    TPlacementKeys MapInfo;
+    TFormPlacement Window;
+    TFormPlacement MapInfo;
     bool bOnlySelected = false;
 
     // "Export"

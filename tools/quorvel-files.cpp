@@ -8,6 +8,7 @@
 #include "ClockUnit.h"
 #include "Config.h"
 #include "ErrorsUnit.h"
+#include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
 #include "SysUnit.h"
 
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
         return usage();
     }
     SetProgramFolder(*home);
+    // Default names of new records come from the built-in English texts.
+    LanguageUnit::Init();
 
     TFixedClock clock;
     if (now) {
