@@ -1,0 +1,115 @@
+#include "Main.h"
+
+#include "CommandLine.h"
+#include "CrashUnit.h"
+#include "DebugUnit.h"
+#include "LanguageUnit.h"
+#include "MainFormUnit.h"
+#include "QtUiHost.h"
+#include "Service.h"
+#include "SysUnit.h"
+
+#include <QCoreApplication>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+bool HaveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int RunMainWindow(int argc, char **argv, bool headless)
+{
+    // Exports draw text, so even without a window this is a GUI application,
+    // on the offscreen platform unless the user chose one.
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TGuardedApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<TQtUiHost> qtHost;
+    if (!headless) {
+        qtHost = std::make_unique<TQtUiHost>();
+        SetUiHost(qtHost.get());
+    }
+
+    std::unique_ptr<TQuorvelMainForm> form;
+    std::unique_ptr<TNullMainView> nullView;
+    IMainView *view = nullptr;
+    if (headless) {
+        nullView = std::make_unique<TNullMainView>();
+        view = nullView.get();
+    } else {
+        form = std::make_unique<TQuorvelMainForm>();
+        view = form.get();
+    }
+    TQuorvelMainCore core(view, headless);
+    if (form)
+        form->SetCore(&core);
+    QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    TQVService service;
+    if (!service.Install())
+        std::fprintf(stderr, "Stop and pause signals are not handled\n");
+    QObject::connect(&service, &TQVService::ServiceStop, &core, &TQuorvelMainCore::ServiceStop);
+    QObject::connect(&service, &TQVService::ServicePause, &core, &TQuorvelMainCore::ServicePause);
+    QObject::connect(&service, &TQVService::ServiceContinue, &core,
+                     &TQuorvelMainCore::ServiceContinue);
+
+    int code = 0;
+    if (core.FormCreate())
+        code = app.exec();
+    form.reset();
+    LanguageUnit::Destroy();
+    SetUiHost(nullptr);
+    return code;
+}
+
+} // namespace
+
+int QuorvelMain(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine cmd = ParseCommandLine(args);
+    if (!cmd.Error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(cmd.Error));
+        return 1;
+    }
+    QString folderError;
+    if (!InitProgramFolder(argc, argv, &folderError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(folderError));
+        return 1;
+    }
+    EntryUnit::SetCommandLine(cmd);
+    DebugUnit::Init();
+    CurlGlobal curl;
+
+    if (cmd.Install || cmd.Uninstall) {
+        // No window and no display: only the unit file and the service manager.
+        QCoreApplication app(argc, argv);
+        return cmd.Install ? Service::Install(cmd) : Service::Uninstall(cmd);
+    }
+    const bool headless = cmd.Headless || EntryUnit::IsRunAsService();
+    if (!headless && !HaveDisplay()) {
+        std::fprintf(stderr, "No display: start with --headless to run without a window\n");
+        return 2;
+    }
+    if (EntryUnit::CheckOnlyOneCopy())
+        return 0;
+    return RunMainWindow(argc, argv, headless);
+}

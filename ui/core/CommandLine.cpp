@@ -1,0 +1,171 @@
+#include "CommandLine.h"
+
+#include "MsgTransport.h"
+#include "MyIniFileUnit.h"
+#include "SharedBlock.h"
+#include "SysUnit.h"
+#include "WindowMessages.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QStringList &KnownSwitches()
+{
+    static const QStringList names = {
+        QStringLiteral("asservice"), QStringLiteral("INSTALL"),     QStringLiteral("UNINSTALL"),
+        QStringLiteral("SILENT"),    QStringLiteral("updatelng"),   QStringLiteral("createsetup"),
+        QStringLiteral("show"),      QStringLiteral("headless"),
+    };
+    return names;
+}
+
+// The name behind "-", "--" or "/", or empty when the parameter has no prefix.
+QString SwitchName(const QString &arg)
+{
+    if (arg.startsWith(QLatin1String("--")))
+        return arg.mid(2);
+    if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/')))
+        return arg.mid(1);
+    return QString();
+}
+
+bool Is(const QString &name, const char *known)
+{
+    return name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+}
+
+TCommandLine g_cmd;
+QString g_mapFileName;
+
+} // namespace
+
+TCommandLine ParseCommandLine(const QStringList &args)
+{
+    TCommandLine cmd;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        QString *value = nullptr;
+        if (a == QLatin1String("--home"))
+            value = &cmd.Home;
+        else if (a == QLatin1String("--unit-dir"))
+            value = &cmd.UnitDir;
+        else if (a == QLatin1String("--user"))
+            value = &cmd.User;
+        if (value) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                if (cmd.Error.isEmpty())
+                    cmd.Error = a + QStringLiteral(" needs a value");
+            } else {
+                *value = args[++i];
+            }
+            continue;
+        }
+        const QString name = SwitchName(a);
+        bool known = false;
+        for (const QString &k : KnownSwitches())
+            known = known || name.compare(k, Qt::CaseInsensitive) == 0;
+        if (known) {
+            cmd.AsService |= Is(name, "asservice");
+            cmd.Install |= Is(name, "INSTALL");
+            cmd.Uninstall |= Is(name, "UNINSTALL");
+            cmd.Silent |= Is(name, "SILENT");
+            cmd.UpdateLng |= Is(name, "updatelng");
+            cmd.CreateSetup |= Is(name, "createsetup");
+            cmd.Headless |= Is(name, "headless");
+            // "/show" stays a switch, yet only the dash forms show the window.
+            cmd.Show |= Is(name, "show") && !a.startsWith(QLatin1Char('/'));
+            continue;
+        }
+        if (cmd.Candidate.isEmpty() && !a.isEmpty())
+            cmd.Candidate = a;
+    }
+    cmd.Headless |= cmd.AsService;
+    return cmd;
+}
+
+namespace EntryUnit {
+
+void SetCommandLine(const TCommandLine &cmd)
+{
+    g_cmd = cmd;
+}
+
+const TCommandLine &CommandLine()
+{
+    return g_cmd;
+}
+
+bool IsRunAsService()
+{
+    static const bool value = IsWinNT() && g_cmd.AsService;
+    return value;
+}
+
+QString MapFileName()
+{
+    return g_mapFileName;
+}
+
+void SetMapFileName(const QString &name)
+{
+    g_mapFileName = name;
+}
+
+bool CheckFileName()
+{
+    if (g_cmd.Candidate.isEmpty())
+        return false;
+    const QString name = ExpandFileWithDefaultExt(g_cmd.Candidate, QStringLiteral("map"));
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return false;
+    g_mapFileName = name;
+    return true;
+}
+
+bool OpenMapInFirstInstance(const QString &socketPath, int timeoutMs)
+{
+    const QByteArray name = QFile::encodeName(ExpandProgramPath(g_mapFileName));
+    SharedBlock block;
+    if (name.isEmpty() || !block.create(QString::fromLatin1(kFileNameBlock), name.size() + 1))
+        return false;
+    if (!block.writeText(name))
+        return false;
+    qint64 answer = 0;
+    const auto status = MsgTransport::SendToSocket(
+        socketPath, {WindowMessages::OpenFileVantel, 0, 0},
+        timeoutMs < 0 ? MsgTransport::kDefaultTimeoutMs : timeoutMs, &answer);
+    // The running copy read the block while we waited for its answer.
+    block.close();
+    return status == MsgTransport::SendStatus::Ok && answer != 0;
+}
+
+bool CheckOnlyOneCopy(int timeoutMs, const QString &runFolder)
+{
+    const QString window =
+        MsgTransport::FindWindowOfClass(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder);
+    if (window.isEmpty())
+        return false;
+    const QString iniName = ExpandProgramPath(QStringLiteral("Quorvel.ini"));
+    if (!QFileInfo(iniName).isFile())
+        return false;
+    bool result = false;
+    {
+        TMyIniFile ini(iniName);
+        ini.Load();
+        if (ini.OpenSection(QStringLiteral("Config")) &&
+            ini.ReadBool(QStringLiteral("AllowOnlyOneCopy"), false)) {
+            qint64 answer = 0;
+            const auto status = MsgTransport::SendToSocket(
+                window, {WindowMessages::RestoreApplication, 0, 0},
+                timeoutMs < 0 ? MsgTransport::kDefaultTimeoutMs : timeoutMs, &answer);
+            result = status == MsgTransport::SendStatus::Ok && answer == 1;
+        }
+    }
+    if (result && CheckFileName())
+        OpenMapInFirstInstance(window, timeoutMs);
+    return result;
+}
+
+} // namespace EntryUnit

@@ -1,0 +1,86 @@
+#pragma once
+// The main window without its widgets: the start/close flags, the order in
+// which the units come up and go down, the close query, the window messages
+// and the service controls. The desktop window and the headless run share it
+// and differ only in the IMainView they give it.
+#include "MainView.h"
+
+#include <QObject>
+#include <QString>
+
+class MsgTransportServer;
+
+class TQuorvelMainCore : public QObject, public IMainWindow
+{
+    Q_OBJECT
+public:
+    // headless: no window can be shown (the service, "--headless").
+    TQuorvelMainCore(IMainView *view, bool headless, QObject *parent = nullptr);
+    ~TQuorvelMainCore() override;
+
+    // Where the message socket goes; empty (the default) is the user's run folder.
+    void SetRunFolder(const QString &folder) { m_runFolder = folder; }
+
+    // Brings the units up in their fixed order and opens the first map. False
+    // when the run ends here ("/updatelng").
+    bool FormCreate();
+    // The close query: true when the window may close; the units were then
+    // torn down in their fixed order and Finished was emitted.
+    bool FormCloseQuery();
+
+    // One window message; the answer goes back to the sender.
+    qint64 HandleMessage(quint32 msg, quint64 wParam, qint64 lParam);
+
+    // The Exit command of the tray menu (also reached by the close message)
+    // and of the main menu.
+    void Exit2Click();
+    void actExitExecute();
+    // Service control (signals).
+    void ServiceStop();
+    void ServicePause();
+    void ServiceContinue();
+
+    void ShowAppMainForm();
+    void MinimizeMainForm();
+
+    // Opens a map; reload reads it again when it is open already.
+    void Load(const QString &fileName, bool reload);
+
+    bool Headless() const { return m_headless; }
+    bool ForcedClose() const { return m_forcedClose; }
+    bool Hidden() const { return m_hidden; }
+    bool FirstRun() const { return m_firstRun; }
+    bool Paused() const { return m_paused; }
+    QString CurrentMapFileName() const { return m_currentMap; }
+    MsgTransportServer *Bus() const { return m_bus; }
+
+    // IMainWindow
+    void OnGroupOrDeviceChanged() override {}
+    void SuperSelectDevice(TDevice *) override {}
+    void Status(const QString &text) override;
+    void DrawOnBitmap() override {}
+    void UpdateActionsState() override {}
+
+signals:
+    // The close went through; the application may quit.
+    void Finished();
+
+private:
+    void InitMinimizedState();
+    void StartBus();
+    // Close requests run from the event loop, after open dialogs were dismissed.
+    void RequestClose();
+    void RunClose();
+    void OpenHandedOverFile();
+
+    IMainView *m_view;
+    MsgTransportServer *m_bus;
+    QString m_runFolder;
+    bool m_headless;
+    bool m_forcedClose = false;
+    bool m_hidden = true;
+    bool m_firstRun = false;
+    bool m_paused = false;
+    bool m_closeMessageSeen = false;
+    QString m_currentMap;
+};

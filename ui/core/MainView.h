@@ -1,0 +1,42 @@
+#pragma once
+// What the main window's core needs from a window, and the interface the
+// lower units reach the main window through.
+#include <QString>
+#include <QStringList>
+
+class TDevice;
+
+// The single main window, as the lower units see it. (Declared here until the
+// map unit provides it; the shape is the one the map unit uses.)
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+    // Refresh after devices or device types were edited.
+    virtual void OnGroupOrDeviceChanged() = 0;
+    virtual void SuperSelectDevice(TDevice *device) = 0;
+    virtual void Status(const QString &text) = 0;
+    virtual void DrawOnBitmap() = 0;
+    virtual void UpdateActionsState() = 0;
+};
+
+// View work the core hands to the window: the desktop window implements it,
+// headless runs use a view without a window.
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+    // The units whose state lives in widgets.
+    virtual void InitErrorIndicator() = 0;
+    virtual void DestroyErrorIndicator() = 0;
+    // The message table followed by the texts of every window class.
+    virtual QStringList CurrentLngList() = 0;
+
+    virtual void ShowAppMainForm() = 0;
+    virtual void MinimizeMainForm() = 0;
+    virtual void Status(const QString &text) = 0;
+    virtual void SetMapCaption(const QString &fileName) = 0;
+    // Starts closing the window (whose close event asks the core); false when
+    // there is no window to close.
+    virtual bool CloseWindow() = 0;
+    // Rejects open modal dialogs and pop-ups before a close request runs.
+    virtual void DismissModals() = 0;
+};

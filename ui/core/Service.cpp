@@ -1,0 +1,274 @@
+#include "Service.h"
+
+#include "SysUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Service {
+
+namespace {
+
+bool HasControl(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+QString NoTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString UnitFolder(const TCommandLine &cmd)
+{
+    return cmd.UnitDir.isEmpty() ? QString::fromLatin1(kSystemUnitDir) : cmd.UnitDir;
+}
+
+// Only with the real unit folder and a running systemd; a test folder or a
+// machine without systemd gets the file alone.
+bool TellServiceManager(const TCommandLine &cmd)
+{
+    return cmd.UnitDir.isEmpty() && QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+}
+
+bool Systemctl(const QStringList &args, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("systemctl"), args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000) ||
+        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QStringLiteral("systemctl %1 failed").arg(args.join(QLatin1Char(' ')));
+        return false;
+    }
+    return true;
+}
+
+void Say(const TCommandLine &cmd, const QString &text)
+{
+    if (!cmd.Silent)
+        std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+int Fail(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return 1;
+}
+
+} // namespace
+
+QString UnitFileName()
+{
+    return QString::fromLatin1(kServiceName) + QStringLiteral(".service");
+}
+
+QString QuoteExecWord(const QString &word, bool argument)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : word) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('$') && argument)
+            out += QLatin1Char('$');
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+bool UnitText(const QString &exe, const QString &home, const QString &user, QString *text,
+              QString *error)
+{
+    if (HasControl(exe) || HasControl(home) || HasControl(user)) {
+        *error = QStringLiteral("The program path, program folder or account holds a control character");
+        return false;
+    }
+    QString workDir = home;
+    workDir.replace(QLatin1Char('%'), QLatin1String("%%"));
+    const QString execStart = QuoteExecWord(exe, false) + QLatin1Char(' ') +
+                              QuoteExecWord(QStringLiteral("-asservice"), true) + QLatin1Char(' ') +
+                              QuoteExecWord(QStringLiteral("--home"), true) + QLatin1Char(' ') +
+                              QuoteExecWord(home, true);
+    *text = QStringLiteral("[Unit]\n"
+                           "Description=Tarnwell Vantel\n"
+                           "After=network-online.target\n"
+                           "Wants=network-online.target\n"
+                           "\n"
+                           "[Service]\n"
+                           "Type=simple\n"
+                           "ExecStart=%1\n"
+                           "User=%2\n"
+                           "WorkingDirectory=%3\n"
+                           "RuntimeDirectory=quorvel\n"
+                           "RuntimeDirectoryMode=0700\n"
+                           "AmbientCapabilities=CAP_NET_RAW\n"
+                           "CapabilityBoundingSet=CAP_NET_RAW\n"
+                           "NoNewPrivileges=yes\n"
+                           "\n"
+                           "[Install]\n"
+                           "WantedBy=multi-user.target\n")
+                .arg(execStart, user, workDir);
+    return true;
+}
+
+bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QString *error)
+{
+    if (!cmd.User.isEmpty()) {
+        // A plain account name or number: nothing the unit parser could read
+        // as more than one value.
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
+        if (!plain.match(cmd.User).hasMatch()) {
+            *error = QStringLiteral("\"%1\" is not an account name").arg(cmd.User);
+            return false;
+        }
+        *user = cmd.User;
+        return true;
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(home).constData(), &st) != 0) {
+        *error = QStringLiteral("Cannot read the owner of \"%1\"").arg(home);
+        return false;
+    }
+    if (st.st_uid == 0) {
+        *error = QStringLiteral("The program folder belongs to the superuser: name the account "
+                                "the service runs as with --user");
+        return false;
+    }
+    const passwd *pw = ::getpwuid(st.st_uid);
+    if (!pw || !pw->pw_name) {
+        *error = QStringLiteral("The owner of \"%1\" has no account name").arg(home);
+        return false;
+    }
+    *user = QString::fromLocal8Bit(pw->pw_name);
+    return true;
+}
+
+int Install(const TCommandLine &cmd)
+{
+    const QString home = NoTrailingSlash(ProgramFolder());
+    QString user, text, error;
+    if (!ServiceUser(cmd, home, &user, &error) ||
+        !UnitText(GetProgramPath(), home, user, &text, &error))
+        return Fail(QStringLiteral("INSTALL: ") + error);
+    const QString folder = UnitFolder(cmd);
+    if (!QFileInfo(folder).isDir())
+        return Fail(QStringLiteral("INSTALL: the unit folder \"%1\" does not exist").arg(folder));
+    const QString path = QDir(folder).filePath(UnitFileName());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return Fail(QStringLiteral("INSTALL: cannot write \"%1\": %2").arg(path, file.errorString()));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther);
+    if (TellServiceManager(cmd) &&
+        !(Systemctl({QStringLiteral("daemon-reload")}, &error) &&
+          Systemctl({QStringLiteral("enable"), UnitFileName()}, &error)))
+        return Fail(QStringLiteral("INSTALL: ") + error);
+    Say(cmd, QStringLiteral("Service \"%1\" installed: %2").arg(QLatin1String(kServiceName), path));
+    return 0;
+}
+
+int Uninstall(const TCommandLine &cmd)
+{
+    const QString path = QDir(UnitFolder(cmd)).filePath(UnitFileName());
+    if (!QFileInfo::exists(path))
+        return Fail(QStringLiteral("UNINSTALL: \"%1\" does not exist").arg(path));
+    QString error;
+    if (TellServiceManager(cmd) &&
+        !Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), UnitFileName()}, &error))
+        return Fail(QStringLiteral("UNINSTALL: ") + error);
+    if (!QFile::remove(path))
+        return Fail(QStringLiteral("UNINSTALL: cannot remove \"%1\"").arg(path));
+    if (TellServiceManager(cmd) && !Systemctl({QStringLiteral("daemon-reload")}, &error))
+        return Fail(QStringLiteral("UNINSTALL: ") + error);
+    Say(cmd, QStringLiteral("Service \"%1\" removed: %2").arg(QLatin1String(kServiceName), path));
+    return 0;
+}
+
+} // namespace Service
+
+// --- control signals --------------------------------------------------------
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TQVService::TQVService(QObject *parent) : QObject(parent) {}
+
+TQVService::~TQVService()
+{
+    if (m_notifier) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
+            std::signal(sig, SIG_DFL);
+    }
+}
+
+bool TQVService::Install()
+{
+    if (g_signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
+        if (::sigaction(sig, &sa, nullptr) != 0)
+            return false;
+    m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TQVService::onSignal);
+    return true;
+}
+
+void TQVService::onSignal()
+{
+    unsigned char byte = 0;
+    while (::read(g_signalPipe[0], &byte, 1) == 1) {
+        switch (byte) {
+        case SIGTERM:
+        case SIGINT:
+        case SIGHUP:
+            emit ServiceStop();
+            break;
+        case SIGUSR1:
+            emit ServicePause();
+            break;
+        case SIGUSR2:
+            emit ServiceContinue();
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The program as a system service: INSTALL and UNINSTALL write and remove a
+// systemd unit that starts "quorvel -asservice --home <program folder>", and
+// signals stand in for the service manager's control requests in every mode:
+// SIGTERM, SIGINT and SIGHUP stop, SIGUSR1 pauses, SIGUSR2 continues.
+#include "CommandLine.h"
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace Service {
+
+inline constexpr const char *kServiceName = "QVService";
+inline constexpr const char *kSystemUnitDir = "/etc/systemd/system";
+
+// "QVService.service"
+QString UnitFileName();
+
+// One word of ExecStart=, double-quoted with "\" and '"' escaped and "%"
+// doubled; "$" is doubled only in arguments, since the service manager
+// expands variables there but not in the program path.
+QString QuoteExecWord(const QString &word, bool argument);
+
+// The unit text for the executable, program folder (no trailing "/") and
+// account. False with *error when a value holds a control character.
+bool UnitText(const QString &exe, const QString &home, const QString &user, QString *text,
+              QString *error);
+
+// The account a unit runs as: --user, else the program folder's owner. The
+// superuser is taken only when it is named. False with *error otherwise.
+bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QString *error);
+
+// INSTALL and UNINSTALL: the process exit code (0 done, 1 failed). The
+// confirmation goes to stdout unless SILENT, errors to stderr. The service
+// manager is only told when the unit goes to the system folder and a running
+// systemd is present.
+int Install(const TCommandLine &cmd);
+int Uninstall(const TCommandLine &cmd);
+
+} // namespace Service
+
+// Turns the control signals into calls on the main thread through a
+// self-pipe, so that nothing beyond a write runs in the signal handler and
+// child processes keep the default signal mask.
+class TQVService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TQVService(QObject *parent = nullptr);
+    ~TQVService() override;
+    // False when the pipe or the handlers could not be set up.
+    bool Install();
+
+signals:
+    void ServiceStop();
+    void ServicePause();
+    void ServiceContinue();
+
+private:
+    void onSignal();
+    QSocketNotifier *m_notifier = nullptr;
+};
