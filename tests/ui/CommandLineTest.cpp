@@ -1,0 +1,219 @@
+#include "CommandLine.h"
+#include "MsgTransportServer.h"
+#include "SharedBlock.h"
+#include "UiTestUtil.h"
+#include "WindowMessages.h"
+
+#include <QThread>
+
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace uitest;
+
+namespace {
+
+struct ParseCase {
+    QStringList args;
+    bool asService, install, silent, show, headless;
+    QString candidate;
+};
+
+TEST(CommandLine, SwitchesAndTheMapCandidate)
+{
+    const QString absolute = QStringLiteral("/srv/maps/Office.map");
+    const ParseCase cases[] = {
+        {{}, false, false, false, false, false, {}},
+        {{"Maps/office"}, false, false, false, false, false, "Maps/office"},
+        // The map behind "-show" is still opened.
+        {{"-show", "Maps/a.map"}, false, false, false, true, false, "Maps/a.map"},
+        {{"--SHOW"}, false, false, false, true, false, {}},
+        {{absolute}, false, false, false, false, false, absolute},
+        // "/SHOW" is a switch, but only the dash forms show the window.
+        {{"/SHOW", "Maps/b"}, false, false, false, false, false, "Maps/b"},
+        {{"-AsService"}, true, false, false, false, true, {}},
+        {{"/asservice"}, true, false, false, false, true, {}},
+        // Bare words are never switches.
+        {{"INSTALL", "SILENT"}, false, false, false, false, false, "INSTALL"},
+        {{"-INSTALL", "/silent"}, false, true, true, false, false, {}},
+        {{"--headless", "--home", "/h", "--unit-dir", "/u", "--user", "daemon", "x.map"},
+         false, false, false, false, true, "x.map"},
+        {{"", "-unknown", "second"}, false, false, false, false, false, "-unknown"},
+    };
+    for (const ParseCase &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const TCommandLine cmd = ParseCommandLine(c.args);
+        EXPECT_EQ(cmd.AsService, c.asService);
+        EXPECT_EQ(cmd.Install, c.install);
+        EXPECT_EQ(cmd.Silent, c.silent);
+        EXPECT_EQ(cmd.Show, c.show);
+        EXPECT_EQ(cmd.Headless, c.headless);
+        EXPECT_EQ(cmd.Candidate, c.candidate);
+        EXPECT_TRUE(cmd.Error.isEmpty());
+    }
+    const TCommandLine values = ParseCommandLine(
+        {QStringLiteral("--home"), QStringLiteral("/h"), QStringLiteral("--unit-dir"),
+         QStringLiteral("/u"), QStringLiteral("--user"), QStringLiteral("daemon")});
+    EXPECT_EQ(values.Home, QStringLiteral("/h"));
+    EXPECT_EQ(values.UnitDir, QStringLiteral("/u"));
+    EXPECT_EQ(values.User, QStringLiteral("daemon"));
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("--unit-dir")}).Error.isEmpty());
+}
+
+TEST(CommandLine, MapFileIsCompletedAgainstTheProgramFolder)
+{
+    Sandbox box;
+    box.write(QStringLiteral("Maps/office.map"), "x");
+    box.write(QStringLiteral("Maps/plain"), "x");
+    const QString saved = ProgramFolder();
+    SetProgramFolder(box.home());
+    const QString office = box.home() + QStringLiteral("/Maps/office.map");
+    const struct {
+        QString candidate;
+        QString found; // empty: no map
+    } cases[] = {
+        {QStringLiteral("Maps/office"), office},
+        {QStringLiteral("Maps/office.map"), office},
+        // Written elsewhere with another letter case.
+        {QStringLiteral("Maps/Office.map"), office},
+        {office, office},
+        // An existing file without extension is taken as it is.
+        {QStringLiteral("Maps/plain"), box.home() + QStringLiteral("/Maps/plain")},
+        {QStringLiteral("Maps/missing"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.candidate.toStdString());
+        TCommandLine cmd;
+        cmd.Candidate = c.candidate;
+        EntryUnit::SetCommandLine(cmd);
+        EntryUnit::SetMapFileName(QString());
+        EXPECT_EQ(EntryUnit::CheckFileName(), !c.found.isEmpty());
+        EXPECT_EQ(EntryUnit::MapFileName(), c.found);
+    }
+    EntryUnit::SetCommandLine(TCommandLine());
+    EntryUnit::SetMapFileName(QString());
+    SetProgramFolder(saved);
+}
+
+// A running copy on a thread of its own, so that the blocking check on this
+// thread gets its answer.
+class ServerThread
+{
+public:
+    ServerThread(const QString &runFolder, qint64 restoreAnswer)
+    {
+        m_ctx.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_ctx,
+            [this, runFolder, restoreAnswer] {
+                m_server = new MsgTransportServer;
+                m_server->setHandler([this, restoreAnswer](quint32 msg, quint64, qint64) -> qint64 {
+                    if (msg == WindowMessages::RestoreApplication)
+                        return restoreAnswer;
+                    if (msg == WindowMessages::OpenFileVantel) {
+                        SharedBlock b;
+                        if (b.open(QString::fromLatin1(kFileNameBlock)) == SharedBlock::OpenResult::Ok)
+                            m_handedOver = QString::fromUtf8(b.readText().value_or(QByteArray()));
+                        return 1;
+                    }
+                    return 0;
+                });
+                m_listening = m_server->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_ctx, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        m_ctx.moveToThread(QThread::currentThread());
+    }
+    bool listening() const { return m_listening; }
+    // Read after the check returned: the send was synchronous.
+    QString handedOver() const { return m_handedOver; }
+
+private:
+    QThread m_thread;
+    QObject m_ctx;
+    MsgTransportServer *m_server = nullptr;
+    bool m_listening = false;
+    QString m_handedOver;
+};
+
+// A socket of the main window class that takes connections but never answers.
+int SilentListener(const QString &runFolder)
+{
+    const QByteArray path = QFile::encodeName(
+        MsgTransport::SocketPath(runFolder, QString::fromLatin1(MsgTransport::kMainFormClass), getpid()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(CommandLine, SecondCopyEndsOnlyWhenTheRunningOneTakesOver)
+{
+    enum Peer { None, Answers0, Answers1, Silent };
+    const struct {
+        const char *name;
+        Peer peer;
+        const char *ini; // nullptr: no Quorvel.ini
+        bool ends;
+    } cases[] = {
+        {"no running copy", None, "[Config]\r\nAllowOnlyOneCopy=1\r\n", false},
+        {"no settings file", Answers1, nullptr, false},
+        {"no Config section", Answers1, "[Window]\r\nLeft=1\r\n", false},
+        {"key absent", Answers1, "[Config]\r\nLanguage=\r\n", false},
+        {"key off", Answers1, "[Config]\r\nAllowOnlyOneCopy=0\r\n", false},
+        {"running copy answers 0", Answers0, "[Config]\r\nAllowOnlyOneCopy=1\r\n", false},
+        {"running copy never answers", Silent, "[Config]\r\nAllowOnlyOneCopy=1\r\n", false},
+        {"running copy answers 1", Answers1, "[Config]\r\nAllowOnlyOneCopy=1\r\n", true},
+    };
+    const QString saved = ProgramFolder();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        SetProgramFolder(box.home());
+        if (c.ini)
+            box.write(QStringLiteral("Quorvel.ini"), c.ini);
+        box.write(QStringLiteral("Maps/office.map"), "x");
+        TCommandLine cmd;
+        cmd.Candidate = QStringLiteral("Maps/office");
+        EntryUnit::SetCommandLine(cmd);
+        std::unique_ptr<ServerThread> server;
+        int silent = -1;
+        if (c.peer == Answers0 || c.peer == Answers1) {
+            server = std::make_unique<ServerThread>(box.runFolder(), c.peer == Answers1 ? 1 : 0);
+            ASSERT_TRUE(server->listening());
+        } else if (c.peer == Silent) {
+            silent = SilentListener(box.runFolder());
+            ASSERT_GE(silent, 0);
+        }
+        EXPECT_EQ(EntryUnit::CheckOnlyOneCopy(300, box.runFolder()), c.ends);
+        if (server) {
+            EXPECT_EQ(server->handedOver(),
+                      c.ends ? box.home() + QStringLiteral("/Maps/office.map") : QString());
+        }
+        if (silent >= 0)
+            ::close(silent);
+    }
+    EntryUnit::SetCommandLine(TCommandLine());
+    EntryUnit::SetMapFileName(QString());
+    SetProgramFolder(saved);
+}
+
+} // namespace
