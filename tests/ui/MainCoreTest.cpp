@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "MainCore.h"
+#include "MapsUnit.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
 #include "UiTestUtil.h"
@@ -118,7 +119,10 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
             EXPECT_TRUE(view.Calls.contains(QStringLiteral("Show")));
             ASSERT_TRUE(PumpUntil([&core] { return !core.CurrentMapFileName().isEmpty(); }));
-            EXPECT_EQ(core.CurrentMapFileName(), m_box.home() + QStringLiteral("/Maps/office.map"));
+            EXPECT_EQ(MapsUnit::MapFileKey(core.CurrentMapFileName()),
+                      MapsUnit::MapFileKey(m_box.home() + QStringLiteral("/Maps/office.map")));
+            ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
+            EXPECT_EQ(MapsUnit::CurrentMap()->FileName, core.CurrentMapFileName());
         } else {
             // It runs beside us: its own socket appears; a stop signal ends it.
             ASSERT_TRUE(PumpUntil([this] { return m_box.sockets().size() == 2; }));

@@ -3,6 +3,9 @@
 #include "CommandLine.h"
 #include "DebugUnit.h"
 #include "LanguageUnit.h"
+#include "MainWindowHooks.h"
+#include "MapsUnit.h"
+#include "RecentUnit.h"
 #include "MsgTransportServer.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
@@ -34,15 +37,22 @@ bool TQuorvelMainCore::FormCreate()
         return false;
     }
     m_view->InitErrorIndicator();
-    EntryUnit::CheckFileName();
-    // Other copies may reach us from here on.
+    MapHooks::SetMainWindow(this);
+    MapsHistoryUnit::Init();
+    // The last map of the settings joins here as the start-up map once the
+    // settings are read; until then only a map named on the command line.
+    if (EntryUnit::CheckFileName())
+        MapsUnit::Init(EntryUnit::MapFileName());
+    // Other copies may reach us once the open-maps list exists.
     StartBus();
     Status(Msg(QStringLiteral("Init")));
     if (!m_headless)
         InitMinimizedState();
     SetStarted(true);
-    if (!EntryUnit::MapFileName().isEmpty())
-        Load(EntryUnit::MapFileName(), true);
+    if (TMap *map = MapsUnit::CurrentMap()) {
+        m_currentMap = map->FileName;
+        m_view->SetMapCaption(m_currentMap);
+    }
     return true;
 }
 
@@ -74,6 +84,9 @@ bool TQuorvelMainCore::FormCloseQuery()
     // Nothing may reach the units while they go down.
     m_bus->close();
     m_view->DestroyErrorIndicator();
+    MapsUnit::Destroy();
+    MapsHistoryUnit::Destroy();
+    MapHooks::SetMainWindow(nullptr);
     emit Finished();
     return true;
 }
@@ -186,10 +199,15 @@ void TQuorvelMainCore::MinimizeMainForm()
     m_view->MinimizeMainForm();
 }
 
-void TQuorvelMainCore::Load(const QString &fileName, bool)
+void TQuorvelMainCore::Load(const QString &fileName, bool reload)
 {
-    m_currentMap = fileName;
-    m_view->SetMapCaption(fileName);
+    bool isNew = false;
+    TMap *map = MapsUnit::Maps().GetMap(fileName, isNew, true);
+    if (!isNew && reload)
+        map->Reload(true);
+    MapsUnit::SetCurrentMap(map);
+    m_currentMap = map->FileName;
+    m_view->SetMapCaption(m_currentMap);
 }
 
 void TQuorvelMainCore::Status(const QString &text)

@@ -1,23 +1,9 @@
 #pragma once
-// What the main window's core needs from a window, and the interface the
-// lower units reach the main window through.
+// What the main window's core needs from a window.
+#include "MainWindowHooks.h"
+
 #include <QString>
 #include <QStringList>
-
-class TDevice;
-
-// The single main window, as the lower units see it. (Declared here until the
-// map unit provides it; the shape is the one the map unit uses.)
-class IMainWindow {
-public:
-    virtual ~IMainWindow() = default;
-    // Refresh after devices or device types were edited.
-    virtual void OnGroupOrDeviceChanged() = 0;
-    virtual void SuperSelectDevice(TDevice *device) = 0;
-    virtual void Status(const QString &text) = 0;
-    virtual void DrawOnBitmap() = 0;
-    virtual void UpdateActionsState() = 0;
-};
 
 // View work the core hands to the window: the desktop window implements it,
 // headless runs use a view without a window.
