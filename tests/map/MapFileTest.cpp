@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using testutil::fixture;
@@ -197,6 +198,42 @@ TEST_F(MapFileTest, StatusFileForNewAndUnreadableMaps)
     MapsUnit::Init(QStringLiteral("Maps/missing.map"));
     MapsUnit::Destroy();
     EXPECT_EQ(QFile::permissions(home.filePath("Status.dat")) & 0x0077, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A map saved to and read from an "ftp://" name on the real FTP peer.
+TEST_F(MapFileTest, FtpMapSavesAndLoads)
+{
+    QTemporaryDir root;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start("/usr/bin/python3", {QStringLiteral(QUORVEL_PEERS) + "/ftp_server.py", "--root", root.path(),
+                                      "--user", "maps", "--password", "m:pw"});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    while (!server.canReadLine())
+        ASSERT_TRUE(server.waitForReadyRead(30000)) << "the FTP peer did not report its port";
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    const QString name = QStringLiteral("ftp://maps:m:pw@127.0.0.1:%1/rich.map").arg(port);
+
+    put("Maps/rich.map", readBytes(fixture("map/rich.map")));
+    TMap local;
+    local.Load(QStringLiteral("Maps/rich.map"), false);
+    ASSERT_TRUE(local.SaveAs(name)) << local.LastError.toStdString();
+    EXPECT_EQ(local.FileName, name);
+    // Binary transfer: CR LF arrive unchanged.
+    EXPECT_EQ(readBytes(root.filePath("rich.map")), readBytes(fixture("map/rich.map")));
+
+    TMap remote;
+    remote.Load(name, true);
+    EXPECT_FALSE(remote.LoadFailed);
+    EXPECT_EQ(remote.Devices.Count(), 3);
+    EXPECT_EQ(remote.FileKey, name);
+    server.kill();
+    server.waitForFinished(10000);
 }
 
 } // namespace
