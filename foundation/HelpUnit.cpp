@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -56,12 +55,9 @@ QString redirectPage(const QString &target)
     const QString path = g_runFolder->filePath(QStringLiteral("topic.htm"));
     const QString url = QUrl::fromLocalFile(target.section(u'#', 0, 0)).toString(QUrl::FullyEncoded)
                         + u'#' + QString::fromLatin1(QUrl::toPercentEncoding(target.section(u'#', 1)));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + url.toUtf8()
-            + "\"></head></html>\r\n");
-    return f.commit() ? path : QString();
+    const QByteArray page = "<html><head><meta http-equiv=\"refresh\" content=\"0; url="
+                            + url.toUtf8() + "\"></head></html>\r\n";
+    return SaveBytesAtomically(path, page) ? path : QString();
 }
 
 } // namespace

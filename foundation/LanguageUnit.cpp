@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -819,15 +818,7 @@ bool WriteLines(const QString &path, const QStringList &lines)
         bytes += l.toUtf8();
         bytes += "\r\n";
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return SaveBytesAtomically(path, bytes);
 }
 
 bool IsPlainLanguageName(const QString &name)

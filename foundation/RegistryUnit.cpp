@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -37,20 +36,6 @@ std::unique_ptr<TMyIniFile> loadStore()
     auto ini = std::make_unique<TMyIniFile>(RegistryFileName());
     ini->Load();
     return ini;
-}
-
-bool writeWhole(const QString &fileName, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return false;
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 bool saveStore(TMyIniFile &ini)
@@ -214,5 +199,5 @@ bool SetAutoStart(bool on)
         + QLatin1String("Type=Application\n")
         + QLatin1String("Name=") + Product::Name + QLatin1Char('\n')
         + QLatin1String("Exec=") + DesktopExecQuote(args) + QLatin1Char('\n');
-    return writeWhole(fileName, text.toUtf8());
+    return SaveBytesAtomically(fileName, text.toUtf8());
 }

@@ -123,3 +123,8 @@ QString GetCurrentUserName();
 void GetWindowsVersion(QString &product, QString &version, QString &servicePack,
                        const QString &root = QStringLiteral("/"));
 bool IsWinNT();
+
+// Writes a whole file through a temporary file in the same folder renamed
+// over the old one, creating the folder when needed: a failed or interrupted
+// save never loses the previous file. False when anything failed.
+bool SaveBytesAtomically(const QString &path, const QByteArray &bytes);
