@@ -1,6 +1,7 @@
 #include "DeviceUnit.h"
 
 #include "AppearanceUnit.h"
+#include "ControlsUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
 #include "LineUnit.h"
@@ -108,7 +109,10 @@ void TDevice::Update()
 void TDevice::UpdateCaptionRect()
 {
     const TAppearance &appearance = MapsUnit::CurrentAppearance();
-    const QSize extent = MapHooks::TextMeasurer().TextExtent(appearance.NameFont, Caption);
+    // A caption of several lines is stored with CR LF; the CR takes no room.
+    QString caption = Caption;
+    caption.remove(QLatin1Char('\r'));
+    const QSize extent = MapHooks::TextMeasurer().TextExtent(FontSpecToQFont(appearance.NameFont), caption);
     CaptionWidth = extent.width();
     CaptionHeight = extent.height();
     Width = Height = 20;

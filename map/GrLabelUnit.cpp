@@ -2,6 +2,7 @@
 
 #include "MainWindowHooks.h"
 #include "AppearanceUnit.h"
+#include "ControlsUnit.h"
 #include "MyIniFileUnit.h"
 
 #include <algorithm>
@@ -160,17 +161,18 @@ void TGrLabel::OnNodeNoved(int corner, int dx, int dy)
 
 TGrLabel::TLayout TGrLabel::Layout()
 {
-    const IMapTextMeasurer &m = MapHooks::TextMeasurer();
+    ITextMeasurer &m = MapHooks::TextMeasurer();
+    const QFont font = FontSpecToQFont(Font);
     TLayout out;
     QString text = Text;
     text.remove(QLatin1Char('\r'));
     out.Lines = text.split(QLatin1Char('\n'));
-    out.LineHeight = m.TextExtent(Font, QStringLiteral("Wg")).height();
+    out.LineHeight = m.TextHeight(font);
     const int textHeight = int(out.Lines.size()) * out.LineHeight;
     QList<int> widths;
     int widest = 0;
     for (const QString &line : out.Lines) {
-        widths.append(m.TextExtent(Font, line).width());
+        widths.append(m.TextWidth(font, line));
         widest = std::max(widest, widths.back());
     }
     const int half = Thickness / 2;

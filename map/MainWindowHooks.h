@@ -4,7 +4,7 @@
 // hook declared here and installed by the higher unit at start-up. With
 // nothing installed every call is a harmless no-op, so the model works on its
 // own in tools and tests.
-#include "FontTextUnit.h"
+#include "TextMeasurer.h"
 
 #include <QSize>
 #include <QString>
@@ -24,23 +24,16 @@ public:
     virtual void UpdateActionsState() = 0;
 };
 
-// Text size in pixels for a font; a text of several lines is as wide as its
-// widest line and one line height per line.
-class IMapTextMeasurer {
-public:
-    virtual ~IMapTextMeasurer() = default;
-    virtual QSize TextExtent(const FontSpec &font, const QString &text) const = 0;
-};
-
 namespace MapHooks {
 
 // nullptr removes the window.
 void SetMainWindow(IMainWindow *window);
 IMainWindow *MainWindow();
 
-// nullptr goes back to the built-in measurer (the font's real metrics).
-void SetTextMeasurer(const IMapTextMeasurer *measurer);
-const IMapTextMeasurer &TextMeasurer();
+// Captions and labels are measured with this; nullptr goes back to the
+// program's real measurer (the font's own metrics).
+void SetTextMeasurer(ITextMeasurer *measurer);
+ITextMeasurer &TextMeasurer();
 
 // The resolved IPv4 text of a name, from the name cache; empty when unknown.
 using TResolveHook = std::function<QString(const QString &name)>;

@@ -201,6 +201,12 @@ TEST_F(DeviceTest, KindsCaptionAndGeometry)
     EXPECT_EQ(right->FullWidth(), 18 + 24);
     EXPECT_EQ(right->FullHeight(), 26 - 3);
     EXPECT_EQ(right->GetCaptionText(), QStringLiteral("ab; abcd"));
+    // The CR of a CR LF pair takes no room, even on the widest line.
+    TDevice *crFirst = add(5, 4, 'u', "", "r2");
+    crFirst->Name = QStringLiteral("abcd\r\nab");
+    crFirst->Update();
+    EXPECT_EQ(crFirst->CaptionWidth, 24);
+    EXPECT_EQ(crFirst->CaptionHeight, 26);
 
     // Hit tests: edges included; the image excludes a 3 px border.
     EXPECT_TRUE(right->HitTest(20, 20));
