@@ -296,10 +296,15 @@ bool &DefaultEditMode()
 
 TLastStatus *LastStatus() { return lastStatus.get(); }
 
+bool LoadStatus(const QString &fileName)
+{
+    lastStatus = std::make_unique<TLastStatus>(fileName);
+    return lastStatus->Load();
+}
+
 void Init(const QString &startMapFile)
 {
-    lastStatus = std::make_unique<TLastStatus>(QStringLiteral("Status.dat"));
-    lastStatus->Load();
+    LoadStatus(QStringLiteral("Status.dat"));
     bool isNew = false;
     currentMap = Maps().GetMap(startMapFile, isNew, true);
 }

@@ -94,6 +94,10 @@ QString MapFileKey(const QString &fileName);
 // else absolute; "ftp://" names as they are.
 QString MapFileName(const QString &fileName);
 
+// Reads the last-state file that maps loaded from now on take their states
+// from and that SSaveStatus writes; Init reads "Status.dat". False when the
+// file exists but could not be read.
+bool LoadStatus(const QString &fileName);
 // Reads "Status.dat" and opens the start-up map, which becomes current.
 void Init(const QString &startMapFile);
 // Writes "Status.dat" and frees every map.
