@@ -69,6 +69,7 @@ QStringList TQuorvelMainForm::CurrentLngList()
 
 void TQuorvelMainForm::ShowAppMainForm()
 {
+    m_everShown = true;
     if (isMinimized())
         showNormal();
     else
@@ -79,6 +80,7 @@ void TQuorvelMainForm::ShowAppMainForm()
 
 void TQuorvelMainForm::MinimizeMainForm()
 {
+    m_everShown = true;
     showMinimized();
 }
 
@@ -108,6 +110,19 @@ void TQuorvelMainForm::DismissModals()
         if (!modal || modal == this || !modal->close())
             break;
     }
+}
+
+void TQuorvelMainForm::ApplyPlacement(const TFormPlacement &placement)
+{
+    placement.ApplyTo(this);
+}
+
+void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
+{
+    // A window that never showed has only its built-in size: the record read
+    // at start stays.
+    if (m_everShown)
+        placement.ReadFrom(this);
 }
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)

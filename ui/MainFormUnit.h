@@ -30,12 +30,15 @@ public:
     void SetMapCaption(const QString &fileName) override;
     bool CloseWindow() override;
     void DismissModals() override;
+    void ApplyPlacement(const TFormPlacement &placement) override;
+    void ReadPlacement(TFormPlacement &placement) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     TQuorvelMainCore *m_core = nullptr;
+    bool m_everShown = false;
 };
 
 // Headless: no window; what a window would show goes to stderr.

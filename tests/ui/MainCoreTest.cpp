@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <csignal>
 
 using namespace uitest;
@@ -22,6 +24,8 @@ protected:
     {
         m_saved = ProgramFolder();
         SetProgramFolder(m_box.home());
+        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_box.configHome()));
         ResetRunState();
         EntryUnit::SetCommandLine(TCommandLine());
         EntryUnit::SetMapFileName(QString());
@@ -32,9 +36,14 @@ protected:
         EntryUnit::SetCommandLine(TCommandLine());
         EntryUnit::SetMapFileName(QString());
         SetProgramFolder(m_saved);
+        if (m_savedConfigHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
     }
     Sandbox m_box;
     QString m_saved;
+    QByteArray m_savedConfigHome;
 };
 
 TEST_F(MainCoreTest, MessagesAnswerByState)
@@ -47,6 +56,7 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     ASSERT_TRUE(core.FormCreate());
     EXPECT_TRUE(core.Bus()->isListening());
     view.Calls.clear();
+    const QString startMap = core.CurrentMapFileName();
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 1);
     EXPECT_EQ(view.Calls, QStringList{QStringLiteral("Show")});
     // No block handed over: accepted, nothing opened.
@@ -54,7 +64,7 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     for (quint32 other : {SocketMessage, 4242u, SelectChatter, GetInfoByAddress})
         EXPECT_EQ(core.HandleMessage(other, 0, 0), 0) << other;
     PumpUntil([] { return true; });
-    EXPECT_TRUE(core.CurrentMapFileName().isEmpty());
+    EXPECT_EQ(core.CurrentMapFileName(), startMap);
 
     // The close message works once per run.
     int finished = 0;
@@ -110,6 +120,7 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
         TQuorvelMainCore core(&view, c.firstHeadless);
         core.SetRunFolder(m_box.runFolder());
         ASSERT_TRUE(core.FormCreate());
+        const QString startMap = core.CurrentMapFileName();
 
         QProcess second;
         Start(second, m_box, {QStringLiteral("--home"), m_box.home(), QStringLiteral("Maps/office")});
@@ -118,7 +129,7 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
             EXPECT_TRUE(view.Calls.contains(QStringLiteral("Show")));
-            ASSERT_TRUE(PumpUntil([&core] { return !core.CurrentMapFileName().isEmpty(); }));
+            ASSERT_TRUE(PumpUntil([&core, &startMap] { return core.CurrentMapFileName() != startMap; }));
             EXPECT_EQ(MapsUnit::MapFileKey(core.CurrentMapFileName()),
                       MapsUnit::MapFileKey(m_box.home() + QStringLiteral("/Maps/office.map")));
             ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
@@ -126,7 +137,7 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
         } else {
             // It runs beside us: its own socket appears; a stop signal ends it.
             ASSERT_TRUE(PumpUntil([this] { return m_box.sockets().size() == 2; }));
-            EXPECT_TRUE(core.CurrentMapFileName().isEmpty());
+            EXPECT_EQ(core.CurrentMapFileName(), startMap);
             ::kill(pid_t(second.processId()), SIGTERM);
             ASSERT_TRUE(WaitEnd(second));
             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -136,6 +147,62 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
         ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
         EXPECT_TRUE(m_box.sockets().isEmpty());
     }
+}
+
+// A settings file shorter than 40 bytes counts as the first run, which always
+// shows the window; "-show" overrides the minimised start.
+TEST_F(MainCoreTest, StartsMinimisedOnlyWhenAskedAndNotTheFirstRun)
+{
+    const auto settings = [](int size) {
+        // Padded by a key nobody reads.
+        QByteArray text = "[Config]\r\nLaunchAsMinimized=1\r\nX=";
+        text += QByteArray(size - text.size() - 2, 'a');
+        return text + "\r\n";
+    };
+    const struct {
+        const char *name;
+        QByteArray ini;
+        bool show;
+        const char *expected;
+    } cases[] = {
+        {"39 bytes is the first run", settings(39), false, "Show"},
+        {"40 bytes", settings(40), false, "Minimize"},
+        {"-show", settings(40), true, "Show"},
+        {"not asked", "[Config]\r\nLaunchAsMinimized=0\r\nTextToFind=aaaaaaaaaaaaaaaa\r\n", false, "Show"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunState();
+        m_box.write(QStringLiteral("Quorvel.ini"), c.ini);
+        TCommandLine cmd;
+        cmd.Show = c.show;
+        EntryUnit::SetCommandLine(cmd);
+        TRecordingView view;
+        TQuorvelMainCore core(&view, false);
+        core.SetRunFolder(m_box.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        EXPECT_EQ(core.FirstRun(), c.ini.size() < 40);
+        const QStringList shown =
+            view.Calls.filter(QRegularExpression(QStringLiteral("^(Show|Minimize)$")));
+        EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.expected)});
+        core.ServiceStop();
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    }
+}
+
+TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)
+{
+    m_box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\nMinimizeOnClose=1\r\n");
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(m_box.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    view.Calls.clear();
+    EXPECT_FALSE(core.FormCloseQuery());
+    EXPECT_EQ(view.Calls, QStringList{QStringLiteral("Minimize")});
+    EXPECT_FALSE(IsClosing());
+    core.actExitExecute();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
 }
 
 TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)
@@ -182,6 +249,50 @@ TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(box.sockets().isEmpty());
     }
+}
+
+// The settings written at a stop name the map that was open; the next start
+// without a map on its command line opens that one.
+TEST(HeadlessProgram, ReopensTheMapOpenAtTheLastStop)
+{
+    Sandbox box;
+    box.write(QStringLiteral("Maps/office.map"), "[MapInfo]\r\nAuthor=test\r\n");
+    const QStringList base{QStringLiteral("--headless"), QStringLiteral("--home"), box.home()};
+    const QString iniName = box.home() + QStringLiteral("/Quorvel.ini");
+    for (const QStringList &extra : {QStringList{QStringLiteral("Maps/office")}, QStringList{}}) {
+        SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        Start(p, box, base + extra);
+        ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(WaitEnd(p));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardError().contains("Map: Maps\\office.map\n"));
+        const QByteArray ini = testutil::readBytes(iniName);
+        EXPECT_TRUE(ini.contains("\r\n MapFile=Maps\\office.map\r\n")) << ini.left(400).toStdString();
+    }
+}
+
+// Settings that could not be read are never replaced by the defaults the run
+// fell back on.
+TEST(HeadlessProgram, NeverWritesOverUnreadableSettings)
+{
+    Sandbox box;
+    const QString iniName = box.home() + QStringLiteral("/Quorvel.ini");
+    ASSERT_TRUE(QDir().mkpath(iniName));
+    QProcess p;
+    Start(p, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(iniName).isDir());
+    EXPECT_TRUE(QDir(iniName).isEmpty());
+    // No stray copy beside it either.
+    EXPECT_EQ(QDir(box.home()).entryList({QStringLiteral("Quorvel.ini?*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 } // namespace

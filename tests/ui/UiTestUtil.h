@@ -45,6 +45,8 @@ struct Sandbox {
     QString home() const { return dir.path() + QStringLiteral("/home"); }
     QString runtime() const { return dir.path() + QStringLiteral("/rt"); }
     QString runFolder() const { return runtime() + QStringLiteral("/quorvel"); }
+    // The autostart entry goes here, never into the user's own folder.
+    QString configHome() const { return dir.path() + QStringLiteral("/cfg"); }
     Sandbox()
     {
         QDir().mkpath(home());
@@ -64,6 +66,7 @@ struct Sandbox {
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.remove(QStringLiteral("QUORVEL_HOME"));
         return e;

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "MsgTransport.h"
+#include "Config.h"
 #include "MyIniFileUnit.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
@@ -147,7 +148,8 @@ bool CheckOnlyOneCopy(int timeoutMs, const QString &runFolder)
         MsgTransport::FindWindowOfClass(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder);
     if (window.isEmpty())
         return false;
-    const QString iniName = ExpandProgramPath(QStringLiteral("Quorvel.ini"));
+    // The file and key as the settings unit reads them.
+    const QString iniName = Config::ConfigFileName();
     if (!QFileInfo(iniName).isFile())
         return false;
     bool result = false;

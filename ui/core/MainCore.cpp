@@ -1,11 +1,15 @@
 #include "MainCore.h"
 
+#include "AppearanceUnit.h"
 #include "CommandLine.h"
+#include "Config.h"
+#include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 #include "RecentUnit.h"
+#include "RegistryUnit.h"
 #include "MsgTransportServer.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
@@ -18,6 +22,15 @@
 #include <cstdio>
 
 using namespace WindowMessages;
+
+// The error list (its header brings widgets in, which the core may not use).
+void AddError(const QString &text);
+
+namespace {
+// Hot key 1 shows the window; 2 and 3 belong to the share watcher and the
+// inventory window.
+constexpr int kMainHotKey = 1;
+} // namespace
 
 TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *parent)
     : QObject(parent), m_view(view), m_bus(new MsgTransportServer(this)), m_headless(headless)
@@ -39,15 +52,30 @@ bool TQuorvelMainCore::FormCreate()
     m_view->InitErrorIndicator();
     MapHooks::SetMainWindow(this);
     MapsHistoryUnit::Init();
-    // The last map of the settings joins here as the start-up map once the
-    // settings are read; until then only a map named on the command line.
+    // An unreadable file leaves the defaults in force and is reported; the
+    // settings unit then refuses to write over it at close.
+    Config::Init();
+    Config::SetBeforeSave([this] { PutStateIntoSettings(); });
+    TConfigValues &config = Config::Values();
+    MapsUnit::DefaultEditMode() = config.EditMode;
+    // A map named on the command line wins over the one open at the last close.
+    QString startMap = config.MapFile;
     if (EntryUnit::CheckFileName())
-        MapsUnit::Init(EntryUnit::MapFileName());
+        startMap = EntryUnit::MapFileName();
+    else if (startMap.trimmed().isEmpty())
+        startMap = QStringLiteral("Maps\\Default.map");
+    MapsUnit::Init(startMap);
     // Other copies may reach us once the open-maps list exists.
     StartBus();
+    SetLanguage(config.Language);
+    if (!m_headless)
+        m_view->ApplyPlacement(config.Window);
     Status(Msg(QStringLiteral("Init")));
     if (!m_headless)
         InitMinimizedState();
+    GeneralInit();
+    if (!m_headless)
+        HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, m_hotKeyRegistered);
     SetStarted(true);
     if (TMap *map = MapsUnit::CurrentMap()) {
         m_currentMap = map->FileName;
@@ -58,9 +86,45 @@ bool TQuorvelMainCore::FormCreate()
 
 void TQuorvelMainCore::InitMinimizedState()
 {
-    const qint64 size = GetFileSize64(ExpandProgramPath(QStringLiteral("Quorvel.ini")));
+    const qint64 size = GetFileSize64(Config::ConfigFileName());
     m_firstRun = size < 40;
+    const TConfigValues &config = Config::Values();
+    if (config.LaunchAsMinimized && !EntryUnit::CommandLine().Show && !m_firstRun) {
+        // Without a tray icon to bring it back, a window kept hidden would be
+        // lost for the run: it goes to the task bar instead.
+        MinimizeMainForm();
+        return;
+    }
     ShowAppMainForm();
+}
+
+void TQuorvelMainCore::GeneralInit()
+{
+    // The version check has no page to ask yet; only the autostart entry.
+    if (!SetAutoStart(Config::Values().LaunchOnStartup))
+        AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+}
+
+void TQuorvelMainCore::PutStateIntoSettings()
+{
+    TConfigValues &config = Config::Values();
+    if (TMap *map = MapsUnit::CurrentMap()) {
+        config.MapFile = MapsUnit::MapFileName(map->FileName);
+        config.EditMode = map->EditMode;
+        AppearanceUnit::DefaultAppearance().Assign(map->Appearance);
+    }
+    if (!m_headless)
+        m_view->ReadPlacement(config.Window);
+}
+
+bool TQuorvelMainCore::event(QEvent *e)
+{
+    if (e->type() == HotKey::THotKeyEvent::Type()) {
+        if (!IsClosingOrNotStarted() && static_cast<HotKey::THotKeyEvent *>(e)->Id == kMainHotKey)
+            ShowAppMainForm();
+        return true;
+    }
+    return QObject::event(e);
 }
 
 void TQuorvelMainCore::StartBus()
@@ -74,16 +138,24 @@ bool TQuorvelMainCore::FormCloseQuery()
 {
     if (IsClosing())
         return true;
-    const bool canClose = m_forcedClose || !EntryUnit::IsRunAsService();
+    const bool canClose =
+        m_forcedClose || (!Config::Values().MinimizeOnClose && !EntryUnit::IsRunAsService());
     if (!canClose) {
         MinimizeMainForm();
         return false;
     }
     Status(Msg(QStringLiteral("Closing")));
+    // The map open now is the one the next start opens.
+    Config::SaveConfig();
+    // Whether open maps hold unsaved changes cannot be told yet, so nothing
+    // is asked here.
     SetClosing(true);
     // Nothing may reach the units while they go down.
     m_bus->close();
+    Config::SetBeforeSave(nullptr);
+    Config::Destroy();
     m_view->DestroyErrorIndicator();
+    HotKeyUnit::DeleteHotKey(this, kMainHotKey, m_hotKeyRegistered);
     MapsUnit::Destroy();
     MapsHistoryUnit::Destroy();
     MapHooks::SetMainWindow(nullptr);

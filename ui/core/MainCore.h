@@ -65,8 +65,16 @@ signals:
     // The close went through; the application may quit.
     void Finished();
 
+protected:
+    // The global hot key arrives as an event.
+    bool event(QEvent *e) override;
+
 private:
     void InitMinimizedState();
+    void GeneralInit();
+    // What the settings keep of the running window: the current map with its
+    // appearance and edit mode, the window's place.
+    void PutStateIntoSettings();
     void StartBus();
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
@@ -82,5 +90,6 @@ private:
     bool m_firstRun = false;
     bool m_paused = false;
     bool m_closeMessageSeen = false;
+    bool m_hotKeyRegistered = false;
     QString m_currentMap;
 };

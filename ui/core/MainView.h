@@ -1,6 +1,7 @@
 #pragma once
 // What the main window's core needs from a window.
 #include "MainWindowHooks.h"
+#include "PlacementUnit.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,4 +26,8 @@ public:
     virtual bool CloseWindow() = 0;
     // Rejects open modal dialogs and pop-ups before a close request runs.
     virtual void DismissModals() = 0;
+    // The window's place on the desktop, from and into the "Window" record.
+    // A view without a window leaves the record as it was read.
+    virtual void ApplyPlacement(const TFormPlacement &) {}
+    virtual void ReadPlacement(TFormPlacement &) {}
 };
