@@ -1,5 +1,7 @@
 #include "ErrorsUnit.h"
 
+#include <cstdio>
+
 #include "DebugUnit.h"
 #include "GuardTexts.h"
 #include "HintDataUnit.h"
@@ -60,6 +62,15 @@ void ErrorsUnit::Init(QWidget *indicator)
     }
 }
 
+namespace {
+bool g_echo = false;
+}
+
+void ErrorsUnit::SetEchoToStderr(bool on)
+{
+    g_echo = on;
+}
+
 void ErrorsUnit::Destroy()
 {
     Trace("EU.DDestroy");
@@ -89,6 +100,11 @@ void AddError(const QString &text)
     while (g_errors.size() >= MaxErrors)
         g_errors.removeFirst();
     g_errors << stamp() + QStringLiteral(": ") + text;
+    if (g_echo) {
+        const QByteArray line = g_errors.last().toUtf8();
+        std::fprintf(stderr, "quorvel: error: %s\n", line.constData());
+        std::fflush(stderr);
+    }
 }
 
 void ShowErrors()

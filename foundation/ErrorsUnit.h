@@ -14,6 +14,9 @@ namespace ErrorsUnit {
 // is animated) and gives it its hint.
 void Init(QWidget *indicator);
 void Destroy();
+// Headless runs have nobody to click the indicator: each entry is also
+// written to stderr, so the service's journal carries it.
+void SetEchoToStderr(bool on);
 } // namespace ErrorsUnit
 
 // Adds "<date> <time>: text". A text equal to the last one is not listed

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "CrashUnit.h"
 #include "DebugUnit.h"
+#include "ErrorsUnit.h"
 #include "LanguageUnit.h"
 #include "MainFormUnit.h"
 #include "QtUiHost.h"
@@ -39,6 +40,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
     TGuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
+    ErrorsUnit::SetEchoToStderr(headless);
     std::unique_ptr<TQtUiHost> qtHost;
     if (!headless) {
         qtHost = std::make_unique<TQtUiHost>();

@@ -122,6 +122,23 @@ TEST(ErrorList, KeepsTheTenMostRecentAndSkipsARepeat)
     EXPECT_TRUE(list.last().endsWith(": E11"));
 }
 
+TEST(ErrorList, HeadlessRunsAlsoWriteEachEntryToStderr)
+{
+    SetClosing(false);
+    ErrorsUnit::Init(nullptr);
+    testing::internal::CaptureStderr();
+    AddError("quiet");
+    ErrorsUnit::SetEchoToStderr(true);
+    AddError("Unable to write file");
+    AddError("Unable to write file"); // a repeat is not listed, so not echoed
+    ErrorsUnit::SetEchoToStderr(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("quiet"), std::string::npos) << err;
+    const auto first = err.find("Unable to write file");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("Unable to write file", first + 1), std::string::npos) << err;
+}
+
 TEST(ErrorList, ShowsAndEmptiesTheListAndStaysQuietWhileClosing)
 {
     TScriptedUiHost host;
