@@ -23,8 +23,8 @@ QColor ColorToQColor(TColor color);
 // A Qt colour as a stored colour (blue-green-red order).
 TColor QColorToColor(const QColor &color);
 QFont FontSpecToQFont(const FontSpec &font);
-// Name, size and styles from the QFont; pitch, colour and character set of
-// the spec stay.
+// Name, size and styles from the QFont; the FontSpec keeps its own pitch,
+// colour and character set.
 void QFontToFontSpec(const QFont &qfont, FontSpec &font);
 
 // Glyph kinds of TMyComboEdit buttons.

@@ -1,5 +1,7 @@
 #include "MyStrUnit.h"
 
+#include <algorithm>
+
 #include "ClockUnit.h"
 
 #include <QLocale>
@@ -931,4 +933,17 @@ void TIntegers::SetText(const QString &text)
         const int v = piece.toInt(&ok, 10);
         Items.append(ok ? v : -1);
     }
+}
+
+int SmallestUnusedID(std::vector<int> ids, int first)
+{
+    std::sort(ids.begin(), ids.end());
+    int candidate = first;
+    for (int id : ids) {
+        if (id > candidate)
+            break;
+        if (id == candidate)
+            ++candidate;
+    }
+    return candidate;
 }

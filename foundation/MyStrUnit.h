@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Small text routines used throughout the program. Positions count from 1 and
 // lengths count QString characters; byte routines take QByteArray. Every
 // routine returns a new value and leaves its input alone unless it takes a
@@ -104,6 +105,9 @@ inline int CompareInt(int a, int b) { return b < a ? 1 : (b > a ? -1 : 0); }
 inline void SwapInt(int &a, int &b) { const int t = a; a = b; b = t; }
 // a / b, raised by one when there is a remainder.
 inline int CeilDiv(int a, int b) { return a / b + (a % b != 0 ? 1 : 0); }
+// The smallest number from first on that ids does not hold: how an ID
+// counter that reached the largest 32-bit value keeps handing out IDs.
+int SmallestUnusedID(std::vector<int> ids, int first);
 double SafeSqrt(double x);
 // Edges included (QRect's own left..right and top..bottom).
 inline bool PointInRect(const QPoint &p, const QRect &r)

@@ -465,19 +465,10 @@ int TDevices::NewID()
         return NextID++;
     // The counter is spent: the smallest ID no device holds.
     std::vector<int> used;
-    for (const auto &d : items) {
-        if (d->ID >= 0)
-            used.push_back(d->ID);
-    }
-    std::sort(used.begin(), used.end());
-    int candidate = 0;
-    for (int id : used) {
-        if (id == candidate)
-            ++candidate;
-        else if (id > candidate)
-            break;
-    }
-    return candidate;
+    used.reserve(items.size());
+    for (const auto &d : items)
+        used.push_back(d->ID);
+    return SmallestUnusedID(std::move(used), 0);
 }
 
 void TDevices::CheckIDs()

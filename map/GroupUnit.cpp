@@ -116,17 +116,8 @@ int TGroups::NewGroupID()
     std::vector<int> ids;
     ids.reserve(items.size());
     for (const auto &g : items)
-        if (g->ID > 0)
-            ids.push_back(g->ID);
-    std::sort(ids.begin(), ids.end());
-    int candidate = 1;
-    for (int id : ids) {
-        if (id > candidate)
-            break;
-        if (id == candidate)
-            ++candidate;
-    }
-    return candidate;
+        ids.push_back(g->ID);
+    return SmallestUnusedID(std::move(ids), 1);
 }
 
 TGroup *TGroups::AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,

@@ -2,6 +2,7 @@
 
 #include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
+#include "MyStrUnit.h"
 
 #include <algorithm>
 #include <climits>
@@ -88,15 +89,7 @@ int NewLineTypeID()
     std::vector<int> ids;
     for (int i = 0; i < types.Count(); ++i)
         ids.push_back(types.Get(i)->ID);
-    std::sort(ids.begin(), ids.end());
-    int candidate = FirstLineTypeID;
-    for (int id : ids) {
-        if (id > candidate)
-            break;
-        if (id == candidate)
-            ++candidate;
-    }
-    return candidate;
+    return SmallestUnusedID(std::move(ids), FirstLineTypeID);
 }
 
 void Init(TMyIniFile &settings)
