@@ -296,3 +296,26 @@ TEST(HeadlessProgram, NeverWritesOverUnreadableSettings)
 }
 
 } // namespace
+
+namespace {
+
+// "/updatelng" brings every language file up to the message table and ends
+// the run without opening a map or a socket.
+TEST(HeadlessProgram, UpdateLngUpgradesLanguageFilesAndEnds)
+{
+    Sandbox box;
+    box.write(QStringLiteral("Languages/Test.lng"), "# Messages\r\nOK = D'accord\r\n");
+    QProcess p;
+    Start(p, box, {QStringLiteral("/updatelng"), QStringLiteral("--headless"), QStringLiteral("--home"),
+                   box.home()});
+    ASSERT_TRUE(WaitEnd(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray lng = testutil::readBytes(box.home() + QStringLiteral("/Languages/Test.lng"));
+    EXPECT_TRUE(lng.contains("D'accord")) << lng.left(300).toStdString();  // the translation stays
+    EXPECT_TRUE(lng.contains("IncorrectPassword")) << lng.left(300).toStdString();  // a key it lacked
+    EXPECT_TRUE(box.sockets().isEmpty());
+    EXPECT_FALSE(QFile::exists(box.home() + QStringLiteral("/Quorvel.ini")));
+}
+
+} // namespace
