@@ -184,12 +184,13 @@ void saveConfigSection(TMyIniFile &ini, const TConfigValues &v)
     ini.WriteBool(QStringLiteral("MenuForExtCmds"), v.MenuForExtCmds);
 }
 
-struct TSetupFlag {
+// A boolean key of a section with its default.
+struct TBoolKey {
     const char *key;
     bool TConfigValues::*field;
     bool def;
 };
-const TSetupFlag setupFlags[] = {
+const TBoolKey setupFlags[] = {
     {"General", &TConfigValues::SetupGeneral, true},
     {"ToolBar", &TConfigValues::SetupToolBar, false},
     {"Notification", &TConfigValues::SetupNotification, false},
@@ -199,12 +200,7 @@ const TSetupFlag setupFlags[] = {
     {"InventoryFolder", &TConfigValues::SetupInventoryFolder, false},
 };
 
-struct TPrintFlag {
-    const char *key;
-    bool TConfigValues::*field;
-    bool def;
-};
-const TPrintFlag printFlags[] = {
+const TBoolKey printFlags[] = {
     {"PrintBackGround", &TConfigValues::PrintBackGround, true},
     {"PrintAddresses", &TConfigValues::PrintAddresses, true},
     {"PrintBorder", &TConfigValues::PrintBorder, true},
@@ -234,7 +230,7 @@ void loadSections(TMyIniFile &ini, TConfigValues &v)
         v.WizardRange = ini.ReadString(QStringLiteral("WizardRange"), v.WizardRange);
     }
     if (ini.OpenSection(QStringLiteral("CreateSetup"))) {
-        for (const TSetupFlag &f : setupFlags)
+        for (const TBoolKey &f : setupFlags)
             v.*f.field = ini.ReadBool(QString::fromLatin1(f.key), v.*f.field);
         v.DistribFileName = ini.ReadString(QStringLiteral("DistribFileName"), v.DistribFileName);
     }
@@ -243,7 +239,7 @@ void loadSections(TMyIniFile &ini, TConfigValues &v)
         v.PrintLandscape = ini.ReadBool(QStringLiteral("Orientation"), v.PrintLandscape);
         v.PrintHorizontal = readByte(ini, QStringLiteral("Horizontal"), v.PrintHorizontal);
         v.PrintVertical = readByte(ini, QStringLiteral("Vertical"), v.PrintVertical);
-        for (const TPrintFlag &f : printFlags)
+        for (const TBoolKey &f : printFlags)
             v.*f.field = ini.ReadBool(QString::fromLatin1(f.key), v.*f.field);
         v.PrintLinesColor = ReadColorChecked(ini, QStringLiteral("LinesColor"), v.PrintLinesColor);
         v.PrintCopies = ini.ReadInteger(QStringLiteral("Copies"), v.PrintCopies);
@@ -283,7 +279,7 @@ void saveSections(TMyIniFile &ini, const TConfigValues &v)
     ini.WriteString(QStringLiteral("WizardRange"), v.WizardRange);
 
     ini.AddSection(QStringLiteral("CreateSetup"));
-    for (const TSetupFlag &f : setupFlags)
+    for (const TBoolKey &f : setupFlags)
         ini.WriteBoolDef(QString::fromLatin1(f.key), v.*f.field, f.def);
     ini.WriteString(QStringLiteral("DistribFileName"), v.DistribFileName);
 
@@ -293,7 +289,7 @@ void saveSections(TMyIniFile &ini, const TConfigValues &v)
     ini.WriteBoolDef(QStringLiteral("Orientation"), v.PrintLandscape, true);
     ini.WriteInteger(QStringLiteral("Horizontal"), v.PrintHorizontal);
     ini.WriteInteger(QStringLiteral("Vertical"), v.PrintVertical);
-    for (const TPrintFlag &f : printFlags)
+    for (const TBoolKey &f : printFlags)
         ini.WriteBoolDef(QString::fromLatin1(f.key), v.*f.field, f.def);
     ini.WriteColor(QStringLiteral("LinesColor"), v.PrintLinesColor);
     ini.WriteInteger(QStringLiteral("Copies"), v.PrintCopies);

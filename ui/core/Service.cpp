@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +15,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,65 +208,33 @@ int Uninstall(const TCommandLine &cmd)
 
 // --- control signals --------------------------------------------------------
 
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int sig)
+TQVService::TQVService(QObject *parent) : QObject(parent), m_watcher(this)
 {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
+    connect(&m_watcher, &TSignalWatcher::Signalled, this, &TQVService::onSignal);
 }
 
-} // namespace
-
-TQVService::TQVService(QObject *parent) : QObject(parent) {}
-
-TQVService::~TQVService()
-{
-    if (m_notifier) {
-        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
-            std::signal(sig, SIG_DFL);
-    }
-}
+TQVService::~TQVService() = default;
 
 bool TQVService::Install()
 {
-    if (g_signalPipe[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return false;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
-        if (::sigaction(sig, &sa, nullptr) != 0)
-            return false;
-    m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TQVService::onSignal);
-    return true;
+    return m_watcher.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
-void TQVService::onSignal()
+void TQVService::onSignal(int sig)
 {
-    unsigned char byte = 0;
-    while (::read(g_signalPipe[0], &byte, 1) == 1) {
-        switch (byte) {
-        case SIGTERM:
-        case SIGINT:
-        case SIGHUP:
-            emit ServiceStop();
-            break;
-        case SIGUSR1:
-            emit ServicePause();
-            break;
-        case SIGUSR2:
-            emit ServiceContinue();
-            break;
-        default:
-            break;
-        }
+    switch (sig) {
+    case SIGTERM:
+    case SIGINT:
+    case SIGHUP:
+        emit ServiceStop();
+        break;
+    case SIGUSR1:
+        emit ServicePause();
+        break;
+    case SIGUSR2:
+        emit ServiceContinue();
+        break;
+    default:
+        break;
     }
 }

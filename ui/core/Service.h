@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+#include "SignalWatcher.h"
 
 namespace Service {
 
@@ -59,6 +59,6 @@ signals:
     void ServiceContinue();
 
 private:
-    void onSignal();
-    QSocketNotifier *m_notifier = nullptr;
+    void onSignal(int sig);
+    TSignalWatcher m_watcher;
 };

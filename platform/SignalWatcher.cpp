@@ -1,0 +1,58 @@
+#include "SignalWatcher.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TSignalWatcher::TSignalWatcher(QObject *parent) : QObject(parent) {}
+
+TSignalWatcher::~TSignalWatcher()
+{
+    for (int sig : m_watched)
+        std::signal(sig, SIG_DFL);
+}
+
+bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
+{
+    if (g_signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : sigs) {
+        if (::sigaction(sig, &sa, nullptr) != 0)
+            return false;
+        m_watched << sig;
+    }
+    if (!m_notifier) {
+        m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &TSignalWatcher::drain);
+    }
+    return true;
+}
+
+void TSignalWatcher::drain()
+{
+    unsigned char byte = 0;
+    while (::read(g_signalPipe[0], &byte, 1) == 1)
+        emit Signalled(byte);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Process signals delivered as Qt signals on the thread that owns the
+// watcher: the handler only writes the signal number into a self-pipe, so
+// nothing that is unsafe in a signal handler ever runs there.
+#include <QObject>
+#include <initializer_list>
+
+class QSocketNotifier;
+
+class TSignalWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSignalWatcher(QObject *parent = nullptr);
+    // Restores the default action of the signals it watched.
+    ~TSignalWatcher() override;
+    // False when the pipe or a handler could not be set up.
+    bool Watch(std::initializer_list<int> sigs);
+
+signals:
+    void Signalled(int sig);
+
+private:
+    void drain();
+    QSocketNotifier *m_notifier = nullptr;
+    QList<int> m_watched;
+};
