@@ -2,26 +2,15 @@
 // The application-wide handler for unhandled errors: any exception that
 // leaves an event handler becomes a crash report that the user may mail to
 // us; the program then goes on.
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 #include <exception>
 #include <functional>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
 // Runs one delivery; an exception that leaves it goes to HandleException and
 // the delivery counts as not handled.
 bool GuardedCall(QObject *receiver, const std::function<bool()> &deliver);
-
-class TGuardedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override;
-};
 
 class TGuardedCoreApplication : public QCoreApplication {
 public:
@@ -33,8 +22,8 @@ public:
 // shows it. Worker threads pass their errors here through the main thread.
 void HandleException(QObject *sender, std::exception_ptr error);
 void HandleException(QObject *sender, const QString &message);
-// With the Qt host: the crash-report window (a second report while one is
-// open is dropped). Otherwise: a line on stderr and an entry in the error list.
+// Through the installed IUiHost: the desktop shows the crash-report window,
+// headless runs write a line on stderr and an entry in the error list.
 void ShowCrashReport(const QString &report);
 
 // The mailbox crash reports are addressed to.
@@ -44,21 +33,3 @@ void SetCrashReportAddress(const QString &address);
 QUrl CrashReportMailTo(const QString &report);
 // Hands the report to the mail program; nothing is sent by us.
 bool SendCrashReport(const QString &report);
-
-class TDebugForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TDebugForm(const QString &report, QWidget *parent = nullptr);
-
-    QLabel *lbProblem;
-    QLabel *lbReport;
-    QLabel *clClickHere;
-    QPlainTextEdit *edErrorData;
-    QPushButton *btSendErrorReport;
-    QPushButton *btDontSend;
-
-    void clClickHereClick();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-};

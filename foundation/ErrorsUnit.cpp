@@ -3,20 +3,12 @@
 #include <cstdio>
 
 #include "DebugUnit.h"
-#include "GuardTexts.h"
-#include "HintDataUnit.h"
-#include "QtUiHost.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLabel>
 #include <QLocale>
-#include <QMovie>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -25,14 +17,7 @@ constexpr int MaxErrors = 10;
 
 QStringList g_errors;
 QString g_lastError;
-QPointer<QWidget> g_indicator;
-
-void animate(bool on)
-{
-    if (auto *label = qobject_cast<QLabel *>(g_indicator.data()))
-        if (QMovie *movie = label->movie())
-            on ? movie->start() : movie->stop();
-}
+std::function<void(bool)> g_indicator;
 
 QString stamp()
 {
@@ -48,18 +33,12 @@ QString stamp()
 
 } // namespace
 
-void ErrorsUnit::Init(QWidget *indicator)
+void ErrorsUnit::Init(std::function<void(bool shown)> indicator)
 {
     Trace("EU.IInit");
     g_errors.clear();
     g_lastError.clear();
-    g_indicator = indicator;
-    if (indicator) {
-        THintData hint;
-        hint.Address = QStringLiteral("<b>") + GuardText("SomeErrorsOccured") + QStringLiteral("</b>");
-        hint.Text = GuardText("MoreInformation");
-        indicator->setToolTip(hint.ToHint());
-    }
+    g_indicator = std::move(indicator);
 }
 
 namespace {
@@ -76,7 +55,7 @@ void ErrorsUnit::Destroy()
     Trace("EU.DDestroy");
     g_errors.clear();
     g_lastError.clear();
-    g_indicator = nullptr;
+    g_indicator = {};
 }
 
 void AddError(const QString &text)
@@ -89,11 +68,8 @@ void AddError(const QString &text)
     Trace("EU.AEAddError");
     if (IsClosing())
         return;
-    if (g_indicator) {
-        g_indicator->show();
-        animate(true);
-        g_indicator->raise();
-    }
+    if (g_indicator)
+        g_indicator(true);
     if (text == g_lastError)
         return;
     g_lastError = text;
@@ -112,47 +88,13 @@ void ShowErrors()
     Trace("EU.SEShowErrors");
     if (IsClosing())
         return;
-    if (g_indicator) {
-        animate(false);
-        g_indicator->hide();
-    }
+    if (g_indicator)
+        g_indicator(false);
     const QStringList list = g_errors;
     g_errors.clear();
     g_lastError.clear();
-    if (QtUiHostInUse()) {
-        TErrorsForm form(QtUiHostParent());
-        form.ErrorsList->setPlainText(list.join(QLatin1Char('\n')));
-        form.exec();
-    } else {
-        UiHost().ShowInfo(list.join(QLatin1Char('\n')));
-    }
+    UiHost().ShowErrorList(list.join(QLatin1Char('\n')));
 }
 
 QStringList ErrorList() { return g_errors; }
 QString LastError() { return g_lastError; }
-
-TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("ErrorsForm"));
-    setWindowTitle(QStringLiteral("Some Errors Occurred"));
-    ErrorsList = new QPlainTextEdit(this);
-    ErrorsList->setObjectName(QStringLiteral("ErrorsList"));
-    ErrorsList->setReadOnly(true);
-    ErrorsList->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: lime; font-weight: bold; }"));
-    btOK = new QPushButton(GuardText("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    resize(520, 300);
-}
-
-void TErrorsForm::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    if (IsClosingOrNotStarted())
-        return;
-    Trace("EU.TEF.FormResize");
-    const int w = width(), h = height();
-    ErrorsList->setGeometry(0, 0, w, h - 41);
-    btOK->move((w - btOK->width()) / 2, h - 36);
-}

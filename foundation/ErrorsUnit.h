@@ -2,17 +2,14 @@
 // Non-fatal errors (a failed probe, an unsent mail, an unwritable file) are
 // collected quietly, the 10 most recent, and an indicator on the main window
 // tells that some occurred; the list is shown when the indicator is clicked.
-#include <QDialog>
 #include <QString>
 #include <QStringList>
-
-class QPlainTextEdit;
-class QPushButton;
+#include <functional>
 
 namespace ErrorsUnit {
-// Remembers the main window's indicator (any widget; a QLabel with a movie
-// is animated) and gives it its hint.
-void Init(QWidget *indicator);
+// Empties the list and remembers the main window's indicator, called with
+// true when an error is added and false when the list is shown.
+void Init(std::function<void(bool shown)> indicator = {});
 void Destroy();
 // Headless runs have nobody to click the indicator: each entry is also
 // written to stderr, so the service's journal carries it.
@@ -23,21 +20,9 @@ void SetEchoToStderr(bool on);
 // again. Nothing while the program closes. Safe from any thread: other
 // threads' errors are queued to the main thread.
 void AddError(const QString &text);
-// Shows the list in the error window (through IUiHost without the Qt host)
-// and empties it. Nothing while the program closes.
+// Shows the list through IUiHost (the error window on the desktop) and
+// empties it. Nothing while the program closes.
 void ShowErrors();
 
 QStringList ErrorList();
 QString LastError();
-
-class TErrorsForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TErrorsForm(QWidget *parent = nullptr);
-
-    QPlainTextEdit *ErrorsList;
-    QPushButton *btOK;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-};

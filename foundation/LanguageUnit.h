@@ -2,7 +2,7 @@
 // The process-wide language table. Every text the program shows is either
 // looked up here by key, or is a caption, hint, item list or file filter of a
 // window that the table translates by the window's and controls' object
-// names. The table starts with the built-in English catalogue; a language
+// names (FormTextsUnit.h). The table starts with the built-in English catalogue; a language
 // file ("Languages/<name>.lng" in the program folder) is loaded over it.
 //
 // Language file: plain text, CR LF line ends. A line whose first non-blank
@@ -18,8 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QWidget;
 
 class TStrHolder {
 public:
@@ -45,18 +43,9 @@ public:
     // Passes every valid entry of the lines to Add.
     void LoadLines(const QStringList &lines);
 
-    // Translates one window: every property whose key is in the table takes
-    // its text; the rest keep their designed texts.
-    void Process(QWidget *form) const;
 
     // Appends the message block.
     void Fill(QStringList &lines) const;
-    // Appends the block of one window.
-    void FillFromForm(QStringList &lines, QWidget *form, bool mainWindow) const;
-    // FillFromForm on the instance, or, without one, on a window made by
-    // create, never shown, and deleted afterwards.
-    void FillForm(QStringList &lines, const std::function<QWidget *()> &create, bool mainWindow,
-                  QWidget *instance = nullptr) const;
 
 private:
     bool find(const QString &key, QString &text) const;
@@ -95,6 +84,11 @@ void Destroy();
 QString LanguagesFolder();
 // The key of a language file line, or empty when the line is no valid entry.
 QString LineKey(const QString &line);
+// "key" padded to width, then " = ": the left side of a written entry.
+QString PaddedKey(const QString &key, qsizetype width);
+// Called after SetLanguage loaded a language, so that the windows layer can
+// translate every open window again.
+void SetRetranslateHook(std::function<void()> hook);
 // Escapes a text for a language file: LF becomes "|", CR is dropped.
 QString Merge(const QString &text);
 // A Qt file dialog filter from the stored "Desc|masks|Desc|masks" form.

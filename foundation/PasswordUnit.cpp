@@ -1,6 +1,8 @@
 #include "PasswordUnit.h"
 
+#include "ProductUnit.h"
 #include "SysUnit.h"
+#include "UiHost.h"
 
 #include <QFileInfo>
 #include <QtDebug>
@@ -252,4 +254,12 @@ bool VerifyLockPassword(const QString &password, const QString &verifier)
     const QByteArray expected = v.mid(5 + SaltSize);
     const QByteArray hash = pbkdf2(password, salt, iterations);
     return hash.size() == HashSize && CRYPTO_memcmp(hash.constData(), expected.constData(), HashSize) == 0;
+}
+
+QString UnlockCaption() { return QStringLiteral("Unlock"); }
+QString UnlockPrompt() { return QStringLiteral("You must enter password to unlock ") + Product::ShortName; }
+
+bool AskPassword(const QString &verifier)
+{
+    return UiHost().AskLockPassword(verifier);
 }

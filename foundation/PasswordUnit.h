@@ -34,3 +34,10 @@ QString PasswordKeyFileName();
 QString MakeLockVerifier(const QString &password);
 // False for a wrong password and for a verifier that is not ours.
 bool VerifyLockPassword(const QString &password, const QString &verifier);
+
+// The caption and prompt of the unlock question.
+QString UnlockCaption();
+QString UnlockPrompt();
+// Asks for the lock password through IUiHost (the unlock window on the
+// desktop); True only when the answer matches the verifier.
+bool AskPassword(const QString &verifier);

@@ -3,8 +3,8 @@
 // settings file ("Window" for the main window, "MapInfo" for the
 // map-information window). Both reading and writing use the client area:
 // reading the frame but writing the client rectangle would make the window
-// creep by its frame on every start.
-class QWidget;
+// creep by its frame on every start. Reading and applying it to a window is
+// in FormPlacementUnit.h.
 class TMyIniFile;
 
 class TFormPlacement {
@@ -24,16 +24,4 @@ public:
     void Load(const TMyIniFile &ini);
     // Writes "Maximized" only when true, then the four numbers.
     void Save(TMyIniFile &ini) const;
-
-    // Takes the window's normal (restored) rectangle and its maximized state;
-    // resets when there is no top-level window to read.
-    void ReadFrom(const QWidget *form);
-    // A valid record gives the window its rectangle (pulled back onto the
-    // desktop), a sizeable border and, when recorded, the maximized state;
-    // otherwise the window is centred on its screen with a sizeable border.
-    void ApplyTo(QWidget *form) const;
 };
-
-// For a visible window: a right edge left of x = 50 moves it so that 50
-// pixels' worth can be grabbed again; a top above -16 moves down to -16.
-void KeepOnScreen(QWidget *form);

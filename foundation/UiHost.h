@@ -3,13 +3,13 @@
 // through IUiHost. The desktop program installs the Qt host; headless runs
 // (the service, tools) keep the default headless host, which writes one
 // stderr line per call and gives a fixed, safe answer; tests install
-// TScriptedUiHost to answer from a script and inspect what was asked.
+// a scripted host (tests/common) to answer from a script and inspect what was
+// asked.
 #include "FontTextUnit.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <deque>
 
 class IUiHost {
 public:
@@ -35,6 +35,15 @@ public:
     // A "please wait" indicator around long work on the main thread.
     virtual void BeginWait(const QString &text) = 0;
     virtual void EndWait() = 0;
+    // The windows of the error list and the crash report. Without windows the
+    // list is an information box, and a report becomes a line on stderr and
+    // an entry in the error list.
+    virtual void ShowErrorList(const QString &text) { ShowInfo(text); }
+    // The unlock question: True only on the password that matches the
+    // verifier. Without windows it is asked through AskPassword, and a wrong
+    // answer is refused until the right one or Cancel.
+    virtual bool AskLockPassword(const QString &verifier);
+    virtual void ShowCrashReport(const QString &report);
 };
 
 // Writes a line per call to stderr; answers No, Cancel or False.
@@ -54,35 +63,6 @@ public:
     bool PickColor(TColor &color) override;
     void BeginWait(const QString &text) override;
     void EndWait() override;
-};
-
-// For tests: every call is recorded as "Kind: text"; answers come from
-// scripted queues (booleans for questions, texts for inputs and pickers);
-// an empty queue answers False / Cancel.
-class TScriptedUiHost : public IUiHost {
-public:
-    QStringList Calls;
-    std::deque<bool> Answers;
-    std::deque<QString> Texts;
-
-    void ShowInfo(const QString &text) override;
-    void ShowError(const QString &text) override;
-    bool AskYesNo(const QString &text) override;
-    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
-    bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
-    bool PickOpenFile(const QString &caption, const QString &initialDir,
-                      const QString &filter, QString &fileName) override;
-    bool PickSaveFile(const QString &caption, const QString &initialDir,
-                      const QString &filter, QString &fileName) override;
-    bool PickFolder(const QString &caption, QString &folder) override;
-    bool PickFont(FontSpec &font) override;
-    bool PickColor(TColor &color) override;
-    void BeginWait(const QString &text) override;
-    void EndWait() override;
-
-private:
-    bool nextAnswer();
-    bool nextText(QString &out);
 };
 
 // The host in use (the headless one until another is installed).

@@ -1,7 +1,7 @@
 #include "DeviceUnit.h"
 
 #include "AppearanceUnit.h"
-#include "ControlsUnit.h"
+#include "QtConvertUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
 #include "LineUnit.h"

@@ -2,7 +2,7 @@
 
 #include "MainWindowHooks.h"
 #include "AppearanceUnit.h"
-#include "ControlsUnit.h"
+#include "QtConvertUnit.h"
 #include "MyIniFileUnit.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 #include "Main.h"
 
 #include "CommandLine.h"
+#include "CrashForm.h"
 #include "CrashUnit.h"
+#include "FormTextsUnit.h"
 #include "DebugUnit.h"
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
@@ -41,6 +43,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
     app.setQuitOnLastWindowClosed(false);
 
     ErrorsUnit::SetEchoToStderr(headless);
+    InstallFormTranslation();
     std::unique_ptr<TQtUiHost> qtHost;
     if (!headless) {
         qtHost = std::make_unique<TQtUiHost>();

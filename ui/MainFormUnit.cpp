@@ -1,6 +1,9 @@
 #include "MainFormUnit.h"
 
+#include "ErrorsForm.h"
 #include "ErrorsUnit.h"
+#include "FormPlacementUnit.h"
+#include "FormTextsUnit.h"
 #include "LanguageUnit.h"
 #include "ProductUnit.h"
 #include "SysUnit.h"
@@ -20,7 +23,7 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
     if (!Strings)
         return lines;
     Strings->Fill(lines);
-    Strings->FillForm(
+    FillForm(
         lines, [] { return new TQuorvelMainForm; }, true, mainWindow);
     return lines;
 }
@@ -54,7 +57,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
 
 void TQuorvelMainForm::InitErrorIndicator()
 {
-    ErrorsUnit::Init(ErrorIndicator);
+    AttachErrorIndicator(ErrorIndicator);
 }
 
 void TQuorvelMainForm::DestroyErrorIndicator()
@@ -114,7 +117,7 @@ void TQuorvelMainForm::DismissModals()
 
 void TQuorvelMainForm::ApplyPlacement(const TFormPlacement &placement)
 {
-    placement.ApplyTo(this);
+    ::ApplyPlacement(placement, this);
 }
 
 void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
@@ -122,7 +125,7 @@ void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
     // A window that never showed has only its built-in size: the record read
     // at start stays.
     if (m_everShown)
-        placement.ReadFrom(this);
+        ::ReadPlacement(placement, this);
 }
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)
@@ -137,7 +140,7 @@ void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 
 void TNullMainView::InitErrorIndicator()
 {
-    ErrorsUnit::Init(nullptr);
+    AttachErrorIndicator(nullptr);
 }
 
 void TNullMainView::DestroyErrorIndicator()

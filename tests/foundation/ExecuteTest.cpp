@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "ExecuteUnit.h"
 #include "LaunchRecorder.h"
 #include "SysUnit.h"

@@ -4,7 +4,7 @@
 #include "ServiceUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
-#include "UiHost.h"
+#include "ScriptedUiHost.h"
 
 #include <QDir>
 #include <QTemporaryDir>

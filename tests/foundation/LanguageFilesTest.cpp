@@ -3,11 +3,9 @@
 #include "HelpUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
-#include "UiHost.h"
+#include "ScriptedUiHost.h"
 
-#include <QDialog>
 #include <QDir>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -41,33 +39,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(LanguageFiles, SetLanguageLoadsAndRetranslatesOpenWindows)
-{
-    QDialog dlg;
-    dlg.setObjectName(QStringLiteral("SomeForm"));
-    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
-    ok->setObjectName(QStringLiteral("btOK"));
-    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("Deutsch")), "OK = Übernehmen\r\nSomeForm.Caption = Fenster\r\n"));
-    QDir(Home.path()).mkpath(QStringLiteral("Languages/Deutsch/Help"));
-
-    EXPECT_FALSE(SetLanguage(QStringLiteral("Missing")));
-    EXPECT_EQ(CurrentLanguage, QString());
-    EXPECT_EQ(Msg(QStringLiteral("OK")), QStringLiteral("OK"));
-
-    ASSERT_TRUE(SetLanguage(QStringLiteral("Deutsch")));
-    EXPECT_EQ(CurrentLanguage, QStringLiteral("Deutsch"));
-    EXPECT_EQ(ok->text(), QStringLiteral("Übernehmen"));
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Fenster"));
-    EXPECT_EQ(HelpUnit::HelpFileName(), QStringLiteral("Languages/Deutsch/Help/"));
-
-    // The built-in English: no reload, the loaded texts stay until restart.
-    EXPECT_TRUE(SetLanguage(QString()));
-    EXPECT_EQ(HelpUnit::HelpFileName(), QStringLiteral("Help/"));
-    EXPECT_EQ(Msg(QStringLiteral("OK")), QStringLiteral("Übernehmen"));
-    EXPECT_EQ(LanguageUnit::LanguageNames(),
-              QStringList({QStringLiteral("English (United States)"), QStringLiteral("Deutsch")}));
-}
 
 TEST_F(LanguageFiles, UpdateEveryLanguageFileWithoutAWindow)
 {

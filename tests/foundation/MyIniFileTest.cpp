@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "MyIniFileUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"

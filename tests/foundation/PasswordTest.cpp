@@ -1,12 +1,10 @@
-#include "PasswordForm.h"
+#include "ScriptedUiHost.h"
 #include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 #include "UiHost.h"
 
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,36 +192,6 @@ TEST(HexText, RefusesOddLengthAndNonHexDigits)
     EXPECT_TRUE(HexToStr("0aFf", b));
     EXPECT_EQ(b, QByteArray("\x0a\xff", 2));
     EXPECT_EQ(StrToHex(QByteArray("\x0a\x00", 2)), "0A00");
-}
-
-TEST(PasswordForm, StaysOpenOnAWrongPasswordAndClosesOnTheRightOne)
-{
-    TScriptedUiHost host;
-    SetUiHost(&host);
-    const QString v = MakeLockVerifier("right");
-    TPasswordForm form(v);
-    EXPECT_EQ(form.windowTitle(), "Unlock");
-    form.show();
-    form.edPassword->setText("wrong");
-    form.btOK->click();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.result(), 0);
-    EXPECT_EQ(host.Calls, QStringList{"Error: Wrong password."});
-
-    form.edPassword->setText("right");
-    form.btOK->click();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.result(), int(QDialog::Accepted));
-
-    // Cancel closes at once, whatever was typed.
-    TPasswordForm other(v);
-    other.show();
-    other.edPassword->setText("wrong");
-    other.btCancel->click();
-    EXPECT_FALSE(other.isVisible());
-    EXPECT_EQ(other.result(), int(QDialog::Rejected));
-    EXPECT_EQ(host.Calls.size(), 1);
-    SetUiHost(nullptr);
 }
 
 TEST(PasswordForm, AskPasswordWithoutWindowsRefusesWrongAnswersUntilCancelled)

@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 #include "UiHost.h"

@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "UiHost.h"
 
 #include <gtest/gtest.h>

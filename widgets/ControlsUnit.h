@@ -2,13 +2,9 @@
 // Small controls of our own used across the dialogs: an edit with buttons
 // inside its right edge, a file-name edit on it that keeps names relative to
 // the program folder, a label with a white drop shadow, a font-and-colour
-// button and a panel that paints through a callback. Also the conversions
-// between the stored colour and font forms and Qt's.
-#include "ColorUnit.h"
-#include "FontTextUnit.h"
+// button and a panel that paints through a callback.
+#include "QtConvertUnit.h"
 
-#include <QColor>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -16,16 +12,6 @@
 
 class QToolButton;
 class QPainter;
-
-// A stored colour as Qt's; system colours come from the application palette
-// at the time of the call, clNone and clDefault are transparent.
-QColor ColorToQColor(TColor color);
-// A Qt colour as a stored colour (blue-green-red order).
-TColor QColorToColor(const QColor &color);
-QFont FontSpecToQFont(const FontSpec &font);
-// Name, size and styles from the QFont; the FontSpec keeps its own pitch,
-// colour and character set.
-void QFontToFontSpec(const QFont &qfont, FontSpec &font);
 
 // Glyph kinds of TMyComboEdit buttons.
 enum TComboButtonKind : quint8 {

@@ -2,6 +2,7 @@
 
 #include "ControlsUnit.h"
 #include "ExecuteUnit.h"
+#include "FormTextsUnit.h"
 #include "LanguageUnit.h"
 #include "ProductUnit.h"
 #include "SysUnit.h"
@@ -101,7 +102,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
     // Escape closes the box through QDialog's own handling.
     if (Strings)
-        Strings->Process(this);
+        ProcessForm(*Strings, this);
 }
 
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event)

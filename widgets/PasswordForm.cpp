@@ -2,8 +2,6 @@
 
 #include "GuardTexts.h"
 #include "PasswordUnit.h"
-#include "ProductUnit.h"
-#include "QtUiHost.h"
 #include "UiHost.h"
 
 #include <QDialogButtonBox>
@@ -14,19 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString unlockCaption() { return QStringLiteral("Unlock"); }
-QString unlockPrompt() { return QStringLiteral("You must enter password to unlock ") + Product::ShortName; }
-
-} // namespace
-
 TPasswordForm::TPasswordForm(const QString &verifier, QWidget *parent)
     : QDialog(parent), verifier_(verifier)
 {
     setObjectName(QStringLiteral("PasswordForm"));
-    setWindowTitle(unlockCaption());
-    gbPassword = new QGroupBox(unlockPrompt(), this);
+    setWindowTitle(UnlockCaption());
+    gbPassword = new QGroupBox(UnlockPrompt(), this);
     gbPassword->setObjectName(QStringLiteral("gbPassword"));
     lbPassword = new QLabel(QStringLiteral("&Password"), gbPassword);
     lbPassword->setObjectName(QStringLiteral("lbPassword"));
@@ -77,20 +68,4 @@ void TPasswordForm::done(int result)
     }
     checkArmed_ = false;
     QDialog::done(result);
-}
-
-bool AskPassword(const QString &verifier)
-{
-    if (QtUiHostInUse()) {
-        TPasswordForm form(verifier, QtUiHostParent());
-        return form.exec() == QDialog::Accepted;
-    }
-    for (;;) {
-        QString typed;
-        if (!UiHost().AskPassword(unlockCaption(), unlockPrompt(), typed))
-            return false;
-        if (VerifyLockPassword(typed, verifier))
-            return true;
-        ShowError(GuardText("IncorrectPassword"));
-    }
 }

@@ -1,4 +1,5 @@
-#include "CfgObjectUnit.h"
+#include "ScriptedUiHost.h"
+#include "CfgListUnit.h"
 #include "UiHost.h"
 
 #include <QPushButton>
@@ -61,14 +62,14 @@ TEST(CfgObject, AddToListAppendsAndSelectsOnOkAndFreesOnCancel)
     int freed = 0;
     auto cancelled = std::make_unique<FakeRecord>("C", &freed);
     cancelled->answerOk = false;
-    EXPECT_FALSE(TCfgObject::AddToList(std::move(cancelled), list));
+    EXPECT_FALSE(AddToList(std::move(cancelled), list));
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(entries(list), (QStringList{"A", "B"}));
     EXPECT_EQ(list.currentRow(), 0);
 
     auto confirmed = std::make_unique<FakeRecord>("C", &freed);
     confirmed->renameTo = "C2";
-    EXPECT_TRUE(TCfgObject::AddToList(std::move(confirmed), list));
+    EXPECT_TRUE(AddToList(std::move(confirmed), list));
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(entries(list), (QStringList{"A", "B", "C2"}));
     EXPECT_EQ(list.currentRow(), 2);

@@ -3,6 +3,11 @@
 #include "GuardTexts.h"
 #include "ProductUnit.h"
 
+#include "CrashForm.h"
+#include "CrashUnit.h"
+#include "ErrorsForm.h"
+#include "PasswordForm.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,9 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
-
-#include "PasswordForm.h"
 
 namespace {
 
@@ -171,4 +175,31 @@ void TQtUiHost::EndWait()
         wait_ = nullptr;
         w->close(); // deletes itself
     }
+}
+
+void TQtUiHost::ShowErrorList(const QString &text)
+{
+    TErrorsForm form(QtUiHostParent());
+    form.ErrorsList->setPlainText(text);
+    form.exec();
+}
+
+void TQtUiHost::ShowCrashReport(const QString &report)
+{
+    if (reportOpen_)
+        return;
+    reportOpen_ = true;
+    QApplication::beep();
+    {
+        TDebugForm form(report, QtUiHostParent());
+        if (form.exec() == QDialog::Accepted)
+            SendCrashReport(report);
+    }
+    reportOpen_ = false;
+}
+
+bool TQtUiHost::AskLockPassword(const QString &verifier)
+{
+    TPasswordForm form(verifier, QtUiHostParent());
+    return form.exec() == QDialog::Accepted;
 }

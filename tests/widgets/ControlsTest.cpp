@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "ControlsUnit.h"
 #include "SysUnit.h"
 #include "TextMeasurer.h"

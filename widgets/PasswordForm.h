@@ -29,8 +29,3 @@ private:
     QString verifier_;
     bool checkArmed_ = false;
 };
-
-// Shows the unlock window; True only when it closed with OK on the password
-// that matches the verifier. Without the Qt host (headless, tests) the
-// question goes through IUiHost and a wrong answer is refused the same way.
-bool AskPassword(const QString &verifier);

@@ -4,9 +4,9 @@
 // plain text, since they often carry names and messages from outside.
 #include "UiHost.h"
 
+#include <QDialog>
 #include <QPointer>
 
-class QDialog;
 class QWidget;
 
 class TQtUiHost : public IUiHost {
@@ -30,11 +30,18 @@ public:
     // One please-wait window at most; a second BeginWait brings it forward.
     void BeginWait(const QString &text) override;
     void EndWait() override;
+    // The error window (ErrorsForm.h) and the crash-report window
+    // (CrashForm.h); a second report while one is open is dropped.
+    void ShowErrorList(const QString &text) override;
+    void ShowCrashReport(const QString &report) override;
+    // The unlock window (PasswordForm.h).
+    bool AskLockPassword(const QString &verifier) override;
 
     QDialog *WaitWindow() const { return wait_; }
 
 private:
     QPointer<QDialog> wait_;
+    bool reportOpen_ = false;
 };
 
 // True when the installed host is the Qt one, so that the windows of their

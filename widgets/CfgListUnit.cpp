@@ -1,11 +1,11 @@
-#include "CfgObjectUnit.h"
+#include "CfgListUnit.h"
 
 #include "GuardTexts.h"
 #include "UiHost.h"
 
 #include <utility>
 
-bool TCfgObject::AddToList(std::unique_ptr<TCfgObject> record, TCfgListBox &list)
+bool AddToList(std::unique_ptr<TCfgObject> record, TCfgListBox &list)
 {
     if (!record || !record->Configure())
         return false; // the record is freed as it goes out of scope

@@ -1,3 +1,4 @@
+#include "ScriptedUiHost.h"
 #include "FARUnit.h"
 #include "HandOffUnit.h"
 #include "LanguageUnit.h"

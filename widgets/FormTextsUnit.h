@@ -1,0 +1,21 @@
+#pragma once
+// The language table applied to windows: captions, hints, item lists and
+// file filters are looked up by the window's and controls' object names, and
+// the same walk writes a window's block of a language file.
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class TStrHolder;
+
+// Translates one window: every property whose key is in the table takes its
+// text; the rest keep their designed texts.
+void ProcessForm(const TStrHolder &table, QWidget *form);
+// Appends the block of one window.
+void FillFromForm(QStringList &lines, QWidget *form, bool mainWindow);
+// FillFromForm on the instance, or, without one, on a window made by create,
+// never shown, and deleted afterwards.
+void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
+              bool mainWindow, QWidget *instance = nullptr);
+// A language chosen later translates every open window again.
+void InstallFormTranslation();
