@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DebugUnit.h"
+#include "MainThread.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -60,9 +61,8 @@ void ErrorsUnit::Destroy()
 
 void AddError(const QString &text)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [text] { AddError(text); }, Qt::QueuedConnection);
+    if (!IsMainThread()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { AddError(text); }, Qt::QueuedConnection);
         return;
     }
     Trace("EU.AEAddError");

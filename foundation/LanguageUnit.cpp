@@ -2,6 +2,7 @@
 
 #include "FmtUnit.h"
 #include "HelpUnit.h"
+#include "MainThread.h"
 #include "MessagesUnit.h"
 #include "ProductUnit.h"
 #include "SysUnit.h"
@@ -24,17 +25,10 @@ namespace {
 std::unique_ptr<TStrHolder> g_strings;
 std::function<void()> g_retranslate;
 
-// Keys compare without regard to letter case.
+// keys_ compare without regard to letter case.
 QString fold(const QString &key)
 {
     return key.toCaseFolded();
-}
-
-void assertMainThread()
-{
-    Q_ASSERT_X(!QCoreApplication::instance()
-                   || QThread::currentThread() == QCoreApplication::instance()->thread(),
-               "TStrHolder", "the language table belongs to the main thread");
 }
 
 // Only blanks (code 32) are trimmed from language file lines; a tab is text.
@@ -75,31 +69,31 @@ TStrHolder::TStrHolder()
 void TStrHolder::RegisterMessage(const QString &key, const QString &text)
 {
     Add(key, text);
-    QWriteLocker lock(&Lock);
-    OrderList.append(key);
+    QWriteLocker lock(&lock_);
+    order_.append(key);
 }
 
 void TStrHolder::Add(const QString &key, const QString &text)
 {
-    QWriteLocker lock(&Lock);
+    QWriteLocker lock(&lock_);
     const QString k = fold(key);
-    auto it = Keys.constFind(k);
-    if (it != Keys.constEnd()) {
-        Texts[*it] = text;
+    auto it = keys_.constFind(k);
+    if (it != keys_.constEnd()) {
+        texts_[*it] = text;
         return;
     }
-    Keys.insert(k, int(Texts.size()));
-    Texts.append(text);
+    keys_.insert(k, int(texts_.size()));
+    texts_.append(text);
 }
 
 bool TStrHolder::find(const QString &key, QString &text) const
 {
-    assertMainThread();
-    QReadLocker lock(&Lock);
-    auto it = Keys.constFind(fold(key));
-    if (it == Keys.constEnd())
+    AssertMainThread();
+    QReadLocker lock(&lock_);
+    auto it = keys_.constFind(fold(key));
+    if (it == keys_.constEnd())
         return false;
-    text = Texts.at(*it);
+    text = texts_.at(*it);
     return true;
 }
 
@@ -118,14 +112,14 @@ bool TStrHolder::Contains(const QString &key) const
 
 int TStrHolder::Count() const
 {
-    QReadLocker lock(&Lock);
-    return int(Texts.size());
+    QReadLocker lock(&lock_);
+    return int(texts_.size());
 }
 
 QStringList TStrHolder::Order() const
 {
-    QReadLocker lock(&Lock);
-    return OrderList;
+    QReadLocker lock(&lock_);
+    return order_;
 }
 
 bool TStrHolder::Load(const QString &name)

@@ -50,10 +50,10 @@ public:
 private:
     bool find(const QString &key, QString &text) const;
 
-    mutable QReadWriteLock Lock;
-    QHash<QString, int> Keys;   // case-folded key -> index in Texts
-    QStringList Texts;
-    QStringList OrderList;
+    mutable QReadWriteLock lock_;
+    QHash<QString, int> keys_;   // case-folded key -> index in texts_
+    QStringList texts_;
+    QStringList order_;
 };
 
 // The table, created by LanguageUnit::Init.
@@ -67,7 +67,7 @@ QString Msg(const QString &key);
 // Brings an old language file (its lines) up to date with a freshly written
 // one: entries whose keys are gone are deleted, new entries are appended
 // after a "# <version>" comment. Comments, blank lines and the order of kept
-// entries stay. Keys compare without regard to letter case.
+// entries stay. keys_ compare without regard to letter case.
 void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, int &added);
 
 // Chooses a language: empty is the built-in English (texts loaded earlier

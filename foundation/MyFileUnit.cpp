@@ -212,9 +212,9 @@ TMyFile::~TMyFile()
 bool TMyFile::Open(const QString &name, int mode)
 {
     Close();
-    fMissing = false;
-    fFileName = ExpandProgramPath(name);
-    if (IsFTPPath(fFileName))
+    missing_ = false;
+    fileName_ = ExpandProgramPath(name);
+    if (IsFTPPath(fileName_))
         return OpenFTP();
     return OpenLocal(mode);
 }
@@ -227,11 +227,11 @@ bool TMyFile::Rewrite(const QString &name)
 bool TMyFile::OpenLocal(int mode)
 {
     // Drive and share names from other systems are kept for display only.
-    if (!fFileName.startsWith(QLatin1Char('/'))) {
-        fMissing = true;
+    if (!fileName_.startsWith(QLatin1Char('/'))) {
+        missing_ = true;
         return false;
     }
-    const QByteArray path = QFile::encodeName(fFileName);
+    const QByteArray path = QFile::encodeName(fileName_);
     const bool read = mode & MyFile::ModeRead;
     const bool write = mode & MyFile::ModeWrite;
 
@@ -246,7 +246,7 @@ bool TMyFile::OpenLocal(int mode)
         }
         if (fHandle < 0)
             return false;
-        auto save = std::make_unique<QSaveFile>(fFileName);
+        auto save = std::make_unique<QSaveFile>(fileName_);
         if (IsFolder(fHandle) || !LockForWriting(fHandle) || !save->open(QIODevice::WriteOnly)) {
             Close();
             return false;
@@ -260,7 +260,7 @@ bool TMyFile::OpenLocal(int mode)
         flags |= O_CREAT;
     fHandle = OpenNoEintr(path, flags);
     if (fHandle < 0) {
-        fMissing = errno == ENOENT;
+        missing_ = errno == ENOENT;
         return false;
     }
     if (IsFolder(fHandle) || (write && !LockForWriting(fHandle))) {
@@ -275,13 +275,13 @@ bool TMyFile::OpenFTP()
 {
     QString host, path, password, user;
     int port = 21;
-    ParseFTPAddress(fFileName, host, port, path, password, user);
+    ParseFTPAddress(fileName_, host, port, path, password, user);
 
     InitCurlOnce();
     auto ftp = std::make_unique<TFTP>();
     ftp->curl = curl_easy_init();
     if (!ftp->curl) {
-        fErrorText = QLatin1String(kConnectPrefix) + QStringLiteral("out of memory");
+        errorText_ = QLatin1String(kConnectPrefix) + QStringLiteral("out of memory");
         return false;
     }
     ftp->password = password;
@@ -320,27 +320,27 @@ bool TMyFile::OpenFTP()
     curl_easy_setopt(c, CURLOPT_URL, ftp->dirUrl.constData());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
-    fFtp = std::move(ftp);
+    ftp_ = std::move(ftp);
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         SetFTPError(rc == CURLE_REMOTE_ACCESS_DENIED ? kChangeDirPrefix : kConnectPrefix, rc);
-        fFtp.reset();
+        ftp_.reset();
         return false;
     }
-    fAppendMode = false;
+    appendMode_ = false;
     return true;
 }
 
 void TMyFile::SetFTPError(const char *prefix, int code)
 {
-    QString detail = QString::fromUtf8(fFtp->errorBuffer).trimmed();
+    QString detail = QString::fromUtf8(ftp_->errorBuffer).trimmed();
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
     // The password is never in the URL, but a server reply could echo it.
-    if (!fFtp->password.isEmpty())
-        detail.replace(fFtp->password, QStringLiteral("***"));
-    fErrorText = QLatin1String(prefix) + detail;
-    fMissing = code == CURLE_REMOTE_FILE_NOT_FOUND;
+    if (!ftp_->password.isEmpty())
+        detail.replace(ftp_->password, QStringLiteral("***"));
+    errorText_ = QLatin1String(prefix) + detail;
+    missing_ = code == CURLE_REMOTE_FILE_NOT_FOUND;
 }
 
 bool TMyFile::Close()
@@ -356,38 +356,38 @@ bool TMyFile::Close()
         // A file created only to hold the lock of a replacement that never
         // happened goes again; nobody else could write it meanwhile.
         if (fCreatedEmpty)
-            ::unlink(QFile::encodeName(fFileName).constData());
+            ::unlink(QFile::encodeName(fileName_).constData());
         ::close(fHandle);
         fHandle = -1;
     }
     fCreatedEmpty = false;
-    fFtp.reset();
-    fAppendMode = false;
-    fErrorText.clear();
+    ftp_.reset();
+    appendMode_ = false;
+    errorText_.clear();
     return ok;
 }
 
 bool TMyFile::IsOpen() const
 {
-    return fHandle >= 0 || fFtp;
+    return fHandle >= 0 || ftp_;
 }
 
 bool TMyFile::IsFTP() const
 {
-    return bool(fFtp);
+    return bool(ftp_);
 }
 
 bool TMyFile::ReadAll(QByteArray &text)
 {
     text.clear();
-    if (fFtp) {
-        if (fFtp->fileUrl.isEmpty()) {
-            fErrorText = QLatin1String(kReadPrefix) + QStringLiteral("the address names no file");
+    if (ftp_) {
+        if (ftp_->fileUrl.isEmpty()) {
+            errorText_ = QLatin1String(kReadPrefix) + QStringLiteral("the address names no file");
             return false;
         }
-        fFtp->errorBuffer[0] = 0;
-        CURL *c = fFtp->curl;
-        curl_easy_setopt(c, CURLOPT_URL, fFtp->fileUrl.constData());
+        ftp_->errorBuffer[0] = 0;
+        CURL *c = ftp_->curl;
+        curl_easy_setopt(c, CURLOPT_URL, ftp_->fileUrl.constData());
         curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
@@ -419,18 +419,18 @@ bool TMyFile::ReadAll(QByteArray &text)
 
 bool TMyFile::Write(const QByteArray &text)
 {
-    if (fFtp) {
-        if (fFtp->fileUrl.isEmpty()) {
-            fErrorText = QLatin1String(kWritePrefix) + QStringLiteral("the address names no file");
+    if (ftp_) {
+        if (ftp_->fileUrl.isEmpty()) {
+            errorText_ = QLatin1String(kWritePrefix) + QStringLiteral("the address names no file");
             return false;
         }
-        fFtp->errorBuffer[0] = 0;
+        ftp_->errorBuffer[0] = 0;
         TUploadSource source{&text};
-        CURL *c = fFtp->curl;
-        curl_easy_setopt(c, CURLOPT_URL, fFtp->fileUrl.constData());
+        CURL *c = ftp_->curl;
+        curl_easy_setopt(c, CURLOPT_URL, ftp_->fileUrl.constData());
         curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(c, CURLOPT_APPEND, fAppendMode ? 1L : 0L);
+        curl_easy_setopt(c, CURLOPT_APPEND, appendMode_ ? 1L : 0L);
         curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
         curl_easy_setopt(c, CURLOPT_READDATA, &source);
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
@@ -441,7 +441,7 @@ bool TMyFile::Write(const QByteArray &text)
             SetFTPError(kWritePrefix, rc);
             return false;
         }
-        fAppendMode = true;
+        appendMode_ = true;
         return true;
     }
     if (text.isEmpty())
@@ -489,8 +489,8 @@ bool TMyFile::Seek(qint64 offset, MyFile::Origin origin)
 
 bool TMyFile::SeekToStart()
 {
-    if (fFtp) {
-        fAppendMode = false;
+    if (ftp_) {
+        appendMode_ = false;
         return true;
     }
     return Seek(0, MyFile::Origin::Start);
@@ -498,8 +498,8 @@ bool TMyFile::SeekToStart()
 
 bool TMyFile::SeekToEnd()
 {
-    if (fFtp) {
-        fAppendMode = true;
+    if (ftp_) {
+        appendMode_ = true;
         return true;
     }
     return Seek(0, MyFile::Origin::End);
@@ -560,7 +560,7 @@ bool TMyFile::GetTime(QDateTime &time)
 {
     const int fd = fSave ? fSave->handle() : fHandle;
     struct stat st {};
-    if (fFtp || fd < 0 || fstat(fd, &st) != 0)
+    if (ftp_ || fd < 0 || fstat(fd, &st) != 0)
         return false;
     time = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
@@ -570,7 +570,7 @@ bool TMyFile::GetTime(QDateTime &time)
 bool TMyFile::SetTime(const QDateTime &time)
 {
     const int fd = fSave ? fSave->handle() : fHandle;
-    if (fFtp || fd < 0 || !time.isValid())
+    if (ftp_ || fd < 0 || !time.isValid())
         return false;
     if (fSave && !fSave->flush())
         return false;
@@ -595,17 +595,17 @@ bool TMyFile::Truncate()
 
 QString TMyFile::ErrorText() const
 {
-    return fErrorText;
+    return errorText_;
 }
 
 bool TMyFile::LastErrorWasMissing() const
 {
-    return fMissing;
+    return missing_;
 }
 
 QString TMyFile::FileName() const
 {
-    return fFileName;
+    return fileName_;
 }
 
 void UploadStream(const QString &address, const QByteArray &data)

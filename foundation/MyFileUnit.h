@@ -121,11 +121,11 @@ private:
     int fHandle = -1;      // the local file, or the locked file being replaced
     std::unique_ptr<QSaveFile> fSave; // pending replacement (ModeCreateAlways)
     bool fCreatedEmpty = false;       // Open created the file only to lock it
-    std::unique_ptr<TFTP> fFtp;
-    bool fAppendMode = false;
-    bool fMissing = false;
-    QString fErrorText;
-    QString fFileName;
+    std::unique_ptr<TFTP> ftp_;
+    bool appendMode_ = false;
+    bool missing_ = false;
+    QString errorText_;
+    QString fileName_;
 };
 
 // Uploads data to an "ftp://" address, replacing the file there. Throws

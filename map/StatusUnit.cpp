@@ -16,27 +16,27 @@ const char *const codeTexts[] = {nullptr, "1", "0", "-1", "-0"};
 
 } // namespace
 
-TLastStatus::TLastStatus(const QString &fileName) : ini(fileName) {}
+TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName) {}
 
-bool TLastStatus::Load() { return ini.Load() || ini.LoadState() == TMyIniFile::TLoadState::Missing; }
+bool TLastStatus::Load() { return ini_.Load() || ini_.LoadState() == TMyIniFile::TLoadState::Missing; }
 
 bool TLastStatus::Save()
 {
-    if (reorder) {
+    if (reorder_) {
         // A renamed section may belong elsewhere in the order: parse the
         // text again, which sorts it the way every file is sorted.
-        const QString text = ini.SaveToText();
-        while (!ini.Sections().empty())
-            ini.EraseSection(ini.Sections().front()->Name);
-        ini.LoadFromText(text);
-        reorder = false;
+        const QString text = ini_.SaveToText();
+        while (!ini_.Sections().empty())
+            ini_.EraseSection(ini_.Sections().front()->Name);
+        ini_.LoadFromText(text);
+        reorder_ = false;
     }
-    const bool isNew = !ini.FileName.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive) &&
-                       !QFileInfo::exists(ini.FileName);
-    if (!ini.Save())
+    const bool isNew = !ini_.FileName.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive) &&
+                       !QFileInfo::exists(ini_.FileName);
+    if (!ini_.Save())
         return false;
     if (isNew)
-        QFile::setPermissions(ini.FileName, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(ini_.FileName, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 
@@ -44,7 +44,7 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
 {
     TSection *loose = nullptr;
     const QString wanted = slashesEqual(mapFileName);
-    for (const auto &section : ini.Sections()) {
+    for (const auto &section : ini_.Sections()) {
         if (section->Name == mapFileName)
             return section.get();
         if (!loose && slashesEqual(section->Name).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -55,13 +55,13 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
 
 bool TLastStatus::OpenMapSection(const QString &mapFileName)
 {
-    ini.Current = findMapSection(mapFileName);
-    return ini.Current != nullptr;
+    ini_.Current = findMapSection(mapFileName);
+    return ini_.Current != nullptr;
 }
 
 int TLastStatus::Get(int id, int positionHint) const
 {
-    const QString value = ini.ReadStringAt(QString::number(id), positionHint);
+    const QString value = ini_.ReadStringAt(QString::number(id), positionHint);
     for (int code = 1; code <= 4; ++code) {
         if (value == QLatin1String(codeTexts[code]))
             return code;
@@ -73,7 +73,7 @@ void TLastStatus::BeginMapSection(const QString &mapFileName)
 {
     TSection *section = findMapSection(mapFileName);
     if (!section) {
-        ini.AddSection(mapFileName);
+        ini_.AddSection(mapFileName);
         return;
     }
     // Emptied in place, so that a section of another map with an equal name
@@ -82,16 +82,16 @@ void TLastStatus::BeginMapSection(const QString &mapFileName)
     section->SubSections.clear();
     if (section->Name != mapFileName) {
         if (section->Name.compare(mapFileName, Qt::CaseInsensitive) != 0)
-            reorder = true;
+            reorder_ = true;
         section->Name = mapFileName;
     }
-    ini.Current = section;
+    ini_.Current = section;
 }
 
 void TLastStatus::Add(int id, int code)
 {
     if (code >= 1 && code <= 4)
-        ini.WriteString(QString::number(id), QLatin1String(codeTexts[code]));
+        ini_.WriteString(QString::number(id), QLatin1String(codeTexts[code]));
 }
 
 void TLastStatus::Remember(int id, bool alive, bool suspended)

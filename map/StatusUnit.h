@@ -33,10 +33,10 @@ public:
     void Add(int id, int code);
     void Remember(int id, bool alive, bool suspended);
 
-    TMyIniFile &File() { return ini; }
+    TMyIniFile &File() { return ini_; }
 
 private:
     TSection *findMapSection(const QString &mapFileName) const;
-    TMyIniFile ini;
-    bool reorder = false;
+    TMyIniFile ini_;
+    bool reorder_ = false;
 };

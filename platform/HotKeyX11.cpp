@@ -20,21 +20,21 @@ constexpr quint32 kNumLockSym = 0xFF7F;
 class TX11Registrar : public QObject, public IHotKeyRegistrar {
 public:
     TX11Registrar(xcb_connection_t *conn, xcb_window_t root)
-        : m_conn(conn), m_root(root), m_symbols(xcb_key_symbols_alloc(conn))
+        : conn_(conn), root_(root), symbols_(xcb_key_symbols_alloc(conn))
     {
-        m_numLock = findNumLockMask();
-        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(conn), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &TX11Registrar::drain);
+        numLock_ = findNumLockMask();
+        notifier_ = new QSocketNotifier(xcb_get_file_descriptor(conn), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TX11Registrar::drain);
     }
 
     ~TX11Registrar() override
     {
-        for (const Grab &g : std::as_const(m_grabs))
+        for (const Grab &g : std::as_const(grabs_))
             ungrab(g);
-        xcb_flush(m_conn);
-        if (m_symbols)
-            xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_conn);
+        xcb_flush(conn_);
+        if (symbols_)
+            xcb_key_symbols_free(symbols_);
+        xcb_disconnect(conn_);
     }
 
     bool Register(QObject *window, int id, unsigned key, unsigned modifiers) override
@@ -53,9 +53,9 @@ public:
         // treats each lock state as a different modifier set.
         bool ok = true;
         for (quint16 extra : lockVariants()) {
-            xcb_void_cookie_t c = xcb_grab_key_checked(m_conn, 1, m_root, g.mods | extra, code,
+            xcb_void_cookie_t c = xcb_grab_key_checked(conn_, 1, root_, g.mods | extra, code,
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (xcb_generic_error_t *e = xcb_request_check(m_conn, c)) {
+            if (xcb_generic_error_t *e = xcb_request_check(conn_, c)) {
                 std::free(e);
                 ok = false;
             }
@@ -65,26 +65,26 @@ public:
         if (!ok) {
             // Another program holds the key: leave no part of it grabbed.
             ungrab(g);
-            xcb_flush(m_conn);
+            xcb_flush(conn_);
             return false;
         }
-        m_grabs.insert(keyOf(window, id), g);
+        grabs_.insert(keyOf(window, id), g);
         return true;
     }
 
     void Unregister(QObject *window, int id) override
     {
-        auto it = m_grabs.find(keyOf(window, id));
-        if (it == m_grabs.end())
+        auto it = grabs_.find(keyOf(window, id));
+        if (it == grabs_.end())
             return;
         const Grab g = *it;
-        m_grabs.erase(it);
+        grabs_.erase(it);
         // Another registration may share the key; keep its grab.
-        for (const Grab &other : std::as_const(m_grabs))
+        for (const Grab &other : std::as_const(grabs_))
             if (other.code == g.code && other.mods == g.mods)
                 return;
         ungrab(g);
-        xcb_flush(m_conn);
+        xcb_flush(conn_);
     }
 
 private:
@@ -102,22 +102,22 @@ private:
     QList<quint16> lockVariants() const
     {
         QList<quint16> v{0, XCB_MOD_MASK_LOCK};
-        if (m_numLock)
-            v << m_numLock << quint16(m_numLock | XCB_MOD_MASK_LOCK);
+        if (numLock_)
+            v << numLock_ << quint16(numLock_ | XCB_MOD_MASK_LOCK);
         return v;
     }
 
     void ungrab(const Grab &g)
     {
         for (quint16 extra : lockVariants())
-            xcb_ungrab_key(m_conn, g.code, m_root, g.mods | extra);
+            xcb_ungrab_key(conn_, g.code, root_, g.mods | extra);
     }
 
     xcb_keycode_t keyCodeOf(quint32 sym) const
     {
-        if (!sym || !m_symbols)
+        if (!sym || !symbols_)
             return 0;
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, sym);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols_, sym);
         xcb_keycode_t code = codes ? codes[0] : 0;
         std::free(codes);
         return code == XCB_NO_SYMBOL ? 0 : code;
@@ -129,7 +129,7 @@ private:
         if (!numLock)
             return 0;
         xcb_get_modifier_mapping_reply_t *reply =
-            xcb_get_modifier_mapping_reply(m_conn, xcb_get_modifier_mapping(m_conn), nullptr);
+            xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr);
         if (!reply)
             return 0;
         quint16 mask = 0;
@@ -149,11 +149,11 @@ private:
     {
         const quint16 relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1
                                  | XCB_MOD_MASK_4;
-        while (xcb_generic_event_t *ev = xcb_poll_for_event(m_conn)) {
+        while (xcb_generic_event_t *ev = xcb_poll_for_event(conn_)) {
             if ((ev->response_type & 0x7F) == XCB_KEY_PRESS) {
                 auto *press = reinterpret_cast<xcb_key_press_event_t *>(ev);
-                const quint16 state = press->state & relevant & ~m_numLock;
-                for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+                const quint16 state = press->state & relevant & ~numLock_;
+                for (auto it = grabs_.cbegin(); it != grabs_.cend(); ++it) {
                     if (it->code == press->detail && it->mods == state && it->window)
                         QCoreApplication::postEvent(it->window, new THotKeyEvent(it.key().second));
                 }
@@ -162,12 +162,12 @@ private:
         }
     }
 
-    xcb_connection_t *m_conn;
-    xcb_window_t m_root;
-    xcb_key_symbols_t *m_symbols;
-    quint16 m_numLock = 0;
-    QSocketNotifier *m_notifier = nullptr;
-    QMap<QPair<quintptr, int>, Grab> m_grabs;
+    xcb_connection_t *conn_;
+    xcb_window_t root_;
+    xcb_key_symbols_t *symbols_;
+    quint16 numLock_ = 0;
+    QSocketNotifier *notifier_ = nullptr;
+    QMap<QPair<quintptr, int>, Grab> grabs_;
 };
 
 } // namespace

@@ -25,106 +25,106 @@ QTimer *IdleTimer(QLocalSocket *s)
 } // namespace
 
 MsgTransportServer::MsgTransportServer(QObject *parent)
-    : QObject(parent), m_allowedUid(::geteuid())
+    : QObject(parent), allowedUid_(::geteuid())
 {
 }
 
 MsgTransportServer::~MsgTransportServer()
 {
-    if (m_server) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
     }
 }
 
 void MsgTransportServer::setHandler(Handler handler)
 {
-    m_handler = std::move(handler);
+    handler_ = std::move(handler);
 }
 
 void MsgTransportServer::setAllowedUid(uid_t uid)
 {
-    m_allowedUid = uid;
+    allowedUid_ = uid;
 }
 
 void MsgTransportServer::setIdleTimeout(int ms)
 {
-    m_idleTimeoutMs = ms > 0 ? ms : kIdleTimeoutMs;
+    idleTimeoutMs_ = ms > 0 ? ms : kIdleTimeoutMs;
 }
 
 bool MsgTransportServer::listen(const QString &windowClass, const QString &runFolder)
 {
     close();
-    m_error.clear();
+    error_.clear();
     if (!MsgTransport::IsValidClassName(windowClass)) {
-        m_error = QStringLiteral("invalid window class \"%1\"").arg(windowClass);
+        error_ = QStringLiteral("invalid window class \"%1\"").arg(windowClass);
         return false;
     }
     QString folder = runFolder;
     if (folder.isEmpty())
-        folder = MsgTransport::RunFolder(&m_error);
-    else if (!MsgTransport::CheckRunFolder(folder, &m_error))
+        folder = MsgTransport::RunFolder(&error_);
+    else if (!MsgTransport::CheckRunFolder(folder, &error_))
         folder.clear();
     if (folder.isEmpty())
         return false;
     const QString path = MsgTransport::SocketPath(folder, windowClass, QCoreApplication::applicationPid());
     if (QFile::encodeName(path).size() > MsgTransport::kMaxSocketPath) {
-        m_error = QStringLiteral("socket path too long: %1").arg(path);
+        error_ = QStringLiteral("socket path too long: %1").arg(path);
         return false;
     }
     // A socket under our own pid can only be the leftover of a dead process.
     QLocalServer::removeServer(path);
-    m_server = new QLocalServer(this);
-    m_server->setMaxPendingConnections(kMaxConnections);
-    connect(m_server, &QLocalServer::newConnection, this, &MsgTransportServer::onNewConnection);
-    if (!m_server->listen(path)) {
-        m_error = QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
+    server_ = new QLocalServer(this);
+    server_->setMaxPendingConnections(kMaxConnections);
+    connect(server_, &QLocalServer::newConnection, this, &MsgTransportServer::onNewConnection);
+    if (!server_->listen(path)) {
+        error_ = QStringLiteral("cannot listen on %1: %2").arg(path, server_->errorString());
+        delete server_;
+        server_ = nullptr;
         return false;
     }
-    m_path = path;
+    path_ = path;
     return true;
 }
 
 void MsgTransportServer::close()
 {
-    if (!m_server)
+    if (!server_)
         return;
     // close() may be called from a handler: the sockets and the server go
     // later, once no frame of theirs is on the stack.
-    m_server->close(); // also removes the socket file
-    const auto sockets = m_server->findChildren<QLocalSocket *>();
+    server_->close(); // also removes the socket file
+    const auto sockets = server_->findChildren<QLocalSocket *>();
     for (QLocalSocket *s : sockets) {
         s->disconnect(this);
         s->abort();
     }
-    m_server->disconnect(this);
-    m_server->deleteLater();
-    m_server = nullptr;
-    m_connections = 0;
-    m_path.clear();
+    server_->disconnect(this);
+    server_->deleteLater();
+    server_ = nullptr;
+    connections_ = 0;
+    path_.clear();
 }
 
 bool MsgTransportServer::isListening() const
 {
-    return m_server && m_server->isListening();
+    return server_ && server_->isListening();
 }
 
 QString MsgTransportServer::socketPath() const
 {
-    return m_path;
+    return path_;
 }
 
 QString MsgTransportServer::errorString() const
 {
-    return m_error;
+    return error_;
 }
 
 int MsgTransportServer::connectionCount() const
 {
-    return m_connections;
+    return connections_;
 }
 
 bool MsgTransportServer::peerAllowed(QLocalSocket *socket) const
@@ -132,21 +132,21 @@ bool MsgTransportServer::peerAllowed(QLocalSocket *socket) const
     ucred cred{};
     socklen_t len = sizeof cred;
     const int fd = int(socket->socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == m_allowedUid;
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == allowedUid_;
 }
 
 void MsgTransportServer::onNewConnection()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *s = m_server->nextPendingConnection();
+    while (server_ && server_->hasPendingConnections()) {
+        QLocalSocket *s = server_->nextPendingConnection();
         if (!s)
             break;
-        if (m_connections >= kMaxConnections || !peerAllowed(s)) {
+        if (connections_ >= kMaxConnections || !peerAllowed(s)) {
             s->abort();
             s->deleteLater();
             continue;
         }
-        ++m_connections;
+        ++connections_;
         s->setProperty(kCounted, true);
         // Never buffer more than one frame: a flooding peer waits in the kernel.
         s->setReadBufferSize(MsgTransport::kRequestSize);
@@ -156,7 +156,7 @@ void MsgTransportServer::onNewConnection()
         connect(idle, &QTimer::timeout, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::readyRead, this, [this, s] { serve(s); });
-        idle->start(m_idleTimeoutMs);
+        idle->start(idleTimeoutMs_);
         serve(s);
     }
 }
@@ -165,7 +165,7 @@ void MsgTransportServer::drop(QLocalSocket *s)
 {
     if (s->property(kCounted).toBool()) {
         s->setProperty(kCounted, false);
-        --m_connections;
+        --connections_;
     }
     s->abort();
     s->deleteLater();
@@ -190,7 +190,7 @@ void MsgTransportServer::serve(QLocalSocket *s)
         if (idle)
             idle->stop();
         s->setProperty(kBusy, true);
-        const qint64 result = m_handler ? m_handler(req.msg, req.wParam, req.lParam) : 0;
+        const qint64 result = handler_ ? handler_(req.msg, req.wParam, req.lParam) : 0;
         if (!self || !socket)
             return;
         s->setProperty(kBusy, false);
@@ -199,6 +199,6 @@ void MsgTransportServer::serve(QLocalSocket *s)
         s->write(MsgTransport::EncodeReply(result));
         s->flush();
         if (idle)
-            idle->start(m_idleTimeoutMs);
+            idle->start(idleTimeoutMs_);
     }
 }

@@ -51,11 +51,11 @@ private:
     void drop(QLocalSocket *socket);
     bool peerAllowed(QLocalSocket *socket) const;
 
-    QLocalServer *m_server = nullptr;
-    Handler m_handler;
-    uid_t m_allowedUid;
-    int m_idleTimeoutMs = kIdleTimeoutMs;
-    int m_connections = 0;
-    QString m_path;
-    QString m_error;
+    QLocalServer *server_ = nullptr;
+    Handler handler_;
+    uid_t allowedUid_;
+    int idleTimeoutMs_ = kIdleTimeoutMs;
+    int connections_ = 0;
+    QString path_;
+    QString error_;
 };

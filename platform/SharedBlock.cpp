@@ -41,14 +41,14 @@ QByteArray SharedBlock::ObjectName(const QString &blockName)
 bool SharedBlock::create(const QString &blockName, qint64 size)
 {
     close();
-    m_error.clear();
+    error_.clear();
     const QByteArray name = ObjectName(blockName);
     if (name.isEmpty()) {
-        m_error = QStringLiteral("invalid block name \"%1\"").arg(blockName);
+        error_ = QStringLiteral("invalid block name \"%1\"").arg(blockName);
         return false;
     }
     if (size < 1 || size > kMaxSize) {
-        m_error = QStringLiteral("block size %1 outside 1..%2").arg(size).arg(kMaxSize);
+        error_ = QStringLiteral("block size %1 outside 1..%2").arg(size).arg(kMaxSize);
         return false;
     }
     int fd = -1;
@@ -65,40 +65,40 @@ bool SharedBlock::create(const QString &blockName, qint64 size)
         fd = ::shm_open(name.constData(), O_CREAT | O_EXCL | O_RDWR, 0600);
     }
     if (fd < 0) {
-        m_error = ErrnoText(QStringLiteral("cannot create block %1").arg(blockName), errno);
+        error_ = ErrnoText(QStringLiteral("cannot create block %1").arg(blockName), errno);
         return false;
     }
     if (::ftruncate(fd, off_t(size)) != 0) {
-        m_error = ErrnoText(QStringLiteral("cannot size block %1").arg(blockName), errno);
+        error_ = ErrnoText(QStringLiteral("cannot size block %1").arg(blockName), errno);
         ::close(fd);
         ::shm_unlink(name.constData());
         return false;
     }
-    m_fd = fd;
-    m_size = size;
-    m_creator = true;
-    m_name = name;
+    fd_ = fd;
+    size_ = size;
+    creator_ = true;
+    name_ = name;
     return true;
 }
 
 SharedBlock::OpenResult SharedBlock::open(const QString &blockName, qint64 minSize, qint64 maxSize)
 {
     close();
-    m_error.clear();
+    error_.clear();
     const QByteArray name = ObjectName(blockName);
     if (name.isEmpty()) {
-        m_error = QStringLiteral("invalid block name \"%1\"").arg(blockName);
+        error_ = QStringLiteral("invalid block name \"%1\"").arg(blockName);
         return OpenResult::Failed;
     }
     const int fd = ::shm_open(name.constData(), O_RDWR, 0);
     if (fd < 0) {
         const int err = errno;
-        m_error = ErrnoText(QStringLiteral("cannot open block %1").arg(blockName), err);
+        error_ = ErrnoText(QStringLiteral("cannot open block %1").arg(blockName), err);
         return err == ENOENT ? OpenResult::NotFound : OpenResult::Failed;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        m_error = ErrnoText(QStringLiteral("cannot examine block %1").arg(blockName), errno);
+        error_ = ErrnoText(QStringLiteral("cannot examine block %1").arg(blockName), errno);
         ::close(fd);
         return OpenResult::Failed;
     }
@@ -110,38 +110,38 @@ SharedBlock::OpenResult SharedBlock::open(const QString &blockName, qint64 minSi
     else if (st.st_size < qMax<qint64>(1, minSize) || st.st_size > qMin(maxSize, kMaxSize))
         why = QStringLiteral("has the wrong size (%1 bytes)").arg(qint64(st.st_size));
     if (!why.isEmpty()) {
-        m_error = QStringLiteral("block %1 %2").arg(blockName, why);
+        error_ = QStringLiteral("block %1 %2").arg(blockName, why);
         ::close(fd);
         return OpenResult::Refused;
     }
-    m_fd = fd;
-    m_size = st.st_size;
-    m_creator = false;
-    m_name = name;
+    fd_ = fd;
+    size_ = st.st_size;
+    creator_ = false;
+    name_ = name;
     return OpenResult::Ok;
 }
 
 void SharedBlock::close()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        if (m_creator)
-            ::shm_unlink(m_name.constData());
+    if (fd_ >= 0) {
+        ::close(fd_);
+        if (creator_)
+            ::shm_unlink(name_.constData());
     }
-    m_fd = -1;
-    m_size = 0;
-    m_creator = false;
-    m_name.clear();
+    fd_ = -1;
+    size_ = 0;
+    creator_ = false;
+    name_.clear();
 }
 
 QByteArray SharedBlock::read() const
 {
-    if (m_fd < 0)
+    if (fd_ < 0)
         return {};
-    QByteArray bytes(m_size, '\0');
+    QByteArray bytes(size_, '\0');
     qint64 got = 0;
-    while (got < m_size) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + got, size_t(m_size - got), off_t(got));
+    while (got < size_) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, size_t(size_ - got), off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -154,15 +154,15 @@ QByteArray SharedBlock::read() const
 
 bool SharedBlock::write(qint64 offset, const QByteArray &bytes)
 {
-    if (m_fd < 0 || offset < 0 || offset + bytes.size() > m_size)
+    if (fd_ < 0 || offset < 0 || offset + bytes.size() > size_)
         return false;
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_error = ErrnoText(QStringLiteral("cannot write block"), errno);
+            error_ = ErrnoText(QStringLiteral("cannot write block"), errno);
             return false;
         }
         done += n;
@@ -181,9 +181,9 @@ std::optional<QByteArray> SharedBlock::readText() const
 
 bool SharedBlock::writeText(const QByteArray &utf8, qint64 maxBytes)
 {
-    if (m_fd < 0 || m_size < 1)
+    if (fd_ < 0 || size_ < 1)
         return false;
-    qint64 limit = m_size - 1;
+    qint64 limit = size_ - 1;
     if (maxBytes >= 0)
         limit = qMin(limit, maxBytes);
     const qsizetype nul = utf8.indexOf('\0');

@@ -40,10 +40,10 @@ public:
     // Closes the handle and, when we created the block, removes its name.
     void close();
 
-    bool isOpen() const { return m_fd >= 0; }
-    bool isCreator() const { return m_creator; }
-    qint64 size() const { return m_size; }
-    QString errorString() const { return m_error; }
+    bool isOpen() const { return fd_ >= 0; }
+    bool isCreator() const { return creator_; }
+    qint64 size() const { return size_; }
+    QString errorString() const { return error_; }
 
     // The whole block; empty on error.
     QByteArray read() const;
@@ -60,9 +60,9 @@ public:
     static QByteArray CutUtf8(const QByteArray &utf8, qint64 maxBytes);
 
 private:
-    int m_fd = -1;
-    qint64 m_size = 0;
-    bool m_creator = false;
-    QByteArray m_name;
-    QString m_error;
+    int fd_ = -1;
+    qint64 size_ = 0;
+    bool creator_ = false;
+    QByteArray name_;
+    QString error_;
 };

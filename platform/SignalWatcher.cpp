@@ -25,7 +25,7 @@ TSignalWatcher::TSignalWatcher(QObject *parent) : QObject(parent) {}
 
 TSignalWatcher::~TSignalWatcher()
 {
-    for (int sig : m_watched)
+    for (int sig : watched_)
         std::signal(sig, SIG_DFL);
 }
 
@@ -41,11 +41,11 @@ bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
     for (int sig : sigs) {
         if (::sigaction(sig, &sa, nullptr) != 0)
             return false;
-        m_watched << sig;
+        watched_ << sig;
     }
-    if (!m_notifier) {
-        m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &TSignalWatcher::drain);
+    if (!notifier_) {
+        notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TSignalWatcher::drain);
     }
     return true;
 }

@@ -22,6 +22,6 @@ signals:
 
 private:
     void drain();
-    QSocketNotifier *m_notifier = nullptr;
-    QList<int> m_watched;
+    QSocketNotifier *notifier_ = nullptr;
+    QList<int> watched_;
 };

@@ -7,9 +7,9 @@
 
 const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
 
-TICMP::TICMP(IcmpEngine &engine) : Engine(engine)
+TICMP::TICMP(IcmpEngine &engine) : engine_(engine)
 {
-    if (!Engine.Open())
+    if (!engine_.Open())
         throw TICMPException(QStringLiteral("Unable to get ping handle"));
     hICMP = 1;
 }
@@ -70,7 +70,7 @@ int TICMP::Ping()
     request.Ttl = TTL;
     request.TimeoutMs = TimeOut;
     request.Data = data;
-    const IcmpEchoResult r = Engine.Echo(request);
+    const IcmpEchoResult r = engine_.Echo(request);
 
     LastError = r.Status;
     Reply = TIcmpEchoReply{};

@@ -57,7 +57,7 @@ public:
     static QString ErrorString(uint32_t code);
 
 private:
-    IcmpEngine &Engine;
+    IcmpEngine &engine_;
 };
 
 int MinInteger(int a, int b);

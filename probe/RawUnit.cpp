@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 
-TRAW::TRAW(IcmpEngine &engine) : Engine(engine)
+TRAW::TRAW(IcmpEngine &engine) : engine_(engine)
 {
-    if (!Engine.Open()) {
+    if (!engine_.Open()) {
         QString text = Msg(QStringLiteral("RAWError"));
         if (text.isEmpty())  // before the language table exists
             text = QStringLiteral(
@@ -15,18 +15,18 @@ TRAW::TRAW(IcmpEngine &engine) : Engine(engine)
     }
     Socket = 1;
     Packet = BuildPacket();
-    ListenerId = Engine.AddSourceListener([this](uint32_t source) {
+    listenerId_ = engine_.AddSourceListener([this](uint32_t source) {
         {
-            std::lock_guard lock(Mutex);
-            Sources.push_back(source);
+            std::lock_guard lock(mutex_);
+            sources_.push_back(source);
         }
-        Arrived.notify_one();
+        arrived_.notify_one();
     });
 }
 
 TRAW::~TRAW()
 {
-    Engine.RemoveSourceListener(ListenerId);
+    engine_.RemoveSourceListener(listenerId_);
 }
 
 QByteArray TRAW::BuildPacket()
@@ -52,19 +52,19 @@ uint16_t TRAW::InetChkSumm(const QByteArray &bytes)
 
 bool TRAW::Send(const sockaddr_in &destination)
 {
-    return Engine.SendPacket(destination.sin_addr.s_addr, Packet);
+    return engine_.SendPacket(destination.sin_addr.s_addr, Packet);
 }
 
 bool TRAW::Recv(sockaddr_in &source, int waitMs)
 {
-    std::unique_lock lock(Mutex);
-    if (Sources.empty() && waitMs > 0)
-        Arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !Sources.empty(); });
-    if (Sources.empty())
+    std::unique_lock lock(mutex_);
+    if (sources_.empty() && waitMs > 0)
+        arrived_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !sources_.empty(); });
+    if (sources_.empty())
         return false;
     std::memset(&source, 0, sizeof source);
     source.sin_family = AF_INET;
-    source.sin_addr.s_addr = Sources.front();
-    Sources.pop_front();
+    source.sin_addr.s_addr = sources_.front();
+    sources_.pop_front();
     return true;
 }

@@ -41,9 +41,9 @@ public:
     bool Recv(sockaddr_in &source, int waitMs = 0);
 
 private:
-    IcmpEngine &Engine;
-    int ListenerId = 0;
-    std::mutex Mutex;
-    std::condition_variable Arrived;
-    std::deque<uint32_t> Sources;
+    IcmpEngine &engine_;
+    int listenerId_ = 0;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<uint32_t> sources_;
 };

@@ -72,7 +72,7 @@ QStringList TQuorvelMainForm::CurrentLngList()
 
 void TQuorvelMainForm::ShowAppMainForm()
 {
-    m_everShown = true;
+    everShown_ = true;
     if (isMinimized())
         showNormal();
     else
@@ -83,7 +83,7 @@ void TQuorvelMainForm::ShowAppMainForm()
 
 void TQuorvelMainForm::MinimizeMainForm()
 {
-    m_everShown = true;
+    everShown_ = true;
     showMinimized();
 }
 
@@ -124,13 +124,13 @@ void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
 {
     // A window that never showed has only its built-in size: the record read
     // at start stays.
-    if (m_everShown)
+    if (everShown_)
         ::ReadPlacement(placement, this);
 }
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_core || m_core->FormCloseQuery())
+    if (!core_ || core_->FormCloseQuery())
         event->accept();
     else
         event->ignore();

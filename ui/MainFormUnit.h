@@ -14,7 +14,7 @@ class TQuorvelMainForm : public QMainWindow, public IMainView
 public:
     explicit TQuorvelMainForm(QWidget *parent = nullptr);
     // The core is given after construction: it is made with this view.
-    void SetCore(TQuorvelMainCore *core) { m_core = core; }
+    void SetCore(TQuorvelMainCore *core) { core_ = core; }
 
     QLabel *StatusPanel = nullptr;
     QLabel *ErrorIndicator = nullptr;
@@ -37,8 +37,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    TQuorvelMainCore *m_core = nullptr;
-    bool m_everShown = false;
+    TQuorvelMainCore *core_ = nullptr;
+    bool everShown_ = false;
 };
 
 // Headless: no window; what a window would show goes to stderr.

@@ -33,7 +33,7 @@ constexpr int kMainHotKey = 1;
 } // namespace
 
 TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *parent)
-    : QObject(parent), m_view(view), m_bus(new MsgTransportServer(this)), m_headless(headless)
+    : QObject(parent), view_(view), bus_(new MsgTransportServer(this)), headless_(headless)
 {
 }
 
@@ -46,10 +46,10 @@ bool TQuorvelMainCore::FormCreate()
     // table comes next, before any text is shown.
     LanguageUnit::Init();
     if (EntryUnit::CommandLine().UpdateLng) {
-        LanguageUnit::UpdateAllLanguageFiles([this] { return m_view->CurrentLngList(); });
+        LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); });
         return false;
     }
-    m_view->InitErrorIndicator();
+    view_->InitErrorIndicator();
     MapHooks::SetMainWindow(this);
     MapsHistoryUnit::Init();
     // An unreadable file leaves the defaults in force and is reported; the
@@ -68,18 +68,18 @@ bool TQuorvelMainCore::FormCreate()
     // Other copies may reach us once the open-maps list exists.
     StartBus();
     SetLanguage(config.Language);
-    if (!m_headless)
-        m_view->ApplyPlacement(config.Window);
+    if (!headless_)
+        view_->ApplyPlacement(config.Window);
     Status(Msg(QStringLiteral("Init")));
-    if (!m_headless)
+    if (!headless_)
         InitMinimizedState();
     GeneralInit();
-    if (!m_headless)
-        HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, m_hotKeyRegistered);
+    if (!headless_)
+        HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, hotKeyRegistered_);
     SetStarted(true);
     if (TMap *map = MapsUnit::CurrentMap()) {
-        m_currentMap = map->FileName;
-        m_view->SetMapCaption(m_currentMap);
+        currentMap_ = map->FileName;
+        view_->SetMapCaption(currentMap_);
     }
     return true;
 }
@@ -87,9 +87,9 @@ bool TQuorvelMainCore::FormCreate()
 void TQuorvelMainCore::InitMinimizedState()
 {
     const qint64 size = GetFileSize64(Config::ConfigFileName());
-    m_firstRun = size < 40;
+    firstRun_ = size < 40;
     const TConfigValues &config = Config::Values();
-    if (config.LaunchAsMinimized && !EntryUnit::CommandLine().Show && !m_firstRun) {
+    if (config.LaunchAsMinimized && !EntryUnit::CommandLine().Show && !firstRun_) {
         // Without a tray icon to bring it back, a window kept hidden would be
         // lost for the run: it goes to the task bar instead.
         MinimizeMainForm();
@@ -113,8 +113,8 @@ void TQuorvelMainCore::PutStateIntoSettings()
         config.EditMode = map->EditMode;
         AppearanceUnit::DefaultAppearance().Assign(map->Appearance);
     }
-    if (!m_headless)
-        m_view->ReadPlacement(config.Window);
+    if (!headless_)
+        view_->ReadPlacement(config.Window);
 }
 
 bool TQuorvelMainCore::event(QEvent *e)
@@ -129,9 +129,9 @@ bool TQuorvelMainCore::event(QEvent *e)
 
 void TQuorvelMainCore::StartBus()
 {
-    m_bus->setHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
-    if (!m_bus->listen(QString::fromLatin1(MsgTransport::kMainFormClass), m_runFolder))
-        std::fprintf(stderr, "Window messages are off: %s\n", qPrintable(m_bus->errorString()));
+    bus_->setHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
+    if (!bus_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder_))
+        std::fprintf(stderr, "Window messages are off: %s\n", qPrintable(bus_->errorString()));
 }
 
 bool TQuorvelMainCore::FormCloseQuery()
@@ -139,7 +139,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     if (IsClosing())
         return true;
     const bool canClose =
-        m_forcedClose || (!Config::Values().MinimizeOnClose && !EntryUnit::IsRunAsService());
+        forcedClose_ || (!Config::Values().MinimizeOnClose && !EntryUnit::IsRunAsService());
     if (!canClose) {
         MinimizeMainForm();
         return false;
@@ -151,11 +151,11 @@ bool TQuorvelMainCore::FormCloseQuery()
     // is asked here.
     SetClosing(true);
     // Nothing may reach the units while they go down.
-    m_bus->close();
+    bus_->close();
     Config::SetBeforeSave(nullptr);
     Config::Destroy();
-    m_view->DestroyErrorIndicator();
-    HotKeyUnit::DeleteHotKey(this, kMainHotKey, m_hotKeyRegistered);
+    view_->DestroyErrorIndicator();
+    HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     MapsUnit::Destroy();
     MapsHistoryUnit::Destroy();
     MapHooks::SetMainWindow(nullptr);
@@ -168,7 +168,7 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64, qint64)
     switch (msg) {
     case RestoreApplication:
         // A window that cannot show itself cannot take over from a new copy.
-        if (IsClosingOrNotStarted() || m_headless)
+        if (IsClosingOrNotStarted() || headless_)
             return 0;
         ShowAppMainForm();
         return 1;
@@ -177,8 +177,8 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64, qint64)
             OpenHandedOverFile();
         return 1;
     case CloseVantel:
-        if (!IsClosingOrNotStarted() && !m_closeMessageSeen) {
-            m_closeMessageSeen = true;
+        if (!IsClosingOrNotStarted() && !closeMessageSeen_) {
+            closeMessageSeen_ = true;
             QTimer::singleShot(0, this, &TQuorvelMainCore::Exit2Click);
         }
         return 0;
@@ -209,7 +209,7 @@ void TQuorvelMainCore::Exit2Click()
         ShowError(Msg(QStringLiteral("UnableToCloseService")));
         return;
     }
-    m_forcedClose = true;
+    forcedClose_ = true;
     RequestClose();
 }
 
@@ -219,7 +219,7 @@ void TQuorvelMainCore::actExitExecute()
         ShowError(Msg(QStringLiteral("UnableToCloseService")));
         return;
     }
-    m_forcedClose = true;
+    forcedClose_ = true;
     RequestClose();
 }
 
@@ -227,18 +227,18 @@ void TQuorvelMainCore::ServiceStop()
 {
     if (IsClosing())
         return;
-    m_forcedClose = true;
+    forcedClose_ = true;
     RequestClose();
 }
 
 void TQuorvelMainCore::ServicePause()
 {
-    m_paused = true;
+    paused_ = true;
 }
 
 void TQuorvelMainCore::ServiceContinue()
 {
-    m_paused = false;
+    paused_ = false;
 }
 
 void TQuorvelMainCore::RequestClose()
@@ -250,25 +250,25 @@ void TQuorvelMainCore::RunClose()
 {
     if (IsClosing())
         return;
-    m_view->DismissModals();
-    if (!m_view->CloseWindow())
+    view_->DismissModals();
+    if (!view_->CloseWindow())
         FormCloseQuery();
 }
 
 void TQuorvelMainCore::ShowAppMainForm()
 {
-    if (m_headless)
+    if (headless_)
         return;
-    m_hidden = false;
-    m_view->ShowAppMainForm();
+    hidden_ = false;
+    view_->ShowAppMainForm();
 }
 
 void TQuorvelMainCore::MinimizeMainForm()
 {
-    if (m_headless)
+    if (headless_)
         return;
-    m_hidden = true;
-    m_view->MinimizeMainForm();
+    hidden_ = true;
+    view_->MinimizeMainForm();
 }
 
 void TQuorvelMainCore::Load(const QString &fileName, bool reload)
@@ -278,11 +278,11 @@ void TQuorvelMainCore::Load(const QString &fileName, bool reload)
     if (!isNew && reload)
         map->Reload(true);
     MapsUnit::SetCurrentMap(map);
-    m_currentMap = map->FileName;
-    m_view->SetMapCaption(m_currentMap);
+    currentMap_ = map->FileName;
+    view_->SetMapCaption(currentMap_);
 }
 
 void TQuorvelMainCore::Status(const QString &text)
 {
-    m_view->Status(text);
+    view_->Status(text);
 }

@@ -19,7 +19,7 @@ public:
     ~TQuorvelMainCore() override;
 
     // Where the message socket goes; empty (the default) is the user's run folder.
-    void SetRunFolder(const QString &folder) { m_runFolder = folder; }
+    void SetRunFolder(const QString &folder) { runFolder_ = folder; }
 
     // Brings the units up in their fixed order and opens the first map. False
     // when the run ends here ("/updatelng").
@@ -46,13 +46,13 @@ public:
     // Opens a map; reload reads it again when it is open already.
     void Load(const QString &fileName, bool reload);
 
-    bool Headless() const { return m_headless; }
-    bool ForcedClose() const { return m_forcedClose; }
-    bool Hidden() const { return m_hidden; }
-    bool FirstRun() const { return m_firstRun; }
-    bool Paused() const { return m_paused; }
-    QString CurrentMapFileName() const { return m_currentMap; }
-    MsgTransportServer *Bus() const { return m_bus; }
+    bool Headless() const { return headless_; }
+    bool ForcedClose() const { return forcedClose_; }
+    bool Hidden() const { return hidden_; }
+    bool FirstRun() const { return firstRun_; }
+    bool Paused() const { return paused_; }
+    QString CurrentMapFileName() const { return currentMap_; }
+    MsgTransportServer *Bus() const { return bus_; }
 
     // IMainWindow
     void OnGroupOrDeviceChanged() override {}
@@ -81,15 +81,15 @@ private:
     void RunClose();
     void OpenHandedOverFile();
 
-    IMainView *m_view;
-    MsgTransportServer *m_bus;
-    QString m_runFolder;
-    bool m_headless;
-    bool m_forcedClose = false;
-    bool m_hidden = true;
-    bool m_firstRun = false;
-    bool m_paused = false;
-    bool m_closeMessageSeen = false;
-    bool m_hotKeyRegistered = false;
-    QString m_currentMap;
+    IMainView *view_;
+    MsgTransportServer *bus_;
+    QString runFolder_;
+    bool headless_;
+    bool forcedClose_ = false;
+    bool hidden_ = true;
+    bool firstRun_ = false;
+    bool paused_ = false;
+    bool closeMessageSeen_ = false;
+    bool hotKeyRegistered_ = false;
+    QString currentMap_;
 };

@@ -208,16 +208,16 @@ int Uninstall(const TCommandLine &cmd)
 
 // --- control signals --------------------------------------------------------
 
-TQVService::TQVService(QObject *parent) : QObject(parent), m_watcher(this)
+TQVService::TQVService(QObject *parent) : QObject(parent), watcher_(this)
 {
-    connect(&m_watcher, &TSignalWatcher::Signalled, this, &TQVService::onSignal);
+    connect(&watcher_, &TSignalWatcher::Signalled, this, &TQVService::onSignal);
 }
 
 TQVService::~TQVService() = default;
 
 bool TQVService::Install()
 {
-    return m_watcher.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
+    return watcher_.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
 void TQVService::onSignal(int sig)

@@ -60,5 +60,5 @@ signals:
 
 private:
     void onSignal(int sig);
-    TSignalWatcher m_watcher;
+    TSignalWatcher watcher_;
 };
