@@ -5,13 +5,9 @@
 #include "ResolveUnit.h"
 #include "SysUnit.h"
 
-#include <QBrush>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPen>
 #include <arpa/inet.h>
-#include <cmath>
 #include <netinet/in.h>
 
 TTraceRoute *CurrentTraceRoute = nullptr;
@@ -54,39 +50,48 @@ TTraceRoute::~TTraceRoute()
 {
     if (CurrentTraceRoute == this)
         CurrentTraceRoute = nullptr;
-    delete Data;
+    Cancel();
+    wait();
 }
 
+void TTraceRoute::Cancel()
+{
+    Cancelled = true;
+    StopSource.request_stop();
+}
+
+bool TTraceRoute::StopRequested() const
+{
+    return Cancelled || isInterruptionRequested() || IsClosing();
+}
+
+// Worker side: the line travels as a value in a queued call, so the worker
+// never waits for the main thread, which may itself be waiting for the
+// worker during a teardown.
 void TTraceRoute::Status(const QString &text, const QString &ip, bool header, int hop, const QColor &color,
                          const QString &hostName)
 {
-    Data = new TTraceRouteData;
-    Data->Text = text;
-    Data->IP = ip;
-    Data->Header = header;
-    Data->Hop = hop;
-    Data->Color = color;
-    Data->HostName = hostName;
-    if (Cancelled || isInterruptionRequested()) {
-        Stopped = true;
-    } else {
-        QMetaObject::invokeMethod(this, "ShowStatus", Qt::BlockingQueuedConnection);
-    }
-    delete Data;
-    Data = nullptr;
-}
-
-void TTraceRoute::ShowStatus()
-{
-    if (isInterruptionRequested() || Cancelled) {
+    if (StopRequested()) {
         Stopped = true;
         return;
     }
-    if (OnStatus) {
-        TTraceRouteData *data = Data;
-        Data = nullptr;
-        OnStatus(data);
+    TTraceRouteData data;
+    data.Text = text;
+    data.IP = ip;
+    data.Header = header;
+    data.Hop = hop;
+    data.Color = color;
+    data.HostName = hostName;
+    QMetaObject::invokeMethod(this, [this, data] { ShowStatus(data); }, Qt::QueuedConnection);
+}
+
+void TTraceRoute::ShowStatus(const TTraceRouteData &data)
+{
+    if (Stopped || StopRequested()) {
+        Stopped = true;
+        return;
     }
+    emit OnStatus(data);
 }
 
 void TTraceRoute::run()
@@ -101,7 +106,7 @@ void TTraceRoute::run()
 void TTraceRoute::Execute()
 {
     sockaddr_in found{};
-    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs)) {
+    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs, StopSource.get_token())) {
         Status(QStringLiteral("Unable to resolve target system name ") + Address + QStringLiteral("."), QString(),
                false, 0, Red, QString());
         return;
@@ -110,21 +115,21 @@ void TTraceRoute::Execute()
     const QString targetIP = dotted(target);
     Status(QStringLiteral("Tracing route to ") + Address + QStringLiteral(" [") + targetIP + QStringLiteral("]"),
            QString(), true, 0, Lime, Address);
-    if (Stopped)
-        return;
 
     TICMP icmp(Engine);
     icmp.SetAddress(targetIP);
     icmp.TimeOut = TimeOut;
     for (int ttl = 1; ttl <= MaxTTL; ++ttl) {
+        if (StopRequested()) {
+            Stopped = true;
+            return;
+        }
         icmp.TTL = ttl;
         if (icmp.Ping() > 0) {
             const QString hop = dotted(icmp.Reply.Address);
             const QString name = ResolveNames ? ResolveAddressToName(hop, TimeOut) : QString();
             Status(TraceRouteUnit::HopLine(ttl, icmp.Reply.RoundTripTime, hop, name), hop, false, ttl, Yellow,
                    name);
-            if (Stopped)
-                return;
             if (endsRoute(icmp.LastError)) {
                 QString text;
                 icmp.GetErrorString(text);
@@ -139,8 +144,6 @@ void TTraceRoute::Execute()
             QString text;
             icmp.GetErrorString(text);
             Status(TraceRouteUnit::TimeOutLine(ttl, text), QString(), false, 0, Red, QString());
-            if (Stopped)
-                return;
         } else {
             QString text;
             icmp.GetErrorString(text);
@@ -159,49 +162,6 @@ QString TraceRouteUnit::HopLine(int ttl, uint32_t roundTripMs, const QString &ip
 QString TraceRouteUnit::TimeOutLine(int ttl, const QString &statusText)
 {
     return PadLeft(QString::number(ttl), 2) + QStringLiteral("     * ms  ") + statusText;
-}
-
-QPolygon TraceRouteUnit::Arrow(const QPoint &p1, const QPoint &p2)
-{
-    const double dx = p2.x() - p1.x();
-    const double dy = p2.y() - p1.y();
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 1e-10))
-        return {};
-    const double c = dx / length;
-    const double s = dy / length;
-    const double corners[7][2] = {{-2, 2},          {-2, -2},         {length - 10, -2}, {length - 10, -7},
-                                  {length - 3, 0},  {length - 10, 7}, {length - 10, 2}};
-    QPolygon polygon;
-    for (const auto &k : corners)
-        polygon << QPoint(int(std::lround(k[0] * c - k[1] * s)) + p1.x(),
-                          int(std::lround(k[0] * s + k[1] * c)) + p1.y());
-    return polygon;
-}
-
-void TraceRouteUnit::DrawTraceRoute(QPainter &canvas, const QList<TTraceRouteData *> &lines,
-                                    const std::function<bool(const TTraceRouteData &, QPoint &)> &pointOf,
-                                    const QPoint &offset)
-{
-    canvas.save();
-    canvas.setBrush(QBrush(Qt::red, Qt::SolidPattern));
-    canvas.setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine));
-    bool havePrevious = false;
-    QPoint previous;
-    for (const TTraceRouteData *line : lines) {
-        QPoint point;
-        if (!line || !line->Device || !pointOf(*line, point))
-            continue;
-        point += offset;
-        if (havePrevious) {
-            const QPolygon arrow = Arrow(previous, point);
-            if (!arrow.isEmpty())
-                canvas.drawPolygon(arrow);
-        }
-        previous = point;
-        havePrevious = true;
-    }
-    canvas.restore();
 }
 
 bool LogTraceRoute(const QString &text, bool withHeader)

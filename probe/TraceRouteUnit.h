@@ -1,69 +1,81 @@
 #pragma once
 // Trace route: echo requests with a growing time to live, one hop after the
-// other, each hop reported to the main thread as a coloured line; the route
-// drawn on the map as red arrows; and the optional trace log.
+// other, each hop reported to the main thread as a coloured line; and the
+// optional trace log. The route is drawn on the map by map/TraceRouteDraw.
 #include "IcmpEngine.h"
+#include "TraceRouteDraw.h"
 
 #include <QColor>
-#include <QDateTime>
-#include <QList>
-#include <QPoint>
-#include <QPolygon>
+#include <QMetaType>
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <functional>
+#include <stop_token>
 
-class QPainter;
-class TDevice;
-
+// One reported line, handed over by value.
 struct TTraceRouteData {
     QString Text;
     QString IP;
     QString HostName;
     QColor Color;
     int Hop = 0;
-    TDevice *Device = nullptr;  // filled by the main window
-    int AddressIndex = -1;      // filled by the main window
+    // The device this hop is, with its address index; filled by the main
+    // window, none on creation.
+    TMapDeviceRef Device;
     bool Header = false;
 };
+Q_DECLARE_METATYPE(TTraceRouteData)
 
 class TTraceRoute : public QThread {
     Q_OBJECT
 public:
-    // Created idle: set OnStatus, then start(). Deletes itself when run ends
-    // unless FreeOnTerminate is cleared.
+    // Created idle: connect OnStatus, then start(). Deletes itself when run
+    // ends unless FreeOnTerminate is cleared.
     TTraceRoute(const QString &address, bool resolveNames, IcmpEngine &engine = IcmpEngine::Instance());
+    // Cancels a trace still running and waits for it, which takes at most
+    // one network wait.
     ~TTraceRoute() override;
 
     int TimeOut = 4000;
-    std::atomic<bool> Stopped{false};
-    std::atomic<bool> Cancelled{false};
-    // Receives every line on the main thread and takes it over.
-    std::function<void(TTraceRouteData *data)> OnStatus;
     QString Address;
     bool ResolveNames = false;
     int MaxTTL = 255;
     bool FreeOnTerminate = true;
 
-    void Status(const QString &text, const QString &ip, bool header, int hop, const QColor &color,
-                const QString &hostName);
+    // Ends the trace at its next step, a pending target lookup at once; no
+    // line is delivered after it. Any thread.
+    void Cancel();
+    bool IsCancelled() const { return Cancelled; }
+
+signals:
+    // Every line, on the thread that created the trace, in order. Nothing
+    // arrives once the trace is cancelled or interrupted or the program is
+    // closing.
+    void OnStatus(const TTraceRouteData &data);
 
 protected:
     void run() override;
 
 private:
-    Q_INVOKABLE void ShowStatus();
+    // The worker must end: cancelled, interrupted, or the program closing.
+    bool StopRequested() const;
+    void Status(const QString &text, const QString &ip, bool header, int hop, const QColor &color,
+                const QString &hostName);
+    void ShowStatus(const TTraceRouteData &data);
     void Execute();
     IcmpEngine &Engine;
-    TTraceRouteData *Data = nullptr;
+    std::atomic<bool> Cancelled{false};
+    // Set once a stop was seen, so lines already queued are dropped even
+    // after the thread has finished.
+    std::atomic<bool> Stopped{false};
+    std::stop_source StopSource;
 };
 
 // The running trace, if any; cleared when that trace is destroyed.
 extern TTraceRoute *CurrentTraceRoute;
 
 namespace TraceRouteUnit {
-// Time-out of the target and hop name lookups.
+// Time-out of the target name lookup.
 constexpr int ResolveTimeOutMs = 30000;
 // Trace log settings (section "TraceRoute" of the main settings); a relative
 // file name lies in the program folder.
@@ -72,13 +84,6 @@ extern QString TraceRouteLogFile;
 
 QString HopLine(int ttl, uint32_t roundTripMs, const QString &ip, const QString &hostName);
 QString TimeOutLine(int ttl, const QString &statusText);
-// The arrow from p1 to p2 (offset already added); empty when the points meet.
-QPolygon Arrow(const QPoint &p1, const QPoint &p2);
-// Draws arrows between consecutive lines that have a point on the map;
-// pointOf says where a line's device (or extra address) is.
-void DrawTraceRoute(QPainter &canvas, const QList<TTraceRouteData *> &lines,
-                    const std::function<bool(const TTraceRouteData &, QPoint &)> &pointOf,
-                    const QPoint &offset);
 } // namespace TraceRouteUnit
 
 // Appends a trace to the log when logging is on. False when the file cannot

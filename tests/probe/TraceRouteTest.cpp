@@ -1,5 +1,5 @@
-// Trace route: line formats, arrows, and traces through the private chain
-// (this namespace -> router -> far host) with their log.
+// Trace route: line formats, and traces through the private chain (this
+// namespace -> router -> far host) with their log and their stopping.
 #include "TraceRouteUnit.h"
 #include "ClockUnit.h"
 #include "ResolveUnit.h"
@@ -9,12 +9,13 @@
 #include <TestUtil.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QImage>
-#include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <functional>
 
 namespace {
 
@@ -29,43 +30,6 @@ TEST(TraceRoute, LineFormats)
               std::string("255 123456 ms  [255.255.255.255] x"));
     EXPECT_EQ(TraceRouteUnit::TimeOutLine(3, QStringLiteral("Request timed out")).toStdString(),
               std::string(" 3     * ms  Request timed out"));
-}
-
-TEST(TraceRoute, ArrowPolygons)
-{
-    struct Case { QPoint P1, P2; QPolygon Expected; };
-    const Case cases[] = {
-        {{0, 0}, {100, 0}, QPolygon({{-2, 2}, {-2, -2}, {90, -2}, {90, -7}, {97, 0}, {90, 7}, {90, 2}})},
-        // Downwards: the frame turns by 90 degrees, then moves to P1.
-        {{10, 20}, {10, 70}, QPolygon({{8, 18}, {12, 18}, {12, 60}, {17, 60}, {10, 67}, {3, 60}, {8, 60}})},
-        {{5, 5}, {5, 5}, QPolygon()},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(TraceRouteUnit::Arrow(c.P1, c.P2), c.Expected) << c.P1.x() << "," << c.P1.y();
-}
-
-TEST(TraceRoute, ArrowsOnlyBetweenLinesWithDevicesAtDifferentPoints)
-{
-    auto *a = reinterpret_cast<TDevice *>(0x10);
-    TTraceRouteData header, first, unmapped, second, same;
-    first.Device = a;
-    second.Device = a;
-    same.Device = a;
-    QHash<const TTraceRouteData *, QPoint> at = {{&first, {10, 10}}, {&second, {60, 10}}, {&same, {60, 10}}};
-    auto pointOf = [&](const TTraceRouteData &line, QPoint &p) {
-        p = at.value(&line);
-        return true;
-    };
-    QImage image(100, 40, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        TraceRouteUnit::DrawTraceRoute(painter, {&header, &first, &unmapped, &second, &same}, pointOf, {0, 5});
-    }
-    // One arrow from (10,15) to (60,15): red inside its shaft, white beyond its tip.
-    EXPECT_EQ(image.pixelColor(30, 15), QColor(Qt::red));
-    EXPECT_EQ(image.pixelColor(59, 15), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
 }
 
 struct Line {
@@ -96,6 +60,7 @@ protected:
     void TearDown() override
     {
         TraceRouteUnit::LogTraceRoute = false;
+        SetClosing(false);
         SetClock(nullptr);
         Resolve::SetLookupFunction(nullptr);
         if (!OldFolder.isEmpty())
@@ -110,11 +75,13 @@ protected:
         trace->MaxTTL = maxTtl;
         trace->TimeOut = timeOut;
         QList<Line> lines;
-        trace->OnStatus = [&](TTraceRouteData *d) {
-            lines << Line{d->Text, d->IP, d->Color, d->Hop, d->Header};
-            LogTraceRoute(d->Text, d->Header);
-            delete d;
-        };
+        // No context object: the slot runs where the signal is emitted,
+        // which must be the main thread.
+        QObject::connect(trace, &TTraceRoute::OnStatus, [&](const TTraceRouteData &d) {
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            lines << Line{d.Text, d.IP, d.Color, d.Hop, d.Header};
+            LogTraceRoute(d.Text, d.Header);
+        });
         QEventLoop loop;
         QObject::connect(trace, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         trace->start();
@@ -184,6 +151,57 @@ TEST_F(TraceNetTest, SilentHopsAreStarredAndTheTraceGoesOn)
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(lines[i].Text, QStringLiteral("%1     * ms  Request timed out").arg(i, 2));
         EXPECT_EQ(lines[i].Color, Red);
+    }
+}
+
+// Each way of stopping ends a trace into the black hole (a time-out per hop,
+// over a minute for all of them) after the hop in flight, and no line is
+// delivered after the stop. A teardown that waits for the thread is thus held
+// for one time-out at most.
+TEST_F(TraceNetTest, StoppingEndsTheTraceAtOnceAndDeliversNoMoreLines)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TTraceRoute &)> Stop;
+    };
+    const Case cases[] = {
+        {"program closing", [](TTraceRoute &) { SetClosing(true); }},
+        {"cancelled", [](TTraceRoute &t) { t.Cancel(); }},
+        {"interrupted", [](TTraceRoute &t) { t.requestInterruption(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetClosing(false);
+        IcmpEngine engine(Backend);
+        auto *trace = new TTraceRoute(QStringLiteral("203.0.113.99"), false, engine);
+        trace->FreeOnTerminate = false;
+        trace->TimeOut = 300;
+        QList<TTraceRouteData> lines;
+        QObject::connect(trace, &TTraceRoute::OnStatus, [&](const TTraceRouteData &d) {
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            lines << d;
+            if (lines.size() == 2)
+                c.Stop(*trace);
+        });
+        QEventLoop loop;
+        bool finished = false;
+        QObject::connect(trace, &QThread::finished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
+        // Far beyond one hop, far below the whole trace.
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        trace->start();
+        loop.exec();
+        EXPECT_TRUE(finished);
+        // Lines still queued when the thread ended would show up now.
+        QCoreApplication::processEvents();
+        delete trace;
+        // The lines are the receiver's own copies.
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].Header);
+        EXPECT_EQ(lines[1].Text, QStringLiteral(" 1     * ms  Request timed out"));
+        EXPECT_FALSE(lines[1].Device.IsSet());
     }
 }
 
