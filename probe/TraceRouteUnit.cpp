@@ -38,7 +38,7 @@ bool endsRoute(uint32_t status)
 } // namespace
 
 TTraceRoute::TTraceRoute(const QString &address, bool resolveNames, IcmpEngine &engine)
-    : Address(address), ResolveNames(resolveNames), Engine(engine)
+    : Address(address), ResolveNames(resolveNames), engine_(engine)
 {
     connect(this, &QThread::finished, this, [this] {
         if (FreeOnTerminate)
@@ -56,13 +56,13 @@ TTraceRoute::~TTraceRoute()
 
 void TTraceRoute::Cancel()
 {
-    Cancelled = true;
-    StopSource.request_stop();
+    cancelled_ = true;
+    stopSource_.request_stop();
 }
 
 bool TTraceRoute::StopRequested() const
 {
-    return Cancelled || isInterruptionRequested() || IsClosing();
+    return cancelled_ || isInterruptionRequested() || IsClosing();
 }
 
 // Worker side: the line travels as a value in a queued call, so the worker
@@ -72,7 +72,7 @@ void TTraceRoute::Status(const QString &text, const QString &ip, bool header, in
                          const QString &hostName)
 {
     if (StopRequested()) {
-        Stopped = true;
+        stopped_ = true;
         return;
     }
     TTraceRouteData data;
@@ -87,8 +87,8 @@ void TTraceRoute::Status(const QString &text, const QString &ip, bool header, in
 
 void TTraceRoute::ShowStatus(const TTraceRouteData &data)
 {
-    if (Stopped || StopRequested()) {
-        Stopped = true;
+    if (stopped_ || StopRequested()) {
+        stopped_ = true;
         return;
     }
     emit OnStatus(data);
@@ -106,7 +106,7 @@ void TTraceRoute::run()
 void TTraceRoute::Execute()
 {
     sockaddr_in found{};
-    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs, StopSource.get_token())) {
+    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs, stopSource_.get_token())) {
         Status(QStringLiteral("Unable to resolve target system name ") + Address + QStringLiteral("."), QString(),
                false, 0, Red, QString());
         return;
@@ -116,12 +116,12 @@ void TTraceRoute::Execute()
     Status(QStringLiteral("Tracing route to ") + Address + QStringLiteral(" [") + targetIP + QStringLiteral("]"),
            QString(), true, 0, Lime, Address);
 
-    TICMP icmp(Engine);
+    TICMP icmp(engine_);
     icmp.SetAddress(targetIP);
     icmp.TimeOut = TimeOut;
     for (int ttl = 1; ttl <= MaxTTL; ++ttl) {
         if (StopRequested()) {
-            Stopped = true;
+            stopped_ = true;
             return;
         }
         icmp.TTL = ttl;

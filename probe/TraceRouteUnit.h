@@ -45,7 +45,7 @@ public:
     // Ends the trace at its next step, a pending target lookup at once; no
     // line is delivered after it. Any thread.
     void Cancel();
-    bool IsCancelled() const { return Cancelled; }
+    bool IsCancelled() const { return cancelled_; }
 
 signals:
     // Every line, on the thread that created the trace, in order. Nothing
@@ -63,12 +63,12 @@ private:
                 const QString &hostName);
     void ShowStatus(const TTraceRouteData &data);
     void Execute();
-    IcmpEngine &Engine;
-    std::atomic<bool> Cancelled{false};
+    IcmpEngine &engine_;
+    std::atomic<bool> cancelled_{false};
     // Set once a stop was seen, so lines already queued are dropped even
     // after the thread has finished.
-    std::atomic<bool> Stopped{false};
-    std::stop_source StopSource;
+    std::atomic<bool> stopped_{false};
+    std::stop_source stopSource_;
 };
 
 // The running trace, if any; cleared when that trace is destroyed.
