@@ -264,14 +264,23 @@ bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::sto
     return true;
 }
 
+QString DottedText(in_addr_t address)
+{
+    // inet_ntop rather than inet_ntoa: callers run on worker threads too, and
+    // inet_ntoa answers in one static buffer.
+    in_addr a{};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
 QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop)
 {
     sockaddr_in addr{};
     if (!ResolveHost(name, addr, timeoutMs, stop))
         return name;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    return QString::fromLatin1(text);
+    return DottedText(addr.sin_addr.s_addr);
 }
 
 bool MakeSockAddr(const QString &text, int defaultPort, sockaddr_in &addr, std::stop_token stop, int timeoutMs)
