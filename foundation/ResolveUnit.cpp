@@ -113,31 +113,49 @@ void ReleaseSlot()
 }
 
 // Shared by the caller and its worker; whichever lets go last frees it.
-template <class R>
+template <class V>
 struct TRecord {
     std::mutex lock;
     std::condition_variable_any finished;
     bool done = false;
-    R result{};
+    bool ok = false;
+    V value{};
+    int error = 0;
 };
 
-// Runs work on a worker thread and waits for it at most timeoutMs (or for
-// ever with a negative time-out), or until stop is requested. Returns the
-// result when the worker finished in time; otherwise sets why to ETIMEDOUT,
-// EINTR (stopped) or EAGAIN (no thread) and leaves the worker to finish
-// alone.
-template <class R>
-std::optional<R> RunBounded(std::function<R()> work, int timeoutMs, std::stop_token stop, int &why)
+// A lookup: true with the value found, else false with the resolver's error.
+template <class V>
+using TLookupWork = std::function<bool(V &value, int &error)>;
+
+// Runs the lookup and gives what it found, setting this thread's last error
+// either way. Without a time-out or a stop the lookup runs on the calling
+// thread. Otherwise it runs on a worker thread, waited for at most timeoutMs
+// (for ever with a negative time-out) or until stop is requested; a caller
+// that gives up (ETIMEDOUT, EINTR when stopped, EAGAIN when no thread could
+// start) leaves the worker to finish alone.
+template <class V>
+std::optional<V> BoundedLookup(TLookupWork<V> lookup, int timeoutMs, std::stop_token stop)
 {
-    const bool infinite = timeoutMs < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-    const auto failWith = [&why](int code) {
-        why = code;
-        return std::optional<R>();
+    const auto answer = [](bool ok, V &value, int error) {
+        tLastError = ok ? 0 : (error ? error : EAI_NONAME);
+        return ok ? std::optional<V>(std::move(value)) : std::nullopt;
+    };
+    const auto giveUp = [](int why) {
+        tLastError = why;
+        return std::optional<V>();
     };
 
+    const bool infinite = timeoutMs < 0;
+    if (infinite && !stop.stop_possible()) {
+        V value{};
+        int error = 0;
+        const bool ok = lookup(value, error);
+        return answer(ok, value, error);
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+
     if (stop.stop_requested())
-        return failWith(EINTR);
+        return giveUp(EINTR);
 
     TSlots &pool = Slots();
     {
@@ -146,17 +164,21 @@ std::optional<R> RunBounded(std::function<R()> work, int timeoutMs, std::stop_to
         const bool got = infinite ? pool.freed.wait(g, stop, hasSlot)
                                   : pool.freed.wait_until(g, stop, deadline, hasSlot);
         if (!got)
-            return failWith(stop.stop_requested() ? EINTR : ETIMEDOUT);
+            return giveUp(stop.stop_requested() ? EINTR : ETIMEDOUT);
         ++pool.used;
     }
 
-    auto record = std::make_shared<TRecord<R>>();
+    auto record = std::make_shared<TRecord<V>>();
     try {
-        std::thread([record, work = std::move(work)] {
-            R r = work();
+        std::thread([record, lookup = std::move(lookup)] {
+            V value{};
+            int error = 0;
+            const bool ok = lookup(value, error);
             {
                 std::lock_guard g(record->lock);
-                record->result = std::move(r);
+                record->ok = ok;
+                record->value = std::move(value);
+                record->error = error;
                 record->done = true;
             }
             record->finished.notify_all();
@@ -164,7 +186,7 @@ std::optional<R> RunBounded(std::function<R()> work, int timeoutMs, std::stop_to
         }).detach();
     } catch (const std::system_error &) {
         ReleaseSlot();
-        return failWith(EAGAIN);
+        return giveUp(EAGAIN);
     }
 
     std::unique_lock g(record->lock);
@@ -172,9 +194,8 @@ std::optional<R> RunBounded(std::function<R()> work, int timeoutMs, std::stop_to
     const bool done = infinite ? record->finished.wait(g, stop, isDone)
                                : record->finished.wait_until(g, stop, deadline, isDone);
     if (!done)
-        return failWith(stop.stop_requested() ? EINTR : ETIMEDOUT);
-    why = 0;
-    return std::move(record->result);
+        return giveUp(stop.stop_requested() ? EINTR : ETIMEDOUT);
+    return answer(record->ok, record->value, record->error);
 }
 
 bool ParseDotted(const QString &text, in_addr &address)
@@ -190,13 +211,6 @@ bool ParseDotted(const QString &text, in_addr &address)
     freeaddrinfo(res);
     return true;
 }
-
-struct TLookupResult {
-    bool ok = false;
-    in_addr address{};
-    QString name;
-    int error = 0;
-};
 
 } // namespace
 
@@ -233,35 +247,27 @@ bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::sto
     }
 
     const Resolve::TLookupFn lookup = CurrentLookup();
-    TLookupResult r;
-    if (timeoutMs < 0 && !stop.stop_possible()) {
-        r.ok = lookup(name, r.address, r.error);
-    } else {
-        int why = 0;
-        auto got = RunBounded<TLookupResult>(
-            [lookup, name] {
-                TLookupResult w;
-                w.ok = lookup(name, w.address, w.error);
-                return w;
-            },
-            timeoutMs, stop, why);
-        if (!got) {
-            tLastError = why;
-            return false;
-        }
-        r = *got;
-    }
-    if (!r.ok) {
-        tLastError = r.error ? r.error : EAI_NONAME;
+    const std::optional<in_addr> found = BoundedLookup<in_addr>(
+        [lookup, name](in_addr &address, int &error) { return lookup(name, address, error); }, timeoutMs, stop);
+    if (!found)
         return false;
-    }
-    tLastError = 0;
-    addr.sin_addr = r.address;
-    if (r.address.s_addr == INADDR_NONE) {
+    addr.sin_addr = *found;
+    if (found->s_addr == INADDR_NONE) {
         tLastError = EAI_NONAME;
         return false;
     }
     return true;
+}
+
+QString DottedText(in_addr_t address)
+{
+    // inet_ntop rather than inet_ntoa: callers run on worker threads too, and
+    // inet_ntoa answers in one static buffer.
+    in_addr a{};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return QString::fromLatin1(text);
 }
 
 QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop)
@@ -269,9 +275,7 @@ QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop
     sockaddr_in addr{};
     if (!ResolveHost(name, addr, timeoutMs, stop))
         return name;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    return QString::fromLatin1(text);
+    return DottedText(addr.sin_addr.s_addr);
 }
 
 bool MakeSockAddr(const QString &text, int defaultPort, sockaddr_in &addr, std::stop_token stop, int timeoutMs)
@@ -298,26 +302,9 @@ QString ResolveAddressToName(const QString &addressText, int timeoutMs)
     if (!ParseDotted(addressText.trimmed(), address))
         return {};
     const Resolve::TReverseFn reverse = CurrentReverse();
-    TLookupResult r;
-    if (timeoutMs < 0) {
-        r.ok = reverse(address, r.name, r.error);
-    } else {
-        int why = 0;
-        auto got = RunBounded<TLookupResult>(
-            [reverse, address] {
-                TLookupResult w;
-                w.ok = reverse(address, w.name, w.error);
-                return w;
-            },
-            timeoutMs, {}, why);
-        if (!got) {
-            tLastError = why;
-            return {};
-        }
-        r = *got;
-    }
-    tLastError = r.ok ? 0 : (r.error ? r.error : EAI_NONAME);
-    return r.ok ? r.name : QString();
+    const std::optional<QString> name = BoundedLookup<QString>(
+        [reverse, address](QString &found, int &error) { return reverse(address, found, error); }, timeoutMs, {});
+    return name.value_or(QString());
 }
 
 bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs)

@@ -40,6 +40,9 @@ constexpr int MaxLookupThreads = 32;
 // than 255.255.255.255. Dotted text is taken as it stands, without a lookup.
 bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::stop_token stop = {});
 
+// "a.b.c.d" text of an IPv4 address given in network byte order.
+QString DottedText(in_addr_t address);
+
 // Dotted address text of the name when it resolves, else the name itself.
 QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop = {});
 

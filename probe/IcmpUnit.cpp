@@ -41,9 +41,7 @@ void TICMP::ResolveAddr()
     } else {
         HostName = Address;
     }
-    in_addr a;
-    a.s_addr = IPAddress;
-    HostIP = QString::fromLatin1(inet_ntoa(a));
+    HostIP = DottedText(IPAddress);
     AddrResolved = true;
 }
 

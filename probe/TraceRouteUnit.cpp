@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 
 TTraceRoute *CurrentTraceRoute = nullptr;
@@ -20,13 +19,6 @@ namespace {
 const QColor Lime(0, 255, 0);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
-
-QString dotted(uint32_t address)
-{
-    in_addr a;
-    a.s_addr = address;
-    return QString::fromLatin1(inet_ntoa(a));
-}
 
 // Statuses after which no later hop can answer: the route ends here.
 bool endsRoute(uint32_t status)
@@ -112,7 +104,7 @@ void TTraceRoute::Execute()
         return;
     }
     const uint32_t target = found.sin_addr.s_addr;
-    const QString targetIP = dotted(target);
+    const QString targetIP = DottedText(target);
     Status(QStringLiteral("Tracing route to ") + Address + QStringLiteral(" [") + targetIP + QStringLiteral("]"),
            QString(), true, 0, Lime, Address);
 
@@ -126,7 +118,7 @@ void TTraceRoute::Execute()
         }
         icmp.TTL = ttl;
         if (icmp.Ping() > 0) {
-            const QString hop = dotted(icmp.Reply.Address);
+            const QString hop = DottedText(icmp.Reply.Address);
             const QString name = ResolveNames ? ResolveAddressToName(hop, TimeOut) : QString();
             Status(TraceRouteUnit::HopLine(ttl, icmp.Reply.RoundTripTime, hop, name), hop, false, ttl, Yellow,
                    name);

@@ -14,8 +14,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -36,11 +38,178 @@ quint8 readByte(const TMyIniFile &ini, const QString &key, quint8 def)
     return quint8(ini.ReadInteger(key, def));
 }
 
+// Each section's keys are listed once, in the order written, and one loop
+// reads them and one writes them. The type of a key's field picks how its
+// text is read and written.
+
+// UnlessDefault keys are written only where they differ from a fresh
+// record's value; a missing key reads as that same value.
+enum class TWrite { Always, UnlessDefault };
+
+// A number read outside min..max becomes fallback.
+struct TRange {
+    int min = INT_MIN;
+    int max = INT_MAX;
+    int fallback = 0;
+};
+
+// Colours are integers too: this marks the field as one.
+template <class S>
+struct TColourField {
+    TColor S::*field;
+};
+
+// A key whose reading or writing is more than its typed value.
+template <class S>
+struct TOwnKey {
+    void (*read)(const TMyIniFile &ini, const QString &key, S &record);
+    void (*write)(TMyIniFile &ini, const QString &key, const S &record);
+};
+
+template <class S>
+struct TKey {
+    const char *key;
+    std::variant<bool S::*, int S::*, quint8 S::*, QString S::*, TShortCut S::*, TColourField<S>, TOwnKey<S>> field;
+    TWrite write = TWrite::Always;
+    // Numbers only.
+    TRange range = {};
+};
+
+template <class... F>
+struct TOverload : F... {
+    using F::operator()...;
+};
+
+int inRange(int value, const TRange &range)
+{
+    return value < range.min || value > range.max ? range.fallback : value;
+}
+
+template <class S>
+void readKey(const TMyIniFile &ini, const TKey<S> &k, S &record)
+{
+    const QString key = QString::fromLatin1(k.key);
+    std::visit(TOverload{
+                   [&](bool S::*f) { record.*f = ini.ReadBool(key, record.*f); },
+                   [&](int S::*f) { record.*f = inRange(ini.ReadInteger(key, record.*f), k.range); },
+                   [&](quint8 S::*f) { record.*f = quint8(inRange(readByte(ini, key, record.*f), k.range)); },
+                   [&](QString S::*f) { record.*f = ini.ReadString(key, record.*f); },
+                   [&](TShortCut S::*f) {
+                       record.*f = TextToShortCut(ini.ReadString(key, ShortCutToText(record.*f)));
+                   },
+                   [&](TColourField<S> c) { record.*c.field = ReadColorChecked(ini, key, record.*c.field); },
+                   [&](TOwnKey<S> own) { own.read(ini, key, record); },
+               },
+               k.field);
+}
+
+template <class S>
+bool isDefault(const TKey<S> &k, const S &record)
+{
+    static const S fresh{};
+    return std::visit(TOverload{
+                          [&]<class F>(F S::*f) { return record.*f == fresh.*f; },
+                          [&](TColourField<S> c) { return record.*c.field == fresh.*c.field; },
+                          [](TOwnKey<S>) { return false; },
+                      },
+                      k.field);
+}
+
+template <class S>
+void writeKey(TMyIniFile &ini, const TKey<S> &k, const S &record)
+{
+    if (k.write == TWrite::UnlessDefault && isDefault(k, record))
+        return;
+    const QString key = QString::fromLatin1(k.key);
+    std::visit(TOverload{
+                   [&](bool S::*f) { ini.WriteBool(key, record.*f); },
+                   [&](int S::*f) { ini.WriteInteger(key, record.*f); },
+                   [&](quint8 S::*f) { ini.WriteInteger(key, record.*f); },
+                   [&](QString S::*f) { ini.WriteString(key, record.*f); },
+                   [&](TShortCut S::*f) { ini.WriteString(key, ShortCutToText(record.*f)); },
+                   [&](TColourField<S> c) { ini.WriteColor(key, record.*c.field); },
+                   [&](TOwnKey<S> own) { own.write(ini, key, record); },
+               },
+               k.field);
+}
+
+template <class S, std::size_t N>
+void readKeys(const TMyIniFile &ini, const TKey<S> (&keys)[N], S &record)
+{
+    for (const TKey<S> &k : keys)
+        readKey(ini, k, record);
+}
+
+template <class S, std::size_t N>
+void writeKeys(TMyIniFile &ini, const TKey<S> (&keys)[N], const S &record)
+{
+    for (const TKey<S> &k : keys)
+        writeKey(ini, k, record);
+}
+
+// A section of nothing but table keys; a missing one leaves the record alone.
+template <class S, std::size_t N>
+void readSection(TMyIniFile &ini, const char *name, const TKey<S> (&keys)[N], S &record)
+{
+    if (ini.OpenSection(QString::fromLatin1(name)))
+        readKeys(ini, keys, record);
+}
+
+template <class S, std::size_t N>
+void writeSection(TMyIniFile &ini, const char *name, const TKey<S> (&keys)[N], const S &record)
+{
+    ini.AddSection(QString::fromLatin1(name));
+    writeKeys(ini, keys, record);
+}
+
 QString repairWorkStation(QString text)
 {
     text.replace(QStringLiteral("WorsStation"), QStringLiteral("WorkStation"));
     return text;
 }
+
+// Files of older versions spell the key "PoolMode"; it wins when present.
+const TOwnKey<TGroup> pollModeKey = {
+    [](const TMyIniFile &ini, const QString &key, TGroup &g) {
+        const QString legacy = QStringLiteral("PoolMode");
+        g.PollMode = readByte(ini, ini.ValueExists(legacy) ? legacy : key, g.PollMode);
+    },
+    [](TMyIniFile &ini, const QString &key, const TGroup &g) { ini.WriteInteger(key, g.PollMode); },
+};
+
+const TOwnKey<TGroup> pluginKey = {
+    [](const TMyIniFile &ini, const QString &key, TGroup &g) {
+        const QString plugin = ini.ReadString(key, QString());
+        if (plugin.isEmpty())
+            return;
+        const TFindPluginFunc &find = GroupUnit::FindPlugin();
+        IPluginInfo *info = find ? find(plugin) : nullptr;
+        g.SetPlugin(info);
+        // An unknown plug-in keeps its name: the type probes with the
+        // built-in probe meanwhile and the choice survives the next save.
+        if (!info)
+            g.PluginFile = plugin;
+    },
+    [](TMyIniFile &ini, const QString &key, const TGroup &g) {
+        ini.WriteStringDef(key, g.PluginFileName(), QString());
+    },
+};
+
+// "Device<n>"
+const TKey<TGroup> groupKeys[] = {
+    {"ID", &TGroup::ID},
+    {"Name", &TGroup::Name},
+    {"Right", &TGroup::Right, TWrite::UnlessDefault},
+    {"MapFile", &TGroup::MapFile, TWrite::UnlessDefault},
+    {"PollMode", pollModeKey},
+    {"Plugin", pluginKey},
+    {"Scan", &TGroup::Scan, TWrite::UnlessDefault},
+    {"ShowHints", &TGroup::ShowHints, TWrite::UnlessDefault},
+    {"UseInInventoryControl", &TGroup::UseInInventoryControl, TWrite::UnlessDefault},
+    {"MainImage", &TGroup::MainImage},
+    {"PingImage", &TGroup::PingImage},
+    {"ExtCmd", &TGroup::ExtCmd, TWrite::UnlessDefault},
+};
 
 void loadGroups(TMyIniFile &ini)
 {
@@ -51,32 +220,11 @@ void loadGroups(TMyIniFile &ini)
             break;
         auto group = std::make_unique<TGroup>();
         TGroup &g = *group;
-        g.ID = ini.ReadInteger(QStringLiteral("ID"), groups.NextGroupID);
+        // A missing ID takes the next free one, a missing name the section's.
+        g.ID = groups.NextGroupID;
+        g.Name = section;
+        readKeys(ini, groupKeys, g);
         groups.NoteID(g.ID);
-        g.Name = ini.ReadString(QStringLiteral("Name"), section);
-        g.Right = ini.ReadBool(QStringLiteral("Right"), g.Right);
-        g.MapFile = ini.ReadBool(QStringLiteral("MapFile"), g.MapFile);
-        // Files of older versions spell the key "PoolMode"; it wins when present.
-        if (ini.ValueExists(QStringLiteral("PoolMode")))
-            g.PollMode = readByte(ini, QStringLiteral("PoolMode"), g.PollMode);
-        else
-            g.PollMode = readByte(ini, QStringLiteral("PollMode"), g.PollMode);
-        const QString plugin = ini.ReadString(QStringLiteral("Plugin"), QString());
-        if (!plugin.isEmpty()) {
-            const TFindPluginFunc &find = GroupUnit::FindPlugin();
-            IPluginInfo *info = find ? find(plugin) : nullptr;
-            g.SetPlugin(info);
-            // An unknown plug-in keeps its name: the type probes with the
-            // built-in probe meanwhile and the choice survives the next save.
-            if (!info)
-                g.PluginFile = plugin;
-        }
-        g.Scan = ini.ReadBool(QStringLiteral("Scan"), g.Scan);
-        g.ShowHints = ini.ReadBool(QStringLiteral("ShowHints"), g.ShowHints);
-        g.UseInInventoryControl = ini.ReadBool(QStringLiteral("UseInInventoryControl"), g.UseInInventoryControl);
-        g.SetMainImageFileName(ini.ReadString(QStringLiteral("MainImage"), QString()));
-        g.SetPingImageFileName(ini.ReadString(QStringLiteral("PingImage"), QString()));
-        g.ExtCmd = ini.ReadString(QStringLiteral("ExtCmd"), g.ExtCmd);
         groups.Add(std::move(group));
         // A misspelling of older versions, in the name and the picture names.
         g.Name = repairWorkStation(g.Name);
@@ -90,218 +238,148 @@ void saveGroups(TMyIniFile &ini)
 {
     const TGroups &groups = GroupUnit::Groups();
     for (int i = 0; i < groups.Count(); ++i) {
-        const TGroup &g = *groups.Get(i);
         ini.AddSection(QStringLiteral("Device") + QString::number(i));
-        ini.WriteInteger(QStringLiteral("ID"), g.ID);
-        ini.WriteString(QStringLiteral("Name"), g.Name);
-        ini.WriteBoolDef(QStringLiteral("Right"), g.Right, false);
-        ini.WriteBoolDef(QStringLiteral("MapFile"), g.MapFile, false);
-        ini.WriteInteger(QStringLiteral("PollMode"), g.PollMode);
-        ini.WriteStringDef(QStringLiteral("Plugin"), g.PluginFileName(), QString());
-        ini.WriteBoolDef(QStringLiteral("Scan"), g.Scan, true);
-        ini.WriteBoolDef(QStringLiteral("ShowHints"), g.ShowHints, true);
-        ini.WriteBoolDef(QStringLiteral("UseInInventoryControl"), g.UseInInventoryControl, true);
-        ini.WriteString(QStringLiteral("MainImage"), g.MainImage);
-        ini.WriteString(QStringLiteral("PingImage"), g.PingImage);
-        ini.WriteStringDef(QStringLiteral("ExtCmd"), g.ExtCmd, QString());
+        writeKeys(ini, groupKeys, *groups.Get(i));
     }
 }
 
-void loadConfigSection(TMyIniFile &ini, TConfigValues &v)
-{
-    AppearanceUnit::DefaultAppearance().Load(ini);
-    v.MapFile = ini.ReadString(QStringLiteral("MapFile"), v.MapFile);
-    v.PrevMapFile = ini.ReadString(QStringLiteral("PrevMapFile"), v.PrevMapFile);
-    v.LastCfgPage = readByte(ini, QStringLiteral("LastCfgPage"), v.LastCfgPage);
-    v.PingPeriod = ini.ReadInteger(QStringLiteral("PingPeriod"), v.PingPeriod);
-    v.PingTimeOut = ini.ReadInteger(QStringLiteral("PingTimeOut"), v.PingTimeOut);
-    v.EasyPingMode = ini.ReadBool(QStringLiteral("EasyPingMode"), v.EasyPingMode);
-    v.EcomonyPingMode = ini.ReadBool(QStringLiteral("EcomonyPingMode"), v.EcomonyPingMode);
-    v.LineColor = ReadColorChecked(ini, QStringLiteral("LineColor"), v.LineColor);
-    v.LineStyle = ini.ReadInteger(QStringLiteral("LineStyle"), v.LineStyle);
-    v.LineThickness = ini.ReadInteger(QStringLiteral("LineThickness"), v.LineThickness);
-    v.LineTypeID = ini.ReadInteger(QStringLiteral("LineTypeID"), v.LineTypeID);
-    v.OnDoubleClickAction = readByte(ini, QStringLiteral("OnDoubleClickAction"), v.OnDoubleClickAction);
-    v.LaunchOnStartup = ini.ReadBool(QStringLiteral("LaunchOnStartup"), v.LaunchOnStartup);
-    v.AllowOnlyOneCopy = ini.ReadBool(QStringLiteral("AllowOnlyOneCopy"), v.AllowOnlyOneCopy);
-    v.LaunchAsMinimized = ini.ReadBool(QStringLiteral("LaunchAsMinimized"), v.LaunchAsMinimized);
-    v.ShowTrayIcon = ini.ReadBool(QStringLiteral("ShowTrayIcon"), v.ShowTrayIcon);
-    v.MinimizeInTray = ini.ReadBool(QStringLiteral("MinimizeInTray"), v.MinimizeInTray);
-    v.MinimizeByESC = ini.ReadBool(QStringLiteral("MinimizeByESC"), v.MinimizeByESC);
-    v.MinimizeOnClose = ini.ReadBool(QStringLiteral("MinimizeOnClose"), v.MinimizeOnClose);
-    v.CheckNewVersion = ini.ReadBool(QStringLiteral("CheckNewVersion"), v.CheckNewVersion);
-    v.HotKey = TextToShortCut(ini.ReadString(QStringLiteral("HotKey"), ShortCutToText(v.HotKey)));
-    v.Language = ini.ReadString(QStringLiteral("Language"), v.Language);
-    v.LinkLines = ini.ReadBool(QStringLiteral("LinkLines"), v.LinkLines);
-    v.ArrangeByLabels = ini.ReadBool(QStringLiteral("ArrangeByLabels"), v.ArrangeByLabels);
-    v.HintPause = ini.ReadInteger(QStringLiteral("HintPause"), v.HintPause);
-    v.TextToFind = ini.ReadString(QStringLiteral("TextToFind"), v.TextToFind);
-    versionChanged = ini.ReadString(QStringLiteral("Version"), Product::Version) != Product::Version;
-    v.FlatToolBar = ini.ReadBool(QStringLiteral("FlatToolBar"), v.FlatToolBar);
-    v.HintShortCuts = ini.ReadBool(QStringLiteral("HintShortCuts"), v.HintShortCuts);
-    v.ToolBarHints = ini.ReadBool(QStringLiteral("ToolBarHints"), v.ToolBarHints);
-    v.DemoAsked = ini.ReadBool(QStringLiteral("DemoAsked"), v.DemoAsked);
-    v.EditMode = ini.ReadBool(QStringLiteral("EditMode"), v.EditMode);
-    v.MenuForExtCmds = ini.ReadBool(QStringLiteral("MenuForExtCmds"), v.MenuForExtCmds);
-}
+using TValues = TConfigValues;
 
-void saveConfigSection(TMyIniFile &ini, const TConfigValues &v)
-{
-    ini.AddSection(kConfig);
-    AppearanceUnit::DefaultAppearance().Save(ini);
-    ini.WriteString(QStringLiteral("MapFile"), v.MapFile);
-    ini.WriteStringDef(QStringLiteral("PrevMapFile"), v.PrevMapFile, QString());
-    ini.WriteInteger(QStringLiteral("LastCfgPage"), v.LastCfgPage);
-    ini.WriteInteger(QStringLiteral("PingPeriod"), v.PingPeriod);
-    ini.WriteInteger(QStringLiteral("PingTimeOut"), v.PingTimeOut);
-    ini.WriteBool(QStringLiteral("EasyPingMode"), v.EasyPingMode);
-    ini.WriteBoolDef(QStringLiteral("EcomonyPingMode"), v.EcomonyPingMode, true);
-    ini.WriteColor(QStringLiteral("LineColor"), v.LineColor);
-    ini.WriteInteger(QStringLiteral("LineStyle"), v.LineStyle);
-    ini.WriteInteger(QStringLiteral("LineThickness"), v.LineThickness);
-    ini.WriteInteger(QStringLiteral("LineTypeID"), v.LineTypeID);
-    ini.WriteInteger(QStringLiteral("OnDoubleClickAction"), v.OnDoubleClickAction);
-    ini.WriteString(QStringLiteral("Language"), v.Language);
-    ini.WriteBool(QStringLiteral("HintShortCuts"), v.HintShortCuts);
-    ini.WriteBool(QStringLiteral("FlatToolBar"), v.FlatToolBar);
-    ini.WriteBool(QStringLiteral("ToolBarHints"), v.ToolBarHints);
-    ini.WriteBool(QStringLiteral("LaunchOnStartup"), v.LaunchOnStartup);
-    ini.WriteBool(QStringLiteral("AllowOnlyOneCopy"), v.AllowOnlyOneCopy);
-    ini.WriteBool(QStringLiteral("LaunchAsMinimized"), v.LaunchAsMinimized);
-    ini.WriteBool(QStringLiteral("ShowTrayIcon"), v.ShowTrayIcon);
-    ini.WriteBool(QStringLiteral("MinimizeInTray"), v.MinimizeInTray);
-    ini.WriteBool(QStringLiteral("MinimizeByESC"), v.MinimizeByESC);
-    ini.WriteBool(QStringLiteral("MinimizeOnClose"), v.MinimizeOnClose);
-    ini.WriteBool(QStringLiteral("CheckNewVersion"), v.CheckNewVersion);
-    ini.WriteString(QStringLiteral("HotKey"), ShortCutToText(v.HotKey));
-    ini.WriteString(QStringLiteral("Version"), Product::Version);
-    ini.WriteBool(QStringLiteral("LinkLines"), v.LinkLines);
-    ini.WriteBool(QStringLiteral("ArrangeByLabels"), v.ArrangeByLabels);
-    ini.WriteInteger(QStringLiteral("HintPause"), v.HintPause);
-    ini.WriteString(QStringLiteral("TextToFind"), v.TextToFind);
-    ini.WriteBool(QStringLiteral("DemoAsked"), v.DemoAsked);
-    ini.WriteBool(QStringLiteral("EditMode"), v.EditMode);
-    ini.WriteBool(QStringLiteral("MenuForExtCmds"), v.MenuForExtCmds);
-}
-
-// A boolean key of a section with its default.
-struct TBoolKey {
-    const char *key;
-    bool TConfigValues::*field;
-    bool def;
-};
-const TBoolKey setupFlags[] = {
-    {"General", &TConfigValues::SetupGeneral, true},
-    {"ToolBar", &TConfigValues::SetupToolBar, false},
-    {"Notification", &TConfigValues::SetupNotification, false},
-    {"Sharewick", &TConfigValues::SetupSharewick, false},
-    {"PortScan", &TConfigValues::SetupPortScan, false},
-    {"Inventory", &TConfigValues::SetupInventory, false},
-    {"InventoryFolder", &TConfigValues::SetupInventoryFolder, false},
+// Always this program's version; reading notes a file of another one.
+const TOwnKey<TValues> versionKey = {
+    [](const TMyIniFile &ini, const QString &key, TValues &) {
+        versionChanged = ini.ReadString(key, Product::Version) != Product::Version;
+    },
+    [](TMyIniFile &ini, const QString &key, const TValues &) { ini.WriteString(key, Product::Version); },
 };
 
-const TBoolKey printFlags[] = {
-    {"PrintBackGround", &TConfigValues::PrintBackGround, true},
-    {"PrintAddresses", &TConfigValues::PrintAddresses, true},
-    {"PrintBorder", &TConfigValues::PrintBorder, true},
-    {"PrintSelectedAreaOnly", &TConfigValues::PrintSelectedAreaOnly, false},
-    {"PrintAllLinesInTheSameColor", &TConfigValues::PrintAllLinesInTheSameColor, false},
+// "Config", after the default map appearance.
+const TKey<TValues> configKeys[] = {
+    {"MapFile", &TValues::MapFile},
+    {"PrevMapFile", &TValues::PrevMapFile, TWrite::UnlessDefault},
+    {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
+    {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {1, INT_MAX, 1}},
+    {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
+    {"EasyPingMode", &TValues::EasyPingMode},
+    {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
+    {"LineColor", TColourField{&TValues::LineColor}},
+    {"LineStyle", &TValues::LineStyle},
+    {"LineThickness", &TValues::LineThickness},
+    {"LineTypeID", &TValues::LineTypeID},
+    {"OnDoubleClickAction", &TValues::OnDoubleClickAction},
+    {"Language", &TValues::Language},
+    {"HintShortCuts", &TValues::HintShortCuts},
+    {"FlatToolBar", &TValues::FlatToolBar},
+    {"ToolBarHints", &TValues::ToolBarHints},
+    {"LaunchOnStartup", &TValues::LaunchOnStartup},
+    {"AllowOnlyOneCopy", &TValues::AllowOnlyOneCopy},
+    {"LaunchAsMinimized", &TValues::LaunchAsMinimized},
+    {"ShowTrayIcon", &TValues::ShowTrayIcon},
+    {"MinimizeInTray", &TValues::MinimizeInTray},
+    {"MinimizeByESC", &TValues::MinimizeByESC},
+    {"MinimizeOnClose", &TValues::MinimizeOnClose},
+    {"CheckNewVersion", &TValues::CheckNewVersion},
+    {"HotKey", &TValues::HotKey},
+    {"Version", versionKey},
+    {"LinkLines", &TValues::LinkLines},
+    {"ArrangeByLabels", &TValues::ArrangeByLabels},
+    {"HintPause", &TValues::HintPause},
+    {"TextToFind", &TValues::TextToFind},
+    {"DemoAsked", &TValues::DemoAsked},
+    {"EditMode", &TValues::EditMode},
+    {"MenuForExtCmds", &TValues::MenuForExtCmds},
 };
 
-void loadSections(TMyIniFile &ini, TConfigValues &v)
+// "MapInfo", after the window placement.
+const TKey<TValues> mapInfoKeys[] = {
+    {"bOnlySelected", &TValues::bOnlySelected},
+};
+
+const TKey<TValues> exportKeys[] = {
+    {"ExportToBitmap", &TValues::ExportToBitmap},
+    {"BitmapFileName", &TValues::BitmapFileName},
+    {"UpdateDesktop", &TValues::UpdateDesktop},
+    {"ExportToGif", &TValues::ExportToGif},
+    {"GifFileName", &TValues::GifFileName},
+    {"ExportBackground", &TValues::ExportBackground},
+};
+
+const TKey<TValues> wizardKeys[] = {
+    {"WizardUseTimeOut", &TValues::WizardUseTimeOut},
+    {"WizardTimeOut", &TValues::WizardTimeOut},
+    {"WizardRange", &TValues::WizardRange},
+};
+
+const TKey<TValues> createSetupKeys[] = {
+    {"General", &TValues::SetupGeneral, TWrite::UnlessDefault},
+    {"ToolBar", &TValues::SetupToolBar, TWrite::UnlessDefault},
+    {"Notification", &TValues::SetupNotification, TWrite::UnlessDefault},
+    {"Sharewick", &TValues::SetupSharewick, TWrite::UnlessDefault},
+    {"PortScan", &TValues::SetupPortScan, TWrite::UnlessDefault},
+    {"Inventory", &TValues::SetupInventory, TWrite::UnlessDefault},
+    {"InventoryFolder", &TValues::SetupInventoryFolder, TWrite::UnlessDefault},
+    {"DistribFileName", &TValues::DistribFileName},
+};
+
+const TKey<TValues> printKeys[] = {
+    {"Orientation", &TValues::PrintLandscape, TWrite::UnlessDefault},
+    {"Horizontal", &TValues::PrintHorizontal},
+    {"Vertical", &TValues::PrintVertical},
+    {"PrintBackGround", &TValues::PrintBackGround, TWrite::UnlessDefault},
+    {"PrintAddresses", &TValues::PrintAddresses, TWrite::UnlessDefault},
+    {"PrintBorder", &TValues::PrintBorder, TWrite::UnlessDefault},
+    {"PrintSelectedAreaOnly", &TValues::PrintSelectedAreaOnly, TWrite::UnlessDefault},
+    {"PrintAllLinesInTheSameColor", &TValues::PrintAllLinesInTheSameColor, TWrite::UnlessDefault},
+    {"LinesColor", TColourField{&TValues::PrintLinesColor}},
+    {"Copies", &TValues::PrintCopies},
+    {"Scale", &TValues::PrintScale},
+    {"FitToPage", &TValues::PrintFitToPage, TWrite::UnlessDefault},
+};
+
+const TKey<TValues> traceRouteKeys[] = {
+    {"UpdateTraceRoute", &TValues::UpdateTraceRoute},
+    {"TraceRouteUpdatePeriod", &TValues::TraceRouteUpdatePeriod},
+    {"LogTraceRoute", &TValues::LogTraceRoute},
+    {"TraceRouteLogFile", &TValues::TraceRouteLogFile},
+    {"ResolveTraceRouteHostNames", &TValues::ResolveTraceRouteHostNames},
+};
+
+void loadSections(TMyIniFile &ini, TValues &v)
 {
+    if (ini.OpenSection(kConfig)) {
+        AppearanceUnit::DefaultAppearance().Load(ini);
+        readKeys(ini, configKeys, v);
+    }
     if (ini.OpenSection(QStringLiteral("Window")))
         v.Window.Load(ini);
     if (ini.OpenSection(QStringLiteral("MapInfo"))) {
         v.MapInfo.Load(ini);
-        v.bOnlySelected = ini.ReadBool(QStringLiteral("bOnlySelected"), v.bOnlySelected);
+        readKeys(ini, mapInfoKeys, v);
     }
-    if (ini.OpenSection(QStringLiteral("Export"))) {
-        v.ExportToBitmap = ini.ReadBool(QStringLiteral("ExportToBitmap"), v.ExportToBitmap);
-        v.BitmapFileName = ini.ReadString(QStringLiteral("BitmapFileName"), v.BitmapFileName);
-        v.UpdateDesktop = ini.ReadBool(QStringLiteral("UpdateDesktop"), v.UpdateDesktop);
-        v.ExportToGif = ini.ReadBool(QStringLiteral("ExportToGif"), v.ExportToGif);
-        v.GifFileName = ini.ReadString(QStringLiteral("GifFileName"), v.GifFileName);
-        v.ExportBackground = ini.ReadBool(QStringLiteral("ExportBackground"), v.ExportBackground);
-    }
-    if (ini.OpenSection(QStringLiteral("Wizard"))) {
-        v.WizardUseTimeOut = ini.ReadBool(QStringLiteral("WizardUseTimeOut"), v.WizardUseTimeOut);
-        v.WizardTimeOut = ini.ReadInteger(QStringLiteral("WizardTimeOut"), v.WizardTimeOut);
-        v.WizardRange = ini.ReadString(QStringLiteral("WizardRange"), v.WizardRange);
-    }
-    if (ini.OpenSection(QStringLiteral("CreateSetup"))) {
-        for (const TBoolKey &f : setupFlags)
-            v.*f.field = ini.ReadBool(QString::fromLatin1(f.key), v.*f.field);
-        v.DistribFileName = ini.ReadString(QStringLiteral("DistribFileName"), v.DistribFileName);
-    }
+    readSection(ini, "Export", exportKeys, v);
+    readSection(ini, "Wizard", wizardKeys, v);
+    readSection(ini, "CreateSetup", createSetupKeys, v);
     LockUnit::LoadConfig(ini);
-    if (ini.OpenSection(QStringLiteral("Print"))) {
-        v.PrintLandscape = ini.ReadBool(QStringLiteral("Orientation"), v.PrintLandscape);
-        v.PrintHorizontal = readByte(ini, QStringLiteral("Horizontal"), v.PrintHorizontal);
-        v.PrintVertical = readByte(ini, QStringLiteral("Vertical"), v.PrintVertical);
-        for (const TBoolKey &f : printFlags)
-            v.*f.field = ini.ReadBool(QString::fromLatin1(f.key), v.*f.field);
-        v.PrintLinesColor = ReadColorChecked(ini, QStringLiteral("LinesColor"), v.PrintLinesColor);
-        v.PrintCopies = ini.ReadInteger(QStringLiteral("Copies"), v.PrintCopies);
-        v.PrintScale = ini.ReadInteger(QStringLiteral("Scale"), v.PrintScale);
-        v.PrintFitToPage = ini.ReadBool(QStringLiteral("FitToPage"), v.PrintFitToPage);
-    }
-    if (ini.OpenSection(QStringLiteral("TraceRoute"))) {
-        v.UpdateTraceRoute = ini.ReadBool(QStringLiteral("UpdateTraceRoute"), v.UpdateTraceRoute);
-        v.TraceRouteUpdatePeriod =
-            ini.ReadInteger(QStringLiteral("TraceRouteUpdatePeriod"), v.TraceRouteUpdatePeriod);
-        v.LogTraceRoute = ini.ReadBool(QStringLiteral("LogTraceRoute"), v.LogTraceRoute);
-        v.TraceRouteLogFile = ini.ReadString(QStringLiteral("TraceRouteLogFile"), v.TraceRouteLogFile);
-        v.ResolveTraceRouteHostNames =
-            ini.ReadBool(QStringLiteral("ResolveTraceRouteHostNames"), v.ResolveTraceRouteHostNames);
-    }
+    readSection(ini, "Print", printKeys, v);
+    readSection(ini, "TraceRoute", traceRouteKeys, v);
 }
 
-void saveSections(TMyIniFile &ini, const TConfigValues &v)
+void saveSections(TMyIniFile &ini, const TValues &v)
 {
+    ini.AddSection(kConfig);
+    AppearanceUnit::DefaultAppearance().Save(ini);
+    writeKeys(ini, configKeys, v);
     ini.AddSection(QStringLiteral("Window"));
     v.Window.Save(ini);
     ini.AddSection(QStringLiteral("MapInfo"));
     v.MapInfo.Save(ini);
-    ini.WriteBool(QStringLiteral("bOnlySelected"), v.bOnlySelected);
-
-    ini.AddSection(QStringLiteral("Export"));
-    ini.WriteBool(QStringLiteral("ExportToBitmap"), v.ExportToBitmap);
-    ini.WriteString(QStringLiteral("BitmapFileName"), v.BitmapFileName);
-    ini.WriteBool(QStringLiteral("UpdateDesktop"), v.UpdateDesktop);
-    ini.WriteBool(QStringLiteral("ExportToGif"), v.ExportToGif);
-    ini.WriteString(QStringLiteral("GifFileName"), v.GifFileName);
-    ini.WriteBool(QStringLiteral("ExportBackground"), v.ExportBackground);
-
-    ini.AddSection(QStringLiteral("Wizard"));
-    ini.WriteBool(QStringLiteral("WizardUseTimeOut"), v.WizardUseTimeOut);
-    ini.WriteInteger(QStringLiteral("WizardTimeOut"), v.WizardTimeOut);
-    ini.WriteString(QStringLiteral("WizardRange"), v.WizardRange);
-
-    ini.AddSection(QStringLiteral("CreateSetup"));
-    for (const TBoolKey &f : setupFlags)
-        ini.WriteBoolDef(QString::fromLatin1(f.key), v.*f.field, f.def);
-    ini.WriteString(QStringLiteral("DistribFileName"), v.DistribFileName);
-
+    writeKeys(ini, mapInfoKeys, v);
+    writeSection(ini, "Export", exportKeys, v);
+    writeSection(ini, "Wizard", wizardKeys, v);
+    writeSection(ini, "CreateSetup", createSetupKeys, v);
     LockUnit::SaveConfig(ini);
-
-    ini.AddSection(QStringLiteral("Print"));
-    ini.WriteBoolDef(QStringLiteral("Orientation"), v.PrintLandscape, true);
-    ini.WriteInteger(QStringLiteral("Horizontal"), v.PrintHorizontal);
-    ini.WriteInteger(QStringLiteral("Vertical"), v.PrintVertical);
-    for (const TBoolKey &f : printFlags)
-        ini.WriteBoolDef(QString::fromLatin1(f.key), v.*f.field, f.def);
-    ini.WriteColor(QStringLiteral("LinesColor"), v.PrintLinesColor);
-    ini.WriteInteger(QStringLiteral("Copies"), v.PrintCopies);
-    ini.WriteInteger(QStringLiteral("Scale"), v.PrintScale);
-    ini.WriteBoolDef(QStringLiteral("FitToPage"), v.PrintFitToPage, true);
-
-    ini.AddSection(QStringLiteral("TraceRoute"));
-    ini.WriteBool(QStringLiteral("UpdateTraceRoute"), v.UpdateTraceRoute);
-    ini.WriteInteger(QStringLiteral("TraceRouteUpdatePeriod"), v.TraceRouteUpdatePeriod);
-    ini.WriteBool(QStringLiteral("LogTraceRoute"), v.LogTraceRoute);
-    ini.WriteString(QStringLiteral("TraceRouteLogFile"), v.TraceRouteLogFile);
-    ini.WriteBool(QStringLiteral("ResolveTraceRouteHostNames"), v.ResolveTraceRouteHostNames);
+    writeSection(ini, "Print", printKeys, v);
+    writeSection(ini, "TraceRoute", traceRouteKeys, v);
 }
 
 void loadMapsServer(TMyIniFile &ini)
@@ -386,16 +464,10 @@ void LoadFrom(TMyIniFile &ini)
     loadGroups(ini);
     ExternalCommandUnit::Init(ini);
     TLineTypeUnit::Init(ini);
-    if (ini.OpenSection(kConfig))
-        loadConfigSection(ini, values);
     loadSections(ini, values);
     loadMapsServer(ini);
     MapsHistoryUnit::MapsHistory().LoadConfig(ini);
 
-    if (values.LastCfgPage > 12)
-        values.LastCfgPage = 2;
-    values.PingPeriod = std::max(values.PingPeriod, 1);
-    values.PingTimeOut = std::max(values.PingTimeOut, 1);
     values.Language = existingLanguage(values.Language);
     if (GroupUnit::Groups().Count() == 0)
         AddStdGroups();
@@ -406,7 +478,6 @@ void SaveTo(TMyIniFile &ini)
     saveGroups(ini);
     ExternalCommandUnit::SaveConfig(ini);
     TLineTypeUnit::SaveConfig(ini);
-    saveConfigSection(ini, values);
     saveSections(ini, values);
     saveMapsServer(ini);
     MapsHistoryUnit::MapsHistory().SaveConfig(ini);

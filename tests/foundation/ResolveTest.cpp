@@ -250,6 +250,19 @@ TEST_F(ResolveTest, ReverseLookupOnlyForAddressesAndWithinTheTimeOut)
     gate->WaitEntered(1);
 }
 
+TEST(DottedTextTest, FormatsNetworkOrderAddresses)
+{
+    const std::pair<uint32_t, const char *> cases[] = {
+        {0x0A000102u, "10.0.1.2"},
+        {0x7F000001u, "127.0.0.1"},
+        {0xC0A8FF00u, "192.168.255.0"}, // a zero last byte
+        {0u, "0.0.0.0"},
+        {0xFFFFFFFFu, "255.255.255.255"},
+    };
+    for (const auto &[hostOrder, text] : cases)
+        EXPECT_EQ(DottedText(htonl(hostOrder)), QLatin1String(text)) << text;
+}
+
 class ConnectTest : public ::testing::Test {
 protected:
     void TearDown() override
