@@ -416,47 +416,18 @@ void TDevice::Save(TMyIniFile &ini) const
 
 // ------------------------------------------------------------------- devices
 
-TDevice *TDevices::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
+TDevice *TDevices::Add(std::unique_ptr<TDevice> device) { return TOwnedList::Add(std::move(device)); }
 
-TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
-{
-    items.push_back(std::move(device));
-    return items.back().get();
-}
-
-std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
-{
-    const int i = IndexOf(device);
-    if (i < 0)
-        return nullptr;
-    std::unique_ptr<TDevice> out = std::move(items[size_t(i)]);
-    items.erase(items.begin() + i);
-    return out;
-}
-
-int TDevices::IndexOf(const TDevice *device) const
-{
-    for (int i = 0; i < Count(); ++i) {
-        if (items[size_t(i)].get() == device)
-            return i;
-    }
-    return -1;
-}
+std::unique_ptr<TDevice> TDevices::Remove(TDevice *device) { return Take(IndexOf(device)); }
 
 void TDevices::Sort()
 {
-    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a->ID < b->ID; });
+    StableSort([](const TDevice &a, const TDevice &b) { return a.ID < b.ID; });
 }
 
 TDevice *TDevices::FindByID(int id) const
 {
-    auto at = std::lower_bound(items.begin(), items.end(), id, [](const auto &d, int v) { return d->ID < v; });
-    return at != items.end() && (*at)->ID == id ? at->get() : nullptr;
+    return FindSorted(id, [](const TDevice &d) { return d.ID; });
 }
 
 int TDevices::NewID()
@@ -465,8 +436,8 @@ int TDevices::NewID()
         return NextID++;
     // The counter is spent: the smallest ID no device holds.
     std::vector<int> used;
-    used.reserve(items.size());
-    for (const auto &d : items)
+    used.reserve(size_t(Count()));
+    for (const TDevice *d : *this)
         used.push_back(d->ID);
     return SmallestUnusedID(std::move(used), 0);
 }
@@ -474,11 +445,11 @@ int TDevices::NewID()
 void TDevices::CheckIDs()
 {
     int highest = -1;
-    for (const auto &d : items)
+    for (const TDevice *d : *this)
         highest = std::max(highest, d->ID);
     if (highest >= 0)
         NextID = std::max(NextID, highest == INT_MAX ? INT_MAX : highest + 1);
-    for (const auto &d : items) {
+    for (TDevice *d : *this) {
         // Only non-negative IDs are valid: every negative one is "none".
         if (d->ID < 0) {
             d->ID = NewID();
@@ -487,9 +458,9 @@ void TDevices::CheckIDs()
     }
     Sort();
     bool renumbered = false;
-    for (size_t i = 0; i + 1 < items.size(); ++i) {
-        if (items[i]->ID == items[i + 1]->ID) {
-            items[i]->ID = NewID();
+    for (int i = 0; i + 1 < Count(); ++i) {
+        if (Get(i)->ID == Get(i + 1)->ID) {
+            Get(i)->ID = NewID();
             renumbered = true;
         }
     }
@@ -501,17 +472,17 @@ void TDevices::CheckIDs()
 
 void TDevices::UpdateBindedStates(bool notifyFlipped)
 {
-    for (const auto &d : items)
+    for (TDevice *d : *this)
         d->Visited = false;
     std::vector<TDevice *> group;
     std::vector<TDevice *> stack;
-    for (const auto &start : items) {
+    for (TDevice *start : *this) {
         if (!start->IsBindedKind() || start->Visited)
             continue;
         // 0 all known and down, 1 undecided, 2 some up.
         int result = 0;
         group.clear();
-        stack.assign(1, start.get());
+        stack.assign(1, start);
         start->Visited = true;
         // An explicit stack: chains of any length must not exhaust the call stack.
         while (!stack.empty()) {

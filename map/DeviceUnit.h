@@ -5,6 +5,7 @@
 // which hands out IDs and derives the state of devices bound to others.
 #include "AddressesUnit.h"
 #include "GrObjectUnit.h"
+#include "OwnedList.h"
 
 #include <QString>
 #include <memory>
@@ -138,23 +139,25 @@ private:
 };
 
 // The device list of one map, ascending by ID; it owns its devices.
-class TDevices {
+class TDevices : private TOwnedList<TDevice> {
 public:
     int NextID = 0;
     // Set when CheckIDs assigned or repaired an ID; cleared by a saved map.
     bool IDsChanged = false;
 
-    int Count() const { return int(items.size()); }
-    TDevice *Get(int index) const;
+    using TOwnedList::begin;
+    using TOwnedList::Clear;
+    using TOwnedList::Count;
+    using TOwnedList::end;
+    using TOwnedList::Get;
+    using TOwnedList::IndexOf;
     // Appends; callers sort.
     TDevice *Add(std::unique_ptr<TDevice> device);
     std::unique_ptr<TDevice> Remove(TDevice *device);
-    void Clear() { items.clear(); }
     // Ascending by ID, equal IDs in their present order.
     void Sort();
     // Binary search; nullptr when absent.
     TDevice *FindByID(int id) const;
-    int IndexOf(const TDevice *device) const;
     // NextID, advanced. Past the largest 32-bit value the smallest unused
     // ID is given instead, so IDs stay unique on any map.
     int NewID();
@@ -162,12 +165,6 @@ public:
     // Derives the state of bound-kind devices from the probed devices they
     // are bound to, directly or through other bound-kind devices.
     void UpdateBindedStates(bool notifyFlipped);
-
-    auto begin() const { return items.begin(); }
-    auto end() const { return items.end(); }
-
-private:
-    std::vector<std::unique_ptr<TDevice>> items;
 };
 
 namespace DeviceUnit {

@@ -59,12 +59,10 @@ private:
     bool writeTo(const QString &fileName);
 };
 
-class TMaps {
+// Ascending by sequence number: maps are only ever appended.
+class TMaps : public TOwnedList<TMap> {
 public:
-    int Count() const { return int(items.size()); }
-    TMap *Get(int index) const;
-    TMap *Add(std::unique_ptr<TMap> map);
-    void FreeAndClear() { items.clear(); }
+    void FreeAndClear() { Clear(); }
     TMap *Find(int seqNo) const;
     // The open loaded map of that file, else a new one read from it (empty
     // when the file could not be read).
@@ -72,9 +70,6 @@ public:
     // Frees every other map of the same file (after Save As).
     void DeleteIdenticalMaps(TMap *map);
     void Remove(TMap *map);
-
-private:
-    std::vector<std::unique_ptr<TMap>> items;
 };
 
 namespace MapsUnit {
