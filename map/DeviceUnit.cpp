@@ -4,9 +4,7 @@
 #include "QtConvertUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
-#include "LineUnit.h"
 #include "MainWindowHooks.h"
-#include "MapsUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "PasswordUnit.h"
@@ -108,7 +106,7 @@ void TDevice::Update()
 
 void TDevice::UpdateCaptionRect()
 {
-    const TAppearance &appearance = MapsUnit::CurrentAppearance();
+    const TAppearance &appearance = ownerMap ? ownerMap->DeviceAppearance() : AppearanceUnit::DefaultAppearance();
     // A caption of several lines is stored with CR LF; the CR takes no room.
     QString caption = Caption;
     caption.remove(QLatin1Char('\r'));
@@ -174,19 +172,8 @@ void TDevice::SetPosLinked(int x, int y)
     const int dy = y - Top;
     SetLeft(x);
     SetTop(y);
-    if (!DeviceUnit::LinkLines() || (dx == 0 && dy == 0))
-        return;
-    TMap *map = MapsUnit::CurrentMap();
-    if (!map)
-        return;
-    for (const auto &line : map->Lines) {
-        for (const auto &node : line->Nodes) {
-            if (node->DeviceID == ID) {
-                node->X += dx;
-                node->Y += dy;
-            }
-        }
-    }
+    if (ownerMap && DeviceUnit::LinkLines() && (dx != 0 || dy != 0))
+        ownerMap->MoveLineEnds(ID, dx, dy);
 }
 
 void TDevice::ArrangeLeft(int x) { SetPosLinked(Left + x - FullLeft(), Top); }
@@ -416,9 +403,21 @@ void TDevice::Save(TMyIniFile &ini) const
 
 // ------------------------------------------------------------------- devices
 
-TDevice *TDevices::Add(std::unique_ptr<TDevice> device) { return TOwnedList::Add(std::move(device)); }
+TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
+{
+    TDevice *added = TOwnedList::Add(std::move(device));
+    if (added)
+        added->ownerMap = ownerMap;
+    return added;
+}
 
-std::unique_ptr<TDevice> TDevices::Remove(TDevice *device) { return Take(IndexOf(device)); }
+std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
+{
+    std::unique_ptr<TDevice> out = Take(IndexOf(device));
+    if (out)
+        out->ownerMap = nullptr;
+    return out;
+}
 
 void TDevices::Sort()
 {

@@ -11,10 +11,23 @@
 #include <memory>
 #include <vector>
 
+class TAppearance;
 class TGroup;
 class TMyIniFile;
 class TNotificationRule;
 class TDevices;
+
+// The map a device list belongs to, as its devices need it. A device asks
+// its own map, not the one on screen: maps that are not shown are loaded
+// and updated too, each with its own name font and lines.
+class IDeviceMap {
+public:
+    virtual ~IDeviceMap() = default;
+    // What the device captions are measured with.
+    virtual const TAppearance &DeviceAppearance() const = 0;
+    // Moves the line ends attached to the device of that ID by dx, dy.
+    virtual void MoveLineEnds(int deviceID, int dx, int dy) = 0;
+};
 
 class TDevice : public TGrObject {
 public:
@@ -85,11 +98,15 @@ public:
     void LinkGroup();
     void UpdateCaption();
     void Update();
+    // Measures the caption with the appearance of the device's map (the
+    // global default for a device on no map).
     void UpdateCaptionRect();
     void SetPos(int x, int y);
     // Positions the device and, while lines follow devices, drags the line
-    // ends attached to it on the current map.
+    // ends attached to it on its own map.
     void SetPosLinked(int x, int y);
+    // The map whose device list holds the device; nullptr when none does.
+    IDeviceMap *Map() const { return ownerMap; }
     void ArrangeLeft(int x);
     void ArrangeTop(int y);
 
@@ -133,14 +150,20 @@ public:
     void Save(TMyIniFile &ini) const;
 
 private:
+    friend class TDevices;
+
     int pollMode() const;
     QString plainPassword;
     QString storedPassword;
+    IDeviceMap *ownerMap = nullptr;
 };
 
-// The device list of one map, ascending by ID; it owns its devices.
+// The device list of one map, ascending by ID; it owns its devices, which
+// know the map as long as they are in the list.
 class TDevices : private TOwnedList<TDevice> {
 public:
+    explicit TDevices(IDeviceMap *map = nullptr) : ownerMap(map) {}
+
     int NextID = 0;
     // Set when CheckIDs assigned or repaired an ID; cleared by a saved map.
     bool IDsChanged = false;
@@ -165,6 +188,9 @@ public:
     // Derives the state of bound-kind devices from the probed devices they
     // are bound to, directly or through other bound-kind devices.
     void UpdateBindedStates(bool notifyFlipped);
+
+private:
+    IDeviceMap *ownerMap;
 };
 
 namespace DeviceUnit {

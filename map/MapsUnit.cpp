@@ -59,7 +59,7 @@ QString MapFileName(const QString &fileName)
 
 // --------------------------------------------------------------------- map
 
-TMap::TMap() : SeqNo(mapCounter++)
+TMap::TMap() : SeqNo(mapCounter++), Devices(this)
 {
     Appearance.Assign(AppearanceUnit::DefaultAppearance());
     DoNew();
@@ -69,6 +69,18 @@ TMap::~TMap()
 {
     if (currentMap == this)
         currentMap = nullptr;
+}
+
+void TMap::MoveLineEnds(int deviceID, int dx, int dy)
+{
+    for (const auto &line : Lines) {
+        for (const auto &node : line->Nodes) {
+            if (node->DeviceID == deviceID) {
+                node->X += dx;
+                node->Y += dy;
+            }
+        }
+    }
 }
 
 void TMap::DoNew()

@@ -15,10 +15,10 @@
 
 class TLastStatus;
 
-class TMap {
+class TMap : public IDeviceMap {
 public:
     TMap();
-    ~TMap();
+    ~TMap() override;
     TMap(const TMap &) = delete;
     TMap &operator=(const TMap &) = delete;
 
@@ -39,6 +39,9 @@ public:
     std::vector<std::unique_ptr<TPolyLine>> Lines;
     std::vector<std::unique_ptr<TGrLabel>> GrLabels;
     bool ChangedByAPI = false;
+
+    const TAppearance &DeviceAppearance() const override { return Appearance; }
+    void MoveLineEnds(int deviceID, int dx, int dy) override;
 
     void DoNew();
     void SetFileName(const QString &name);
