@@ -75,7 +75,7 @@ bool TDevice::IsWebAddress() const
 
 bool TDevice::HasNotifications() const
 {
-    return !Rules.empty() || PendingRule || (Group && !Group->Rules.empty());
+    return !Rules.empty() || PendingRule != TRuleID::None || (Group && !Group->Rules.empty());
 }
 
 // ------------------------------------------------------------ type, caption

@@ -6,6 +6,7 @@
 #include "AddressesUnit.h"
 #include "GrObjectUnit.h"
 #include "OwnedList.h"
+#include "RuleID.h"
 
 #include <QString>
 #include <memory>
@@ -14,7 +15,6 @@
 class TAppearance;
 class TGroup;
 class TMyIniFile;
-class TNotificationRule;
 class TDevices;
 
 // The map a device list belongs to, as its devices need it. A device asks
@@ -62,8 +62,8 @@ public:
     QString StatusText;
     quint8 NotifyState = 0; // 0 no result, 1 stable, 2 verifying, 3 confirmed
     int VerifyCounter = 0;
-    TNotificationRule *PendingRule = nullptr;
-    std::vector<TNotificationRule *> Rules;
+    TRuleID PendingRule = TRuleID::None;
+    std::vector<TRuleID> Rules;
     // The devices this one takes its state from, by ID: looked up on each
     // use, so deleting a device or restoring a snapshot never dangles.
     std::vector<int> BindedDevices;

@@ -5,14 +5,13 @@
 // settings unit, which also supplies the standard set.
 #include "CfgObjectUnit.h"
 #include "OwnedList.h"
+#include "RuleID.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TNotificationRule;
 
 // What a device type needs to know of a probe plug-in. The probe unit's
 // plug-in objects implement it; map/ only keeps a non-owning pointer.
@@ -48,8 +47,8 @@ public:
     bool UseInInventoryControl = true;
     // Comment of the default external command; empty = the first applicable.
     QString ExtCmd;
-    // Rules attached by the notification unit; not owned.
-    std::vector<TNotificationRule *> Rules;
+    // Rules attached by the notification unit.
+    std::vector<TRuleID> Rules;
 
     void Assign(const TGroup &source);
     void SetMainImageFileName(const QString &name);

@@ -1,5 +1,7 @@
-// The owned list the model's lists are built on.
+// The owned list the model's lists are built on, and the subscriber list of
+// events several units listen to.
 #include "OwnedList.h"
+#include "SubscriberList.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,78 @@ TEST(OwnedList, SortedSearch)
         const TItem *found = list.FindSorted(c.key, key);
         EXPECT_EQ(found ? found->Tag : 0, c.found);
     }
+}
+
+TEST(SubscriberList, EverySubscriberInOrderUntilUnsubscribed)
+{
+    TSubscriberList<int, const std::string &> list;
+    std::vector<std::string> calls;
+    const auto first = list.Subscribe([&](int n, const std::string &s) { calls.push_back("1:" + s + std::to_string(n)); });
+    const auto second = list.Subscribe([&](int n, const std::string &s) { calls.push_back("2:" + s + std::to_string(n)); });
+    EXPECT_NE(first, second);
+    list.Publish(7, "x");
+    EXPECT_EQ(calls, (std::vector<std::string>{"1:x7", "2:x7"}));
+
+    calls.clear();
+    list.Unsubscribe(first);
+    list.Unsubscribe(first); // twice, and a token never handed out: ignored
+    list.Unsubscribe(second + 100);
+    list.Publish(8, "y");
+    EXPECT_EQ(calls, (std::vector<std::string>{"2:y8"}));
+
+    calls.clear();
+    list.Unsubscribe(second);
+    list.Publish(9, "z");
+    EXPECT_TRUE(calls.empty());
+    // Tokens are not reused: an old one cannot remove a new subscriber.
+    const auto third = list.Subscribe([&](int, const std::string &) { calls.push_back("3"); });
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    list.Unsubscribe(first);
+    list.Publish(0, "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"3"}));
+}
+
+TEST(SubscriberList, ChangesWhilePublishing)
+{
+    TSubscriberList<> list;
+    std::string calls;
+    TSubscriberList<>::TToken a = 0, c = 0, late = 0;
+    // a removes itself, b removes c before c's turn and subscribes a newcomer.
+    a = list.Subscribe([&] {
+        calls += 'a';
+        list.Unsubscribe(a);
+    });
+    list.Subscribe([&] {
+        calls += 'b';
+        list.Unsubscribe(c);
+        if (!late)
+            late = list.Subscribe([&] { calls += 'n'; });
+    });
+    c = list.Subscribe([&] { calls += 'c'; });
+    list.Publish();
+    EXPECT_EQ(calls, "ab"); // c was gone before its turn, the newcomer waits
+    list.Publish();
+    EXPECT_EQ(calls, "abbn");
+
+    // A subscriber that publishes again: the inner round sees the removal
+    // at once, the outer one goes on safely.
+    TSubscriberList<int> nested;
+    std::string order;
+    TSubscriberList<int>::TToken x = 0, y = 0;
+    x = nested.Subscribe([&](int depth) {
+        order += "x" + std::to_string(depth);
+        if (depth == 0) {
+            nested.Unsubscribe(y);
+            nested.Publish(1);
+        }
+    });
+    y = nested.Subscribe([&](int depth) { order += "y" + std::to_string(depth); });
+    nested.Publish(0);
+    EXPECT_EQ(order, "x0x1");
+    nested.Unsubscribe(x);
+    nested.Publish(0);
+    EXPECT_EQ(order, "x0x1");
 }
 
 } // namespace
