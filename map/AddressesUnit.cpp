@@ -13,56 +13,33 @@ QString TAddress::GetHint() const
     return hint.ToHint();
 }
 
-TAddress *TAddresses::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return Items[size_t(index)].get();
-}
-
-void TAddresses::Add(std::unique_ptr<TAddress> address)
-{
-    if (address)
-        Items.push_back(std::move(address));
-}
-
-std::unique_ptr<TAddress> TAddresses::Delete(int index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    std::unique_ptr<TAddress> item = std::move(Items[size_t(index)]);
-    Items.erase(Items.begin() + index);
-    return item;
-}
-
 void TAddresses::Assign(const TAddresses &source)
 {
     if (&source == this)
         return;
-    Items.clear();
-    for (const auto &item : source.Items)
-        Items.push_back(std::make_unique<TAddress>(*item));
+    Clear();
+    for (const TAddress *item : source)
+        Add(std::make_unique<TAddress>(*item));
 }
 
 TAddress *TAddresses::AddAddress(const QString &text)
 {
     auto item = std::make_unique<TAddress>();
     item->Address = text;
-    Items.push_back(std::move(item));
-    return Items.back().get();
+    return Add(std::move(item));
 }
 
 QString TAddresses::GetAddressesAsStr() const
 {
     QStringList list;
-    for (const auto &item : Items)
+    for (const TAddress *item : *this)
         list.append(item->Address);
     return list.join(QStringLiteral("; "));
 }
 
 void TAddresses::SetAddressesFromStr(const QString &text)
 {
-    Items.clear();
+    Clear();
     QStringList seen;
     for (const QString &piece : text.split(QLatin1Char(';'))) {
         const QString token = TrimSpaces(piece);
@@ -76,19 +53,19 @@ void TAddresses::SetAddressesFromStr(const QString &text)
 QString TAddresses::GetPositionsAsStr() const
 {
     QList<QPoint> points;
-    for (const auto &item : Items)
+    for (const TAddress *item : *this)
         points.append(QPoint(item->X, item->Y));
     return FormatPointGroups(points);
 }
 
 void TAddresses::SetPositionsFromStr(const QString &text)
 {
-    if (Items.empty())
+    if (Count() == 0)
         return;
     const QList<QPoint> points = ParsePointGroups(text, Count());
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        Items[size_t(i)]->X = points[i].x();
-        Items[size_t(i)]->Y = points[i].y();
+    for (int i = 0; i < int(points.size()); ++i) {
+        Get(i)->X = points[i].x();
+        Get(i)->Y = points[i].y();
     }
 }
 

@@ -2,11 +2,12 @@
 // Extra addresses of a device (the interfaces of a router, the services of a
 // server): each is probed like a device of its own and shown as a small
 // square placed relative to the device's top-left corner.
+#include "OwnedList.h"
+
 #include <QList>
 #include <QPoint>
 #include <QString>
 #include <memory>
-#include <vector>
 
 class TAddress {
 public:
@@ -22,23 +23,17 @@ public:
     QString GetHint() const;
 };
 
-class TAddresses {
+// Copies are deep: a device copy gets addresses of its own.
+class TAddresses : public TOwnedList<TAddress> {
 public:
     TAddresses() = default;
-    TAddresses(const TAddresses &source) { Assign(source); }
+    TAddresses(const TAddresses &source) : TOwnedList() { Assign(source); }
     TAddresses &operator=(const TAddresses &source)
     {
         Assign(source);
         return *this;
     }
 
-    int Count() const { return int(Items.size()); }
-    // Outside the list: nullptr.
-    TAddress *Get(int index) const;
-    void Add(std::unique_ptr<TAddress> address);
-    // Takes the item out and hands it to the caller.
-    std::unique_ptr<TAddress> Delete(int index);
-    void Clear() { Items.clear(); }
     void Assign(const TAddresses &source);
     TAddress *AddAddress(const QString &text);
 
@@ -53,9 +48,6 @@ public:
     // Assigns the groups of the text to the items in order; items without a
     // group keep their position, groups beyond the items are ignored.
     void SetPositionsFromStr(const QString &text);
-
-private:
-    std::vector<std::unique_ptr<TAddress>> Items;
 };
 
 // The "[X;Y][X;Y]..." form shared by extra-address positions and line nodes.

@@ -4,9 +4,7 @@
 #include "QtConvertUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
-#include "LineUnit.h"
 #include "MainWindowHooks.h"
-#include "MapsUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "PasswordUnit.h"
@@ -77,7 +75,7 @@ bool TDevice::IsWebAddress() const
 
 bool TDevice::HasNotifications() const
 {
-    return !Rules.empty() || PendingRule || (Group && !Group->Rules.empty());
+    return !Rules.empty() || PendingRule != TRuleID::None || (Group && !Group->Rules.empty());
 }
 
 // ------------------------------------------------------------ type, caption
@@ -108,7 +106,7 @@ void TDevice::Update()
 
 void TDevice::UpdateCaptionRect()
 {
-    const TAppearance &appearance = MapsUnit::CurrentAppearance();
+    const TAppearance &appearance = ownerMap ? ownerMap->DeviceAppearance() : AppearanceUnit::DefaultAppearance();
     // A caption of several lines is stored with CR LF; the CR takes no room.
     QString caption = Caption;
     caption.remove(QLatin1Char('\r'));
@@ -174,19 +172,8 @@ void TDevice::SetPosLinked(int x, int y)
     const int dy = y - Top;
     SetLeft(x);
     SetTop(y);
-    if (!DeviceUnit::LinkLines() || (dx == 0 && dy == 0))
-        return;
-    TMap *map = MapsUnit::CurrentMap();
-    if (!map)
-        return;
-    for (const auto &line : map->Lines) {
-        for (const auto &node : line->Nodes) {
-            if (node->DeviceID == ID) {
-                node->X += dx;
-                node->Y += dy;
-            }
-        }
-    }
+    if (ownerMap && DeviceUnit::LinkLines() && (dx != 0 || dy != 0))
+        ownerMap->MoveLineEnds(ID, dx, dy);
 }
 
 void TDevice::ArrangeLeft(int x) { SetPosLinked(Left + x - FullLeft(), Top); }
@@ -416,47 +403,30 @@ void TDevice::Save(TMyIniFile &ini) const
 
 // ------------------------------------------------------------------- devices
 
-TDevice *TDevices::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
 TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
 {
-    items.push_back(std::move(device));
-    return items.back().get();
+    TDevice *added = TOwnedList::Add(std::move(device));
+    if (added)
+        added->ownerMap = ownerMap;
+    return added;
 }
 
 std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
 {
-    const int i = IndexOf(device);
-    if (i < 0)
-        return nullptr;
-    std::unique_ptr<TDevice> out = std::move(items[size_t(i)]);
-    items.erase(items.begin() + i);
+    std::unique_ptr<TDevice> out = Take(IndexOf(device));
+    if (out)
+        out->ownerMap = nullptr;
     return out;
-}
-
-int TDevices::IndexOf(const TDevice *device) const
-{
-    for (int i = 0; i < Count(); ++i) {
-        if (items[size_t(i)].get() == device)
-            return i;
-    }
-    return -1;
 }
 
 void TDevices::Sort()
 {
-    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a->ID < b->ID; });
+    StableSort([](const TDevice &a, const TDevice &b) { return a.ID < b.ID; });
 }
 
 TDevice *TDevices::FindByID(int id) const
 {
-    auto at = std::lower_bound(items.begin(), items.end(), id, [](const auto &d, int v) { return d->ID < v; });
-    return at != items.end() && (*at)->ID == id ? at->get() : nullptr;
+    return FindSorted(id, [](const TDevice &d) { return d.ID; });
 }
 
 int TDevices::NewID()
@@ -465,8 +435,8 @@ int TDevices::NewID()
         return NextID++;
     // The counter is spent: the smallest ID no device holds.
     std::vector<int> used;
-    used.reserve(items.size());
-    for (const auto &d : items)
+    used.reserve(size_t(Count()));
+    for (const TDevice *d : *this)
         used.push_back(d->ID);
     return SmallestUnusedID(std::move(used), 0);
 }
@@ -474,11 +444,11 @@ int TDevices::NewID()
 void TDevices::CheckIDs()
 {
     int highest = -1;
-    for (const auto &d : items)
+    for (const TDevice *d : *this)
         highest = std::max(highest, d->ID);
     if (highest >= 0)
         NextID = std::max(NextID, highest == INT_MAX ? INT_MAX : highest + 1);
-    for (const auto &d : items) {
+    for (TDevice *d : *this) {
         // Only non-negative IDs are valid: every negative one is "none".
         if (d->ID < 0) {
             d->ID = NewID();
@@ -487,9 +457,9 @@ void TDevices::CheckIDs()
     }
     Sort();
     bool renumbered = false;
-    for (size_t i = 0; i + 1 < items.size(); ++i) {
-        if (items[i]->ID == items[i + 1]->ID) {
-            items[i]->ID = NewID();
+    for (int i = 0; i + 1 < Count(); ++i) {
+        if (Get(i)->ID == Get(i + 1)->ID) {
+            Get(i)->ID = NewID();
             renumbered = true;
         }
     }
@@ -501,17 +471,17 @@ void TDevices::CheckIDs()
 
 void TDevices::UpdateBindedStates(bool notifyFlipped)
 {
-    for (const auto &d : items)
+    for (TDevice *d : *this)
         d->Visited = false;
     std::vector<TDevice *> group;
     std::vector<TDevice *> stack;
-    for (const auto &start : items) {
+    for (TDevice *start : *this) {
         if (!start->IsBindedKind() || start->Visited)
             continue;
         // 0 all known and down, 1 undecided, 2 some up.
         int result = 0;
         group.clear();
-        stack.assign(1, start.get());
+        stack.assign(1, start);
         start->Visited = true;
         // An explicit stack: chains of any length must not exhaust the call stack.
         while (!stack.empty()) {

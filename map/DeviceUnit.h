@@ -5,15 +5,29 @@
 // which hands out IDs and derives the state of devices bound to others.
 #include "AddressesUnit.h"
 #include "GrObjectUnit.h"
+#include "OwnedList.h"
+#include "RuleID.h"
 
 #include <QString>
 #include <memory>
 #include <vector>
 
+class TAppearance;
 class TGroup;
 class TMyIniFile;
-class TNotificationRule;
 class TDevices;
+
+// The map a device list belongs to, as its devices need it. A device asks
+// its own map, not the one on screen: maps that are not shown are loaded
+// and updated too, each with its own name font and lines.
+class IDeviceMap {
+public:
+    virtual ~IDeviceMap() = default;
+    // What the device captions are measured with.
+    virtual const TAppearance &DeviceAppearance() const = 0;
+    // Moves the line ends attached to the device of that ID by dx, dy.
+    virtual void MoveLineEnds(int deviceID, int dx, int dy) = 0;
+};
 
 class TDevice : public TGrObject {
 public:
@@ -48,8 +62,8 @@ public:
     QString StatusText;
     quint8 NotifyState = 0; // 0 no result, 1 stable, 2 verifying, 3 confirmed
     int VerifyCounter = 0;
-    TNotificationRule *PendingRule = nullptr;
-    std::vector<TNotificationRule *> Rules;
+    TRuleID PendingRule = TRuleID::None;
+    std::vector<TRuleID> Rules;
     // The devices this one takes its state from, by ID: looked up on each
     // use, so deleting a device or restoring a snapshot never dangles.
     std::vector<int> BindedDevices;
@@ -84,11 +98,15 @@ public:
     void LinkGroup();
     void UpdateCaption();
     void Update();
+    // Measures the caption with the appearance of the device's map (the
+    // global default for a device on no map).
     void UpdateCaptionRect();
     void SetPos(int x, int y);
     // Positions the device and, while lines follow devices, drags the line
-    // ends attached to it on the current map.
+    // ends attached to it on its own map.
     void SetPosLinked(int x, int y);
+    // The map whose device list holds the device; nullptr when none does.
+    IDeviceMap *Map() const { return ownerMap; }
     void ArrangeLeft(int x);
     void ArrangeTop(int y);
 
@@ -132,29 +150,37 @@ public:
     void Save(TMyIniFile &ini) const;
 
 private:
+    friend class TDevices;
+
     int pollMode() const;
     QString plainPassword;
     QString storedPassword;
+    IDeviceMap *ownerMap = nullptr;
 };
 
-// The device list of one map, ascending by ID; it owns its devices.
-class TDevices {
+// The device list of one map, ascending by ID; it owns its devices, which
+// know the map as long as they are in the list.
+class TDevices : private TOwnedList<TDevice> {
 public:
+    explicit TDevices(IDeviceMap *map = nullptr) : ownerMap(map) {}
+
     int NextID = 0;
     // Set when CheckIDs assigned or repaired an ID; cleared by a saved map.
     bool IDsChanged = false;
 
-    int Count() const { return int(items.size()); }
-    TDevice *Get(int index) const;
+    using TOwnedList::begin;
+    using TOwnedList::Clear;
+    using TOwnedList::Count;
+    using TOwnedList::end;
+    using TOwnedList::Get;
+    using TOwnedList::IndexOf;
     // Appends; callers sort.
     TDevice *Add(std::unique_ptr<TDevice> device);
     std::unique_ptr<TDevice> Remove(TDevice *device);
-    void Clear() { items.clear(); }
     // Ascending by ID, equal IDs in their present order.
     void Sort();
     // Binary search; nullptr when absent.
     TDevice *FindByID(int id) const;
-    int IndexOf(const TDevice *device) const;
     // NextID, advanced. Past the largest 32-bit value the smallest unused
     // ID is given instead, so IDs stay unique on any map.
     int NewID();
@@ -163,11 +189,8 @@ public:
     // are bound to, directly or through other bound-kind devices.
     void UpdateBindedStates(bool notifyFlipped);
 
-    auto begin() const { return items.begin(); }
-    auto end() const { return items.end(); }
-
 private:
-    std::vector<std::unique_ptr<TDevice>> items;
+    IDeviceMap *ownerMap;
 };
 
 namespace DeviceUnit {

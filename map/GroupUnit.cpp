@@ -54,46 +54,14 @@ bool TGroup::Configure()
     return ConfigureHook ? ConfigureHook(*this) : false;
 }
 
-TGroup *TGroups::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
-int TGroups::Add(std::unique_ptr<TGroup> group)
-{
-    items.push_back(std::move(group));
-    return Count() - 1;
-}
-
 void TGroups::Sort()
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto &a, const auto &b) { return CompareInt(a->ID, b->ID) < 0; });
+    StableSort([](const TGroup &a, const TGroup &b) { return a.ID < b.ID; });
 }
 
 TGroup *TGroups::Find(int id) const
 {
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        TGroup *g = items[size_t(mid)].get();
-        const int c = CompareInt(g->ID, id);
-        if (c == 0)
-            return g;
-        if (c < 0)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return nullptr;
-}
-
-void TGroups::Clear()
-{
-    items.clear();
+    return FindSorted(id, [](const TGroup &g) { return g.ID; });
 }
 
 void TGroups::NoteID(int id)
@@ -104,8 +72,7 @@ void TGroups::NoteID(int id)
 
 int TGroups::NewGroupID()
 {
-    const bool taken = std::any_of(items.begin(), items.end(),
-                                   [this](const auto &g) { return g->ID == NextGroupID; });
+    const bool taken = std::any_of(begin(), end(), [this](const TGroup *g) { return g->ID == NextGroupID; });
     if (!taken) {
         const int id = NextGroupID;
         if (NextGroupID < INT_MAX)
@@ -114,8 +81,8 @@ int TGroups::NewGroupID()
     }
     // Only reachable once NextGroupID stopped at the largest value.
     std::vector<int> ids;
-    ids.reserve(items.size());
-    for (const auto &g : items)
+    ids.reserve(size_t(Count()));
+    for (const TGroup *g : *this)
         ids.push_back(g->ID);
     return SmallestUnusedID(std::move(ids), 1);
 }
@@ -124,9 +91,9 @@ TGroup *TGroups::AddGroup(const QString &name, const QString &imageBase, quint8 
                           const QString &pluginName, bool mapFile,
                           const TFindPluginFunc &findPlugin)
 {
-    for (const auto &g : items)
+    for (TGroup *g : *this)
         if (g->Name == name)
-            return g.get();
+            return g;
     auto group = std::make_unique<TGroup>();
     TGroup *g = group.get();
     g->ID = NewGroupID();

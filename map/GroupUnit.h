@@ -4,14 +4,14 @@
 // found by binary search. The list is filled from "Quorvel.ini" by the
 // settings unit, which also supplies the standard set.
 #include "CfgObjectUnit.h"
+#include "OwnedList.h"
+#include "RuleID.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TNotificationRule;
 
 // What a device type needs to know of a probe plug-in. The probe unit's
 // plug-in objects implement it; map/ only keeps a non-owning pointer.
@@ -47,8 +47,8 @@ public:
     bool UseInInventoryControl = true;
     // Comment of the default external command; empty = the first applicable.
     QString ExtCmd;
-    // Rules attached by the notification unit; not owned.
-    std::vector<TNotificationRule *> Rules;
+    // Rules attached by the notification unit.
+    std::vector<TRuleID> Rules;
 
     void Assign(const TGroup &source);
     void SetMainImageFileName(const QString &name);
@@ -71,18 +71,13 @@ public:
 // loads plug-ins. Without it every type uses the built-in probe.
 using TFindPluginFunc = std::function<IPluginInfo *(const QString &fileName)>;
 
-class TGroups {
+// Add appends without sorting.
+class TGroups : public TOwnedList<TGroup> {
 public:
-    int Count() const { return int(items.size()); }
-    // nullptr outside the list.
-    TGroup *Get(int index) const;
-    // Appends without sorting; returns the position.
-    int Add(std::unique_ptr<TGroup> group);
     // Ascending by ID; types with equal IDs keep their order.
     void Sort();
     // Binary search; the list must be sorted. nullptr when absent.
     TGroup *Find(int id) const;
-    void Clear();
 
     // The ID the next new type gets: above every ID in the list.
     int NextGroupID = 1;
@@ -100,9 +95,6 @@ public:
     TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,
                      const QString &pluginName, bool mapFile,
                      const TFindPluginFunc &findPlugin = {});
-
-private:
-    std::vector<std::unique_ptr<TGroup>> items;
 };
 
 namespace GroupUnit {

@@ -22,29 +22,11 @@ bool TLineType::Configure()
     return ConfigureHook ? ConfigureHook(*this) : false;
 }
 
-TLineType *TLineTypes::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
-int TLineTypes::Add(std::unique_ptr<TLineType> type)
-{
-    items.push_back(std::move(type));
-    return Count() - 1;
-}
-
-void TLineTypes::Clear()
-{
-    items.clear();
-}
-
 TLineType *TLineTypes::FindByID(int id) const
 {
-    for (const auto &t : items)
+    for (TLineType *t : *this)
         if (t->ID == id)
-            return t.get();
+            return t;
     return nullptr;
 }
 

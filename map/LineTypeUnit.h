@@ -2,11 +2,11 @@
 // Line types name kinds of cable (fibre, twisted pair, ...). Lines refer to
 // their type by ID, 0 meaning undefined; the list lives in "Quorvel.ini".
 #include "CfgObjectUnit.h"
+#include "OwnedList.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TMyIniFile;
 
@@ -26,18 +26,10 @@ public:
     static std::function<bool(TLineType &)> ConfigureHook;
 };
 
-class TLineTypes {
+class TLineTypes : public TOwnedList<TLineType> {
 public:
-    int Count() const { return int(items.size()); }
-    // nullptr outside the list.
-    TLineType *Get(int index) const;
-    int Add(std::unique_ptr<TLineType> type);
-    void Clear();
     // Linear search; nullptr when absent.
     TLineType *FindByID(int id) const;
-
-private:
-    std::vector<std::unique_ptr<TLineType>> items;
 };
 
 namespace TLineTypeUnit {

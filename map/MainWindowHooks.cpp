@@ -5,7 +5,6 @@ namespace {
 IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
-MapHooks::TNotifyHook notifyHook;
 MapHooks::TPictureSizeHook pictureHook;
 
 } // namespace
@@ -21,12 +20,13 @@ ITextMeasurer &TextMeasurer() { return measurer ? *measurer : DefaultTextMeasure
 void SetResolveHook(TResolveHook hook) { resolveHook = std::move(hook); }
 QString ResolvedIP(const QString &name) { return resolveHook ? resolveHook(name) : QString(); }
 
-void SetNotifyHook(TNotifyHook hook) { notifyHook = std::move(hook); }
-void NotifyProcess(TDevice *device)
+TStateSubscribers &StateChanged()
 {
-    if (notifyHook)
-        notifyHook(device);
+    static TStateSubscribers subscribers;
+    return subscribers;
 }
+
+void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
 
 void SetPictureSizeHook(TPictureSizeHook hook) { pictureHook = std::move(hook); }
 QSize PictureSize(const TDevice &device) { return pictureHook ? pictureHook(device) : QSize(); }

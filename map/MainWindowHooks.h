@@ -4,6 +4,7 @@
 // hook declared here and installed by the higher unit at start-up. With
 // nothing installed every call is a harmless no-op, so the model works on its
 // own in tools and tests.
+#include "SubscriberList.h"
 #include "TextMeasurer.h"
 
 #include <QSize>
@@ -40,9 +41,10 @@ using TResolveHook = std::function<QString(const QString &name)>;
 void SetResolveHook(TResolveHook hook);
 QString ResolvedIP(const QString &name);
 
-// The notification evaluation of a device whose state just changed.
-using TNotifyHook = std::function<void(TDevice *device)>;
-void SetNotifyHook(TNotifyHook hook);
+// A device's state just changed: notification evaluation, publishing and
+// the share watcher subscribe; NotifyProcess tells every subscriber.
+using TStateSubscribers = TSubscriberList<TDevice *>;
+TStateSubscribers &StateChanged();
 void NotifyProcess(TDevice *device);
 
 // Size of the picture a device shows in its present state (alive or down),

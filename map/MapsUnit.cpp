@@ -59,7 +59,7 @@ QString MapFileName(const QString &fileName)
 
 // --------------------------------------------------------------------- map
 
-TMap::TMap() : SeqNo(mapCounter++)
+TMap::TMap() : SeqNo(mapCounter++), Devices(this)
 {
     Appearance.Assign(AppearanceUnit::DefaultAppearance());
     DoNew();
@@ -69,6 +69,18 @@ TMap::~TMap()
 {
     if (currentMap == this)
         currentMap = nullptr;
+}
+
+void TMap::MoveLineEnds(int deviceID, int dx, int dy)
+{
+    for (const auto &line : Lines) {
+        for (const auto &node : line->Nodes) {
+            if (node->DeviceID == deviceID) {
+                node->X += dx;
+                node->Y += dy;
+            }
+        }
+    }
 }
 
 void TMap::DoNew()
@@ -219,33 +231,18 @@ bool TMap::SaveAs(const QString &fileName)
 
 // -------------------------------------------------------------------- maps
 
-TMap *TMaps::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
-TMap *TMaps::Add(std::unique_ptr<TMap> map)
-{
-    items.push_back(std::move(map));
-    return items.back().get();
-}
-
 TMap *TMaps::Find(int seqNo) const
 {
-    auto at = std::lower_bound(items.begin(), items.end(), seqNo,
-                               [](const auto &m, int v) { return m->SeqNo < v; });
-    return at != items.end() && (*at)->SeqNo == seqNo ? at->get() : nullptr;
+    return FindSorted(seqNo, [](const TMap &m) { return m.SeqNo; });
 }
 
 TMap *TMaps::GetMap(const QString &fileName, bool &isNew, bool reportErrors)
 {
     const QString key = MapsUnit::MapFileKey(fileName);
-    for (const auto &map : items) {
+    for (TMap *map : *this) {
         if (map->Loaded && map->FileKey == key) {
             isNew = false;
-            return map.get();
+            return map;
         }
     }
     isNew = true;
@@ -257,17 +254,15 @@ TMap *TMaps::GetMap(const QString &fileName, bool &isNew, bool reportErrors)
 void TMaps::DeleteIdenticalMaps(TMap *map)
 {
     for (int i = Count() - 1; i >= 0; --i) {
-        TMap *other = items[size_t(i)].get();
+        TMap *other = Get(i);
         if (other != map && other->FileKey == map->FileKey)
-            items.erase(items.begin() + i);
+            Delete(i);
     }
 }
 
 void TMaps::Remove(TMap *map)
 {
-    auto at = std::find_if(items.begin(), items.end(), [map](const auto &m) { return m.get() == map; });
-    if (at != items.end())
-        items.erase(at);
+    Delete(IndexOf(map));
 }
 
 // ---------------------------------------------------------------- routines

@@ -15,10 +15,10 @@
 
 class TLastStatus;
 
-class TMap {
+class TMap : public IDeviceMap {
 public:
     TMap();
-    ~TMap();
+    ~TMap() override;
     TMap(const TMap &) = delete;
     TMap &operator=(const TMap &) = delete;
 
@@ -40,6 +40,9 @@ public:
     std::vector<std::unique_ptr<TGrLabel>> GrLabels;
     bool ChangedByAPI = false;
 
+    const TAppearance &DeviceAppearance() const override { return Appearance; }
+    void MoveLineEnds(int deviceID, int dx, int dy) override;
+
     void DoNew();
     void SetFileName(const QString &name);
     void Load(const QString &fileName, bool reportErrors);
@@ -59,12 +62,10 @@ private:
     bool writeTo(const QString &fileName);
 };
 
-class TMaps {
+// Ascending by sequence number: maps are only ever appended.
+class TMaps : public TOwnedList<TMap> {
 public:
-    int Count() const { return int(items.size()); }
-    TMap *Get(int index) const;
-    TMap *Add(std::unique_ptr<TMap> map);
-    void FreeAndClear() { items.clear(); }
+    void FreeAndClear() { Clear(); }
     TMap *Find(int seqNo) const;
     // The open loaded map of that file, else a new one read from it (empty
     // when the file could not be read).
@@ -72,9 +73,6 @@ public:
     // Frees every other map of the same file (after Save As).
     void DeleteIdenticalMaps(TMap *map);
     void Remove(TMap *map);
-
-private:
-    std::vector<std::unique_ptr<TMap>> items;
 };
 
 namespace MapsUnit {

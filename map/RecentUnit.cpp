@@ -5,27 +5,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
-TMapsHistoryItem *TMapsHistory::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
-int TMapsHistory::Add(std::unique_ptr<TMapsHistoryItem> item)
-{
-    items.push_back(std::move(item));
-    return Count() - 1;
-}
-
-void TMapsHistory::Insert(int index, std::unique_ptr<TMapsHistoryItem> item)
-{
-    index = std::clamp(index, 0, Count());
-    items.insert(items.begin() + index, std::move(item));
-}
-
 void TMapsHistory::LoadConfig(TMyIniFile &settings)
 {
     for (int n = 0;; ++n) {
@@ -41,7 +20,7 @@ void TMapsHistory::LoadConfig(TMyIniFile &settings)
 void TMapsHistory::SaveConfig(TMyIniFile &settings) const
 {
     for (int i = 0; i < Count(); ++i) {
-        const TMapsHistoryItem &item = *items[size_t(i)];
+        const TMapsHistoryItem &item = *Get(i);
         settings.AddSection(QStringLiteral("Map") + QString::number(i));
         settings.WriteString(QStringLiteral("File"), item.File);
         if (!item.Pos.isNull())
@@ -53,7 +32,7 @@ int TMapsHistory::FindByFileName(const QString &name) const
 {
     const QString wanted = ExpandProgramPath(name).toUpper();
     for (int i = 0; i < Count(); ++i)
-        if (ExpandProgramPath(items[size_t(i)]->File).toUpper() == wanted)
+        if (ExpandProgramPath(Get(i)->File).toUpper() == wanted)
             return i;
     return -1;
 }
@@ -66,28 +45,28 @@ void TMapsHistory::RegisterFileName(const QString &name)
         item->File = name;
         Insert(0, std::move(item));
     } else if (i > 0) {
-        std::swap(items[0], items[size_t(i)]);
+        Exchange(0, i);
     }
 }
 
 void TMapsHistory::DeleteOld()
 {
     for (int i = Count() - 1; i >= 0; --i) {
-        const QString &file = items[size_t(i)]->File;
+        const QString &file = Get(i)->File;
         if (IsFTPPath(file))
             continue;
         if (!QFileInfo::exists(ExpandProgramPath(file)))
-            items.erase(items.begin() + i);
+            Delete(i);
     }
     while (Count() > MaxItems)
-        items.pop_back();
+        Delete(Count() - 1);
 }
 
 void TMapsHistory::RegisterPosition(const QString &name, int x, int y)
 {
     const int i = FindByFileName(name);
     if (i >= 0)
-        items[size_t(i)]->Pos = QPoint(x, y);
+        Get(i)->Pos = QPoint(x, y);
 }
 
 namespace MapsHistoryUnit {

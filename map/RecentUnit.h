@@ -2,10 +2,10 @@
 // The recently used map files, most recent first, each with the scroll
 // position the map was left at. Stored in "Quorvel.ini" as "Map0", "Map1",
 // ... with "File" and "Pos"; only the main settings save writes them.
+#include "OwnedList.h"
+
 #include <QPoint>
 #include <QString>
-#include <memory>
-#include <vector>
 
 class TMyIniFile;
 
@@ -14,17 +14,12 @@ struct TMapsHistoryItem {
     QString File;
 };
 
-class TMapsHistory {
+class TMapsHistory : public TOwnedList<TMapsHistoryItem> {
 public:
     // At most this many items stay after clean-up.
     static constexpr int MaxItems = 10;
 
-    int Count() const { return int(items.size()); }
-    // nullptr outside the list.
-    TMapsHistoryItem *Get(int index) const;
-    int Add(std::unique_ptr<TMapsHistoryItem> item);
-    void Insert(int index, std::unique_ptr<TMapsHistoryItem> item);
-    void FreeItems() { items.clear(); }
+    void FreeItems() { Clear(); }
 
     // Appends the items of "Map0", "Map1", ... up to the first missing one.
     void LoadConfig(TMyIniFile &settings);
@@ -41,9 +36,6 @@ public:
     // checked), then items from the end until at most MaxItems remain.
     void DeleteOld();
     void RegisterPosition(const QString &name, int x, int y);
-
-private:
-    std::vector<std::unique_ptr<TMapsHistoryItem>> items;
 };
 
 namespace MapsHistoryUnit {

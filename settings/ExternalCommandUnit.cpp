@@ -17,19 +17,6 @@ bool TExternalCommand::Configure()
     return ConfigureHook ? ConfigureHook(*this) : false;
 }
 
-TExternalCommand *TExternalCommands::Get(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return items[size_t(index)].get();
-}
-
-int TExternalCommands::Add(std::unique_ptr<TExternalCommand> command)
-{
-    items.push_back(std::move(command));
-    return Count() - 1;
-}
-
 namespace ExternalCommandUnit {
 
 namespace {

@@ -4,11 +4,11 @@
 // "Quorvel.ini" as "ExtCmd0", "ExtCmd1", ... in list (and menu) order.
 #include "CfgObjectUnit.h"
 #include "MyStrUnit.h"
+#include "OwnedList.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TMyIniFile;
 
@@ -29,17 +29,8 @@ public:
     static std::function<bool(TExternalCommand &)> ConfigureHook;
 };
 
-class TExternalCommands {
-public:
-    int Count() const { return int(items.size()); }
-    // nullptr outside the list.
-    TExternalCommand *Get(int index) const;
-    int Add(std::unique_ptr<TExternalCommand> command);
-    void Clear() { items.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TExternalCommand>> items;
-};
+// In menu order.
+using TExternalCommands = TOwnedList<TExternalCommand>;
 
 namespace ExternalCommandUnit {
 TExternalCommands &ExternalCommands();

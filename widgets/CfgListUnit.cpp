@@ -3,8 +3,6 @@
 #include "GuardTexts.h"
 #include "UiHost.h"
 
-#include <utility>
-
 bool AddToList(std::unique_ptr<TCfgObject> record, TCfgListBox &list)
 {
     if (!record || !record->Configure())
@@ -25,25 +23,18 @@ TCfgListBox::~TCfgListBox()
     clear();
 }
 
-TCfgObject *TCfgListBox::Record(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return records_[static_cast<size_t>(index)].get();
-}
-
 void TCfgListBox::Append(std::unique_ptr<TCfgObject> record)
 {
     if (!record)
         return;
     addItem(record->GetComment());
-    records_.push_back(std::move(record));
+    records_.Add(std::move(record));
 }
 
 std::vector<std::unique_ptr<TCfgObject>> TCfgListBox::TakeRecords()
 {
     clear();
-    return std::exchange(records_, {});
+    return records_.TakeAll();
 }
 
 bool CfgListEdit(TCfgListBox &list)
@@ -71,7 +62,7 @@ bool CfgListDelete(TCfgListBox &list)
     if (!AskYesNo(question))
         return false;
     delete list.takeItem(i);
-    list.records_.erase(list.records_.begin() + i);
+    list.records_.Delete(i);
     const int count = list.Count();
     if (count == 0) {
         list.setCurrentRow(-1);
@@ -88,7 +79,7 @@ void CfgListMove(TCfgListBox &list, int delta)
     const int j = i + delta;
     if (i < 0 || i >= list.Count() || j < 0 || j >= list.Count() || delta == 0)
         return;
-    std::swap(list.records_[static_cast<size_t>(i)], list.records_[static_cast<size_t>(j)]);
+    list.records_.Exchange(i, j);
     const QString textI = list.item(i)->text();
     list.item(i)->setText(list.item(j)->text());
     list.item(j)->setText(textI);
@@ -98,7 +89,7 @@ void CfgListMove(TCfgListBox &list, int delta)
 void CfgListFreeItems(TCfgListBox &list)
 {
     list.clear();
-    list.records_.clear();
+    list.records_.Clear();
 }
 
 void CfgListUpdateButtons(TCfgListBox &list, QWidget *addCopy, QWidget *down, QWidget *up,

@@ -2,6 +2,7 @@
 // The list box of TCfgObject records on the options dialog's list pages and
 // the routines its buttons call.
 #include "CfgObjectUnit.h"
+#include "OwnedList.h"
 
 #include <QListWidget>
 #include <memory>
@@ -18,9 +19,9 @@ public:
     explicit TCfgListBox(QWidget *parent = nullptr);
     ~TCfgListBox() override;
 
-    int Count() const { return static_cast<int>(records_.size()); }
+    int Count() const { return records_.Count(); }
     // The record of entry index, or nullptr outside the list.
-    TCfgObject *Record(int index) const;
+    TCfgObject *Record(int index) const { return records_.Get(index); }
     template <class T> T *RecordAs(int index) const { return dynamic_cast<T *>(Record(index)); }
     // The record of the selected entry, or nullptr.
     TCfgObject *Selected() const { return Record(currentRow()); }
@@ -37,7 +38,7 @@ private:
     friend void CfgListMove(TCfgListBox &list, int delta);
     friend void CfgListFreeItems(TCfgListBox &list);
 
-    std::vector<std::unique_ptr<TCfgObject>> records_;
+    TOwnedList<TCfgObject> records_;
 };
 
 // Runs Configure on a new record. On OK the record is appended to the list

@@ -89,9 +89,9 @@ TEST_F(DeviceTest, BoundStatePropagation)
                 d->Alive = c.startAlive;
         }
         std::vector<int> notified;
-        MapHooks::SetNotifyHook([&](TDevice *d) { notified.push_back(d->ID); });
+        const auto token = MapHooks::StateChanged().Subscribe([&](TDevice *d) { notified.push_back(d->ID); });
         devices.UpdateBindedStates(true);
-        MapHooks::SetNotifyHook(nullptr);
+        MapHooks::StateChanged().Unsubscribe(token);
         for (const auto &[id, alive] : c.expected) {
             ASSERT_NE(devices.FindByID(id), nullptr);
             EXPECT_EQ(devices.FindByID(id)->Alive, alive) << id;
@@ -99,6 +99,26 @@ TEST_F(DeviceTest, BoundStatePropagation)
             EXPECT_EQ(std::count(notified.begin(), notified.end(), id), flipped ? 1 : 0) << id;
         }
     }
+}
+
+TEST_F(DeviceTest, StateChangesReachEverySubscriber)
+{
+    add(1, 3, 'u');
+    add(10, 2, 'd', "1", "");
+    link();
+    std::vector<std::string> calls;
+    MapHooks::TStateSubscribers &changed = MapHooks::StateChanged();
+    const auto notify = changed.Subscribe([&](TDevice *d) { calls.push_back("notify " + std::to_string(d->ID)); });
+    const auto publish = changed.Subscribe([&](TDevice *d) { calls.push_back("publish " + std::to_string(d->ID)); });
+    devices.UpdateBindedStates(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"notify 10", "publish 10"}));
+
+    calls.clear();
+    changed.Unsubscribe(notify);
+    devices.FindByID(1)->Alive = false;
+    devices.UpdateBindedStates(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"publish 10"}));
+    changed.Unsubscribe(publish);
 }
 
 TEST_F(DeviceTest, LongChainNeedsNoDeepRecursion)

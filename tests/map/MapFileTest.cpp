@@ -200,6 +200,72 @@ TEST_F(MapFileTest, StatusFileForNewAndUnreadableMaps)
     EXPECT_EQ(QFile::permissions(home.filePath("Status.dat")) & 0x0077, 0);
 }
 
+// Every open map measures its captions with its own name font and indent and
+// moves its own lines, whichever map is current (or none).
+TEST_F(MapFileTest, DevicesUseTheirOwnMap)
+{
+    // Bold characters 4 px wider, so that the name font shows in the boxes.
+    const maptest::TMeasurerScope boldWider(4);
+    // Device 0 at 100,50 without a type (20 x 20), caption "abcd", a line
+    // starting on it.
+    const QByteArray body = "[Device0]\r\n Name=abcd\r\n Left=100\r\n Top=50\r\n Group=-1\r\n ID=0\r\n"
+                            "[Line0]\r\n Nodes=[110;60][300;60]\r\n";
+    put("Maps/Bold.map", body); // the default appearance: bold, indent 1
+    put("Maps/Plain.map", "[Appearance]\r\n Indent=10\r\n NameFont=DejaVu Sans,8,,0,clWhite,1\r\n" + body);
+    bool isNew = false;
+    TMap *bold = MapsUnit::Maps().GetMap(QStringLiteral("Maps/Bold.map"), isNew, false);
+    TMap *plain = MapsUnit::Maps().GetMap(QStringLiteral("Maps/Plain.map"), isNew, false);
+    ASSERT_EQ(bold->Devices.Count(), 1);
+    ASSERT_EQ(plain->Devices.Count(), 1);
+    TDevice *boldDevice = bold->Devices.Get(0);
+    TDevice *plainDevice = plain->Devices.Get(0);
+
+    struct Case {
+        const char *what;
+        TMap *current;
+    };
+    const Case cases[] = {{"bold current", bold}, {"plain current", plain}, {"none current", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MapsUnit::SetCurrentMap(c.current);
+        MapsUnit::UpdateMaps();
+        // Caption centred under the body, Indent - 3 below it.
+        EXPECT_EQ(boldDevice->CaptionWidth, 4 * 10);
+        EXPECT_EQ(boldDevice->CaptionLeft, 110 - 20);
+        EXPECT_EQ(boldDevice->CaptionTop, 70 + 1 - 3);
+        EXPECT_EQ(plainDevice->CaptionWidth, 4 * 6);
+        EXPECT_EQ(plainDevice->CaptionLeft, 110 - 12);
+        EXPECT_EQ(plainDevice->CaptionTop, 70 + 10 - 3);
+    }
+
+    // Both maps have a device 0 with a line end on it: only the moved
+    // device's own map follows.
+    for (TMap *map : {bold, plain}) {
+        ASSERT_EQ(map->Lines.size(), 1u);
+        map->Lines[0]->Nodes[0]->DeviceID = 0;
+    }
+    MapsUnit::SetCurrentMap(bold);
+    plainDevice->SetPosLinked(130, 70);
+    EXPECT_EQ(plain->Lines[0]->Nodes[0]->X, 140);
+    EXPECT_EQ(plain->Lines[0]->Nodes[0]->Y, 80);
+    EXPECT_EQ(plain->Lines[0]->Nodes[1]->X, 300);
+    EXPECT_EQ(bold->Lines[0]->Nodes[0]->X, 110);
+    EXPECT_EQ(bold->Lines[0]->Nodes[0]->Y, 60);
+    EXPECT_EQ(plainDevice->CaptionTop, 90 + 10 - 3);
+    boldDevice->AlignLeft(90);
+    EXPECT_EQ(bold->Lines[0]->Nodes[0]->X, 100);
+    EXPECT_EQ(plain->Lines[0]->Nodes[0]->X, 140);
+
+    // A device taken off its map belongs to none: it moves no lines.
+    std::unique_ptr<TDevice> taken = plain->Devices.Remove(plainDevice);
+    ASSERT_EQ(taken.get(), plainDevice);
+    EXPECT_EQ(taken->Map(), nullptr);
+    taken->SetPosLinked(0, 0);
+    EXPECT_EQ(plain->Lines[0]->Nodes[0]->X, 140);
+    EXPECT_EQ(taken->CaptionTop, 20 + 1 - 3); // the global default appearance
+    EXPECT_EQ(plain->Devices.Add(std::move(taken))->Map(), plain);
+}
+
 } // namespace
 
 namespace {
