@@ -32,15 +32,15 @@ TPopup &Popup()
 
 void TDevice::SetPassword(const QString &password)
 {
-    plainPassword = password;
-    storedPassword = EncryptPassword(password);
+    plainPassword_ = password;
+    storedPassword_ = EncryptPassword(password);
 }
 
 bool TDevice::SetStoredPassword(const QString &stored)
 {
-    storedPassword = stored;
-    plainPassword = DecryptPassword(stored);
-    return !stored.isEmpty() && plainPassword.isEmpty();
+    storedPassword_ = stored;
+    plainPassword_ = DecryptPassword(stored);
+    return !stored.isEmpty() && plainPassword_.isEmpty();
 }
 
 // --------------------------------------------------------------------- kinds
@@ -106,7 +106,7 @@ void TDevice::Update()
 
 void TDevice::UpdateCaptionRect()
 {
-    const TAppearance &appearance = ownerMap ? ownerMap->DeviceAppearance() : AppearanceUnit::DefaultAppearance();
+    const TAppearance &appearance = ownerMap_ ? ownerMap_->DeviceAppearance() : AppearanceUnit::DefaultAppearance();
     // A caption of several lines is stored with CR LF; the CR takes no room.
     QString caption = Caption;
     caption.remove(QLatin1Char('\r'));
@@ -172,8 +172,8 @@ void TDevice::SetPosLinked(int x, int y)
     const int dy = y - Top;
     SetLeft(x);
     SetTop(y);
-    if (ownerMap && DeviceUnit::LinkLines() && (dx != 0 || dy != 0))
-        ownerMap->MoveLineEnds(ID, dx, dy);
+    if (ownerMap_ && DeviceUnit::LinkLines() && (dx != 0 || dy != 0))
+        ownerMap_->MoveLineEnds(ID, dx, dy);
 }
 
 void TDevice::ArrangeLeft(int x) { SetPosLinked(Left + x - FullLeft(), Top); }
@@ -329,8 +329,8 @@ void TDevice::Assign(const TGrObject &source)
     Binded = src->Binded;
     ShowAsBinded = src->ShowAsBinded;
     SuspendPing = src->SuspendPing;
-    plainPassword = src->plainPassword;
-    storedPassword = src->storedPassword;
+    plainPassword_ = src->plainPassword_;
+    storedPassword_ = src->storedPassword_;
     TGrObject::Assign(source);
 }
 
@@ -388,7 +388,7 @@ void TDevice::Save(TMyIniFile &ini) const
     ini.WriteStringDef(QStringLiteral("Address"), Address, QString());
     ini.WriteIntegerDef(QStringLiteral("Port"), Port, 139);
     ini.WriteStringDef(QStringLiteral("UserName"), UserName, QString());
-    ini.WriteStringDef(QStringLiteral("Password"), storedPassword, QString());
+    ini.WriteStringDef(QStringLiteral("Password"), storedPassword_, QString());
     ini.WriteStringDef(QStringLiteral("Params"), Params, QString());
     ini.WriteStringDef(QStringLiteral("MapFile"), MapFile, QString());
     if (!BindedDevices.empty())
@@ -407,7 +407,7 @@ TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
 {
     TDevice *added = TOwnedList::Add(std::move(device));
     if (added)
-        added->ownerMap = ownerMap;
+        added->ownerMap_ = ownerMap_;
     return added;
 }
 
@@ -415,7 +415,7 @@ std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
 {
     std::unique_ptr<TDevice> out = Take(IndexOf(device));
     if (out)
-        out->ownerMap = nullptr;
+        out->ownerMap_ = nullptr;
     return out;
 }
 

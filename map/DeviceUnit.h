@@ -74,8 +74,8 @@ public:
     // The plain password. The enciphered text read from the map file is
     // kept and written back unchanged until the password is edited, so a
     // map saved on another installation keeps what it had.
-    const QString &Password() const { return plainPassword; }
-    const QString &StoredPassword() const { return storedPassword; }
+    const QString &Password() const { return plainPassword_; }
+    const QString &StoredPassword() const { return storedPassword_; }
     void SetPassword(const QString &password);
     // True when a stored text did not decipher here.
     bool SetStoredPassword(const QString &stored);
@@ -106,7 +106,7 @@ public:
     // ends attached to it on its own map.
     void SetPosLinked(int x, int y);
     // The map whose device list holds the device; nullptr when none does.
-    IDeviceMap *Map() const { return ownerMap; }
+    IDeviceMap *Map() const { return ownerMap_; }
     void ArrangeLeft(int x);
     void ArrangeTop(int y);
 
@@ -153,16 +153,16 @@ private:
     friend class TDevices;
 
     int pollMode() const;
-    QString plainPassword;
-    QString storedPassword;
-    IDeviceMap *ownerMap = nullptr;
+    QString plainPassword_;
+    QString storedPassword_;
+    IDeviceMap *ownerMap_ = nullptr;
 };
 
 // The device list of one map, ascending by ID; it owns its devices, which
 // know the map as long as they are in the list.
 class TDevices : private TOwnedList<TDevice> {
 public:
-    explicit TDevices(IDeviceMap *map = nullptr) : ownerMap(map) {}
+    explicit TDevices(IDeviceMap *map = nullptr) : ownerMap_(map) {}
 
     int NextID = 0;
     // Set when CheckIDs assigned or repaired an ID; cleared by a saved map.
@@ -190,7 +190,7 @@ public:
     void UpdateBindedStates(bool notifyFlipped);
 
 private:
-    IDeviceMap *ownerMap;
+    IDeviceMap *ownerMap_;
 };
 
 namespace DeviceUnit {
