@@ -2,6 +2,7 @@
 
 #include "HelpUnit.h"
 #include "SysUnit.h"
+#include "LanguageFilesFixture.h"
 #include "TestUtil.h"
 #include "ScriptedUiHost.h"
 
@@ -10,35 +11,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace {
-
-// A temporary program folder with the global table, restored afterwards.
-class LanguageFiles : public ::testing::Test {
-protected:
-    QTemporaryDir Home;
-    QString OldFolder;
-    TScriptedUiHost Host;
-
-    void SetUp() override
-    {
-        OldFolder = ProgramFolder();
-        SetProgramFolder(Home.path());
-        QDir(Home.path()).mkpath(QStringLiteral("Languages"));
-        LanguageUnit::Destroy();
-        LanguageUnit::Init();
-        SetUiHost(&Host);
-    }
-    void TearDown() override
-    {
-        SetUiHost(nullptr);
-        LanguageUnit::Destroy();
-        HelpUnit::SetHelpLanguage(QString());
-        SetProgramFolder(OldFolder);
-    }
-    QString lng(const QString &name) const { return Home.filePath(QStringLiteral("Languages/") + name + QStringLiteral(".lng")); }
-};
-
-} // namespace
 
 TEST_F(LanguageFiles, UpdateEveryLanguageFileWithoutAWindow)
 {

@@ -3,6 +3,7 @@
 #include "LanguageUnit.h"
 #include "ScriptedUiHost.h"
 #include "SysUnit.h"
+#include "LanguageFilesFixture.h"
 #include "TestUtil.h"
 
 #include <QDialog>
@@ -13,37 +14,19 @@
 
 namespace {
 
-// A temporary program folder with the global table, restored afterwards.
-class LanguageFiles : public ::testing::Test {
+// Open windows follow a language chosen later.
+class LanguageWindows : public LanguageFiles {
 protected:
-    QTemporaryDir Home;
-    QString OldFolder;
-    TScriptedUiHost Host;
-
     void SetUp() override
     {
-        OldFolder = ProgramFolder();
-        SetProgramFolder(Home.path());
-        QDir(Home.path()).mkpath(QStringLiteral("Languages"));
-        LanguageUnit::Destroy();
-        LanguageUnit::Init();
-        SetUiHost(&Host);
+        LanguageFiles::SetUp();
         InstallFormTranslation();
     }
-    void TearDown() override
-    {
-        SetUiHost(nullptr);
-        LanguageUnit::SetRetranslateHook({});
-        LanguageUnit::Destroy();
-        HelpUnit::SetHelpLanguage(QString());
-        SetProgramFolder(OldFolder);
-    }
-    QString lng(const QString &name) const { return Home.filePath(QStringLiteral("Languages/") + name + QStringLiteral(".lng")); }
 };
 
 } // namespace
 
-TEST_F(LanguageFiles, SetLanguageLoadsAndRetranslatesOpenWindows)
+TEST_F(LanguageWindows, SetLanguageLoadsAndRetranslatesOpenWindows)
 {
     QDialog dlg;
     dlg.setObjectName(QStringLiteral("SomeForm"));
