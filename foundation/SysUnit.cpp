@@ -166,23 +166,29 @@ bool InitProgramFolder(int argc, char **argv, QString *error)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    const auto at = std::find_if(args.cbegin(), args.cend(), [](const QString &a) {
+        return CmdLineSwitchName(a).compare(QLatin1String("home"), Qt::CaseInsensitive) == 0;
+    });
+    if (at == args.cend())
+        return InitProgramFolder(args, QString(), error);
+    if (at + 1 != args.cend() && !(at + 1)->isEmpty())
+        return InitProgramFolder(args, *(at + 1), error);
+    // Named but without a value: neither $QUORVEL_HOME nor a guess.
+    InitProgramFolder(args, executableFolder(), nullptr);
+    if (error)
+        *error = QStringLiteral("--home needs a folder");
+    return false;
+}
+
+bool InitProgramFolder(const QStringList &args, const QString &home, QString *error)
+{
     {
         QMutexLocker lock(&g_stateLock);
         g_args = args;
         g_haveArgs = true;
     }
-
-    QString chosen;
+    QString chosen = home.isEmpty() ? qEnvironmentVariable("QUORVEL_HOME") : home;
     QString problem;
-    const qsizetype at = args.indexOf(QStringLiteral("--home"));
-    if (at >= 0) {
-        if (at + 1 < args.size() && !args[at + 1].isEmpty())
-            chosen = args[at + 1];
-        else
-            problem = QStringLiteral("--home needs a folder");
-    } else {
-        chosen = qEnvironmentVariable("QUORVEL_HOME");
-    }
     if (!chosen.isEmpty() && !QFileInfo(chosen).isDir()) {
         problem = QStringLiteral("Program folder \"%1\" does not exist").arg(chosen);
         chosen.clear();
@@ -279,8 +285,11 @@ QString ExpandFileWithDefaultExt(const QString &name, const QString &extension)
         return path;
     if (ExtractFileName2(path).contains(QLatin1Char('.')) && !path.endsWith(QLatin1Char('.')))
         return path;
-    const QString candidate =
-        path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+    // The completed name is looked up as a name of its own, so that the
+    // letter-case fallback also finds "maps/office" as "Maps/Office.map".
+    const QString n = name.trimmed();
+    const QString candidate = ExpandProgramPath(
+        n + (n.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension);
     return QFileInfo::exists(candidate) ? candidate : path;
 }
 
@@ -398,16 +407,19 @@ bool BrowseForComputer(const QString &caption, QString &name)
 
 // --- command line ---------------------------------------------------------
 
+QString CmdLineSwitchName(const QString &arg)
+{
+    if (arg.startsWith(QLatin1String("--")))
+        return arg.mid(2);
+    if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/')))
+        return arg.mid(1);
+    return {};
+}
+
 bool HasCmdLineSwitch(const QString &name, const QStringList &args)
 {
     for (const QString &a : args) {
-        QString s;
-        if (a.startsWith(QLatin1String("--")))
-            s = a.mid(2);
-        else if (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))
-            s = a.mid(1);
-        else
-            continue;
+        const QString s = CmdLineSwitchName(a);
         if (!s.isEmpty() && s.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }

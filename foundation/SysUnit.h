@@ -19,11 +19,15 @@
 QString ProgramFolder();
 // Sets the program folder (made absolute and clean, "/" appended).
 void SetProgramFolder(const QString &folder);
-// Chooses the program folder at entry: "--home DIR", else $QUORVEL_HOME, else
-// the executable's folder. Keeps the arguments for HasCmdLineSwitch. False
-// (with the reason in *error) when "--home" has no value or names no folder;
-// the executable's folder is used then.
+// Chooses the program folder at entry: the value of the first "home" switch
+// ("--home DIR", "-HOME DIR", "/home DIR", ...), else $QUORVEL_HOME, else the
+// executable's folder. Keeps the arguments for HasCmdLineSwitch. False (with
+// the reason in *error) when "home" has no value or names no folder; the
+// executable's folder is used then.
 bool InitProgramFolder(int argc, char **argv, QString *error = nullptr);
+// As above for a caller that parsed its arguments itself: home is the value
+// it found (empty when none was given).
+bool InitProgramFolder(const QStringList &args, const QString &home, QString *error = nullptr);
 // True when the program folder is not the executable's folder (the
 // autostart entry then has to pass it on).
 bool ProgramFolderOverridden();
@@ -62,7 +66,8 @@ QString ExpandPathInside(const QString &folder, const QString &name);
 // inside it (letter case counts); else unchanged.
 QString MakeRelativeToProgramDir(const QString &name);
 // ExpandProgramPath; when that file is missing and has no extension, the name
-// with "." + extension is used if that file exists.
+// with "." + extension is used if that file exists (found with the same
+// letter-case fallback).
 QString ExpandFileWithDefaultExt(const QString &name, const QString &extension);
 // The part up to and including / after the last "/", "\" or ":".
 QString ExtractFileDir2(const QString &name);
@@ -97,6 +102,9 @@ bool BrowseForComputer(const QString &caption, QString &name);
 
 // --- command line ---------------------------------------------------------
 
+// The name behind "--", "-" or "/" ("--Home" gives "Home"); empty for an
+// argument without one of these.
+QString CmdLineSwitchName(const QString &arg);
 // True when an argument is "-name", "--name" or "/name" as a whole, letter
 // case ignored. The first form checks the given arguments (program name
 // excluded), the second the program's own.

@@ -10,6 +10,8 @@
 //     from that program folder, and writes it to OUT;
 //   quorvel-files fresh --home DIR
 //     writes the "Quorvel.ini" a fresh install saves into DIR.
+//   quorvel-files --help
+//     prints the usage.
 // Exit status: 0 done, 1 the file could not be read or written, 2 usage.
 #include "ClockUnit.h"
 #include "Config.h"
@@ -30,13 +32,16 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: quorvel-files roundtrip ini IN OUT --home DIR [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "       quorvel-files roundtrip map IN OUT --home DIR --now \"YYYY-MM-DD hh:mm:ss\"\n"
+    "       quorvel-files roundtrip status IN OUT --home DIR\n"
+    "       quorvel-files fresh --home DIR\n"
+    "       quorvel-files --help\n";
+
 int usage()
 {
-    std::fputs("usage: quorvel-files roundtrip ini IN OUT --home DIR [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
-               "       quorvel-files roundtrip map IN OUT --home DIR --now \"YYYY-MM-DD hh:mm:ss\"\n"
-               "       quorvel-files roundtrip status IN OUT --home DIR\n"
-               "       quorvel-files fresh --home DIR\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -96,6 +101,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
 
     // Options first, so that the positional arguments are what remains.
     std::optional<QString> home;

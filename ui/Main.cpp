@@ -96,7 +96,7 @@ int QuorvelMain(int argc, char **argv)
         return 1;
     }
     QString folderError;
-    if (!InitProgramFolder(argc, argv, &folderError)) {
+    if (!InitProgramFolder(args, cmd.Home, &folderError)) {
         std::fprintf(stderr, "%s\n", qPrintable(folderError));
         return 1;
     }
@@ -109,7 +109,10 @@ int QuorvelMain(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return cmd.Install ? Service::Install(cmd) : Service::Uninstall(cmd);
     }
-    const bool headless = cmd.Headless || EntryUnit::IsRunAsService();
+    // "/updatelng" opens no window: without a display it runs offscreen and
+    // reports on stderr.
+    const bool headless =
+        cmd.Headless || EntryUnit::IsRunAsService() || (cmd.UpdateLng && !HaveDisplay());
     if (!headless && !HaveDisplay()) {
         std::fprintf(stderr, "No display: start with --headless to run without a window\n");
         return 2;

@@ -138,6 +138,10 @@ TEST_F(ProgramFolderFixture, ExpandFileWithDefaultExt)
     EXPECT_EQ(ExpandFileWithDefaultExt("Maps/Office.map", "txt"), pf + "Maps/Office.map");
     EXPECT_EQ(ExpandFileWithDefaultExt("Maps/Other", "map"), pf + "Maps/Other");
     EXPECT_EQ(ExpandFileWithDefaultExt("Maps/Office.bak", "map"), pf + "Maps/Office.bak");
+    // The completed name is found without regard to letter case as well.
+    EXPECT_EQ(ExpandFileWithDefaultExt("maps/office", "map"), pf + "Maps/Office.map");
+    EXPECT_EQ(ExpandFileWithDefaultExt("MAPS\\OFFICE.", "map"), pf + "Maps/Office.map");
+    EXPECT_EQ(ExpandFileWithDefaultExt("maps/other", "map"), pf + "Maps/other");
 }
 
 TEST(SysUnit, ExtractParts)
@@ -248,6 +252,20 @@ TEST(SysUnit, InitProgramFolderChoosesHomeThenEnvironmentThenExecutable)
     EXPECT_TRUE(InitProgramFolder(1, plain));
     EXPECT_EQ(ProgramFolder(), exeDir);
     EXPECT_FALSE(ProgramFolderOverridden());
+
+    // Any switch form of "home", in any letter case.
+    char slashHome[] = "/HOME", dashHome[] = "-Home";
+    for (char *spelling : {slashHome, dashHome}) {
+        char *other[] = {prog, spelling, aPath.data()};
+        EXPECT_TRUE(InitProgramFolder(3, other)) << spelling;
+        EXPECT_EQ(ProgramFolder(), a.path() + "/") << spelling;
+    }
+    const QStringList parsed{"-show", "--HOME", "/elsewhere"};
+    EXPECT_TRUE(InitProgramFolder(parsed, a.path()));
+    EXPECT_EQ(ProgramFolder(), a.path() + "/");
+    EXPECT_TRUE(HasShowSwitch());
+    EXPECT_TRUE(InitProgramFolder(parsed, QString()));
+    EXPECT_EQ(ProgramFolder(), exeDir);
 
     QString error;
     char *noValue[] = {prog, home};

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -23,6 +24,7 @@ struct ParseCase {
     QStringList args;
     bool asService, install, silent, show, headless;
     QString candidate;
+    QString home = {}, unitDir = {}, user = {};
 };
 
 TEST(CommandLine, SwitchesAndTheMapCandidate)
@@ -43,8 +45,15 @@ TEST(CommandLine, SwitchesAndTheMapCandidate)
         {{"INSTALL", "SILENT"}, false, false, false, false, false, "INSTALL"},
         {{"-INSTALL", "/silent"}, false, true, true, false, false, {}},
         {{"--headless", "--home", "/h", "--unit-dir", "/u", "--user", "daemon", "x.map"},
-         false, false, false, false, true, "x.map"},
+         false, false, false, false, true, "x.map", "/h", "/u", "daemon"},
         {{"", "-unknown", "second"}, false, false, false, false, false, "-unknown"},
+        // The options that take a value are switches like the others.
+        {{"/HOME", "/h", "Maps/x"}, false, false, false, false, false, "Maps/x", "/h"},
+        {{"-home", "/h"}, false, false, false, false, false, {}, "/h"},
+        {{"--HOME", "/h", "-Unit-Dir", "/u", "/USER", "daemon", "x.map"},
+         false, false, false, false, false, "x.map", "/h", "/u", "daemon"},
+        {{"-INSTALL", "/user", "daemon", "/UNIT-DIR", "/u"}, false, true, false, false, false, {}, {}, "/u",
+         "daemon"},
     };
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -55,6 +64,9 @@ TEST(CommandLine, SwitchesAndTheMapCandidate)
         EXPECT_EQ(cmd.Show, c.show);
         EXPECT_EQ(cmd.Headless, c.headless);
         EXPECT_EQ(cmd.Candidate, c.candidate);
+        EXPECT_EQ(cmd.Home, c.home);
+        EXPECT_EQ(cmd.UnitDir, c.unitDir);
+        EXPECT_EQ(cmd.User, c.user);
         EXPECT_TRUE(cmd.Error.isEmpty());
     }
     const TCommandLine values = ParseCommandLine(
@@ -64,6 +76,9 @@ TEST(CommandLine, SwitchesAndTheMapCandidate)
     EXPECT_EQ(values.UnitDir, QStringLiteral("/u"));
     EXPECT_EQ(values.User, QStringLiteral("daemon"));
     EXPECT_FALSE(ParseCommandLine({QStringLiteral("--unit-dir")}).Error.isEmpty());
+    for (const char *alone : {"/HOME", "-user", "--Unit-Dir"})
+        EXPECT_FALSE(ParseCommandLine({QString::fromLatin1(alone)}).Error.isEmpty()) << alone;
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("/home"), QString()}).Error.isEmpty());
 }
 
 TEST(CommandLine, MapFileIsCompletedAgainstTheProgramFolder)
@@ -71,6 +86,7 @@ TEST(CommandLine, MapFileIsCompletedAgainstTheProgramFolder)
     Sandbox box;
     box.write(QStringLiteral("Maps/office.map"), "x");
     box.write(QStringLiteral("Maps/plain"), "x");
+    box.write(QStringLiteral("Maps/Sub/Office.map"), "x");
     const QString saved = ProgramFolder();
     SetProgramFolder(box.home());
     const QString office = box.home() + QStringLiteral("/Maps/office.map");
@@ -83,6 +99,11 @@ TEST(CommandLine, MapFileIsCompletedAgainstTheProgramFolder)
         // Written elsewhere with another letter case.
         {QStringLiteral("Maps/Office.map"), office},
         {office, office},
+        // Completed with ".map", then looked up part by part without regard
+        // to letter case.
+        {QStringLiteral("maps/sub/office"), box.home() + QStringLiteral("/Maps/Sub/Office.map")},
+        {QStringLiteral("MAPS/SUB/OFFICE."), box.home() + QStringLiteral("/Maps/Sub/Office.map")},
+        {QStringLiteral("maps/sub/office.MAP"), box.home() + QStringLiteral("/Maps/Sub/Office.map")},
         // An existing file without extension is taken as it is.
         {QStringLiteral("Maps/plain"), box.home() + QStringLiteral("/Maps/plain")},
         {QStringLiteral("Maps/missing"), QString()},
@@ -100,6 +121,59 @@ TEST(CommandLine, MapFileIsCompletedAgainstTheProgramFolder)
     EntryUnit::SetCommandLine(TCommandLine());
     EntryUnit::SetMapFileName(QString());
     SetProgramFolder(saved);
+}
+
+// The real program finds its program folder and its map whatever the
+// spelling of the switch and the letter case of the map's name.
+TEST(CommandLine, TheProgramTakesItsHomeAndMapInAnySpelling)
+{
+    const QStringList spellings[] = {
+        {QStringLiteral("-HEADLESS"), QStringLiteral("/HOME"), QStringLiteral("maps/sub/office")},
+        {QStringLiteral("/headless"), QStringLiteral("-home"), QStringLiteral("MAPS/SUB/OFFICE.")},
+        {QStringLiteral("--headless"), QStringLiteral("--Home"), QStringLiteral("maps/Sub/office.MAP")},
+    };
+    for (const QStringList &s : spellings) {
+        SCOPED_TRACE(s.join(QLatin1Char(' ')).toStdString());
+        Sandbox box;
+        box.write(QStringLiteral("Maps/Sub/Office.map"), "[MapInfo]\r\nAuthor=test\r\n");
+        // Where a copy that missed the switch would keep its files.
+        const QString decoy = box.dir.path() + QStringLiteral("/decoy");
+        ASSERT_TRUE(QDir().mkpath(decoy));
+        QProcessEnvironment env = box.env();
+        env.insert(QStringLiteral("QUORVEL_HOME"), decoy);
+        QProcess p;
+        Start(p, env, {s[0], s[1], box.home(), s[2]});
+        ASSERT_TRUE(PumpUntil([&box, &p] {
+            return box.sockets().size() == 1 || p.state() == QProcess::NotRunning;
+        }));
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(WaitEnd(p));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.contains("Map: Maps\\Sub\\Office.map\n")) << err.toStdString();
+        const QByteArray ini = testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini"));
+        EXPECT_TRUE(ini.contains("\r\n MapFile=Maps\\Sub\\Office.map\r\n")) << ini.left(400).toStdString();
+        EXPECT_TRUE(QDir(decoy).isEmpty());
+    }
+}
+
+// The tools beside the program answer "--help" with their usage.
+TEST(CommandLine, ToolsPrintTheirUsageOnHelp)
+{
+    for (const char *tool : {"quorvel-files", "quorvel-msg"}) {
+        for (const char *help : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(tool) + " " + help);
+            QProcess p;
+            p.start(QStringLiteral(QUORVEL_BIN_DIR "/") + QLatin1String(tool), {QLatin1String(help)});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0);
+            EXPECT_TRUE(p.readAllStandardOutput().startsWith("usage: "));
+            EXPECT_EQ(p.readAllStandardError(), QByteArray());
+        }
+    }
 }
 
 // A running copy on a thread of its own, so that the blocking check on this

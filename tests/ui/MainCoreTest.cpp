@@ -300,22 +300,50 @@ TEST(HeadlessProgram, NeverWritesOverUnreadableSettings)
 namespace {
 
 // "/updatelng" brings every language file up to the message table and ends
-// the run without opening a map or a socket.
+// the run without opening a map or a socket. It opens no window, so it needs
+// no display either; without language files it leaves the folder as it is.
 TEST(HeadlessProgram, UpdateLngUpgradesLanguageFilesAndEnds)
 {
-    Sandbox box;
-    box.write(QStringLiteral("Languages/Test.lng"), "# Messages\r\nOK = D'accord\r\n");
-    QProcess p;
-    Start(p, box, {QStringLiteral("/updatelng"), QStringLiteral("--headless"), QStringLiteral("--home"),
-                   box.home()});
-    ASSERT_TRUE(WaitEnd(p));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
-    const QByteArray lng = testutil::readBytes(box.home() + QStringLiteral("/Languages/Test.lng"));
-    EXPECT_TRUE(lng.contains("D'accord")) << lng.left(300).toStdString();  // the translation stays
-    EXPECT_TRUE(lng.contains("IncorrectPassword")) << lng.left(300).toStdString();  // a key it lacked
-    EXPECT_TRUE(box.sockets().isEmpty());
-    EXPECT_FALSE(QFile::exists(box.home() + QStringLiteral("/Quorvel.ini")));
+    const struct {
+        const char *name;
+        QStringList extra;
+        bool display;
+        bool languageFile;
+    } cases[] = {
+        {"headless", {QStringLiteral("--headless")}, true, true},
+        {"without a display", {}, false, true},
+        {"no language files", {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        const QString lngName = box.home() + QStringLiteral("/Languages/Test.lng");
+        if (c.languageFile)
+            box.write(QStringLiteral("Languages/Test.lng"), "# Messages\r\nOK = D'accord\r\n");
+        QProcessEnvironment env = box.env();
+        if (!c.display) {
+            for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QLatin1String(v));
+        }
+        QProcess p;
+        Start(p, env, QStringList{QStringLiteral("/updatelng")} + c.extra +
+                          QStringList{QStringLiteral("--home"), box.home()});
+        ASSERT_TRUE(WaitEnd(p));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        // The "UpdateComplete" information goes to the log, once per file.
+        EXPECT_EQ(err.count("Update complete."), c.languageFile ? 1 : 0) << err.toStdString();
+        if (c.languageFile) {
+            const QByteArray lng = testutil::readBytes(lngName);
+            EXPECT_TRUE(lng.contains("D'accord")) << lng.left(300).toStdString();  // the translation stays
+            EXPECT_TRUE(lng.contains("IncorrectPassword")) << lng.left(300).toStdString();  // a key it lacked
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(box.home() + QStringLiteral("/Languages")));
+        }
+        EXPECT_TRUE(box.sockets().isEmpty());
+        EXPECT_FALSE(QFile::exists(box.home() + QStringLiteral("/Quorvel.ini")));
+    }
 }
 
 } // namespace

@@ -73,14 +73,20 @@ struct Sandbox {
     }
 };
 
-// Starts quorvel with the arguments and the sandbox's environment.
-inline void Start(QProcess &p, const Sandbox &box, const QStringList &args)
+// Starts quorvel with the arguments and an environment.
+inline void Start(QProcess &p, const QProcessEnvironment &env, const QStringList &args)
 {
-    p.setProcessEnvironment(box.env());
+    p.setProcessEnvironment(env);
     p.setProgram(QuorvelExe());
     p.setArguments(args);
     p.start();
     p.waitForStarted();
+}
+
+// Starts quorvel with the arguments and the sandbox's environment.
+inline void Start(QProcess &p, const Sandbox &box, const QStringList &args)
+{
+    Start(p, box.env(), args);
 }
 
 // Waits for the end while this process keeps serving its event loop.

@@ -22,16 +22,6 @@ const QStringList &KnownSwitches()
     return names;
 }
 
-// The name behind "-", "--" or "/", or empty when the parameter has no prefix.
-QString SwitchName(const QString &arg)
-{
-    if (arg.startsWith(QLatin1String("--")))
-        return arg.mid(2);
-    if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('/')))
-        return arg.mid(1);
-    return QString();
-}
-
 bool Is(const QString &name, const char *known)
 {
     return name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
@@ -47,12 +37,13 @@ TCommandLine ParseCommandLine(const QStringList &args)
     TCommandLine cmd;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        const QString name = CmdLineSwitchName(a);
         QString *value = nullptr;
-        if (a == QLatin1String("--home"))
+        if (Is(name, "home"))
             value = &cmd.Home;
-        else if (a == QLatin1String("--unit-dir"))
+        else if (Is(name, "unit-dir"))
             value = &cmd.UnitDir;
-        else if (a == QLatin1String("--user"))
+        else if (Is(name, "user"))
             value = &cmd.User;
         if (value) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
@@ -63,7 +54,6 @@ TCommandLine ParseCommandLine(const QStringList &args)
             }
             continue;
         }
-        const QString name = SwitchName(a);
         bool known = false;
         for (const QString &k : KnownSwitches())
             known = known || name.compare(k, Qt::CaseInsensitive) == 0;

@@ -3,9 +3,9 @@
 //
 // A parameter is a switch only when it is "-", "--" or "/" followed by one of
 // the known names (letter case ignored): asservice, INSTALL, UNINSTALL, SILENT,
-// updatelng, createsetup, show, headless. The options that take a value,
-// "--home DIR", "--unit-dir DIR" and "--user NAME", are written with "--" only
-// and their value is skipped too. Only "-show" and "--show" show the window
+// updatelng, createsetup, show, headless, and the options that take a value,
+// home DIR, unit-dir DIR and user NAME, whose value is skipped too ("--home",
+// "/HOME" and "-Home" alike). Only "-show" and "--show" show the window
 // ("/show" is a switch that does nothing). The map to open is the first other
 // non-empty parameter, tried alone, with its letter case kept, so that
 // "quorvel -show Maps/a.map" and absolute names both open their map.
