@@ -28,26 +28,6 @@ QString oneLine(const QString &s)
     return r;
 }
 
-// CR, LF and CR LF all end a line; a break at the very end adds no empty line.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype len = text.size();
-    for (qsizetype i = 0; i < len; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < len && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < len)
-        lines.append(text.mid(start));
-    return lines;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- key lists
@@ -113,7 +93,7 @@ void TMyIniFile::LoadFromText(const QString &text)
     TSection *section = nullptr;
     TKeyList *target = nullptr; // the current sub-section, else the section
 
-    for (const QString &raw : splitLines(text)) {
+    for (const QString &raw : SplitLines(text)) {
         if (raw.isEmpty())
             continue;
         // Only a blank marks an indented line; a tab does not.
@@ -333,7 +313,7 @@ void TMyIniFile::WriteText(const QString &key, const QString &text)
         return;
     // A lone CR ends a line on reading as well, so it makes a list too.
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-        WriteStrings(key, splitLines(text));
+        WriteStrings(key, SplitLines(text));
     else
         WriteString(key, text);
 }
