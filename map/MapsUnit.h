@@ -14,6 +14,7 @@
 #include <vector>
 
 class TLastStatus;
+class TMyIniFile;
 
 class TMap {
 public:
@@ -56,6 +57,8 @@ public:
     QString LastError;
 
 private:
+    // The map's sections, the modification time set to now.
+    void fill(TMyIniFile &ini);
     bool writeTo(const QString &fileName);
 };
 
