@@ -45,25 +45,6 @@ void AppendLine(QString &hint, int key, const QString &value)
     hint += QLatin1Char('~') + QLatin1String(kKeyNames[key]) + QLatin1Char(':') + GuardValueLines(value) + kCrLf;
 }
 
-// Lines end at CR LF, a lone CR or a lone LF; no empty line after a final end.
-QStringList SplitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 } // namespace
 
 void THintData::Clear()

@@ -11,16 +11,53 @@
 
 namespace {
 
+// QString::compare(a, b, Qt::CaseInsensitive) < 0, the section order. Sorting
+// and finding among many names like "Device123" spend most of their time
+// here, so plain ASCII is compared directly (it folds A-Z to a-z and nothing
+// else); the first other character hands the whole pair to Qt.
+bool nameLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i].unicode();
+        char16_t d = y[i].unicode();
+        if (c == d)
+            continue;
+        if (c >= 0x80 || d >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (d >= 'A' && d <= 'Z')
+            d += 'a' - 'A';
+        if (c != d)
+            return c < d;
+    }
+    // Equal units before any difference fold alike, whatever they are.
+    return a.size() < b.size();
+}
+
 bool sectionLess(const std::unique_ptr<TSection> &a, const std::unique_ptr<TSection> &b)
 {
-    return QString::compare(a->Name, b->Name, Qt::CaseInsensitive) < 0;
+    return nameLess(a->Name, b->Name);
+}
+
+// Whether s holds a line break, or with withEquals also an "=".
+bool holdsBreak(QStringView s, bool withEquals = false)
+{
+    for (const QChar c : s) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || (withEquals && c == QLatin1Char('=')))
+            return true;
+    }
+    return false;
 }
 
 // A line break inside a written name or value would end its line in the file
 // and let the rest be read back as other keys or sections.
 QString oneLine(const QString &s)
 {
-    if (!s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\n')))
+    if (!holdsBreak(s))
         return s;
     QString r = s;
     r.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -28,24 +65,29 @@ QString oneLine(const QString &s)
     return r;
 }
 
-// CR, LF and CR LF all end a line; a break at the very end adds no empty line.
-QStringList splitLines(const QString &text)
+// A section or sub-section name that its "[name]" line gives back as it is.
+bool nameReadsBack(const QString &name)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype len = text.size();
-    for (qsizetype i = 0; i < len; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < len && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+    return !name.isEmpty() && TrimCtl(name).size() == name.size() && !holdsBreak(name);
+}
+
+// Trims each value's end as reading the line back would. False, with the
+// entries partly trimmed, as soon as a line would read back as another key
+// or not as a key at all.
+bool normalizeEntries(std::vector<TIniEntry> &entries)
+{
+    for (TIniEntry &e : entries) {
+        if (e.Key.isEmpty() || TrimCtl(e.Key).size() != e.Key.size() || holdsBreak(e.Key, true) ||
+            holdsBreak(e.Value))
+            return false;
+        const QString value = TrimRightCtl(e.Value);
+        if (value.size() != e.Value.size())
+            e.Value = value;
+        // Key "[a" with value "b]" makes the line "[a=b]": a section.
+        if (e.Key.startsWith(QLatin1Char('[')) && e.Value.endsWith(QLatin1Char(']')))
+            return false;
     }
-    if (start < len)
-        lines.append(text.mid(start));
-    return lines;
+    return true;
 }
 
 } // namespace
@@ -113,7 +155,7 @@ void TMyIniFile::LoadFromText(const QString &text)
     TSection *section = nullptr;
     TKeyList *target = nullptr; // the current sub-section, else the section
 
-    for (const QString &raw : splitLines(text)) {
+    for (const QString &raw : SplitLines(text)) {
         if (raw.isEmpty())
             continue;
         // Only a blank marks an indented line; a tab does not.
@@ -145,7 +187,6 @@ void TMyIniFile::LoadFromText(const QString &text)
             continue;
         target->Entries.push_back({key, line.mid(eq + 1)});
     }
-    std::stable_sort(sections.begin(), sections.end(), sectionLess);
 }
 
 bool TMyIniFile::Save(bool showErrors)
@@ -172,19 +213,65 @@ void TMyIniFile::reportSaveError(bool showErrors)
 
 QString TMyIniFile::SaveToText() const
 {
-    static const QString crlf = QStringLiteral("\r\n");
-    QString out;
+    sortSections();
+    // Sized first and filled in place: a map file has hundreds of thousands
+    // of lines, and a temporary string per line doubles the time. A section
+    // is written at depth 0, its sub-sections at depth 1: the "[name]" line
+    // indented by the depth, the keys by one blank more.
+    qsizetype size = 0;
+    const auto measure = [&size](const TKeyList &list, qsizetype depth) {
+        size += depth + list.Name.size() + 4;
+        for (const TIniEntry &e : list.Entries)
+            size += depth + 1 + e.Key.size() + e.Value.size() + 3;
+    };
     for (const auto &section : sections) {
-        out += QLatin1Char('[') + section->Name + QLatin1Char(']') + crlf;
-        for (const TIniEntry &e : section->Entries)
-            out += QLatin1Char(' ') + e.Key + QLatin1Char('=') + e.Value + crlf;
-        for (const auto &sub : section->SubSections) {
-            out += QStringLiteral(" [") + sub->Name + QLatin1Char(']') + crlf;
-            for (const TIniEntry &e : sub->Entries)
-                out += QStringLiteral("  ") + e.Key + QLatin1Char('=') + e.Value + crlf;
+        measure(*section, 0);
+        for (const auto &sub : section->SubSections)
+            measure(*sub, 1);
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar *at = out.data();
+    const auto put = [&at](QStringView piece) { at = std::copy(piece.begin(), piece.end(), at); };
+    const auto write = [&put](const TKeyList &list, qsizetype depth) {
+        const QStringView blanks(u"  ");
+        put(blanks.left(depth));
+        put(u"[");
+        put(list.Name);
+        put(u"]\r\n");
+        for (const TIniEntry &e : list.Entries) {
+            put(blanks.left(depth + 1));
+            put(e.Key);
+            put(u"=");
+            put(e.Value);
+            put(u"\r\n");
+        }
+    };
+    for (const auto &section : sections) {
+        write(*section, 0);
+        for (const auto &sub : section->SubSections)
+            write(*sub, 1);
+    }
+    Q_ASSERT(at == out.constData() + size);
+    return out;
+}
+
+void TMyIniFile::Normalize()
+{
+    for (const auto &section : sections) {
+        bool same = nameReadsBack(section->Name) && normalizeEntries(section->Entries);
+        for (const auto &sub : section->SubSections)
+            same = same && nameReadsBack(sub->Name) && normalizeEntries(sub->Entries);
+        if (!same) {
+            // The program's own keys and names never get here. For anything
+            // else the reader itself says what reading back gives.
+            const QString text = SaveToText();
+            Current = nullptr;
+            sections.clear();
+            sortedCount = 0;
+            LoadFromText(text);
+            return;
         }
     }
-    return out;
 }
 
 TMyIniFile::TLoadState TMyIniFile::readFileBytes(QByteArray &bytes)
@@ -226,12 +313,43 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
 
 // ----------------------------------------------------------------- sections
 
+const std::vector<std::unique_ptr<TSection>> &TMyIniFile::Sections() const
+{
+    sortSections();
+    return sections;
+}
+
+void TMyIniFile::sortSections() const
+{
+    if (sortedCount == sections.size())
+        return;
+    // The added ones are sorted as views of their names, so comparing reads
+    // only characters; then merged in. Both steps are stable, so equal names
+    // keep the order they were added in.
+    const auto added = sections.begin() + qsizetype(sortedCount);
+    std::vector<std::pair<QStringView, size_t>> order;
+    order.reserve(size_t(sections.end() - added));
+    for (auto at = added; at != sections.end(); ++at)
+        order.emplace_back((*at)->Name, size_t(at - added));
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return nameLess(a.first, b.first); });
+    std::vector<std::unique_ptr<TSection>> sorted;
+    sorted.reserve(order.size());
+    for (const auto &o : order)
+        sorted.push_back(std::move(added[qsizetype(o.second)]));
+    std::move(sorted.begin(), sorted.end(), added);
+    std::inplace_merge(sections.begin(), added, sections.end(), sectionLess);
+    sortedCount = sections.size();
+}
+
 TSection *TMyIniFile::AddSection(const QString &name)
 {
-    auto section = std::make_unique<TSection>(oneLine(name));
-    // After any section of an equal name, as a stable sort would place it.
-    auto at = std::upper_bound(sections.begin(), sections.end(), section, sectionLess);
-    Current = sections.insert(at, std::move(section))->get();
+    sections.push_back(std::make_unique<TSection>(oneLine(name)));
+    // A section that comes last anyway needs no sorting later.
+    const size_t count = sections.size();
+    if (sortedCount == count - 1 && (count == 1 || !sectionLess(sections[count - 1], sections[count - 2])))
+        sortedCount = count;
+    Current = sections.back().get();
     return Current;
 }
 
@@ -243,10 +361,9 @@ bool TMyIniFile::OpenSection(const QString &name)
 
 TSection *TMyIniFile::FindSection(const QString &name) const
 {
+    sortSections();
     auto at = std::lower_bound(sections.begin(), sections.end(), name,
-                               [](const std::unique_ptr<TSection> &s, const QString &n) {
-                                   return QString::compare(s->Name, n, Qt::CaseInsensitive) < 0;
-                               });
+                               [](const std::unique_ptr<TSection> &s, const QString &n) { return nameLess(s->Name, n); });
     if (at == sections.end() || QString::compare((*at)->Name, name, Qt::CaseInsensitive) != 0)
         return nullptr;
     return at->get();
@@ -262,6 +379,7 @@ bool TMyIniFile::EraseSection(const QString &name)
         Current = nullptr;
     sections.erase(std::find_if(sections.begin(), sections.end(),
                                 [section](const auto &s) { return s.get() == section; }));
+    sortedCount = sections.size();
     return true;
 }
 
@@ -333,7 +451,7 @@ void TMyIniFile::WriteText(const QString &key, const QString &text)
         return;
     // A lone CR ends a line on reading as well, so it makes a list too.
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-        WriteStrings(key, splitLines(text));
+        WriteStrings(key, SplitLines(text));
     else
         WriteString(key, text);
 }

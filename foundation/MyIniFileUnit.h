@@ -5,7 +5,9 @@
 // multi-line texts are sub-sections with "Count" and "Item0".."ItemN-1".
 // Writers build a file from nothing and save it whole; readers load it whole
 // and read typed values with defaults. Sections are held sorted by name
-// (case ignored, ties in file order) so lookups are a binary search.
+// (case ignored, ties in the order added) so lookups are a binary search;
+// sections added are sorted in once, at the next lookup or render, so
+// building a file of many sections costs no more than sorting them.
 #include "ColorUnit.h"
 #include "FontTextUnit.h"
 
@@ -68,7 +70,7 @@ public:
     std::function<void(const QString &)> OnError;
     TSection *Current = nullptr;
 
-    const std::vector<std::unique_ptr<TSection>> &Sections() const { return sections; }
+    const std::vector<std::unique_ptr<TSection>> &Sections() const;
     TLoadState LoadState() const { return loadState; }
     // The reason of the last failed Load or Save, empty after success.
     const QString &ErrorText() const { return errorText; }
@@ -79,6 +81,13 @@ public:
     void LoadFromText(const QString &text);
     bool Save(bool showErrors = false);
     QString SaveToText() const;
+    // Gives the held sections the form reading SaveToText() back would give
+    // them, so a file written from them reads back as it is held: values
+    // lose blanks and controls at their end, and whatever the reader would
+    // take apart differently (an empty, padded or "="-holding key or name,
+    // a key line that reads as a section, a line break) is read back from
+    // the text. Current is cleared when the sections are rebuilt.
+    void Normalize();
 
     TSection *AddSection(const QString &name);
     bool OpenSection(const QString &name);
@@ -118,8 +127,12 @@ private:
     bool writeFileBytes(const QByteArray &bytes);
 
     void reportSaveError(bool showErrors);
+    // Sorts the sections added since the last call in among the others.
+    void sortSections() const;
 
-    std::vector<std::unique_ptr<TSection>> sections;
+    // The first sortedCount sections are in order; the rest in the order added.
+    mutable std::vector<std::unique_ptr<TSection>> sections;
+    mutable size_t sortedCount = 0;
     TLoadState loadState = TLoadState::NotLoaded;
     QString errorText;
 };

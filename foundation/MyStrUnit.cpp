@@ -121,6 +121,25 @@ void SplitCommandLine(const QString &text, QString &program, QString &parameters
     }
 }
 
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < len && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < len)
+        lines.append(text.mid(start));
+    return lines;
+}
+
 QString CopyStr(const QString &text, qsizetype start, qsizetype count)
 {
     const qsizetype from = FromPos(start);

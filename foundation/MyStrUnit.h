@@ -31,6 +31,9 @@ bool SplitKeyValue(const QString &line, QString &key, QString &value);
 // A quoted program name ("...") or the text up to the first blank; the rest
 // are the parameters.
 void SplitCommandLine(const QString &text, QString &program, QString &parameters);
+// Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no
+// empty line.
+QStringList SplitLines(const QString &text);
 
 QString CopyStr(const QString &text, qsizetype start, qsizetype count);
 qsizetype PosChar(const QString &text, QChar ch, qsizetype start = 1);

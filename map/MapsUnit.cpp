@@ -173,10 +173,9 @@ void TMap::Load(const QString &fileName, bool reportErrors)
     Devices.UpdateBindedStates(false);
 }
 
-QString TMap::SaveToText()
+void TMap::fill(TMyIniFile &ini)
 {
     ModificationTime = Now();
-    TMyIniFile ini(QString{});
     ini.AddSection(kMapInfo);
     ini.WriteString(QStringLiteral("Author"), Author);
     ini.WriteString(QStringLiteral("ModificationTime"), DateTimeToStrYMDHMS(ModificationTime));
@@ -194,13 +193,22 @@ QString TMap::SaveToText()
         ini.AddSection(numbered("Label", int(i)));
         GrLabels[i]->Save(ini);
     }
+}
+
+QString TMap::SaveToText()
+{
+    TMyIniFile ini(QString{});
+    fill(ini);
     return ini.SaveToText();
 }
 
 bool TMap::writeTo(const QString &fileName)
 {
     TMyIniFile ini(fileName);
-    ini.LoadFromText(SaveToText());
+    fill(ini);
+    // The file holds what a load of it gives back (values without blanks at
+    // their end), so saving a loaded map again changes nothing.
+    ini.Normalize();
     if (!ini.Save()) {
         LastError = ini.ErrorText();
         return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TLastStatus;
+class TMyIniFile;
 
 class TMap : public IDeviceMap {
 public:
@@ -59,6 +60,8 @@ public:
     QString LastError;
 
 private:
+    // The map's sections, the modification time set to now.
+    void fill(TMyIniFile &ini);
     bool writeTo(const QString &fileName);
 };
 

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using testutil::fixture;
 using testutil::readBytes;
 using testutil::writeBytes;
@@ -198,6 +201,174 @@ TEST(MyIniFile, SectionsStaySortedIgnoringCaseWithTiesInOrder)
     ini.EraseSection("a");
     TSection *a = ini.AddSection("a");
     EXPECT_EQ(ini.Current, a);
+}
+
+TEST(MyIniFile, SectionOrderIsQtsCaseInsensitiveOrderForAnyName)
+{
+    // ASCII letters next to the characters between the two cases, names that
+    // are prefixes of others, and characters whose folding leaves ASCII:
+    // long s and the Kelvin sign fold to "s" and "k", a surrogate pair, a
+    // lone surrogate, a NUL inside a name.
+    QStringList names;
+    for (char16_t c = 1; c < 0x80; ++c) {
+        if (c != '\r' && c != '\n') // a name keeps no line break
+            names << QString(QChar(c));
+    }
+    names << "Device" << "device" << "DEVICE1" << "Device10" << "Device2" << "Device_1" << "DeviceA"
+          << QString::fromUtf8("ſa") << QString::fromUtf8("Sa") << QString::fromUtf8("\u212Ab") << "kb"
+          << "KB" << QString::fromUtf8("é") << QString::fromUtf8("É") << "E" << QString::fromUtf8("ß")
+          << QString::fromUtf8("x\U0001D538") << (QStringLiteral("x") + QChar(0xD835)) << "xz"
+          << (QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "a";
+    // Added in a scrambled order, half before a lookup and half after it,
+    // so sections already in order and sections added later merge.
+    QStringList scrambled = names;
+    for (qsizetype i = 0; i < scrambled.size(); ++i)
+        scrambled.swapItemsAt(i, (i * 7919) % scrambled.size());
+
+    TMyIniFile ini(QString{});
+    const qsizetype half = scrambled.size() / 2;
+    for (qsizetype i = 0; i < scrambled.size(); ++i) {
+        ini.AddSection(scrambled[i])->Entries.push_back({"added", QString::number(i)});
+        if (i == half) {
+            EXPECT_NE(ini.FindSection(scrambled[0]), nullptr);
+        }
+    }
+
+    QStringList expected = scrambled;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(sectionNames(ini), expected);
+    // Each name finds the first section that is equal to it ignoring case.
+    for (const QString &name : names) {
+        const auto first = std::find_if(expected.begin(), expected.end(), [&](const QString &e) {
+            return QString::compare(e, name, Qt::CaseInsensitive) == 0;
+        });
+        const TSection *found = ini.FindSection(name);
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        EXPECT_EQ(found->Name, *first);
+    }
+}
+
+TEST(MyIniFile, ManySectionsAddedOutOfOrderAreFoundWhileBuilding)
+{
+    // The way a map is written: thousands of numbered sections whose names
+    // do not come in order, and lookups between additions.
+    TMyIniFile ini(QString{});
+    for (int i = 0; i < 3000; ++i) {
+        ini.AddSection(QStringLiteral("Device") + QString::number(i));
+        ini.WriteInteger("ID", i);
+        if (i % 500 == 499) {
+            ASSERT_TRUE(ini.OpenSection(QStringLiteral("device") + QString::number(i / 2)));
+            EXPECT_EQ(ini.ReadInteger("ID", -1), i / 2);
+            ini.AddSection(QStringLiteral("Device") + QString::number(i / 2));
+            ini.WriteInteger("Again", i / 2);
+        }
+    }
+    ini.AddSection("Appearance");
+    const auto &sections = ini.Sections();
+    ASSERT_EQ(sections.size(), 3007u);
+    EXPECT_EQ(sections.front()->Name, "Appearance");
+    EXPECT_EQ(sections[1]->Name, "Device0");
+    EXPECT_EQ(sections[2]->Name, "Device1");
+    EXPECT_EQ(sections[3]->Name, "Device10");
+    EXPECT_EQ(sections.back()->Name, "Device999");
+    // Of two equal names the one added first is found, the later one follows it.
+    ASSERT_TRUE(ini.OpenSection("Device1249"));
+    EXPECT_EQ(ini.ReadInteger("ID", -1), 1249);
+    const auto at = std::find_if(sections.begin(), sections.end(),
+                                 [&ini](const auto &s) { return s.get() == ini.Current; });
+    ASSERT_NE(at + 1, sections.end());
+    EXPECT_EQ((*(at + 1))->Name, "Device1249");
+    EXPECT_EQ((*(at + 1))->ReadInteger("Again", -1), 1249);
+}
+
+TEST(MyIniFile, NormalizeGivesWhatReadingTheTextBackGives)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TMyIniFile &)> build;
+        QString text; // SaveToText() after Normalize()
+    };
+    const auto entry = [](TMyIniFile &ini, const QString &key, const QString &value) {
+        ini.Current->Entries.push_back({key, value});
+    };
+    const Case cases[] = {
+        {"clean data stays",
+         [](TMyIniFile &ini) {
+             ini.AddSection("S");
+             ini.WriteString("k", " v");
+             ini.WriteString("e", "");
+             ini.WriteString("t", QStringLiteral("x") + QChar(31));
+             ini.WriteText("L", "one\r\ntwo");
+         },
+         QStringLiteral("[S]\r\n k= v\r\n e=\r\n t=x\x1f\r\n [L]\r\n  Count=2\r\n  Item0=one\r\n  Item1=two\r\n")},
+        {"blanks and controls at a value's end go",
+         [](TMyIniFile &ini) {
+             ini.AddSection("S");
+             ini.WriteString("Name", "Router \t");
+             ini.WriteString("Blank", "   ");
+             ini.WriteText("Hint", "first  \r\nsecond\x01");
+         },
+         "[S]\r\n Name=Router\r\n Blank=\r\n [Hint]\r\n  Count=2\r\n  Item0=first\r\n  Item1=second\r\n"},
+        {"a padded key loses its padding, an empty key its line",
+         [&entry](TMyIniFile &ini) {
+             ini.AddSection("S");
+             entry(ini, " k\t", "1");
+             entry(ini, "", "2");
+             entry(ini, " ", "3");
+             ini.WriteString("z", "4 ");
+         },
+         "[S]\r\n k=1\r\n z=4\r\n"},
+        {"an \"=\" in a key moves into the value",
+         [](TMyIniFile &ini) {
+             ini.AddSection("S");
+             ini.WriteString("a=b", "c ");
+         },
+         "[S]\r\n a=b=c\r\n"},
+        {"a key line that reads as a section header",
+         [](TMyIniFile &ini) {
+             ini.AddSection("S");
+             ini.WriteString("[a", "b]");
+             ini.WriteString("after", "1");
+             ini.AddSection("B");
+             ini.WriteString("k", "v");
+         },
+         "[B]\r\n k=v\r\n[S]\r\n [a=b]\r\n  after=1\r\n"},
+        {"padded and empty section names",
+         [](TMyIniFile &ini) {
+             ini.AddSection("b");
+             ini.WriteString("k", "1");
+             ini.AddSection(" c");
+             ini.WriteString("k", "2");
+             ini.AddSection("");
+             ini.WriteString("k", "3");
+             ini.AddSection("a");
+             ini.WriteStrings("", {"x"});
+             ini.WriteString("k", "4");
+         },
+         // "[ c]" sorts before "[a]" but reads back as "c". "[]" comes first
+         // and its key has no section to go to; the nameless list's lines
+         // join the section.
+         "[a]\r\n k=4\r\n Count=1\r\n Item0=x\r\n[b]\r\n k=1\r\n[c]\r\n k=2\r\n"},
+        {"a line break put straight into an entry",
+         [&entry](TMyIniFile &ini) {
+             ini.AddSection("S");
+             entry(ini, "k", "one\r\n[T]\r\n x=1 ");
+         },
+         "[S]\r\n k=one\r\n[T]\r\n x=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMyIniFile ini(QString{});
+        c.build(ini);
+        const QString written = ini.SaveToText();
+        ini.Normalize();
+        EXPECT_EQ(ini.SaveToText(), c.text);
+        EXPECT_EQ(fromText(written).SaveToText(), c.text);
+        // Reading the result back changes nothing more.
+        EXPECT_EQ(fromText(c.text).SaveToText(), c.text);
+    }
 }
 
 TEST(MyIniFile, NoCurrentSectionWritesNothingAndReadsDefaults)

@@ -73,6 +73,31 @@ TEST(MyStrSplit, SplitStrSkipsEmptyPiecesSplitStrAllKeepsThem)
     EXPECT_EQ(JoinStrings({}, ", "), "");
 }
 
+TEST(MyStrSplit, SplitLinesEndsLinesAtCrLfCrAndLf)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        // One break at the very end adds no line; a second one does.
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\n", {""}},
+        // LF CR is two breaks; CR CR LF a lone CR and a CR LF.
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {" x \t\r\n\r\n y", {" x \t", "", " y"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+    }
+}
+
 TEST(MyStrSplit, SplitUniqueDropsBlanksAndRepeatsIgnoringCase)
 {
     QStringList l{"old"};

@@ -97,6 +97,37 @@ TEST_F(MapFileTest, RichMapRoundTripsByteForByte)
     EXPECT_EQ(map.Author, QStringLiteral("Jörg Müller"));
 }
 
+TEST_F(MapFileTest, BlanksEndingEditedTextsAreNotWritten)
+{
+    // Reading a map drops blanks at the end of a value, so the file never
+    // holds them: the saved file is what loading it gives back.
+    put("Maps/t.map", readBytes(fixture("map/rich.map")));
+    TMap map;
+    map.Load(QStringLiteral("Maps/t.map"), false);
+    TDevice *sw = map.Devices.FindByID(7);
+    ASSERT_NE(sw, nullptr);
+    sw->Name = QStringLiteral("Switch %Address \t");
+    sw->Hint = QStringLiteral("note  \r\nmore\t");
+    ASSERT_GE(map.GrLabels.size(), 2u);
+    ASSERT_EQ(map.GrLabels[1]->Text, QStringLiteral("Legend"));
+    map.GrLabels[1]->Text = QStringLiteral("Legend ");
+    ASSERT_TRUE(map.Save()) << map.LastError.toStdString();
+
+    QByteArray expected = readBytes(fixture("map/rich.map"));
+    const QByteArray before = " Address=switch.lan\r\n Hint=\r\n";
+    ASSERT_EQ(expected.count(before), 1);
+    expected.replace(before, " Address=switch.lan\r\n [Hint]\r\n  Count=2\r\n  Item0=note\r\n  Item1=more\r\n");
+    const QByteArray saved = readBytes(home.filePath("Maps/t.map"));
+    EXPECT_EQ(saved, expected);
+
+    TMap again;
+    again.Load(QStringLiteral("Maps/t.map"), false);
+    EXPECT_EQ(again.Devices.FindByID(7)->Name, QStringLiteral("Switch %Address"));
+    EXPECT_EQ(again.Devices.FindByID(7)->Hint, QStringLiteral("note\r\nmore"));
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(readBytes(home.filePath("Maps/t.map")), saved);
+}
+
 TEST_F(MapFileTest, EditedPasswordIsStoredAnew)
 {
     put("Maps/p.map", readBytes(fixture("map/rich.map")));
