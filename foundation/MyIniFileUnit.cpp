@@ -144,10 +144,10 @@ TMyIniFile::TMyIniFile(const QString &fileName)
 bool TMyIniFile::Load()
 {
     QByteArray bytes;
-    loadState = readFileBytes(bytes);
+    loadState_ = readFileBytes(bytes);
     // Parsed in either case: a failed read gives no text and adds nothing.
     LoadFromText(TextCodecUnit::DecodeText(bytes));
-    return loadState == TLoadState::Loaded;
+    return loadState_ == TLoadState::Loaded;
 }
 
 void TMyIniFile::LoadFromText(const QString &text)
@@ -169,8 +169,8 @@ void TMyIniFile::LoadFromText(const QString &text)
             if (name.isEmpty())
                 continue;
             if (!indented) {
-                sections.push_back(std::make_unique<TSection>(name));
-                section = sections.back().get();
+                sections_.push_back(std::make_unique<TSection>(name));
+                section = sections_.back().get();
                 target = section;
             } else if (section) {
                 section->SubSections.push_back(std::make_unique<TSubSection>(name));
@@ -191,8 +191,8 @@ void TMyIniFile::LoadFromText(const QString &text)
 
 bool TMyIniFile::Save(bool showErrors)
 {
-    errorText.clear();
-    if (loadState == TLoadState::Unreadable || !writeFileBytes(SaveToText().toUtf8())) {
+    errorText_.clear();
+    if (loadState_ == TLoadState::Unreadable || !writeFileBytes(SaveToText().toUtf8())) {
         reportSaveError(showErrors);
         return false;
     }
@@ -203,8 +203,8 @@ void TMyIniFile::reportSaveError(bool showErrors)
 {
     // "ftp://" names carry their password: never show it.
     const QString message = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName);
-    if (errorText.isEmpty())
-        errorText = message;
+    if (errorText_.isEmpty())
+        errorText_ = message;
     if (OnError)
         OnError(message);
     if (showErrors)
@@ -224,7 +224,7 @@ QString TMyIniFile::SaveToText() const
         for (const TIniEntry &e : list.Entries)
             size += depth + 1 + e.Key.size() + e.Value.size() + 3;
     };
-    for (const auto &section : sections) {
+    for (const auto &section : sections_) {
         measure(*section, 0);
         for (const auto &sub : section->SubSections)
             measure(*sub, 1);
@@ -246,7 +246,7 @@ QString TMyIniFile::SaveToText() const
             put(u"\r\n");
         }
     };
-    for (const auto &section : sections) {
+    for (const auto &section : sections_) {
         write(*section, 0);
         for (const auto &sub : section->SubSections)
             write(*sub, 1);
@@ -257,7 +257,7 @@ QString TMyIniFile::SaveToText() const
 
 void TMyIniFile::Normalize()
 {
-    for (const auto &section : sections) {
+    for (const auto &section : sections_) {
         bool same = nameReadsBack(section->Name) && normalizeEntries(section->Entries);
         for (const auto &sub : section->SubSections)
             same = same && nameReadsBack(sub->Name) && normalizeEntries(sub->Entries);
@@ -266,8 +266,8 @@ void TMyIniFile::Normalize()
             // else the reader itself says what reading back gives.
             const QString text = SaveToText();
             Current = nullptr;
-            sections.clear();
-            sortedCount = 0;
+            sections_.clear();
+            sortedCount_ = 0;
             LoadFromText(text);
             return;
         }
@@ -279,20 +279,20 @@ TMyIniFile::TLoadState TMyIniFile::readFileBytes(QByteArray &bytes)
     bytes.clear();
     TMyFile f;
     if (f.Open(FileName, MyFile::ModeRead) && f.ReadAll(bytes)) {
-        errorText.clear();
+        errorText_.clear();
         return TLoadState::Loaded;
     }
     bytes.clear();
     if (f.LastErrorWasMissing()) {
-        errorText.clear();
+        errorText_.clear();
         return TLoadState::Missing;
     }
     if (!f.ErrorText().isEmpty())
-        errorText = f.ErrorText();
+        errorText_ = f.ErrorText();
     else if (QFileInfo(FileName).isDir())
-        errorText = QStringLiteral("Is a folder");
+        errorText_ = QStringLiteral("Is a folder");
     else
-        errorText = QStringLiteral("Unable to read file\r\n") + DisplayFileName(FileName);
+        errorText_ = QStringLiteral("Unable to read file\r\n") + DisplayFileName(FileName);
     return TLoadState::Unreadable;
 }
 
@@ -305,9 +305,9 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
         if (f.Close())
             return true;
     }
-    errorText = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName);
+    errorText_ = QStringLiteral("Unable to write file\r\n") + DisplayFileName(FileName);
     if (!f.ErrorText().isEmpty())
-        errorText += QStringLiteral("\r\n") + f.ErrorText();
+        errorText_ += QStringLiteral("\r\n") + f.ErrorText();
     return false;
 }
 
@@ -316,20 +316,20 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
 const std::vector<std::unique_ptr<TSection>> &TMyIniFile::Sections() const
 {
     sortSections();
-    return sections;
+    return sections_;
 }
 
 void TMyIniFile::sortSections() const
 {
-    if (sortedCount == sections.size())
+    if (sortedCount_ == sections_.size())
         return;
     // The added ones are sorted as views of their names, so comparing reads
     // only characters; then merged in. Both steps are stable, so equal names
     // keep the order they were added in.
-    const auto added = sections.begin() + qsizetype(sortedCount);
+    const auto added = sections_.begin() + qsizetype(sortedCount_);
     std::vector<std::pair<QStringView, size_t>> order;
-    order.reserve(size_t(sections.end() - added));
-    for (auto at = added; at != sections.end(); ++at)
+    order.reserve(size_t(sections_.end() - added));
+    for (auto at = added; at != sections_.end(); ++at)
         order.emplace_back((*at)->Name, size_t(at - added));
     std::stable_sort(order.begin(), order.end(),
                      [](const auto &a, const auto &b) { return nameLess(a.first, b.first); });
@@ -338,18 +338,18 @@ void TMyIniFile::sortSections() const
     for (const auto &o : order)
         sorted.push_back(std::move(added[qsizetype(o.second)]));
     std::move(sorted.begin(), sorted.end(), added);
-    std::inplace_merge(sections.begin(), added, sections.end(), sectionLess);
-    sortedCount = sections.size();
+    std::inplace_merge(sections_.begin(), added, sections_.end(), sectionLess);
+    sortedCount_ = sections_.size();
 }
 
 TSection *TMyIniFile::AddSection(const QString &name)
 {
-    sections.push_back(std::make_unique<TSection>(oneLine(name)));
+    sections_.push_back(std::make_unique<TSection>(oneLine(name)));
     // A section that comes last anyway needs no sorting later.
-    const size_t count = sections.size();
-    if (sortedCount == count - 1 && (count == 1 || !sectionLess(sections[count - 1], sections[count - 2])))
-        sortedCount = count;
-    Current = sections.back().get();
+    const size_t count = sections_.size();
+    if (sortedCount_ == count - 1 && (count == 1 || !sectionLess(sections_[count - 1], sections_[count - 2])))
+        sortedCount_ = count;
+    Current = sections_.back().get();
     return Current;
 }
 
@@ -362,9 +362,9 @@ bool TMyIniFile::OpenSection(const QString &name)
 TSection *TMyIniFile::FindSection(const QString &name) const
 {
     sortSections();
-    auto at = std::lower_bound(sections.begin(), sections.end(), name,
+    auto at = std::lower_bound(sections_.begin(), sections_.end(), name,
                                [](const std::unique_ptr<TSection> &s, const QString &n) { return nameLess(s->Name, n); });
-    if (at == sections.end() || QString::compare((*at)->Name, name, Qt::CaseInsensitive) != 0)
+    if (at == sections_.end() || QString::compare((*at)->Name, name, Qt::CaseInsensitive) != 0)
         return nullptr;
     return at->get();
 }
@@ -377,9 +377,9 @@ bool TMyIniFile::EraseSection(const QString &name)
     // Current otherwise stays as it is, but must never point at a freed section.
     if (Current == section)
         Current = nullptr;
-    sections.erase(std::find_if(sections.begin(), sections.end(),
+    sections_.erase(std::find_if(sections_.begin(), sections_.end(),
                                 [section](const auto &s) { return s.get() == section; }));
-    sortedCount = sections.size();
+    sortedCount_ = sections_.size();
     return true;
 }
 

@@ -2,12 +2,12 @@
 // The program's own settings text format, used for every settings, map,
 // state and rule file: "[Section]" lines, " key=value" lines, and indented
 // " [SubSection]" lines whose keys follow with two blanks. Lists and
-// multi-line texts are sub-sections with "Count" and "Item0".."ItemN-1".
+// multi-line texts are sub-sections_ with "Count" and "Item0".."ItemN-1".
 // Writers build a file from nothing and save it whole; readers load it whole
 // and read typed values with defaults. Sections are held sorted by name
 // (case ignored, ties in the order added) so lookups are a binary search;
-// sections added are sorted in once, at the next lookup or render, so
-// building a file of many sections costs no more than sorting them.
+// sections_ added are sorted in once, at the next lookup or render, so
+// building a file of many sections_ costs no more than sorting them.
 #include "ColorUnit.h"
 #include "FontTextUnit.h"
 
@@ -71,22 +71,22 @@ public:
     TSection *Current = nullptr;
 
     const std::vector<std::unique_ptr<TSection>> &Sections() const;
-    TLoadState LoadState() const { return loadState; }
+    TLoadState LoadState() const { return loadState_; }
     // The reason of the last failed Load or Save, empty after success.
-    const QString &ErrorText() const { return errorText; }
+    const QString &ErrorText() const { return errorText_; }
 
-    // Reads the whole file and parses it, adding to the sections held. False
+    // Reads the whole file and parses it, adding to the sections_ held. False
     // when it could not be read; the object then gains nothing.
     bool Load();
     void LoadFromText(const QString &text);
     bool Save(bool showErrors = false);
     QString SaveToText() const;
-    // Gives the held sections the form reading SaveToText() back would give
+    // Gives the held sections_ the form reading SaveToText() back would give
     // them, so a file written from them reads back as it is held: values
     // lose blanks and controls at their end, and whatever the reader would
     // take apart differently (an empty, padded or "="-holding key or name,
     // a key line that reads as a section, a line break) is read back from
-    // the text. Current is cleared when the sections are rebuilt.
+    // the text. Current is cleared when the sections_ are rebuilt.
     void Normalize();
 
     TSection *AddSection(const QString &name);
@@ -127,12 +127,12 @@ private:
     bool writeFileBytes(const QByteArray &bytes);
 
     void reportSaveError(bool showErrors);
-    // Sorts the sections added since the last call in among the others.
+    // Sorts the sections_ added since the last call in among the others.
     void sortSections() const;
 
-    // The first sortedCount sections are in order; the rest in the order added.
-    mutable std::vector<std::unique_ptr<TSection>> sections;
-    mutable size_t sortedCount = 0;
-    TLoadState loadState = TLoadState::NotLoaded;
-    QString errorText;
+    // The first sortedCount_ sections_ are in order; the rest in the order added.
+    mutable std::vector<std::unique_ptr<TSection>> sections_;
+    mutable size_t sortedCount_ = 0;
+    TLoadState loadState_ = TLoadState::NotLoaded;
+    QString errorText_;
 };
