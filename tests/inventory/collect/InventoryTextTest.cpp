@@ -365,6 +365,14 @@ TEST(InventoryTextTest, ReaderStopsAtNul)
 
     EXPECT_EQ(ParseInventoryText(QByteArray("\0[General]\r\n HostName=A\r\n", 25)).Error,
               TParseError::NoHostName);
+
+    // What follows the NUL does not decide how the text is decoded.
+    QByteArray utf8 = "[General]\r\n HostName=Bergstr\xC3\xB6m\r\n";
+    utf8 += '\0';
+    utf8 += "\xFF";
+    const TParseResult decoded = ParseInventoryText(utf8);
+    ASSERT_TRUE(decoded.Inventory);
+    EXPECT_EQ(decoded.Inventory->HostName, QStringLiteral("Bergström"));
 }
 
 TEST(InventoryTextTest, ReaderTakesUtf8ElseTheLegacyCodePage)
