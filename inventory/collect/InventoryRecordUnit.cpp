@@ -1,0 +1,217 @@
+#include "InventoryRecordUnit.h"
+
+#include "DeviceClassUnit.h"
+
+namespace {
+
+struct TDriveTypeName {
+    qint32 Code;
+    const char *Text;
+};
+
+constexpr TDriveTypeName g_driveTypeNames[] = {
+    {DriveRemovable, "Removable"}, {DriveFixed, "Fixed"}, {DriveNetwork, "Network"},
+    {DriveCDROM, "CD ROM"},        {DriveRam, "Ram"},     {DriveSubst, "Subst"},
+};
+
+// Names and values come from hardware strings, user records and package
+// files. A line break in one would end its line and let the rest be read as
+// keys or sections of its own (a second "HostName" re-targets the whole
+// record at the receiver), so every control character is written as "?".
+QString oneLine(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).unicode() >= 32)
+        ++i;
+    if (i == s.size())
+        return s;
+    QString r = s;
+    for (; i < r.size(); ++i) {
+        if (r.at(i).unicode() < 32)
+            r[i] = QLatin1Char('?');
+    }
+    return r;
+}
+
+// A substituted drive shows a disk already counted.
+quint64 sumOverDisks(const std::vector<TDriveRecord> &drives, quint64 TDriveRecord::*field)
+{
+    quint64 total = 0;
+    for (const TDriveRecord &d : drives) {
+        if (d.DriveType != DriveSubst)
+            total += d.*field;
+    }
+    return total;
+}
+
+class TTextWriter {
+public:
+    explicit TTextWriter(QString &text) : text_(text) {}
+
+    void Section(const QString &name)
+    {
+        text_ += QLatin1Char('[');
+        text_ += name;
+        text_ += QLatin1String("]\r\n");
+    }
+    void Value(const QString &key, const QString &value)
+    {
+        text_ += QLatin1Char(' ');
+        text_ += oneLine(key);
+        text_ += QLatin1Char('=');
+        text_ += oneLine(value);
+        text_ += QLatin1String("\r\n");
+    }
+    void ValueIfAny(const QString &key, const QString &value)
+    {
+        if (!value.isEmpty())
+            Value(key, value);
+    }
+
+private:
+    QString &text_;
+};
+
+} // namespace
+
+void TInventory::SaveToText(QString &text) const
+{
+    text.clear();
+    TTextWriter w(text);
+
+    w.Section(QStringLiteral("General"));
+    w.Value(QStringLiteral("UserName"), UserName);
+    w.Value(QStringLiteral("HostName"), HostName);
+    w.Value(QStringLiteral("IPAddresses"), IPAddresses);
+    w.Value(QStringLiteral("MACAddresses"), MACAddresses);
+    w.Value(QStringLiteral("WindowsName"), WindowsName);
+    w.Value(QStringLiteral("WindowsSP"), WindowsSP);
+
+    // One counter across all classes: the reader stops at the first gap.
+    qint64 k = 0;
+    for (const auto &entry : DeviceClasses) {
+        const QString classKey = entry->DeviceClass ? entry->DeviceClass->Key : QString();
+        for (const QString &device : entry->Devices) {
+            w.Section(QStringLiteral("HW") + QString::number(k++));
+            w.Value(QStringLiteral("Class"), classKey);
+            w.Value(QStringLiteral("Name"), device);
+        }
+    }
+
+    for (size_t i = 0; i < Drives.size(); ++i) {
+        const TDriveRecord &d = Drives[i];
+        w.Section(QStringLiteral("Drive") + QString::number(i));
+        w.Value(QStringLiteral("Drive"), QString(d.Letter));
+        w.Value(QStringLiteral("Type"), InventoryRecordUnit::GetDriveTypeName(d.DriveType));
+        if (d.Size > 0)
+            w.Value(QStringLiteral("Size"), QString::number(d.Size));
+        if (d.Free > 0)
+            w.Value(QStringLiteral("Free"), QString::number(d.Free));
+        if (d.Compressed)
+            w.Value(QStringLiteral("Compressed"), QStringLiteral("1"));
+        w.ValueIfAny(QStringLiteral("FileSystem"), d.FileSystem);
+    }
+
+    for (size_t i = 0; i < Software.size(); ++i) {
+        const TSoftwareRecord &s = Software[i];
+        w.Section(QStringLiteral("SW") + QString::number(i));
+        w.Value(QStringLiteral("Name"), s.Name);
+        w.ValueIfAny(QStringLiteral("Version"), s.Version);
+        w.ValueIfAny(QStringLiteral("Developer"), s.Developer);
+        w.ValueIfAny(QStringLiteral("HomePage"), s.HomePage);
+    }
+
+    if (!AdditionalNames.isEmpty()) {
+        w.Section(QStringLiteral("Additional"));
+        for (qsizetype i = 0; i < AdditionalNames.size(); ++i)
+            w.Value(AdditionalNames.at(i), AdditionalValues.value(i));
+    }
+
+    if (HasDisplaySettings) {
+        w.Section(QStringLiteral("DisplaySettings"));
+        w.Value(QStringLiteral("Width"), QString::number(Width));
+        w.Value(QStringLiteral("Height"), QString::number(Height));
+        w.Value(QStringLiteral("BitsPerPixel"), QString::number(BitsPerPixel));
+        w.Value(QStringLiteral("Frequency"), QString::number(Frequency));
+    }
+
+    if (HasProcessor) {
+        w.Section(QStringLiteral("Processor"));
+        if (ShowName)
+            w.Value(QStringLiteral("Name"), Name);
+        if (ShowSerial)
+            w.Value(QStringLiteral("Serial"), Serial);
+        if (ShowSpeed)
+            w.Value(QStringLiteral("Speed"), QString::number(Speed));
+        w.Value(QStringLiteral("Count"), QString::number(Count));
+    }
+}
+
+TDevicesOfDeviceClass *TInventory::GetDevicesOfClass(TDeviceClass *deviceClass, bool create)
+{
+    for (const auto &entry : DeviceClasses) {
+        if (entry->DeviceClass == deviceClass)
+            return entry.get();
+    }
+    if (!create)
+        return nullptr;
+    DeviceClasses.push_back(std::make_unique<TDevicesOfDeviceClass>(deviceClass));
+    return DeviceClasses.back().get();
+}
+
+quint64 TInventory::GetDiskTotal() const
+{
+    return sumOverDisks(Drives, &TDriveRecord::Size);
+}
+
+quint64 TInventory::GetDiskFree() const
+{
+    return sumOverDisks(Drives, &TDriveRecord::Free);
+}
+
+bool TInventory::HasCompressedDrive() const
+{
+    for (const TDriveRecord &d : Drives) {
+        if (d.Compressed)
+            return true;
+    }
+    return false;
+}
+
+QString TInventory::GetProcessorText() const
+{
+    if (!HasProcessor)
+        return {};
+    QStringList parts;
+    if (Count > 1)
+        parts << QString::number(Count) + QLatin1Char('x');
+    if (ShowName)
+        parts << Name;
+    if (ShowSpeed)
+        parts << QString::number(Speed);
+    if (ShowSerial)
+        parts << QStringLiteral("(Serial: ") + Serial + QLatin1Char(')');
+    return parts.join(QLatin1Char(' '));
+}
+
+namespace InventoryRecordUnit {
+
+QString GetDriveTypeName(qint32 code)
+{
+    for (const TDriveTypeName &t : g_driveTypeNames) {
+        if (t.Code == code)
+            return QString::fromLatin1(t.Text);
+    }
+    return QStringLiteral("Unknown");
+}
+
+qint32 GetDriveTypeByName(const QString &text)
+{
+    for (const TDriveTypeName &t : g_driveTypeNames) {
+        if (text == QLatin1String(t.Text))
+            return t.Code;
+    }
+    return 0;
+}
+
+} // namespace InventoryRecordUnit
