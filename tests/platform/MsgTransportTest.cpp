@@ -1,6 +1,7 @@
 #include "MsgTestUtil.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
+#include "TestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -154,8 +155,8 @@ TEST_F(MsgTransportTest, PeerRunningAsAnotherUidIsRefused)
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 10)
-        GTEST_SKIP() << "cannot run a child as another user here (a user namespace maps only our own uid); "
-                        "PeerOfAnotherUserIsRefused covers the check";
+        SKIP_OR_FAIL_IN_CI("cannot run a child as another user here (a user namespace maps only our own uid); "
+                           "PeerOfAnotherUserIsRefused covers the check");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "11: could not connect, 12: got a reply";
     EXPECT_TRUE(seen.empty());
 }
