@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,6 +106,7 @@ void MsgTransportServer::close()
     server_->deleteLater();
     server_ = nullptr;
     connections_ = 0;
+    withoutFrame_.clear();
     path_.clear();
 }
 
@@ -141,13 +144,14 @@ void MsgTransportServer::onNewConnection()
         QLocalSocket *s = server_->nextPendingConnection();
         if (!s)
             break;
-        if (connections_ >= kMaxConnections || !peerAllowed(s)) {
+        if (!peerAllowed(s) || (connections_ >= kMaxConnections && !evictOneWithoutFrame())) {
             s->abort();
             s->deleteLater();
             continue;
         }
         ++connections_;
         s->setProperty(kCounted, true);
+        withoutFrame_.append(s);
         // Never buffer more than one frame: a flooding peer waits in the kernel.
         s->setReadBufferSize(MsgTransport::kRequestSize);
 
@@ -156,9 +160,20 @@ void MsgTransportServer::onNewConnection()
         connect(idle, &QTimer::timeout, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::readyRead, this, [this, s] { serve(s); });
-        idle->start(idleTimeoutMs_);
+        idle->start(std::min(kFirstFrameTimeoutMs, idleTimeoutMs_));
         serve(s);
     }
+}
+
+bool MsgTransportServer::evictOneWithoutFrame()
+{
+    // The oldest goes first: it is the nearest to its limit anyway, and a
+    // real peer, whose frame follows its connect at once, is served long
+    // before all the places ahead of it have been given away again.
+    if (withoutFrame_.isEmpty())
+        return false;
+    drop(withoutFrame_.first());
+    return true;
 }
 
 void MsgTransportServer::drop(QLocalSocket *s)
@@ -167,6 +182,7 @@ void MsgTransportServer::drop(QLocalSocket *s)
         s->setProperty(kCounted, false);
         --connections_;
     }
+    withoutFrame_.removeOne(s);
     s->abort();
     s->deleteLater();
 }
@@ -186,6 +202,7 @@ void MsgTransportServer::serve(QLocalSocket *s)
             drop(s);
             return;
         }
+        withoutFrame_.removeOne(s);
         QTimer *idle = IdleTimer(s);
         if (idle)
             idle->stop();

@@ -3,8 +3,16 @@
 // the run folder, named after the window class and our pid. Requests are
 // handed to the handler on the thread that owns the server (the main thread
 // for the main window), also while a modal loop runs.
+//
+// At most kMaxConnections peers are served at once. A peer has
+// kFirstFrameTimeoutMs to send its first whole frame; after that it may stay
+// idle for the idle time-out. When every place is taken, a newcomer replaces
+// the oldest peer that has not sent a frame yet, so peers that only connect
+// cannot keep a real request out, however fast they come back; and none of
+// them holds a place longer than the first-frame limit.
 #include "MsgTransport.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +31,7 @@ public:
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kFirstFrameTimeoutMs = 2000;
 
     explicit MsgTransportServer(QObject *parent = nullptr);
     ~MsgTransportServer() override;
@@ -32,6 +41,7 @@ public:
     // Peers must run as this user; the default is our own. Tests set another
     // one to see a real peer refused.
     void setAllowedUid(uid_t uid);
+    // The first frame never gets longer than the idle time-out.
     void setIdleTimeout(int ms);
 
     // Listens on "<runFolder>/<windowClass>.<pid>.sock"; runFolder empty means
@@ -49,6 +59,9 @@ private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
+    // Makes room for a newcomer; false when every place holds a peer that
+    // has sent a frame.
+    bool evictOneWithoutFrame();
     bool peerAllowed(QLocalSocket *socket) const;
 
     QLocalServer *server_ = nullptr;
@@ -56,6 +69,8 @@ private:
     uid_t allowedUid_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     int connections_ = 0;
+    // Counted peers that have not sent a whole frame yet, oldest first.
+    QList<QLocalSocket *> withoutFrame_;
     QString path_;
     QString error_;
 };

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -286,22 +289,26 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
     MsgTransportServer server;
     std::vector<Seen> seen;
     Serve(server, kMain, &seen, 1);
+    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+
+    // Every place held by a peer that has sent a frame: a newcomer is turned
+    // away and the held peers stay.
     std::vector<int> held;
     for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
         held.push_back(RawConnect(server.socketPath()));
         ASSERT_GE(held.back(), 0);
+        ASSERT_TRUE(SendBytes(held.back(), frame));
     }
-    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == MsgTransportServer::kMaxConnections; }));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == held.size(); }));
+    ASSERT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
 
     const int extra = RawConnect(server.socketPath());
     ASSERT_GE(extra, 0);
-    EXPECT_TRUE(PumpUntil([&] {
-        char c;
-        const ssize_t n = ::recv(extra, &c, 1, 0);
-        return n == 0 || (n < 0 && errno != EAGAIN);
-    }));
+    EXPECT_TRUE(PumpUntil([&] { return PeerClosed(extra); }));
     ::close(extra);
     EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+    for (int fd : held)
+        EXPECT_FALSE(PeerClosed(fd));
 
     // A freed place is usable again.
     ::close(held.back());
@@ -312,6 +319,143 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
     EXPECT_EQ(r.out, "1\n");
     for (int fd : held)
         ::close(fd);
+}
+
+TEST_F(MsgTransportTest, ANewcomerReplacesTheOldestPeerWithoutAFrame)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    std::vector<int> silent;
+    for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
+        silent.push_back(RawConnect(server.socketPath()));
+        ASSERT_GE(silent.back(), 0);
+        // One at a time, so that the order of arrival is known.
+        ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == i + 1; }));
+    }
+    const int newcomer = RawConnect(server.socketPath());
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(PumpUntil([&] { return PeerClosed(silent.front()); }));
+    EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+    for (size_t i = 1; i < silent.size(); ++i)
+        EXPECT_FALSE(PeerClosed(silent[i])) << i;
+    EXPECT_FALSE(PeerClosed(newcomer));
+    const QByteArray frame = MsgTransport::EncodeRequest({1905, 0, 0});
+    ASSERT_TRUE(SendBytes(newcomer, frame));
+    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen[0].msg, 1905u);
+    ::close(newcomer);
+    for (int fd : silent)
+        ::close(fd);
+}
+
+TEST_F(MsgTransportTest, APeerWithoutAFrameIsClosedLongBeforeTheIdleTimeOut)
+{
+    // The peer that sent a frame came first and is idle since its answer;
+    // the silent one, come later, must still be closed first.
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    static_assert(MsgTransportServer::kFirstFrameTimeoutMs < MsgTransportServer::kIdleTimeoutMs);
+    const int talked = RawConnect(server.socketPath());
+    ASSERT_GE(talked, 0);
+    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+    ASSERT_TRUE(SendBytes(talked, frame));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 1; }));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"nothing at all", QByteArray()},
+        {"half a frame", frame.left(12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int silent = RawConnect(server.socketPath());
+        ASSERT_GE(silent, 0);
+        ASSERT_TRUE(SendBytes(silent, c.bytes));
+        EXPECT_TRUE(PumpUntil([&] { return PeerClosed(silent); }));
+        EXPECT_FALSE(PeerClosed(talked));
+        ::close(silent);
+    }
+    EXPECT_EQ(seen.size(), 1u);
+    ::close(talked);
+}
+
+TEST_F(MsgTransportTest, IdlePeersComingBackDoNotKeepAMessageOut)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    sockaddr_un addr;
+    ASSERT_TRUE(FillAddress(server.socketPath(), &addr));
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+
+    // A hundred peers that never send a thing, each connecting again as soon
+    // as it is closed, until the write end of the pipe goes.
+    constexpr int kPeers = 100;
+    const pid_t flood = ::fork();
+    ASSERT_GE(flood, 0);
+    if (flood == 0) {
+        // Only system calls from here on.
+        ::close(stop[1]);
+        int fds[kPeers];
+        for (int &fd : fds)
+            fd = -1;
+        for (;;) {
+            for (int &fd : fds) {
+                if (fd >= 0)
+                    continue;
+                fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+            pollfd p[kPeers + 1];
+            for (int i = 0; i < kPeers; ++i)
+                p[i] = {fds[i], POLLIN, 0};
+            p[kPeers] = {stop[0], POLLIN, 0};
+            if (::poll(p, kPeers + 1, 5) < 0 && errno != EINTR)
+                ::_exit(1);
+            if (p[kPeers].revents)
+                ::_exit(0);
+            for (int i = 0; i < kPeers; ++i) {
+                char c;
+                if (fds[i] >= 0 && p[i].revents && ::recv(fds[i], &c, 1, 0) <= 0) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+        }
+    }
+    ::close(stop[0]);
+    // Stops the flood however the test ends; the pipe stops it should this
+    // process die first.
+    struct Stopper {
+        int fd;
+        pid_t child;
+        ~Stopper()
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(fd);
+        }
+    } stopper{stop[1], flood};
+    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == MsgTransportServer::kMaxConnections; }));
+
+    // The bound the message socket promises a sender.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seen.clear();
+        const ToolResult r = RunTool(Tool({"--timeout", "3000", "1888"}));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_EQ(seen.size(), 1u);
+    }
 }
 
 TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
