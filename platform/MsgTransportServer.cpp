@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,19 +26,31 @@ QTimer *IdleTimer(QLocalSocket *s)
     return s->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// Bytes the peer has sent that the socket object has not read yet.
+bool hasUnreadBytes(QLocalSocket *s)
+{
+    int n = 0;
+    const int fd = int(s->socketDescriptor());
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+
 } // namespace
 
 MsgTransportServer::MsgTransportServer(QObject *parent)
-    : QObject(parent), allowedUid_(::geteuid())
+    : QObject(parent), allowedUid_(::geteuid()), retry_(new QTimer(this))
 {
+    clock_.start();
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &MsgTransportServer::onNewConnection);
 }
 
 MsgTransportServer::~MsgTransportServer()
 {
-    if (server_) {
-        server_->close();
-        delete server_;
-        server_ = nullptr;
+    // Sockets going with the server report their end to drop(), which must
+    // not reach a server half destroyed.
+    if (QLocalServer *server = std::exchange(server_, nullptr)) {
+        server->close();
+        delete server;
     }
 }
 
@@ -107,6 +121,7 @@ void MsgTransportServer::close()
     server_ = nullptr;
     connections_ = 0;
     withoutFrame_.clear();
+    retry_->stop();
     path_.clear();
 }
 
@@ -141,17 +156,25 @@ bool MsgTransportServer::peerAllowed(QLocalSocket *socket) const
 void MsgTransportServer::onNewConnection()
 {
     while (server_ && server_->hasPendingConnections()) {
+        if (connections_ >= kMaxConnections) {
+            // Newcomers not taken wait in the listen queue, in order.
+            const qint64 wait = makeRoom();
+            if (wait > 0) {
+                retry_->start(int(wait));
+                return;
+            }
+        }
         QLocalSocket *s = server_->nextPendingConnection();
         if (!s)
             break;
-        if (!peerAllowed(s) || (connections_ >= kMaxConnections && !evictOneWithoutFrame())) {
+        if (connections_ >= kMaxConnections || !peerAllowed(s)) {
             s->abort();
             s->deleteLater();
             continue;
         }
         ++connections_;
         s->setProperty(kCounted, true);
-        withoutFrame_.append(s);
+        withoutFrame_.push_back({s, clock_.elapsed()});
         // Never buffer more than one frame: a flooding peer waits in the kernel.
         s->setReadBufferSize(MsgTransport::kRequestSize);
 
@@ -165,15 +188,31 @@ void MsgTransportServer::onNewConnection()
     }
 }
 
-bool MsgTransportServer::evictOneWithoutFrame()
+qint64 MsgTransportServer::makeRoom()
 {
-    // The oldest goes first: it is the nearest to its limit anyway, and a
-    // real peer, whose frame follows its connect at once, is served long
-    // before all the places ahead of it have been given away again.
-    if (withoutFrame_.isEmpty())
-        return false;
-    drop(withoutFrame_.first());
-    return true;
+    // The oldest goes first: it is the nearest to its limit anyway. The
+    // grace keeps a real peer, whose frame follows its connect at once, from
+    // being pushed out by a flood before that frame is read; a peer whose
+    // bytes wait unread (this thread was busy) has sent them and is spared.
+    if (withoutFrame_.empty())
+        return -1;
+    const qint64 now = clock_.elapsed();
+    for (const Waiting &w : withoutFrame_) {
+        const qint64 left = w.since + kFirstFrameGraceMs - now;
+        if (left > 0)
+            return left;
+        if (!hasUnreadBytes(w.socket)) {
+            drop(w.socket);
+            return 0;
+        }
+    }
+    // Every one of them is about to be served; look again after that.
+    return 1;
+}
+
+void MsgTransportServer::forgetWithoutFrame(QLocalSocket *s)
+{
+    std::erase_if(withoutFrame_, [s](const Waiting &w) { return w.socket == s; });
 }
 
 void MsgTransportServer::drop(QLocalSocket *s)
@@ -181,8 +220,11 @@ void MsgTransportServer::drop(QLocalSocket *s)
     if (s->property(kCounted).toBool()) {
         s->setProperty(kCounted, false);
         --connections_;
+        // A newcomer may be waiting for this place.
+        if (server_ && server_->hasPendingConnections())
+            retry_->start(0);
     }
-    withoutFrame_.removeOne(s);
+    forgetWithoutFrame(s);
     s->abort();
     s->deleteLater();
 }
@@ -202,7 +244,7 @@ void MsgTransportServer::serve(QLocalSocket *s)
             drop(s);
             return;
         }
-        withoutFrame_.removeOne(s);
+        forgetWithoutFrame(s);
         QTimer *idle = IdleTimer(s);
         if (idle)
             idle->stop();

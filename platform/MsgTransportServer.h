@@ -6,22 +6,27 @@
 //
 // At most kMaxConnections peers are served at once. A peer has
 // kFirstFrameTimeoutMs to send its first whole frame; after that it may stay
-// idle for the idle time-out. When every place is taken, a newcomer replaces
-// the oldest peer that has not sent a frame yet, so peers that only connect
-// cannot keep a real request out, however fast they come back; and none of
-// them holds a place longer than the first-frame limit.
+// idle for the idle time-out. When every place is taken, newcomers wait in
+// the order they came (in the listen queue) and each takes the place of the
+// oldest peer that has not sent a frame once that one has had
+// kFirstFrameGraceMs: peers that only connect, however fast they come back,
+// cannot keep a real request out for long, and a real peer is never
+// replaced in the moment between its connect and its frame. When every place
+// holds a peer that has sent a frame, newcomers are turned away.
 #include "MsgTransport.h"
 
-#include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class MsgTransportServer : public QObject
 {
@@ -32,6 +37,7 @@ public:
     static constexpr int kMaxConnections = 16;
     static constexpr int kIdleTimeoutMs = 30000;
     static constexpr int kFirstFrameTimeoutMs = 2000;
+    static constexpr int kFirstFrameGraceMs = 100;
 
     explicit MsgTransportServer(QObject *parent = nullptr);
     ~MsgTransportServer() override;
@@ -59,9 +65,11 @@ private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
-    // Makes room for a newcomer; false when every place holds a peer that
-    // has sent a frame.
-    bool evictOneWithoutFrame();
+    // Makes room for a newcomer by dropping the oldest peer without a frame.
+    // 0 when done; otherwise the ms until one may be dropped, or -1 when
+    // every place holds a peer that has sent a frame.
+    qint64 makeRoom();
+    void forgetWithoutFrame(QLocalSocket *socket);
     bool peerAllowed(QLocalSocket *socket) const;
 
     QLocalServer *server_ = nullptr;
@@ -69,8 +77,15 @@ private:
     uid_t allowedUid_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     int connections_ = 0;
+    struct Waiting {
+        QLocalSocket *socket;
+        qint64 since; // on clock_
+    };
     // Counted peers that have not sent a whole frame yet, oldest first.
-    QList<QLocalSocket *> withoutFrame_;
+    std::vector<Waiting> withoutFrame_;
+    QElapsedTimer clock_;
+    // Takes waiting newcomers when a place can be had.
+    QTimer *retry_;
     QString path_;
     QString error_;
 };

@@ -116,6 +116,20 @@ inline bool SendBytes(int fd, const QByteArray &bytes)
     return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
 }
 
+// What the server sends a non-blocking peer until n bytes came or it closed.
+inline QByteArray ReadReply(int fd, int n)
+{
+    QByteArray got;
+    PumpUntil([&] {
+        char buf[64];
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r > 0)
+            got.append(buf, r);
+        return got.size() >= n || r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR);
+    });
+    return got;
+}
+
 // Whether the server has closed a non-blocking peer; data still waiting is
 // read and dropped on the way.
 inline bool PeerClosed(int fd)

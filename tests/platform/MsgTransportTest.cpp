@@ -270,14 +270,7 @@ TEST_F(MsgTransportTest, MisbehavingPeersAreClosedWithoutReply)
     ASSERT_GE(fd, 0);
     const QByteArray two = MsgTransport::EncodeRequest({1, 2, 3}) + MsgTransport::EncodeRequest({4, 5, 6});
     ASSERT_EQ(::send(fd, two.constData(), size_t(two.size()), MSG_NOSIGNAL), two.size());
-    QByteArray got;
-    ASSERT_TRUE(PumpUntil([&] {
-        char buf[64];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n > 0)
-            got.append(buf, n);
-        return got.size() >= 16 || n == 0;
-    }));
+    const QByteArray got = ReadReply(fd, 16);
     EXPECT_EQ(got, MsgTransport::EncodeReply(5) + MsgTransport::EncodeReply(5));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].msg, 4u);
@@ -323,30 +316,52 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
 
 TEST_F(MsgTransportTest, ANewcomerReplacesTheOldestPeerWithoutAFrame)
 {
-    MsgTransportServer server;
-    std::vector<Seen> seen;
-    Serve(server, kMain, &seen, 1);
-    std::vector<int> silent;
-    for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
-        silent.push_back(RawConnect(server.socketPath()));
-        ASSERT_GE(silent.back(), 0);
-        // One at a time, so that the order of arrival is known.
-        ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == i + 1; }));
+    struct Case {
+        const char *name;
+        // The oldest sends its frame while this thread is busy past the
+        // grace: the frame waits unread, and the next oldest must go.
+        bool oldestTalksWhileBusy;
+        std::vector<quint32> served;
+    };
+    const Case cases[] = {
+        {"every place silent", false, {1888}},
+        {"the oldest's frame waiting unread", true, {1905, 1888}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MsgTransportServer server;
+        std::vector<Seen> seen;
+        Serve(server, kMain, &seen, 1);
+        std::vector<int> peers;
+        for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
+            peers.push_back(RawConnect(server.socketPath()));
+            ASSERT_GE(peers.back(), 0);
+            // One at a time, so that the order of arrival is known.
+            ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == i + 1; }));
+        }
+        if (c.oldestTalksWhileBusy) {
+            ASSERT_TRUE(SendBytes(peers.front(), MsgTransport::EncodeRequest({1905, 0, 0})));
+            ::usleep(2 * MsgTransportServer::kFirstFrameGraceMs * 1000);
+        }
+        const int newcomer = RawConnect(server.socketPath());
+        ASSERT_GE(newcomer, 0);
+        const size_t replaced = c.oldestTalksWhileBusy ? 1 : 0;
+        EXPECT_TRUE(PumpUntil([&] { return PeerClosed(peers[replaced]); }));
+        EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (i != replaced)
+                EXPECT_FALSE(PeerClosed(peers[i])) << i;
+        EXPECT_FALSE(PeerClosed(newcomer));
+        ASSERT_TRUE(SendBytes(newcomer, MsgTransport::EncodeRequest({1888, 0, 0})));
+        ASSERT_TRUE(PumpUntil([&] { return seen.size() == c.served.size(); }));
+        std::vector<quint32> served;
+        for (const Seen &x : seen)
+            served.push_back(x.msg);
+        EXPECT_EQ(served, c.served);
+        ::close(newcomer);
+        for (int fd : peers)
+            ::close(fd);
     }
-    const int newcomer = RawConnect(server.socketPath());
-    ASSERT_GE(newcomer, 0);
-    EXPECT_TRUE(PumpUntil([&] { return PeerClosed(silent.front()); }));
-    EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
-    for (size_t i = 1; i < silent.size(); ++i)
-        EXPECT_FALSE(PeerClosed(silent[i])) << i;
-    EXPECT_FALSE(PeerClosed(newcomer));
-    const QByteArray frame = MsgTransport::EncodeRequest({1905, 0, 0});
-    ASSERT_TRUE(SendBytes(newcomer, frame));
-    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
-    EXPECT_EQ(seen[0].msg, 1905u);
-    ::close(newcomer);
-    for (int fd : silent)
-        ::close(fd);
 }
 
 TEST_F(MsgTransportTest, APeerWithoutAFrameIsClosedLongBeforeTheIdleTimeOut)
@@ -456,6 +471,20 @@ TEST_F(MsgTransportTest, IdlePeersComingBackDoNotKeepAMessageOut)
         EXPECT_EQ(r.out, "1\n");
         EXPECT_EQ(seen.size(), 1u);
     }
+
+    // A sender held up between its connect and its frame, as a busy machine
+    // may hold one, still gets its answer.
+    seen.clear();
+    int fd = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (fd = RawConnect(server.socketPath())) >= 0; }));
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(PumpUntil([&] { return held.elapsed() >= MsgTransportServer::kFirstFrameGraceMs / 2; }));
+    ASSERT_TRUE(SendBytes(fd, MsgTransport::EncodeRequest({1905, 0, 0})));
+    EXPECT_EQ(ReadReply(fd, MsgTransport::kReplySize), MsgTransport::EncodeReply(1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, 1905u);
+    ::close(fd);
 }
 
 TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
