@@ -173,26 +173,37 @@ QStringList SplitCommandArgs(const QString &text)
     return args;
 }
 
+// The target as it is: any expansion has been done by the caller.
 static bool openDocument(const QString &target, QString &error)
 {
-    const DocTarget d = documentTarget(ExpandEnvVars(target));
+    const DocTarget d = documentTarget(target);
     return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
 }
 
-bool OpenDocument(const QString &target, bool showErrors)
+static bool openShowingErrors(const QString &target, const QString &shown, bool showErrors)
 {
     QString error;
     if (openDocument(target, error))
         return true;
     if (showErrors && !error.isEmpty())
-        ShowError(error + QStringLiteral("\r\n\"") + DisplayFileName(target) + QLatin1Char('"'));
+        ShowError(error + QStringLiteral("\r\n\"") + DisplayFileName(shown) + QLatin1Char('"'));
     return false;
+}
+
+bool OpenDocument(const QString &target, bool showErrors)
+{
+    return openShowingErrors(ExpandEnvVars(target), target, showErrors);
+}
+
+bool OpenURL(const QString &url, bool showErrors)
+{
+    return openShowingErrors(url, url, showErrors);
 }
 
 bool OpenWithHandler(const QString &file, const QString &)
 {
     QString error;
-    return openDocument(file, error);
+    return openDocument(ExpandEnvVars(file), error);
 }
 
 void ViewTextFile(const QString &file)

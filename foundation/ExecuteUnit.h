@@ -23,9 +23,15 @@ QString ExpandEnvVars(const QString &text);
 QStringList SplitCommandArgs(const QString &text);
 
 // Opens a file, folder, web address or "mailto:" address with xdg-open.
-// Relative file names are taken under the program folder. True when the
-// opener started; with showErrors a failure is shown in an error box.
+// Relative file names are taken under the program folder. "%NAME%" in the
+// target is expanded first, which only the user's own settings may ask for.
+// True when the opener started; with showErrors a failure is shown in an
+// error box.
 bool OpenDocument(const QString &target, bool showErrors);
+// The same for an address found in text from a map, a device or a peer: it
+// is opened exactly as given and never expanded, so it cannot carry the
+// user's environment to a site.
+bool OpenURL(const QString &url, bool showErrors);
 // The registered handler of the extension opens the file; on Linux the
 // desktop's opener picks it from the file itself.
 bool OpenWithHandler(const QString &file, const QString &extension);

@@ -1,5 +1,6 @@
 #include "PasswordUnit.h"
 
+#include "ErrorsUnit.h"
 #include "ProductUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -11,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +42,20 @@ struct FdCloser {
 
 enum class KeyState { Ok, Missing, Refused };
 
+std::atomic<bool> g_openKeyReported{false};
+
+// Making the key private again cannot undo a copy taken while it was open,
+// so the user hears of it; once a run is enough, also where the folder's
+// file system keeps no modes and the key looks open on every read.
+void reportOpenKey(const QByteArray &path)
+{
+    if (g_openKeyReported.exchange(true))
+        return;
+    AddError(QStringLiteral("The password key file %1 was open to other users; it is private again now, "
+                            "but it may have been copied: treat the stored passwords as exposed and change them")
+                 .arg(QFile::decodeName(path)));
+}
+
 // Reads the key; refuses anything that is not a plain 64-byte file of ours,
 // since a key planted by someone else would let them read every password.
 KeyState readKey(const QByteArray &path, QByteArray &key)
@@ -52,8 +68,11 @@ KeyState readKey(const QByteArray &path, QByteArray &key)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
         || st.st_size != KeySize)
         return KeyState::Refused;
-    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
-        return KeyState::Refused;
+    if ((st.st_mode & 077) != 0) {
+        if (::fchmod(fd, 0600) != 0)
+            return KeyState::Refused;
+        reportOpenKey(path);
+    }
     QByteArray buf(KeySize, '\0');
     ssize_t got = 0;
     while (got < KeySize) {

@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+#include <utility>
+
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,19 +26,31 @@ QTimer *IdleTimer(QLocalSocket *s)
     return s->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// Bytes the peer has sent that the socket object has not read yet.
+bool hasUnreadBytes(QLocalSocket *s)
+{
+    int n = 0;
+    const int fd = int(s->socketDescriptor());
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+
 } // namespace
 
 MsgTransportServer::MsgTransportServer(QObject *parent)
-    : QObject(parent), allowedUid_(::geteuid())
+    : QObject(parent), allowedUid_(::geteuid()), retry_(new QTimer(this))
 {
+    clock_.start();
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &MsgTransportServer::onNewConnection);
 }
 
 MsgTransportServer::~MsgTransportServer()
 {
-    if (server_) {
-        server_->close();
-        delete server_;
-        server_ = nullptr;
+    // Sockets going with the server report their end to drop(), which must
+    // not reach a server half destroyed.
+    if (QLocalServer *server = std::exchange(server_, nullptr)) {
+        server->close();
+        delete server;
     }
 }
 
@@ -104,6 +120,8 @@ void MsgTransportServer::close()
     server_->deleteLater();
     server_ = nullptr;
     connections_ = 0;
+    withoutFrame_.clear();
+    retry_->stop();
     path_.clear();
 }
 
@@ -138,6 +156,14 @@ bool MsgTransportServer::peerAllowed(QLocalSocket *socket) const
 void MsgTransportServer::onNewConnection()
 {
     while (server_ && server_->hasPendingConnections()) {
+        if (connections_ >= kMaxConnections) {
+            // Newcomers not taken wait in the listen queue, in order.
+            const qint64 wait = makeRoom();
+            if (wait > 0) {
+                retry_->start(int(wait));
+                return;
+            }
+        }
         QLocalSocket *s = server_->nextPendingConnection();
         if (!s)
             break;
@@ -148,6 +174,7 @@ void MsgTransportServer::onNewConnection()
         }
         ++connections_;
         s->setProperty(kCounted, true);
+        withoutFrame_.push_back({s, clock_.elapsed()});
         // Never buffer more than one frame: a flooding peer waits in the kernel.
         s->setReadBufferSize(MsgTransport::kRequestSize);
 
@@ -156,9 +183,36 @@ void MsgTransportServer::onNewConnection()
         connect(idle, &QTimer::timeout, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::readyRead, this, [this, s] { serve(s); });
-        idle->start(idleTimeoutMs_);
+        idle->start(std::min(kFirstFrameTimeoutMs, idleTimeoutMs_));
         serve(s);
     }
+}
+
+qint64 MsgTransportServer::makeRoom()
+{
+    // The oldest goes first: it is the nearest to its limit anyway. The
+    // grace keeps a real peer, whose frame follows its connect at once, from
+    // being pushed out by a flood before that frame is read; a peer whose
+    // bytes wait unread (this thread was busy) has sent them and is spared.
+    if (withoutFrame_.empty())
+        return -1;
+    const qint64 now = clock_.elapsed();
+    for (const Waiting &w : withoutFrame_) {
+        const qint64 left = w.since + kFirstFrameGraceMs - now;
+        if (left > 0)
+            return left;
+        if (!hasUnreadBytes(w.socket)) {
+            drop(w.socket);
+            return 0;
+        }
+    }
+    // Every one of them is about to be served; look again after that.
+    return 1;
+}
+
+void MsgTransportServer::forgetWithoutFrame(QLocalSocket *s)
+{
+    std::erase_if(withoutFrame_, [s](const Waiting &w) { return w.socket == s; });
 }
 
 void MsgTransportServer::drop(QLocalSocket *s)
@@ -166,7 +220,11 @@ void MsgTransportServer::drop(QLocalSocket *s)
     if (s->property(kCounted).toBool()) {
         s->setProperty(kCounted, false);
         --connections_;
+        // A newcomer may be waiting for this place.
+        if (server_ && server_->hasPendingConnections())
+            retry_->start(0);
     }
+    forgetWithoutFrame(s);
     s->abort();
     s->deleteLater();
 }
@@ -186,6 +244,7 @@ void MsgTransportServer::serve(QLocalSocket *s)
             drop(s);
             return;
         }
+        forgetWithoutFrame(s);
         QTimer *idle = IdleTimer(s);
         if (idle)
             idle->stop();

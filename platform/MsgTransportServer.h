@@ -3,17 +3,30 @@
 // the run folder, named after the window class and our pid. Requests are
 // handed to the handler on the thread that owns the server (the main thread
 // for the main window), also while a modal loop runs.
+//
+// At most kMaxConnections peers are served at once. A peer has
+// kFirstFrameTimeoutMs to send its first whole frame; after that it may stay
+// idle for the idle time-out. When every place is taken, newcomers wait in
+// the order they came (in the listen queue) and each takes the place of the
+// oldest peer that has not sent a frame once that one has had
+// kFirstFrameGraceMs: peers that only connect, however fast they come back,
+// cannot keep a real request out for long, and a real peer is never
+// replaced in the moment between its connect and its frame. When every place
+// holds a peer that has sent a frame, newcomers are turned away.
 #include "MsgTransport.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class MsgTransportServer : public QObject
 {
@@ -23,6 +36,8 @@ public:
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kFirstFrameTimeoutMs = 2000;
+    static constexpr int kFirstFrameGraceMs = 100;
 
     explicit MsgTransportServer(QObject *parent = nullptr);
     ~MsgTransportServer() override;
@@ -32,6 +47,7 @@ public:
     // Peers must run as this user; the default is our own. Tests set another
     // one to see a real peer refused.
     void setAllowedUid(uid_t uid);
+    // The first frame never gets longer than the idle time-out.
     void setIdleTimeout(int ms);
 
     // Listens on "<runFolder>/<windowClass>.<pid>.sock"; runFolder empty means
@@ -49,6 +65,11 @@ private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
+    // Makes room for a newcomer by dropping the oldest peer without a frame.
+    // 0 when done; otherwise the ms until one may be dropped, or -1 when
+    // every place holds a peer that has sent a frame.
+    qint64 makeRoom();
+    void forgetWithoutFrame(QLocalSocket *socket);
     bool peerAllowed(QLocalSocket *socket) const;
 
     QLocalServer *server_ = nullptr;
@@ -56,6 +77,15 @@ private:
     uid_t allowedUid_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     int connections_ = 0;
+    struct Waiting {
+        QLocalSocket *socket;
+        qint64 since; // on clock_
+    };
+    // Counted peers that have not sent a whole frame yet, oldest first.
+    std::vector<Waiting> withoutFrame_;
+    QElapsedTimer clock_;
+    // Takes waiting newcomers when a place can be had.
+    QTimer *retry_;
     QString path_;
     QString error_;
 };

@@ -201,7 +201,8 @@ THtmlLayout LayoutHtmlText(const QString &prepared, const QFont &font, ITextMeas
 THTMLTextDisplayer::THTMLTextDisplayer(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
-    OpenLink = [](const QString &target) { OpenDocument(target, true); };
+    // The text is from a map or a device: never expanded.
+    OpenLink = [](const QString &target) { OpenURL(target, true); };
     relayout();
 }
 

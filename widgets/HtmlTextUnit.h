@@ -24,8 +24,9 @@ constexpr int HtmlWrapWidth = 350;
 
 // The address a link word opens: "www." words as http, words with a scheme
 // only when it is http, https or ftp, words with "@" and "." as mailto.
-// Empty for anything else. The result is percent-encoded, so nothing in it
-// reads as an environment variable or an option.
+// Empty for anything else. The result is percent-encoded, so it never reads
+// as an option; a "%" may remain (as in "%AB"), so it goes to the opener
+// through OpenURL, which expands nothing.
 QString HtmlLinkTarget(const QString &word);
 
 // Tag text made ready for layout: trailing control characters removed,
@@ -68,7 +69,7 @@ public:
     void SetFontColor(const QColor &color);
     // Links react to the mouse only when active (not inside hint windows).
     bool LinksActive = true;
-    // Opens a link target; the launcher unless replaced (tests).
+    // Opens a link target; OpenURL unless replaced (tests).
     std::function<void(const QString &target)> OpenLink;
 
     // The link under a point of the control, or -1.

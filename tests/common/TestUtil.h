@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace testutil {
 
 // Path of a checked-in fixture, e.g. fixture("foundation/ini_writers.ini").
@@ -31,4 +33,24 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+// Whether the suite runs for CI: the CI variable set to anything but "",
+// "0" or "false".
+inline bool InCI()
+{
+    const QByteArray v = qgetenv("CI").trimmed().toLower();
+    return !v.isEmpty() && v != "0" && v != "false";
+}
+
 } // namespace testutil
+
+// For a test that cannot run here (no network namespace, no Xvfb, no second
+// user): it skips with the reason, except in CI, where scripts/setup has
+// installed all it needs and a skip would hide that it never ran.
+#define SKIP_OR_FAIL_IN_CI(reason)                                                                                \
+    do {                                                                                                          \
+        if (testutil::InCI()) {                                                                                   \
+            GTEST_FAIL() << "cannot run, and CI must run every test: " << (reason);                               \
+        } else {                                                                                                  \
+            GTEST_SKIP() << (reason);                                                                             \
+        }                                                                                                         \
+    } while (0)

@@ -219,6 +219,32 @@ TEST_F(LaunchTest, OpenDocumentHandsTargetsToTheOpener)
     EXPECT_TRUE(host.Calls.isEmpty());
 }
 
+TEST_F(LaunchTest, OpenURLTakesTheAddressAsWritten)
+{
+    qputenv("QV_A", "alpha");
+    for (const char *url : {"http://127.0.0.1/?%QV_A%", "mailto:admin@quorvel.example?subject=%QV_A%",
+                            "ftp://127.0.0.1/%QV_A%/f.txt"}) {
+        QDir(rec.records()).removeRecursively();
+        QDir().mkpath(rec.records());
+        ASSERT_TRUE(OpenURL(url, true)) << url;
+        const auto calls = rec.waitCalls(1);
+        ASSERT_EQ(calls.size(), 1) << url;
+        EXPECT_EQ(calls[0].args, QStringList{url});
+    }
+    EXPECT_TRUE(host.Calls.isEmpty());
+}
+
+TEST_F(LaunchTest, DocumentOfACommandIsExpandedOnce)
+{
+    // Create expands; a variable's value that looks like a variable stays.
+    qputenv("QV_A", "alpha");
+    qputenv("QV_PCT", "%QV_A%");
+    TExecuteThread::Create("%QV_PCT%", QString());
+    const auto calls = rec.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{ProgramFolder() + "%QV_A%"});
+}
+
 TEST_F(LaunchTest, OpenDocumentWithoutAnOpenerFailsAndShowsOnlyWhenAsked)
 {
     const QByteArray path = qgetenv("PATH");

@@ -1,4 +1,5 @@
 #include "ScriptedUiHost.h"
+#include "ErrorsUnit.h"
 #include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
@@ -112,11 +113,24 @@ TEST_F(PasswordTest, KeyThatIsNotAPrivateFileOfOursIsRefused)
     EXPECT_EQ(EncryptPassword("secret"), "");
     ASSERT_TRUE(QDir(home.path()).rmdir("Quorvel.key"));
 
-    // A key readable by others is still ours: it is taken and made private.
+    // A key readable by others is still ours: it is taken and made private,
+    // and the user is told once that it may have been copied.
+    int added = 0;
+    ErrorsUnit::Init([&added](bool shown) { added += shown ? 1 : 0; });
     ASSERT_TRUE(QFile::rename(saved, keyFile()));
     ASSERT_EQ(::chmod(QFile::encodeName(keyFile()).constData(), 0644), 0);
     EXPECT_EQ(DecryptPassword(stored), "secret");
     EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
+    ASSERT_EQ(ErrorList().size(), 1);
+    EXPECT_TRUE(ErrorList()[0].contains(keyFile())) << ErrorList()[0].toStdString();
+    EXPECT_TRUE(ErrorList()[0].contains("treat the stored passwords as exposed")) << ErrorList()[0].toStdString();
+    // Open again in the same run (a file system without modes looks so on
+    // every read): still used, not reported again.
+    ASSERT_EQ(::chmod(QFile::encodeName(keyFile()).constData(), 0640), 0);
+    EXPECT_EQ(EncryptPassword("secret"), stored);
+    EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
+    EXPECT_EQ(added, 1);
+    ErrorsUnit::Destroy();
 }
 
 TEST_F(PasswordTest, RacingCopiesShareOneKey)

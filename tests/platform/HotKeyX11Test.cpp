@@ -1,7 +1,8 @@
 // The X11 grab against a private Xvfb server: a key press made with xdotool
 // reaches the window that registered the key. Skipped where Xvfb or xdotool
-// is not installed.
+// is not installed, except in CI.
 #include "HotKey.h"
+#include "TestUtil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -46,7 +47,7 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb.isEmpty() || xdotool.isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+            SKIP_OR_FAIL_IN_CI("Xvfb or xdotool is not installed");
         // Xvfb picks a free display itself and prints its number.
         server.setProgram(xvfb);
         server.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});

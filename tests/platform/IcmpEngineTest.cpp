@@ -2,6 +2,7 @@
 // on both socket kinds.
 #include "IcmpEngine.h"
 #include "IcmpTestNet.h"
+#include "TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     {
         QString why;
         if (!icmptest::FreshNamespace(true, &why))
-            GTEST_SKIP() << qPrintable(why);
+            SKIP_OR_FAIL_IN_CI(qPrintable(why));
     }
 };
 
@@ -126,7 +127,7 @@ TEST(IcmpEngineOpen, NoSocketOfAForbiddenKind)
 {
     QString why;
     if (!icmptest::FreshNamespace(false, &why))
-        GTEST_SKIP() << qPrintable(why);
+        SKIP_OR_FAIL_IN_CI(qPrintable(why));
     // Datagram ICMP is closed to every group here, so only raw opens.
     IcmpEngine datagramOnly(Backend::Datagram);
     QString error;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 
 #include <sys/socket.h>
@@ -107,6 +108,39 @@ inline int RawConnect(const QString &path)
         return -1;
     }
     return fd;
+}
+
+// Sends all the bytes at once, as a quick peer does.
+inline bool SendBytes(int fd, const QByteArray &bytes)
+{
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+// What the server sends a non-blocking peer until n bytes came or it closed.
+inline QByteArray ReadReply(int fd, int n)
+{
+    QByteArray got;
+    PumpUntil([&] {
+        char buf[64];
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r > 0)
+            got.append(buf, r);
+        return got.size() >= n || r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR);
+    });
+    return got;
+}
+
+// Whether the server has closed a non-blocking peer; data still waiting is
+// read and dropped on the way.
+inline bool PeerClosed(int fd)
+{
+    char buf[64];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+            continue;
+        return n == 0 || (errno != EAGAIN && errno != EINTR);
+    }
 }
 
 } // namespace msgtest

@@ -1,6 +1,7 @@
 #include "MsgTestUtil.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
+#include "TestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,7 +11,10 @@
 #include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -154,8 +158,8 @@ TEST_F(MsgTransportTest, PeerRunningAsAnotherUidIsRefused)
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 10)
-        GTEST_SKIP() << "cannot run a child as another user here (a user namespace maps only our own uid); "
-                        "PeerOfAnotherUserIsRefused covers the check";
+        SKIP_OR_FAIL_IN_CI("cannot run a child as another user here (a user namespace maps only our own uid); "
+                           "PeerOfAnotherUserIsRefused covers the check");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "11: could not connect, 12: got a reply";
     EXPECT_TRUE(seen.empty());
 }
@@ -266,14 +270,7 @@ TEST_F(MsgTransportTest, MisbehavingPeersAreClosedWithoutReply)
     ASSERT_GE(fd, 0);
     const QByteArray two = MsgTransport::EncodeRequest({1, 2, 3}) + MsgTransport::EncodeRequest({4, 5, 6});
     ASSERT_EQ(::send(fd, two.constData(), size_t(two.size()), MSG_NOSIGNAL), two.size());
-    QByteArray got;
-    ASSERT_TRUE(PumpUntil([&] {
-        char buf[64];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n > 0)
-            got.append(buf, n);
-        return got.size() >= 16 || n == 0;
-    }));
+    const QByteArray got = ReadReply(fd, 16);
     EXPECT_EQ(got, MsgTransport::EncodeReply(5) + MsgTransport::EncodeReply(5));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].msg, 4u);
@@ -285,22 +282,26 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
     MsgTransportServer server;
     std::vector<Seen> seen;
     Serve(server, kMain, &seen, 1);
+    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+
+    // Every place held by a peer that has sent a frame: a newcomer is turned
+    // away and the held peers stay.
     std::vector<int> held;
     for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
         held.push_back(RawConnect(server.socketPath()));
         ASSERT_GE(held.back(), 0);
+        ASSERT_TRUE(SendBytes(held.back(), frame));
     }
-    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == MsgTransportServer::kMaxConnections; }));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == held.size(); }));
+    ASSERT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
 
     const int extra = RawConnect(server.socketPath());
     ASSERT_GE(extra, 0);
-    EXPECT_TRUE(PumpUntil([&] {
-        char c;
-        const ssize_t n = ::recv(extra, &c, 1, 0);
-        return n == 0 || (n < 0 && errno != EAGAIN);
-    }));
+    EXPECT_TRUE(PumpUntil([&] { return PeerClosed(extra); }));
     ::close(extra);
     EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+    for (int fd : held)
+        EXPECT_FALSE(PeerClosed(fd));
 
     // A freed place is usable again.
     ::close(held.back());
@@ -311,6 +312,179 @@ TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
     EXPECT_EQ(r.out, "1\n");
     for (int fd : held)
         ::close(fd);
+}
+
+TEST_F(MsgTransportTest, ANewcomerReplacesTheOldestPeerWithoutAFrame)
+{
+    struct Case {
+        const char *name;
+        // The oldest sends its frame while this thread is busy past the
+        // grace: the frame waits unread, and the next oldest must go.
+        bool oldestTalksWhileBusy;
+        std::vector<quint32> served;
+    };
+    const Case cases[] = {
+        {"every place silent", false, {1888}},
+        {"the oldest's frame waiting unread", true, {1905, 1888}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MsgTransportServer server;
+        std::vector<Seen> seen;
+        Serve(server, kMain, &seen, 1);
+        std::vector<int> peers;
+        for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
+            peers.push_back(RawConnect(server.socketPath()));
+            ASSERT_GE(peers.back(), 0);
+            // One at a time, so that the order of arrival is known.
+            ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == i + 1; }));
+        }
+        if (c.oldestTalksWhileBusy) {
+            ASSERT_TRUE(SendBytes(peers.front(), MsgTransport::EncodeRequest({1905, 0, 0})));
+            ::usleep(2 * MsgTransportServer::kFirstFrameGraceMs * 1000);
+        }
+        const int newcomer = RawConnect(server.socketPath());
+        ASSERT_GE(newcomer, 0);
+        const size_t replaced = c.oldestTalksWhileBusy ? 1 : 0;
+        EXPECT_TRUE(PumpUntil([&] { return PeerClosed(peers[replaced]); }));
+        EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (i != replaced)
+                EXPECT_FALSE(PeerClosed(peers[i])) << i;
+        EXPECT_FALSE(PeerClosed(newcomer));
+        ASSERT_TRUE(SendBytes(newcomer, MsgTransport::EncodeRequest({1888, 0, 0})));
+        ASSERT_TRUE(PumpUntil([&] { return seen.size() == c.served.size(); }));
+        std::vector<quint32> served;
+        for (const Seen &x : seen)
+            served.push_back(x.msg);
+        EXPECT_EQ(served, c.served);
+        ::close(newcomer);
+        for (int fd : peers)
+            ::close(fd);
+    }
+}
+
+TEST_F(MsgTransportTest, APeerWithoutAFrameIsClosedLongBeforeTheIdleTimeOut)
+{
+    // The peer that sent a frame came first and is idle since its answer;
+    // the silent one, come later, must still be closed first.
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    static_assert(MsgTransportServer::kFirstFrameTimeoutMs < MsgTransportServer::kIdleTimeoutMs);
+    const int talked = RawConnect(server.socketPath());
+    ASSERT_GE(talked, 0);
+    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+    ASSERT_TRUE(SendBytes(talked, frame));
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 1; }));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"nothing at all", QByteArray()},
+        {"half a frame", frame.left(12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int silent = RawConnect(server.socketPath());
+        ASSERT_GE(silent, 0);
+        ASSERT_TRUE(SendBytes(silent, c.bytes));
+        EXPECT_TRUE(PumpUntil([&] { return PeerClosed(silent); }));
+        EXPECT_FALSE(PeerClosed(talked));
+        ::close(silent);
+    }
+    EXPECT_EQ(seen.size(), 1u);
+    ::close(talked);
+}
+
+TEST_F(MsgTransportTest, IdlePeersComingBackDoNotKeepAMessageOut)
+{
+    MsgTransportServer server;
+    std::vector<Seen> seen;
+    Serve(server, kMain, &seen, 1);
+    sockaddr_un addr;
+    ASSERT_TRUE(FillAddress(server.socketPath(), &addr));
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+
+    // A hundred peers that never send a thing, each connecting again as soon
+    // as it is closed, until the write end of the pipe goes.
+    constexpr int kPeers = 100;
+    const pid_t flood = ::fork();
+    ASSERT_GE(flood, 0);
+    if (flood == 0) {
+        // Only system calls from here on.
+        ::close(stop[1]);
+        int fds[kPeers];
+        for (int &fd : fds)
+            fd = -1;
+        for (;;) {
+            for (int &fd : fds) {
+                if (fd >= 0)
+                    continue;
+                fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+            pollfd p[kPeers + 1];
+            for (int i = 0; i < kPeers; ++i)
+                p[i] = {fds[i], POLLIN, 0};
+            p[kPeers] = {stop[0], POLLIN, 0};
+            if (::poll(p, kPeers + 1, 5) < 0 && errno != EINTR)
+                ::_exit(1);
+            if (p[kPeers].revents)
+                ::_exit(0);
+            for (int i = 0; i < kPeers; ++i) {
+                char c;
+                if (fds[i] >= 0 && p[i].revents && ::recv(fds[i], &c, 1, 0) <= 0) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+        }
+    }
+    ::close(stop[0]);
+    // Stops the flood however the test ends; the pipe stops it should this
+    // process die first.
+    struct Stopper {
+        int fd;
+        pid_t child;
+        ~Stopper()
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(fd);
+        }
+    } stopper{stop[1], flood};
+    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == MsgTransportServer::kMaxConnections; }));
+
+    // The bound the message socket promises a sender.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seen.clear();
+        const ToolResult r = RunTool(Tool({"--timeout", "3000", "1888"}));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_EQ(seen.size(), 1u);
+    }
+
+    // A sender held up between its connect and its frame, as a busy machine
+    // may hold one, still gets its answer.
+    seen.clear();
+    int fd = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (fd = RawConnect(server.socketPath())) >= 0; }));
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(PumpUntil([&] { return held.elapsed() >= MsgTransportServer::kFirstFrameGraceMs / 2; }));
+    ASSERT_TRUE(SendBytes(fd, MsgTransport::EncodeRequest({1905, 0, 0})));
+    EXPECT_EQ(ReadReply(fd, MsgTransport::kReplySize), MsgTransport::EncodeReply(1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].msg, 1905u);
+    ::close(fd);
 }
 
 TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)

@@ -1,6 +1,7 @@
 #include "MsgTestUtil.h"
 #include "MsgTransportServer.h"
 #include "SharedBlock.h"
+#include "TestUtil.h"
 
 #include <QTemporaryDir>
 
@@ -142,7 +143,7 @@ TEST(SharedBlock, BlockOfAnotherUserIsRefused)
     ::close(fd);
     ::shm_unlink(SharedBlock::ObjectName(name).constData());
     if (!chowned)
-        GTEST_SKIP() << "cannot give an object to another user here (a user namespace maps only our own uid)";
+        SKIP_OR_FAIL_IN_CI("cannot give an object to another user here (a user namespace maps only our own uid)");
     EXPECT_EQ(result, SharedBlock::OpenResult::Refused);
 }
 

@@ -5,6 +5,8 @@
 #include "ResolveUnit.h"
 #include "../platform/IcmpTestNet.h"
 
+#include "TestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -83,7 +85,7 @@ protected:
     {
         QString why;
         if (!icmptest::FreshNamespace(true, &why))
-            GTEST_SKIP() << qPrintable(why);
+            SKIP_OR_FAIL_IN_CI(qPrintable(why));
     }
     void TearDown() override { Resolve::SetLookupFunction(nullptr); }
 };
@@ -127,7 +129,7 @@ TEST(TICMPNoSocket, ConstructorsRaiseWhenNoSocketOpens)
 {
     QString why;
     if (!icmptest::FreshNamespace(false, &why))
-        GTEST_SKIP() << qPrintable(why);
+        SKIP_OR_FAIL_IN_CI(qPrintable(why));
     IcmpEngine engine(Backend::Datagram);  // closed to every group here
     try {
         TICMP icmp(engine);
@@ -150,7 +152,7 @@ protected:
     {
         QString why;
         if (!icmptest::FreshNamespace(true, &why) || !Net.Start(&why))
-            GTEST_SKIP() << qPrintable(why);
+            SKIP_OR_FAIL_IN_CI(qPrintable(why));
     }
     icmptest::Chain Net;
 };

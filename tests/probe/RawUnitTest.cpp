@@ -29,7 +29,7 @@ protected:
     {
         QString why;
         if (!icmptest::FreshNamespace(true, &why))
-            GTEST_SKIP() << qPrintable(why);
+            SKIP_OR_FAIL_IN_CI(qPrintable(why));
     }
 };
 

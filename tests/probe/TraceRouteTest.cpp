@@ -45,7 +45,7 @@ protected:
     {
         QString why;
         if (!icmptest::FreshNamespace(true, &why) || !Net.Start(&why))
-            GTEST_SKIP() << qPrintable(why);
+            SKIP_OR_FAIL_IN_CI(qPrintable(why));
         ASSERT_TRUE(Dir.isValid());
         TraceRouteUnit::LogTraceRoute = true;
         TraceRouteUnit::TraceRouteLogFile = QStringLiteral("TraceRoute.log");

@@ -1,4 +1,6 @@
 #include "HtmlTextUnit.h"
+#include "LaunchRecorder.h"
+#include "SysUnit.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -133,4 +135,41 @@ TEST(HtmlText, ControlSizesItselfAndOpensLinksOnClick)
     d.LinksActive = false; // inside a hint window
     click({45, 8});
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST(HtmlText, ClickedLinksReachTheOpenerWithoutVariablesExpanded)
+{
+    // Between two valid escapes ("%AB...%AB") a name passes the
+    // percent-encoding untouched, so only the opener can keep the value out.
+    launchtest::Recorder rec;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    SetProgramFolder(home.path());
+    qputenv("ABQV_LEAK", "leaked-value");
+    TFixedTextMeasurer m(10, 16);
+    THTMLTextDisplayer d;
+    d.SetMeasurer(&m);
+    d.SetText("http://127.0.0.1/?%ABQV_LEAK%AB http://127.0.0.1/?%HOME%");
+    ASSERT_EQ(d.Links().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString word = d.Links()[i];
+        SCOPED_TRACE(word.toStdString());
+        QPoint at(-1, -1);
+        for (const auto &[rect, index] : d.Layout().linkRects)
+            if (index == i)
+                at = rect.center();
+        ASSERT_EQ(d.LinkAt(at), i);
+        QMouseEvent press(QEvent::MouseButtonPress, at, d.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&d, &press);
+        const auto calls = rec.waitCalls(i + 1);
+        ASSERT_EQ(calls.size(), i + 1);
+        QList<QStringList> args;
+        for (const launchtest::Call &c : calls)
+            args << c.args;
+        EXPECT_TRUE(args.contains(QStringList{HtmlLinkTarget(word)}));
+        for (const QStringList &a : args)
+            EXPECT_FALSE(a.join(' ').contains("leaked-value")) << a.join(' ').toStdString();
+    }
+    qunsetenv("ABQV_LEAK");
 }
