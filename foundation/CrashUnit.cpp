@@ -90,6 +90,6 @@ QUrl CrashReportMailTo(const QString &report)
 
 bool SendCrashReport(const QString &report)
 {
-    return OpenDocument(CrashReportMailTo(report).toString(QUrl::FullyEncoded), true);
+    return OpenURL(CrashReportMailTo(report).toString(QUrl::FullyEncoded), true);
 }
 

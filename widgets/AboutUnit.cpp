@@ -177,23 +177,23 @@ void ShowWhatsNew()
 
 void VisitWebSite()
 {
-    OpenDocument(HomePageURL(), true);
+    OpenURL(HomePageURL(), true);
 }
 
 void ParticipateInForum()
 {
-    OpenDocument(SiteURL(QStringLiteral("/rus/") + Product::ShortName.toLower() + QStringLiteral("/forum.php")),
+    OpenURL(SiteURL(QStringLiteral("/rus/") + Product::ShortName.toLower() + QStringLiteral("/forum.php")),
                  true);
 }
 
 void ShowDemo()
 {
-    OpenDocument(SiteURL(QLatin1Char('/') + Product::ShortName.toLower() + QStringLiteral("/preview.htm")), true);
+    OpenURL(SiteURL(QLatin1Char('/') + Product::ShortName.toLower() + QStringLiteral("/preview.htm")), true);
 }
 
 void SendEMail()
 {
-    OpenDocument(SupportMailTo().toString(QUrl::FullyEncoded), true);
+    OpenURL(SupportMailTo().toString(QUrl::FullyEncoded), true);
 }
 
 } // namespace AboutUnit

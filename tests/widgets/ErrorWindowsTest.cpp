@@ -86,3 +86,18 @@ TEST(CrashReport, MailHandOffReachesTheOpenerEncoded)
     EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), "\"" + report + "\"");
     EXPECT_EQ(q.queryItems().size(), 2);
 }
+
+// The report carries outside text; its percent escapes must not be read as
+// environment variables ("é" is "%C3%A9" in the address).
+TEST(CrashReport, MailHandOffNeverExpandsVariables)
+{
+    launchtest::Recorder rec;
+    qputenv("C3", "LEAKED");
+    EXPECT_TRUE(SendCrashReport(QString::fromUtf8("é é")));
+    qunsetenv("C3");
+    const auto calls = rec.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    ASSERT_EQ(calls[0].args.size(), 1);
+    EXPECT_FALSE(calls[0].args[0].contains("LEAKED")) << calls[0].args[0].toStdString();
+    EXPECT_TRUE(calls[0].args[0].contains("%C3%A9%20%C3%A9")) << calls[0].args[0].toStdString();
+}
