@@ -270,7 +270,7 @@ TEST_P(DispatchTest, ExactlyOneResultPerRequest)
                 break;
             case 6:
                 plugin = hang.get();
-                address = random.bounded(2) ? QStringLiteral("1200") : QStringLiteral("20");
+                address = random.bounded(2) ? QStringLiteral("2000") : QStringLiteral("20");
                 break;
             default: address = QStringLiteral("127.0.0.%1").arg(random.bounded(1, 255)); break;
             }
