@@ -36,7 +36,8 @@ IMainWindow *MainWindow();
 void SetTextMeasurer(ITextMeasurer *measurer);
 ITextMeasurer &TextMeasurer();
 
-// The resolved IPv4 text of a name, from the name cache; empty when unknown.
+// The dotted IPv4 text of an address from the name cache (the address itself
+// when the cache does not know it); empty while no cache is installed.
 using TResolveHook = std::function<QString(const QString &name)>;
 void SetResolveHook(TResolveHook hook);
 QString ResolvedIP(const QString &name);

@@ -6,11 +6,12 @@
 #include <netinet/in.h>
 
 const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
+const char IcmpUnit::NoHandleText[] = "Unable to get ping handle";
 
 TICMP::TICMP(IcmpEngine &engine) : engine_(engine)
 {
     if (!engine_.Open())
-        throw TICMPException(QStringLiteral("Unable to get ping handle"));
+        throw TICMPException(QString::fromLatin1(IcmpUnit::NoHandleText));
     hICMP = 1;
 }
 
@@ -56,10 +57,7 @@ int TICMP::Ping()
             OnDisplay(this, QStringLiteral("Invalid host address"));
         return 0;
     }
-    QByteArray data(qMax(0, Size), ' ');
-    const int textLength = int(sizeof IcmpUnit::EchoText) - 1;
-    const int textBytes = MinInteger(int(data.size()), textLength);
-    std::memcpy(data.data(), IcmpUnit::EchoText, size_t(textBytes));
+    const QByteArray data = IcmpUnit::EchoData(Size);
     if (OnEchoRequest)
         OnEchoRequest(this);
 
@@ -115,6 +113,15 @@ QString TICMP::ErrorString(uint32_t code)
 int MinInteger(int a, int b)
 {
     return a < b ? a : b;
+}
+
+QByteArray IcmpUnit::EchoData(int size)
+{
+    QByteArray data(qMax(0, size), ' ');
+    const int textLength = int(sizeof EchoText) - 1;
+    const int textBytes = MinInteger(int(data.size()), textLength);
+    std::memcpy(data.data(), EchoText, size_t(textBytes));
+    return data;
 }
 
 bool IcmpUnit::EchoStatus(int replies, const TIcmpEchoReply &reply, uint32_t lastError, QString &text)

@@ -69,6 +69,10 @@ constexpr int IcmpResolveTimeOutMs = 30000;
 namespace IcmpUnit {
 // The payload text written over the start of every request's data.
 extern const char EchoText[];
+// What TICMP raises, and a probe reports, when the process has no ICMP socket.
+extern const char NoHandleText[];
+// The data of an echo request of that many bytes: EchoText, then blanks.
+QByteArray EchoData(int size);
 // The device status of one ICMP-mode probe: True when alive, with its text.
 bool EchoStatus(int replies, const TIcmpEchoReply &reply, uint32_t lastError, QString &text);
 } // namespace IcmpUnit
