@@ -6,6 +6,7 @@ IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
 MapHooks::TPictureSizeHook pictureHook;
+MapHooks::TLinkNotificationsHook g_linkNotificationsHook;
 
 } // namespace
 
@@ -30,5 +31,13 @@ void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
 
 void SetPictureSizeHook(TPictureSizeHook hook) { pictureHook = std::move(hook); }
 QSize PictureSize(const TDevice &device) { return pictureHook ? pictureHook(device) : QSize(); }
+
+void SetLinkNotificationsHook(TLinkNotificationsHook hook) { g_linkNotificationsHook = std::move(hook); }
+
+void LinkNotifications()
+{
+    if (g_linkNotificationsHook)
+        g_linkNotificationsHook();
+}
 
 } // namespace MapHooks

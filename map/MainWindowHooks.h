@@ -53,4 +53,10 @@ using TPictureSizeHook = std::function<QSize(const TDevice &device)>;
 void SetPictureSizeHook(TPictureSizeHook hook);
 QSize PictureSize(const TDevice &device);
 
+// Attaches the notification rules to the devices of the open maps again,
+// after devices were replaced (undo, redo, paste).
+using TLinkNotificationsHook = std::function<void()>;
+void SetLinkNotificationsHook(TLinkNotificationsHook hook);
+void LinkNotifications();
+
 } // namespace MapHooks

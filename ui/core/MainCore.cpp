@@ -14,6 +14,7 @@
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
+#include "UndoRedoUnit.h"
 #include "WindowMessages.h"
 
 #include <QFile>
@@ -76,6 +77,8 @@ bool TQuorvelMainCore::FormCreate()
     GeneralInit();
     if (!headless_)
         HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, hotKeyRegistered_);
+    // The state on disk is where the history of the start-up map begins.
+    UndoRedoUnit::Init();
     SetStarted(true);
     if (TMap *map = MapsUnit::CurrentMap()) {
         currentMap_ = map->FileName;
