@@ -1,6 +1,7 @@
 #include "MainCore.h"
 
 #include "AppearanceUnit.h"
+#include "ClipboardUnit.h"
 #include "CommandLine.h"
 #include "Config.h"
 #include "HotKeyUnit.h"
@@ -160,6 +161,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     view_->DestroyErrorIndicator();
     HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     MapsUnit::Destroy();
+    ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
     MapHooks::SetMainWindow(nullptr);
     emit Finished();
