@@ -2,7 +2,14 @@
 
 #include "AddressesUnit.h"
 #include "AppearanceUnit.h"
+#include "HintDataUnit.h"
+#include "LanguageUnit.h"
+#include "LineTypeUnit.h"
 #include "MyIniFileUnit.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +191,32 @@ bool TPolyLine::LineInPos(int x, int y)
         }
     }
     return false;
+}
+
+QString TPolyLine::GetFullHint() const
+{
+    const auto line = [](const char *key, const QString &value) {
+        return QStringLiteral("<b>") + Msg(QLatin1String(key)) + QStringLiteral(":</b> ") + value;
+    };
+    QStringList status;
+    if (const TLineType *type = TLineTypeUnit::LineTypes().FindByID(TypeID))
+        status.append(line("Type", type->Name));
+    if (Length > 0)
+        status.append(line("Length", QString::number(Length) + QStringLiteral(" m. ")));
+    if (!CabiningDate.isEmpty()) {
+        // Stored as YYYY-MM-DD; a text that is no such date is shown as it is.
+        const QDate date = QDate::fromString(CabiningDate, Qt::ISODate);
+        status.append(line("CabiningDate",
+                           date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat) : CabiningDate));
+    }
+    THintData hint;
+    hint.Text = Hint;
+    hint.Status = status.join(QStringLiteral("\r\n"));
+    if (hint.Text.isEmpty()) {
+        hint.Text = hint.Status;
+        hint.Status.clear();
+    }
+    return hint.ToHint();
 }
 
 void TPolyLine::Load(const TMyIniFile &ini)

@@ -88,6 +88,10 @@ public:
     // The first segment within tolerance of the point; it and the point
     // become the last segment hit.
     bool LineInPos(int x, int y);
+    // The structured hint: the line's own hint as text, and lines for its
+    // type, length and cabling date as status; without a hint of its own
+    // those lines are the text.
+    QString GetFullHint() const;
 
     // The line's map-file section is current in ini.
     void Load(const TMyIniFile &ini);

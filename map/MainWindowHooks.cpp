@@ -6,6 +6,8 @@ IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
 MapHooks::TPictureSizeHook pictureHook;
+MapHooks::TCompareAddressesHook g_compareHook;
+MapHooks::TLinkNotificationsHook g_linkNotificationsHook;
 
 } // namespace
 
@@ -30,5 +32,22 @@ void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
 
 void SetPictureSizeHook(TPictureSizeHook hook) { pictureHook = std::move(hook); }
 QSize PictureSize(const TDevice &device) { return pictureHook ? pictureHook(device) : QSize(); }
+
+void SetCompareAddressesHook(TCompareAddressesHook hook) { g_compareHook = std::move(hook); }
+
+bool CompareAddresses(const QString &a, const QString &b)
+{
+    if (g_compareHook)
+        return g_compareHook(a, b);
+    return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void SetLinkNotificationsHook(TLinkNotificationsHook hook) { g_linkNotificationsHook = std::move(hook); }
+
+void LinkNotifications()
+{
+    if (g_linkNotificationsHook)
+        g_linkNotificationsHook();
+}
 
 } // namespace MapHooks

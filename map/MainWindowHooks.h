@@ -54,4 +54,17 @@ using TPictureSizeHook = std::function<QSize(const TDevice &device)>;
 void SetPictureSizeHook(TPictureSizeHook hook);
 QSize PictureSize(const TDevice &device);
 
+// Whether two addresses name the same host, as the name cache judges it
+// (equal after resolution; the local host's aliases are one). Without the
+// cache: both non-empty and equal ignoring letter case.
+using TCompareAddressesHook = std::function<bool(const QString &a, const QString &b)>;
+void SetCompareAddressesHook(TCompareAddressesHook hook);
+bool CompareAddresses(const QString &a, const QString &b);
+
+// Attaches the notification rules to the devices of the open maps again,
+// after devices were replaced (undo, redo, paste).
+using TLinkNotificationsHook = std::function<void()>;
+void SetLinkNotificationsHook(TLinkNotificationsHook hook);
+void LinkNotifications();
+
 } // namespace MapHooks

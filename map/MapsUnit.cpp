@@ -6,6 +6,7 @@
 #include "MyStrUnit.h"
 #include "StatusUnit.h"
 #include "SysUnit.h"
+#include "UndoRedoUnit.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,6 +15,7 @@
 
 class TLastStatus;
 class TMyIniFile;
+class TUndoList;
 
 class TMap : public IDeviceMap {
 public:
@@ -40,6 +41,16 @@ public:
     std::vector<std::unique_ptr<TPolyLine>> Lines;
     std::vector<std::unique_ptr<TGrLabel>> GrLabels;
     bool ChangedByAPI = false;
+    // The undo history (created on the first snapshot) and the snapshot
+    // that shows the present state, -1 before the first.
+    std::unique_ptr<TUndoList> UndoList;
+    int UndoPos = -1;
+
+    // The map differs from its first snapshot (the state on disk). These
+    // two live with the undo history, in UndoRedoUnit.
+    bool NeedSave() const;
+    // After every edit: records a snapshot of the map.
+    void OnChanged();
 
     const TAppearance &DeviceAppearance() const override { return Appearance; }
     void MoveLineEnds(int deviceID, int dx, int dy) override;

@@ -1,6 +1,7 @@
 #include "MainCore.h"
 
 #include "AppearanceUnit.h"
+#include "ClipboardUnit.h"
 #include "CommandLine.h"
 #include "Config.h"
 #include "HotKeyUnit.h"
@@ -14,6 +15,7 @@
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
+#include "UndoRedoUnit.h"
 #include "WindowMessages.h"
 
 #include <QFile>
@@ -76,6 +78,8 @@ bool TQuorvelMainCore::FormCreate()
     GeneralInit();
     if (!headless_)
         HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, hotKeyRegistered_);
+    // The state on disk is where the history of the start-up map begins.
+    UndoRedoUnit::Init();
     SetStarted(true);
     if (TMap *map = MapsUnit::CurrentMap()) {
         currentMap_ = map->FileName;
@@ -157,6 +161,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     view_->DestroyErrorIndicator();
     HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     MapsUnit::Destroy();
+    ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
     MapHooks::SetMainWindow(nullptr);
     emit Finished();
