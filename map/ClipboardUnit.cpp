@@ -3,11 +3,7 @@
 #include "GrObjectsUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
-#include "MyIniFileUnit.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QStringList>
 #include <climits>
 #include <memory>
@@ -18,13 +14,12 @@ namespace {
 
 using TObjects = std::vector<std::unique_ptr<TGrObject>>;
 
-// The objects the clipboard text stands for, kept so that pasting our own
-// copy needs no reading back, and so that a paste knows the map they came
-// from.
+// The program's own clipboard: copies of map objects, never the system
+// clipboard, and the map they were copied from, so that a paste knows
+// whether bindings to devices left behind still name something.
 struct TClipboardState {
     TObjects Objects;
-    QByteArray Text;
-    int SourceMap = -1; // sequence number of the map copied from; -1 unknown
+    int SourceMap = -1; // sequence number of the map copied from; -1 none
 };
 
 TClipboardState &g_state()
@@ -33,114 +28,14 @@ TClipboardState &g_state()
     return state;
 }
 
-// The system clipboard; none in a program without a GUI application, which
-// then keeps its copies to itself.
-QClipboard *systemClipboard()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
-
-QString numbered(const char *prefix, int i) { return QLatin1String(prefix) + QString::number(i); }
-
-QByteArray objectsToText(const TObjects &objects)
-{
-    if (objects.empty())
-        return {};
-    TMyIniFile ini{QString()};
-    int devices = 0;
-    int lines = 0;
-    int labels = 0;
-    for (const auto &object : objects) {
-        if (const auto *device = dynamic_cast<const TDevice *>(object.get())) {
-            ini.AddSection(numbered("Device", devices++));
-            device->Save(ini);
-        } else if (const auto *line = dynamic_cast<const TPolyLine *>(object.get())) {
-            ini.AddSection(numbered("Line", lines++));
-            line->Save(ini);
-        } else if (const auto *label = dynamic_cast<const TGrLabel *>(object.get())) {
-            ini.AddSection(numbered("Label", labels++));
-            label->Save(ini);
-        }
-    }
-    ini.Normalize();
-    return ini.SaveToText().toUtf8();
-}
-
-// The objects of a clipboard text, read as a map file reads them. Bindings
-// name only devices of the text itself.
-TObjects objectsFromText(const QByteArray &text)
-{
-    TObjects objects;
-    if (text.isEmpty())
-        return objects;
-    TMyIniFile ini{QString()};
-    ini.LoadFromText(QString::fromUtf8(text));
-    TDevices devices;
-    bool badPassword = false;
-    for (int i = 0; ini.OpenSection(numbered("Device", i)); ++i) {
-        auto device = std::make_unique<TDevice>();
-        device->Load(ini, badPassword);
-        device->LinkGroup();
-        devices.Add(std::move(device));
-    }
-    devices.Sort();
-    for (TDevice *device : devices)
-        device->LinkBinded(devices);
-    while (devices.Count() > 0)
-        objects.push_back(devices.Remove(devices.Get(0)));
-    for (int i = 0; ini.OpenSection(numbered("Line", i)); ++i) {
-        auto line = std::make_unique<TPolyLine>();
-        line->Load(ini);
-        if (line->NodeCount() >= 2)
-            objects.push_back(std::move(line));
-    }
-    for (int i = 0; ini.OpenSection(numbered("Label", i)); ++i) {
-        auto label = std::make_unique<TGrLabel>();
-        label->Load(ini);
-        objects.push_back(std::move(label));
-    }
-    return objects;
-}
-
-// The objects on the clipboard now: our own copies while the clipboard
-// still holds their text, else what its text reads as.
-const TObjects &clipboardObjects()
-{
-    TClipboardState &state = g_state();
-    const QClipboard *clipboard = systemClipboard();
-    if (!clipboard)
-        return state.Objects;
-    const QMimeData *data = clipboard->mimeData();
-    const QByteArray text =
-        data && data->hasFormat(ClipboardUnit::MimeType()) ? data->data(ClipboardUnit::MimeType()) : QByteArray();
-    if (text != state.Text) {
-        state.Objects = objectsFromText(text);
-        state.Text = text;
-        state.SourceMap = -1;
-    }
-    return state.Objects;
-}
-
-void forget()
-{
-    TClipboardState &state = g_state();
-    state.Objects.clear();
-    state.Text.clear();
-    state.SourceMap = -1;
-}
-
 } // namespace
 
 namespace ClipboardUnit {
 
-QString MimeType() { return QStringLiteral("application/x-quorvel-map-objects"); }
-
 void ClearClipboard()
 {
-    forget();
-    QClipboard *clipboard = systemClipboard();
-    if (clipboard && clipboard->mimeData() && clipboard->mimeData()->hasFormat(MimeType()))
-        clipboard->clear();
+    g_state().Objects.clear();
+    g_state().SourceMap = -1;
 }
 
 void CopyToClipboard(bool cut)
@@ -161,14 +56,6 @@ void CopyToClipboard(bool cut)
         }
         state.SourceMap = map->SeqNo;
     }
-    state.Text = objectsToText(state.Objects);
-    QClipboard *clipboard = systemClipboard();
-    if (clipboard && !state.Objects.empty()) {
-        auto *data = new QMimeData;
-        data->setData(MimeType(), state.Text);
-        data->setText(QString::fromUtf8(state.Text));
-        clipboard->setMimeData(data);
-    }
     if (IMainWindow *window = MapHooks::MainWindow())
         window->UpdateActionsState();
 }
@@ -178,7 +65,7 @@ void PasteFromClipboard()
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return;
-    const TObjects &objects = clipboardObjects();
+    const TObjects &objects = g_state().Objects;
     if (objects.empty())
         return;
     const bool sameMap = g_state().SourceMap == map->SeqNo;
@@ -230,8 +117,16 @@ void PasteFromClipboard()
     map->OnChanged();
 }
 
-bool CanPaste() { return !clipboardObjects().empty(); }
+bool CanPaste() { return !g_state().Objects.empty(); }
 
-void Destroy() { forget(); }
+int Count() { return static_cast<int>(g_state().Objects.size()); }
+
+const TGrObject *Get(int index)
+{
+    const TObjects &objects = g_state().Objects;
+    return index >= 0 && index < Count() ? objects[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void Destroy() { ClearClipboard(); }
 
 } // namespace ClipboardUnit

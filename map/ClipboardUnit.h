@@ -1,18 +1,14 @@
 #pragma once
-// Cut, copy and paste of map objects (devices, lines, labels). The copies go
-// to the system clipboard as text: the map file's sections of the copied
-// objects ("Device0".., "Line0".., "Label0.."), under a type of their own
-// and as plain text. Copies can be pasted into the same map or any other
-// open map, any number of times; pasted devices keep their bindings to one
-// another, re-linked by ID.
-#include <QString>
+// Cut, copy and paste of map objects (devices, lines, labels) within the
+// program: a program-wide list of object copies, not the system clipboard.
+// Copies can be pasted into the same map or any other open map, any number
+// of times; pasted devices keep their bindings to one another, re-linked by
+// ID.
+class TGrObject;
 
 namespace ClipboardUnit {
 
-// The clipboard type of the text.
-QString MimeType();
-
-// Empties the clipboard when it holds map objects.
+// Frees every copy.
 void ClearClipboard();
 // Puts copies of the current map's selected objects, in map order and not
 // selected, on the clipboard; with nothing selected the clipboard is
@@ -27,9 +23,11 @@ void CopyToClipboard(bool cut);
 // was copied from, where that device still is. One undo step.
 void PasteFromClipboard();
 bool CanPaste();
+// The copies, in the order they were taken.
+int Count();
+const TGrObject *Get(int index);
 
-// Shutdown: frees the copies kept beside the text and leaves the system
-// clipboard as it is.
+// Shutdown: frees the copies.
 void Destroy();
 
 } // namespace ClipboardUnit

@@ -1,16 +1,10 @@
-// Cut, copy and paste of map objects through the system clipboard: the
-// text against a golden written by hand from the map file's rules, IDs and
-// bindings after pasting into the same or another map.
+// Cut, copy and paste of map objects through the program's own clipboard:
+// the copies taken, IDs and bindings after pasting into the same or another
+// map.
 #include "ClipboardUnit.h"
 #include "GrObjectsUnit.h"
 #include "MapModelFixture.h"
-#include "PasswordUnit.h"
-#include "TestUtil.h"
 #include "UndoRedoUnit.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 
 namespace {
 
@@ -21,7 +15,6 @@ protected:
     void SetUp() override
     {
         TMapModelTest::SetUp();
-        QGuiApplication::clipboard()->clear();
         ClipboardUnit::Destroy();
     }
     void TearDown() override
@@ -87,21 +80,29 @@ protected:
         }
         return out;
     }
-    static QByteArray clipboardBytes()
-    {
-        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        return data ? data->data(ClipboardUnit::MimeType()) : QByteArray();
-    }
 };
 
-TEST_F(ClipboardTest, CopiedTextIsTheMapFileSectionsOfTheSelection)
+TEST_F(ClipboardTest, CopiesAreTheSelectionInMapOrderUnselected)
 {
     TMap *map = office();
     ClipboardUnit::CopyToClipboard(false);
-    const QByteArray golden = testutil::readBytes(testutil::fixture("map/clipboard.txt"));
-    ASSERT_FALSE(golden.isEmpty());
-    EXPECT_EQ(clipboardBytes(), golden);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(golden));
+    ASSERT_EQ(ClipboardUnit::Count(), 4);
+    const auto *router = dynamic_cast<const TDevice *>(ClipboardUnit::Get(0));
+    const auto *uplink = dynamic_cast<const TDevice *>(ClipboardUnit::Get(1));
+    const auto *line = dynamic_cast<const TPolyLine *>(ClipboardUnit::Get(2));
+    const auto *label = dynamic_cast<const TGrLabel *>(ClipboardUnit::Get(3));
+    ASSERT_TRUE(router && uplink && line && label);
+    EXPECT_EQ(ClipboardUnit::Get(4), nullptr);
+    // A copy lies 10 pixels right of and below its original, not selected.
+    EXPECT_EQ(router->Name, QStringLiteral("Router"));
+    EXPECT_EQ(router->Left, 110);
+    EXPECT_EQ(router->Top, 60);
+    EXPECT_FALSE(router->Selected);
+    EXPECT_EQ(uplink->BindedDevices, (std::vector<int>{1, 5}));
+    ASSERT_EQ(line->NodeCount(), 3);
+    EXPECT_EQ(line->GetNode(0)->X, 120);
+    EXPECT_EQ(line->GetNode(0)->Y, 70);
+    EXPECT_EQ(label->Text, QStringLiteral("Rack A"));
     EXPECT_TRUE(ClipboardUnit::CanPaste());
     // The originals stay where and as they were.
     EXPECT_EQ(map->Devices.FindByID(1)->Left, 100);
@@ -110,8 +111,9 @@ TEST_F(ClipboardTest, CopiedTextIsTheMapFileSectionsOfTheSelection)
 
     // A cut keeps the places.
     ClipboardUnit::CopyToClipboard(true);
-    EXPECT_TRUE(clipboardBytes().contains("[Device0]\r\n Name=Router\r\n Left=100\r\n Top=50\r\n"));
-    EXPECT_TRUE(clipboardBytes().contains(" Nodes=[110;60][210;60][210;-20]\r\n"));
+    ASSERT_EQ(ClipboardUnit::Count(), 4);
+    EXPECT_EQ(ClipboardUnit::Get(0)->GetLeft(), 100);
+    EXPECT_EQ(dynamic_cast<const TPolyLine *>(ClipboardUnit::Get(2))->GetNode(0)->X, 110);
 }
 
 TEST_F(ClipboardTest, CopyAndPasteTwiceInTheSameMap)
@@ -214,51 +216,10 @@ TEST_F(ClipboardTest, CopyWithNothingSelectedEmptiesTheClipboard)
     TGrObjects(*map).ClearSelected();
     ClipboardUnit::CopyToClipboard(false);
     EXPECT_FALSE(ClipboardUnit::CanPaste());
-    EXPECT_TRUE(clipboardBytes().isEmpty());
+    EXPECT_EQ(ClipboardUnit::Count(), 0);
     ClipboardUnit::PasteFromClipboard();
     EXPECT_EQ(ids(*map), (std::vector<int>{1, 2, 5}));
     EXPECT_FALSE(map->NeedSave());
-
-    // Someone else's text is not ours to empty.
-    QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
-    ClipboardUnit::CopyToClipboard(false);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
-    EXPECT_FALSE(ClipboardUnit::CanPaste());
-}
-
-TEST_F(ClipboardTest, TextCopiedElsewhereReplacesOurCopies)
-{
-    TMap *map = office();
-    ClipboardUnit::CopyToClipboard(false);
-    // Another program takes the clipboard: nothing to paste.
-    QGuiApplication::clipboard()->setText(QStringLiteral("[Device0]\r\n Name=x\r\n"));
-    EXPECT_FALSE(ClipboardUnit::CanPaste());
-
-    // Another running copy puts map objects there: a binding to a device
-    // outside the text, and a line of one node, are dropped.
-    const QString text = QStringLiteral("[Device0]\r\n Name=Gate\r\n Left=5\r\n Top=6\r\n Group=1\r\n ID=40\r\n"
-                                        " Address=10.0.0.40\r\n Password=%1\r\n Hint=\r\n"
-                                        "[Device1]\r\n Name=Door\r\n Left=50\r\n Top=6\r\n Group=2\r\n ID=41\r\n"
-                                        " Binded=40;99;41\r\n Hint=\r\n"
-                                        "[Label0]\r\n Text=Hall\r\n Left=1\r\n Top=2\r\n"
-                                        "[Line0]\r\n Color=clRed\r\n Nodes=[1;1]\r\n")
-                             .arg(EncryptPassword("pw"));
-    auto *data = new QMimeData;
-    data->setData(ClipboardUnit::MimeType(), text.toUtf8());
-    QGuiApplication::clipboard()->setMimeData(data);
-    ASSERT_TRUE(ClipboardUnit::CanPaste());
-    ClipboardUnit::PasteFromClipboard();
-    EXPECT_EQ(ids(*map), (std::vector<int>{1, 2, 5, 40, 41}));
-    EXPECT_EQ(ids(*map, true), (std::vector<int>{40, 41}));
-    EXPECT_EQ(map->Devices.FindByID(41)->BindedDevices, std::vector<int>{40});
-    EXPECT_EQ(map->Devices.FindByID(40)->Password(), QStringLiteral("pw"));
-    EXPECT_EQ(map->Devices.FindByID(40)->Group, GroupUnit::Groups().Find(kProbed));
-    EXPECT_EQ(map->Lines.size(), 2u);
-    ASSERT_EQ(map->GrLabels.size(), 2u);
-    EXPECT_EQ(map->GrLabels[1]->Text, QStringLiteral("Hall"));
-    EXPECT_TRUE(map->GrLabels[1]->Selected);
-    EXPECT_FALSE(map->Lines[0]->Selected);
-    EXPECT_TRUE(map->NeedSave());
 }
 
 } // namespace
