@@ -5,7 +5,6 @@ namespace {
 IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
-MapHooks::TPictureSizeHook pictureHook;
 
 } // namespace
 
@@ -27,8 +26,5 @@ TStateSubscribers &StateChanged()
 }
 
 void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
-
-void SetPictureSizeHook(TPictureSizeHook hook) { pictureHook = std::move(hook); }
-QSize PictureSize(const TDevice &device) { return pictureHook ? pictureHook(device) : QSize(); }
 
 } // namespace MapHooks

@@ -7,7 +7,6 @@
 #include "SubscriberList.h"
 #include "TextMeasurer.h"
 
-#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -46,11 +45,5 @@ QString ResolvedIP(const QString &name);
 using TStateSubscribers = TSubscriberList<TDevice *>;
 TStateSubscribers &StateChanged();
 void NotifyProcess(TDevice *device);
-
-// Size of the picture a device shows in its present state (alive or down),
-// or an empty size when its type has no picture loaded.
-using TPictureSizeHook = std::function<QSize(const TDevice &device)>;
-void SetPictureSizeHook(TPictureSizeHook hook);
-QSize PictureSize(const TDevice &device);
 
 } // namespace MapHooks
