@@ -42,6 +42,7 @@ protected:
     void TearDown() override
     {
         GroupUnit::Groups().Clear();
+        ErrorsUnit::Init(); // the errors this test meant to cause
         SetProgramFolder(oldFolder);
     }
 

@@ -97,6 +97,7 @@ protected:
     {
         GroupUnit::Groups().Clear();
         PictureUnit::ClearBackground();
+        ErrorsUnit::Init(); // the errors this test meant to cause
         SetProgramFolder(oldFolder);
     }
 
@@ -257,9 +258,9 @@ TEST_F(MapDrawTest, RichMapColoursAndPlacesFollowTheRules)
         // Lines: colour, thickness, under the devices.
         {"solid line", {120, 59}, kRed},
         {"solid line under a picture", {70, 59}, kOnBox},
-        {"thick line, centre", {100, 300 - 60}, QColor(0, 0, 255)},
-        {"thick line, one pixel off its centre", {201, 280}, QColor(0, 0, 255)},
-        {"thick line, two pixels off its centre", {202, 280}, kTeal},
+        {"thick dashed line, centre", {100, 240}, QColor(0, 0, 255)},
+        {"thick dashed line, one pixel off its centre", {201, 280}, QColor(0, 0, 255)},
+        {"thick dashed line, two pixels off its centre", {202, 280}, kTeal},
         {"dotted line", {231, 240}, kYellow},
         {"thick solid line", {300, 307}, QColor(0, 255, 0)},
         // Handles: the active node of a line alone; every node of a line
