@@ -64,6 +64,8 @@ QRect lineBounds(const TPolyLine &line)
 
 void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
 {
+    if (!canvas.isActive())
+        return;
     canvas.save();
     const int dx = options.Offset.x();
     const int dy = options.Offset.y();
