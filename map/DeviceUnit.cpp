@@ -1,13 +1,17 @@
 #include "DeviceUnit.h"
 
+#include "AnimatorUnit.h"
 #include "AppearanceUnit.h"
 #include "QtConvertUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
 #include "MainWindowHooks.h"
+#include "MapDrawUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "PasswordUnit.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <climits>
@@ -114,10 +118,10 @@ void TDevice::UpdateCaptionRect()
     CaptionWidth = extent.width();
     CaptionHeight = extent.height();
     Width = Height = 20;
-    const QSize picture = Group ? MapHooks::PictureSize(*this) : QSize();
-    if (picture.isValid() && !picture.isEmpty()) {
-        Width = picture.width() + 6;
-        Height = picture.height() + 6;
+    const TMyAnimator *picture = StatePicture();
+    if (picture && picture->Loaded()) {
+        Width = picture->Width() + 6;
+        Height = picture->Height() + 6;
     }
     const int indent = appearance.Indent;
     if (Group && Group->Right) {
@@ -143,6 +147,83 @@ int TDevice::FullHeight() const
     if (Group && Group->Right)
         return std::max(CaptionTop + CaptionHeight - Top, Height);
     return CaptionTop + CaptionHeight - Top;
+}
+
+// ------------------------------------------------------------------- drawing
+
+TMyAnimator *TDevice::StatePicture() const
+{
+    if (!Group)
+        return nullptr;
+    return Alive ? Group->GetGifPing() : Group->GetGifMain();
+}
+
+void TDevice::PaintTo(QPainter &canvas, int dx, int dy, const TDevicePaint &paint) const
+{
+    const int left = Left + dx;
+    const int top = Top + dy;
+    if (Selected || ShowAsBinded) {
+        canvas.setPen(ShowAsBinded ? QColor(Qt::red) : paint.Frame);
+        canvas.drawRect(left, top, Width - 1, Height - 1);
+        canvas.setPen(paint.Text);
+    }
+    if (!Caption.isEmpty()) {
+        if (!Caption.contains(QLatin1Char('\n')) && !Caption.contains(QLatin1Char('\r'))) {
+            if (captionText_.text() != Caption) {
+                captionText_.setText(Caption);
+                captionText_.setTextFormat(Qt::PlainText);
+            }
+            // A static text is placed by the top of its line.
+            canvas.drawStaticText(QPoint(CaptionLeft + dx, CaptionTop + dy), captionText_);
+        } else {
+            // Line by line in the measured rectangle, centred on its width
+            // unless the name stands right of the picture.
+            ITextMeasurer &measurer = MapHooks::TextMeasurer();
+            const QFont &font = canvas.font();
+            const int lineHeight = measurer.TextHeight(font);
+            QString text = Caption;
+            text.remove(QLatin1Char('\r'));
+            int y = CaptionTop + dy + paint.Ascent;
+            const bool centred = !(Group && Group->Right);
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                const int x = centred ? CaptionLeft + (CaptionWidth - measurer.TextWidth(font, line)) / 2 : CaptionLeft;
+                canvas.drawText(QPoint(x + dx, y), line);
+                y += lineHeight;
+            }
+        }
+    }
+    if (const TMyAnimator *picture = StatePicture(); picture && picture->Loaded())
+        picture->DrawFrame(canvas, left + 3, top + 3);
+    if (SuspendPing)
+        canvas.drawImage(QPoint(left + 2, top + 4), MapDraw::SuspendMarker());
+}
+
+void TDevice::PaintAddresses(QPainter &canvas, int dx, int dy) const
+{
+    if (!HasAddresses())
+        return;
+    for (int i = 0; i < Addresses.Count(); ++i)
+        PaintAddressState(canvas, i, dx, dy);
+}
+
+void TDevice::PaintAddressState(QPainter &canvas, int index, int dx, int dy) const
+{
+    const TAddress *a = Addresses.Get(index);
+    if (!a)
+        return;
+    canvas.setBrush(a->Alive ? QColor(0x00, 0xFF, 0x00) : QColor(0x80, 0x00, 0x00));
+    canvas.drawRect(Left + a->X + dx, Top + a->Y - 1 + dy, 6, 6);
+}
+
+bool TDevice::AnimateStep(quint32 time) const
+{
+    TMyAnimator *picture = StatePicture();
+    if (!picture || !picture->Animate)
+        return false;
+    if (!picture->FrameChanged && !picture->Advance(time))
+        return false;
+    picture->FrameChanged = true;
+    return true;
 }
 
 // ------------------------------------------------------------------ position

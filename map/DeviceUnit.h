@@ -8,14 +8,28 @@
 #include "OwnedList.h"
 #include "RuleID.h"
 
+#include <QColor>
+#include <QStaticText>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class QPainter;
 class TAppearance;
 class TGroup;
+class TMyAnimator;
 class TMyIniFile;
 class TDevices;
+
+// How the map drawing has set the canvas up for device captions: the name
+// colour of the pass (alive or down devices), the frame colour of selected
+// devices, and the name font's ascent: a caption line's baseline lies that
+// far below its top (the text measurer's line height is the font's height).
+struct TDevicePaint {
+    QColor Text;
+    QColor Frame;
+    int Ascent = 0;
+};
 
 // The map a device list belongs to, as its devices need it. A device asks
 // its own map, not the one on screen: maps that are not shown are loaded
@@ -118,6 +132,23 @@ public:
     // list, each once; then clears Binded.
     void LinkBinded(const TDevices &devices);
 
+    // The picture of the present state: the type's alive picture while
+    // alive, else its down picture; nullptr without a type. It may hold no
+    // picture (none named, or the file unreadable).
+    TMyAnimator *StatePicture() const;
+    // Frame of a selected or bound-marked device, caption, picture and the
+    // suspend marker, shifted by dx, dy. The canvas font is the name font;
+    // the pen is left in paint.Text.
+    void PaintTo(QPainter &canvas, int dx, int dy, const TDevicePaint &paint) const;
+    // The state squares of the extra addresses (for a device that probes
+    // them), and one of them after its probe result.
+    void PaintAddresses(QPainter &canvas, int dx, int dy) const;
+    void PaintAddressState(QPainter &canvas, int index, int dx, int dy) const;
+    // One tick of the animation at time (ms): true when the device shows
+    // another frame and its body must be drawn again. Every device of the
+    // type follows the first one that saw the frame change in this tick.
+    bool AnimateStep(quint32 time) const;
+
     bool PointInImage(int x, int y) const;
     bool HitTest(int x, int y) const;
     // Index of the first extra address whose marker centre lies within
@@ -153,6 +184,9 @@ private:
     friend class TDevices;
 
     int pollMode() const;
+    // The caption of one line as last laid out for drawing: laying text out
+    // is most of the cost of drawing a map, and captions seldom change.
+    mutable QStaticText captionText_;
     QString plainPassword_;
     QString storedPassword_;
     IDeviceMap *ownerMap_ = nullptr;

@@ -2,8 +2,12 @@
 
 #include "MainWindowHooks.h"
 #include "AppearanceUnit.h"
+#include "MapDrawUnit.h"
 #include "QtConvertUnit.h"
 #include "MyIniFileUnit.h"
+
+#include <QFontMetrics>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -192,6 +196,42 @@ TGrLabel::TLayout TGrLabel::Layout()
         y += out.LineHeight;
     }
     return out;
+}
+
+void TGrLabel::PaintTo(QPainter &canvas, int dx, int dy)
+{
+    const TLayout layout = Layout();
+    const QRect box(Left + dx, Top + dy, Width, Height);
+    if (Brush && Shadow > 0)
+        canvas.fillRect(box.translated(Shadow, Shadow), Qt::black);
+    if (Brush)
+        canvas.fillRect(box, ColorToQColor(BrushColor));
+    if (Frame) {
+        canvas.setPen(QPen(ColorToQColor(FrameColor), std::max(1, Thickness), Qt::SolidLine, Qt::SquareCap,
+                           Qt::MiterJoin));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+    if (Text.isEmpty())
+        return;
+    const QFont font = FontSpecToQFont(Font);
+    canvas.setFont(font);
+    canvas.setPen(ColorToQColor(Font.colour));
+    // Each origin is the top of its line; the baseline lies the ascent below.
+    const int ascent = QFontMetrics(font).ascent();
+    for (qsizetype i = 0; i < layout.Lines.size(); ++i)
+        canvas.drawText(layout.Origins[i] + QPoint(dx, dy + ascent), layout.Lines[i]);
+}
+
+void TGrLabel::PaintRectsTo(QPainter &canvas, int dx, int dy) const
+{
+    if (!Selected)
+        return;
+    canvas.setBrush(AutoSize ? QColor(0x00, 0xFF, 0xFF) : QColor(0xFF, 0xFF, 0x00));
+    for (int corner = 1; corner <= 4; ++corner) {
+        const QPoint c = CornerPoint(corner);
+        MapDraw::PaintHandle(canvas, c.x() + dx, c.y() + dy);
+    }
 }
 
 void TGrLabel::Load(const TMyIniFile &ini)

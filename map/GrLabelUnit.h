@@ -12,6 +12,7 @@
 #include <QString>
 #include <vector>
 
+class QPainter;
 class TMyIniFile;
 
 class TGrLabel : public TGrObject {
@@ -75,6 +76,13 @@ public:
         int LineHeight = 0;
     };
     TLayout Layout();
+
+    // Shadow, box, frame and text, shifted by dx, dy; an auto-sized label
+    // takes the size of its text first.
+    void PaintTo(QPainter &canvas, int dx, int dy);
+    // For a selected label, a handle on each corner: cyan while auto-sized,
+    // yellow while resizable; the pen is the canvas's.
+    void PaintRectsTo(QPainter &canvas, int dx, int dy) const;
 
     // The label's map-file section is current in ini.
     void Load(const TMyIniFile &ini);

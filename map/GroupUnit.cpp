@@ -31,11 +31,38 @@ void TGroup::Assign(const TGroup &source)
 void TGroup::SetMainImageFileName(const QString &name)
 {
     MainImage = name;
+    mainAnimator_.reset();
 }
 
 void TGroup::SetPingImageFileName(const QString &name)
 {
     PingImage = name;
+    pingAnimator_.reset();
+}
+
+namespace {
+
+TMyAnimator *animator(std::unique_ptr<TMyAnimator> &slot, const QString &fileName)
+{
+    if (!slot) {
+        slot = std::make_unique<TMyAnimator>(fileName);
+        slot->Activate(true);
+    }
+    return slot.get();
+}
+
+} // namespace
+
+TMyAnimator *TGroup::GetGifMain() { return animator(mainAnimator_, MainImage); }
+
+TMyAnimator *TGroup::GetGifPing() { return animator(pingAnimator_, PingImage); }
+
+void TGroup::ClearFrameChangedProm()
+{
+    if (mainAnimator_)
+        mainAnimator_->FrameChanged = false;
+    if (pingAnimator_)
+        pingAnimator_->FrameChanged = false;
 }
 
 void TGroup::SetPlugin(IPluginInfo *plugin)

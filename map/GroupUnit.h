@@ -3,6 +3,7 @@
 // program-wide, kept in one list sorted by ID so that a device's type is
 // found by binary search. The list is filled from "Quorvel.ini" by the
 // settings unit, which also supplies the standard set.
+#include "AnimatorUnit.h"
 #include "CfgObjectUnit.h"
 #include "OwnedList.h"
 #include "RuleID.h"
@@ -50,9 +51,17 @@ public:
     // Rules attached by the notification unit.
     std::vector<TRuleID> Rules;
 
+    // Drops both pictures: they are loaded again from the names on next use.
     void Assign(const TGroup &source);
+    // Each stores the name and drops that picture.
     void SetMainImageFileName(const QString &name);
     void SetPingImageFileName(const QString &name);
+    // The pictures of the down (main) and alive (ping) states, loaded on
+    // first use and animated when they have several frames; never nullptr.
+    TMyAnimator *GetGifMain();
+    TMyAnimator *GetGifPing();
+    // At the start of each animation tick.
+    void ClearFrameChangedProm();
     // Sets the plug-in and the stored name from it (none clears both).
     void SetPlugin(IPluginInfo *plugin);
     // The file name written to settings: the plug-in's own when resolved,
@@ -65,6 +74,10 @@ public:
     QString GetComment() const override { return Name; }
 
     static std::function<bool(TGroup &)> ConfigureHook;
+
+private:
+    std::unique_ptr<TMyAnimator> mainAnimator_;
+    std::unique_ptr<TMyAnimator> pingAnimator_;
 };
 
 // Looks a plug-in up by its stored file name; installed by the unit that

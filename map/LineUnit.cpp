@@ -5,7 +5,12 @@
 #include "HintDataUnit.h"
 #include "LanguageUnit.h"
 #include "LineTypeUnit.h"
+#include "MapDrawUnit.h"
 #include "MyIniFileUnit.h"
+#include "QtConvertUnit.h"
+
+#include <QPainter>
+#include <QPolygon>
 
 #include <QDate>
 #include <QLocale>
@@ -160,6 +165,48 @@ void TPolyLine::OnSelect(int x1, int y1, int x2, int y2, bool add)
         }
     }
     ApplyBand(inside, add);
+}
+
+void TNode::PaintTo(QPainter &canvas, int dx, int dy) const
+{
+    MapDraw::PaintHandle(canvas, X + dx, Y + dy);
+}
+
+namespace {
+
+Qt::PenStyle penStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+} // namespace
+
+void TPolyLine::PaintTo(QPainter &canvas, int dx, int dy, const QColor *colour) const
+{
+    if (Nodes.size() < 2)
+        return;
+    canvas.setPen(QPen(colour ? *colour : ColorToQColor(Color), std::max(1, Thickness), penStyle(Style),
+                       Qt::RoundCap, Qt::RoundJoin));
+    QPolygon points(int(Nodes.size()));
+    for (int i = 0; i < NodeCount(); ++i)
+        points.setPoint(i, Nodes[size_t(i)]->X + dx, Nodes[size_t(i)]->Y + dy);
+    canvas.drawPolyline(points);
+}
+
+void TPolyLine::PaintRectsTo(QPainter &canvas, int dx, int dy) const
+{
+    if (!Selected)
+        return;
+    for (const auto &n : Nodes) {
+        if (n->Marked)
+            n->PaintTo(canvas, dx, dy);
+    }
 }
 
 bool TPolyLine::ProcessFindSelected(int x, int y)

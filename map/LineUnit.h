@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QColor;
+class QPainter;
 class TMyIniFile;
 
 class TNode {
@@ -30,6 +32,8 @@ public:
         Y = source.Y;
         Marked = source.Marked;
     }
+    // The edit handle, with the canvas's pen and brush.
+    void PaintTo(QPainter &canvas, int dx, int dy) const;
 };
 
 // What a new line takes, and what a stored line without "Color" reads; the
@@ -81,6 +85,13 @@ public:
     void AlignBottom(int) override {}
     void AlignLeft(int) override {}
     void AlignRight(int) override {}
+
+    // The polyline through every node, shifted by dx, dy, in the line's
+    // colour, or in colour when one is given (printing in one colour).
+    void PaintTo(QPainter &canvas, int dx, int dy, const QColor *colour = nullptr) const;
+    // For a selected line, the handle of every marked node, with the
+    // canvas's pen and brush.
+    void PaintRectsTo(QPainter &canvas, int dx, int dy) const;
 
     // For a selected line: the last marked node whose handle (3 px around
     // the node) holds the point; it becomes the found node.

@@ -5,7 +5,6 @@ namespace {
 IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
-MapHooks::TPictureSizeHook pictureHook;
 MapHooks::TCompareAddressesHook g_compareHook;
 MapHooks::TLinkNotificationsHook g_linkNotificationsHook;
 
@@ -29,9 +28,6 @@ TStateSubscribers &StateChanged()
 }
 
 void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
-
-void SetPictureSizeHook(TPictureSizeHook hook) { pictureHook = std::move(hook); }
-QSize PictureSize(const TDevice &device) { return pictureHook ? pictureHook(device) : QSize(); }
 
 void SetCompareAddressesHook(TCompareAddressesHook hook) { g_compareHook = std::move(hook); }
 

@@ -7,7 +7,6 @@
 #include "SubscriberList.h"
 #include "TextMeasurer.h"
 
-#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -47,12 +46,6 @@ QString ResolvedIP(const QString &name);
 using TStateSubscribers = TSubscriberList<TDevice *>;
 TStateSubscribers &StateChanged();
 void NotifyProcess(TDevice *device);
-
-// Size of the picture a device shows in its present state (alive or down),
-// or an empty size when its type has no picture loaded.
-using TPictureSizeHook = std::function<QSize(const TDevice &device)>;
-void SetPictureSizeHook(TPictureSizeHook hook);
-QSize PictureSize(const TDevice &device);
 
 // Whether two addresses name the same host, as the name cache judges it
 // (equal after resolution; the local host's aliases are one). Without the

@@ -1,0 +1,377 @@
+// Device pictures: loading still and animated pictures, the frame delays as
+// the files declare them, the frame that follows from the clock, the frame
+// shared by every device of a type, and pictures that cannot be read.
+#include "AnimatorUnit.h"
+#include "ErrorsUnit.h"
+#include "GifWriter.h"
+#include "GroupUnit.h"
+#include "MapDrawUnit.h"
+#include "MapTestUtil.h"
+#include "MapsUnit.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using giftest::Solid;
+using giftest::TGifFrame;
+using giftest::WriteGif;
+
+namespace {
+
+const QColor kRed(200, 0, 0);
+const QColor kGreen(0, 160, 0);
+const QColor kBlue(0, 0, 200);
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldFolder = ProgramFolder();
+        SetProgramFolder(home.path());
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Images")));
+        GroupUnit::Groups().Clear();
+        ErrorsUnit::Init();
+    }
+    void TearDown() override
+    {
+        GroupUnit::Groups().Clear();
+        ErrorsUnit::Init(); // the errors this test meant to cause
+        SetProgramFolder(oldFolder);
+    }
+
+    // A GIF in the program folder's "Images" whose frames are w x h and of
+    // the given colours, each with its declared delay.
+    QString gif(const QString &name, const QList<QPair<QColor, int>> &frames, int w = 8, int h = 6)
+    {
+        QList<TGifFrame> list;
+        for (const auto &f : frames)
+            list.append({Solid(w, h, f.first), f.second});
+        const QString rel = QStringLiteral("Images/") + name;
+        EXPECT_TRUE(WriteGif(home.filePath(rel), list));
+        return rel;
+    }
+
+    TGroup *addGroup(int id, const QString &picture)
+    {
+        auto g = std::make_unique<TGroup>();
+        g->ID = id;
+        g->PollMode = 0;
+        g->SetMainImageFileName(picture);
+        g->SetPingImageFileName(picture);
+        TGroup *raw = g.get();
+        GroupUnit::Groups().Add(std::move(g));
+        GroupUnit::Groups().Sort();
+        return raw;
+    }
+
+    TDevice *addDevice(TMap &map, int id, int groupID, int left, int top)
+    {
+        auto d = std::make_unique<TDevice>();
+        d->ID = id;
+        d->GroupID = groupID;
+        d->Name = QStringLiteral("D") + QString::number(id);
+        TDevice *raw = map.Devices.Add(std::move(d));
+        map.Devices.Sort();
+        raw->Update();
+        raw->SetPos(left, top);
+        return raw;
+    }
+
+    QTemporaryDir home;
+    QString oldFolder;
+    maptest::TMeasurerScope measurer;
+};
+
+TEST_F(AnimatorTest, DelaysAsDeclaredNeverBelowTheMinimum)
+{
+    // The frames' declared delays in 1/100 s; Qt's reader alone would turn 0
+    // into 100 ms.
+    struct Case {
+        const char *Name;
+        QList<int> DeclaredCs;
+        QList<int> Delays;
+    };
+    const Case cases[] = {
+        {"zero delays take the minimum", {0, 0, 0}, {90, 90, 90}},
+        {"short delays are raised, longer ones kept", {5, 9, 20}, {90, 90, 200}},
+        {"exactly the minimum", {9, 10}, {90, 100}},
+    };
+    for (const Case &c : cases) {
+        QList<QPair<QColor, int>> frames;
+        const QColor colours[] = {kRed, kGreen, kBlue};
+        for (qsizetype i = 0; i < c.DeclaredCs.size(); ++i)
+            frames.append({colours[i % 3], c.DeclaredCs[i]});
+        TMyAnimator a(gif(QStringLiteral("anim.gif"), frames));
+        ASSERT_TRUE(a.Activate(true)) << c.Name;
+        EXPECT_EQ(a.FrameCount, c.Delays.size()) << c.Name;
+        EXPECT_EQ(a.Delays, c.Delays) << c.Name;
+        quint32 total = 0;
+        for (int d : c.Delays)
+            total += quint32(d);
+        EXPECT_EQ(a.TotalTime, total) << c.Name;
+        EXPECT_TRUE(a.Animate) << c.Name;
+        EXPECT_EQ(a.Width(), 8) << c.Name;
+        EXPECT_EQ(a.Height(), 6) << c.Name;
+        EXPECT_EQ(a.Strip->Width(), 8 * c.Delays.size()) << c.Name;
+    }
+}
+
+TEST_F(AnimatorTest, StripHoldsTheFramesSideBySideWithTheirTransparency)
+{
+    TMyAnimator a(gif(QStringLiteral("three.gif"), {{kRed, 0}, {kGreen, 0}, {kBlue, 0}}));
+    ASSERT_TRUE(a.Activate(true));
+    const QImage &strip = a.Strip->Image;
+    EXPECT_EQ(QColor(strip.pixel(3, 3)), kRed);
+    EXPECT_EQ(QColor(strip.pixel(8 + 3, 3)), kGreen);
+    EXPECT_EQ(QColor(strip.pixel(16 + 3, 3)), kBlue);
+    // The frames' transparent pixel stays transparent in the strip.
+    EXPECT_EQ(qAlpha(strip.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(strip.pixel(8, 0)), 0);
+    // The current frame alone follows the frame index.
+    EXPECT_EQ(QColor(a.CurrentFrame().Image.pixel(3, 3)), kRed);
+    ASSERT_TRUE(a.Advance(91));
+    EXPECT_EQ(a.CurrentFrame().Width(), 8);
+    EXPECT_EQ(QColor(a.CurrentFrame().Image.pixel(3, 3)), kGreen);
+    EXPECT_EQ(qAlpha(a.CurrentFrame().Image.pixel(0, 0)), 0);
+}
+
+TEST_F(AnimatorTest, FrameFollowsTheClock)
+{
+    // Delays 90, 200 and 90 ms: 380 ms in all.
+    TMyAnimator a(gif(QStringLiteral("clock.gif"), {{kRed, 9}, {kGreen, 20}, {kBlue, 9}}));
+    ASSERT_TRUE(a.Activate(true));
+    ASSERT_EQ(a.TotalTime, 380u);
+    struct Step {
+        quint32 Time;
+        bool Changed;
+        int Frame;
+    };
+    // A frame is current up to and including the end of its delay.
+    const Step steps[] = {
+        {0, false, 0},   {90, false, 0},   {91, true, 1},    {290, false, 1}, {291, true, 2},
+        {379, false, 2}, {380, true, 0},   {380 + 91, true, 1},
+        // The clock wraps: 4294967295 mod 380 = 195.
+        {380 + 300, true, 2}, {0xFFFFFFFFu, true, 1},
+    };
+    for (const Step &s : steps) {
+        EXPECT_EQ(a.Advance(s.Time), s.Changed) << s.Time;
+        EXPECT_EQ(a.FrameIndex, s.Frame) << s.Time;
+    }
+}
+
+TEST_F(AnimatorTest, SingleFrameNeverAdvances)
+{
+    const QString still = QStringLiteral("Images/still.png");
+    ASSERT_TRUE(Solid(5, 4, kGreen).save(home.filePath(still)));
+    for (const QString &name : {gif(QStringLiteral("one.gif"), {{kRed, 0}}), still}) {
+        TMyAnimator a(name);
+        ASSERT_TRUE(a.Activate(true)) << name.toStdString();
+        EXPECT_EQ(a.FrameCount, 1);
+        EXPECT_TRUE(a.Delays.isEmpty());
+        EXPECT_EQ(a.TotalTime, 0u);
+        for (quint32 t : {0u, 1u, 90u, 91u, 1000u, 0xFFFFFFFFu}) {
+            EXPECT_FALSE(a.Advance(t)) << name.toStdString() << " " << t;
+            EXPECT_EQ(a.FrameIndex, 0);
+        }
+        // The still picture is its own current frame.
+        EXPECT_EQ(&a.CurrentFrame(), a.Strip.get());
+    }
+}
+
+TEST_F(AnimatorTest, StillPictureTakesTheBottomLeftColourAsTransparent)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(kBlue);
+    picture.setPixel(2, 1, kRed.rgb());
+    picture.setPixel(3, 0, kBlue.rgb());
+    ASSERT_TRUE(picture.save(home.filePath(QStringLiteral("Images/p.bmp"))));
+    TMyAnimator a(QStringLiteral("Images\\p.bmp"));
+    ASSERT_TRUE(a.Activate(false));
+    EXPECT_FALSE(a.Animate);
+    const QImage &strip = a.Strip->Image;
+    EXPECT_TRUE(a.Strip->Transparent);
+    EXPECT_EQ(qAlpha(strip.pixel(0, 2)), 0);
+    EXPECT_EQ(qAlpha(strip.pixel(3, 0)), 0);
+    EXPECT_EQ(QColor(strip.pixel(2, 1)), kRed);
+}
+
+TEST_F(AnimatorTest, DamagedGifKeepsTheFramesBeforeTheDamage)
+{
+    const QList<QPair<QColor, int>> frames = {{kRed, 0}, {kGreen, 30}, {kBlue, 50}};
+    const QString two = home.filePath(gif(QStringLiteral("two.gif"), frames.mid(0, 2), 16, 16));
+    const QString three = home.filePath(gif(QStringLiteral("cut.gif"), frames, 16, 16));
+    // The first two frames are written alike in both files; the third is
+    // cut in the middle of its data.
+    const qint64 twoFrames = QFileInfo(two).size() - 1; // without the trailer
+    QFile f(three);
+    ASSERT_TRUE(f.resize(twoFrames + (QFileInfo(three).size() - twoFrames) / 2));
+    TMyAnimator a(QStringLiteral("Images/cut.gif"));
+    ASSERT_TRUE(a.Activate(true));
+    EXPECT_FALSE(a.LoadFailed);
+    EXPECT_EQ(a.FrameCount, 2);
+    EXPECT_EQ(a.Delays, (QList<int>{90, 300}));
+    EXPECT_EQ(AnimatorUnit::ReadGifDelays(three), (QList<int>{0, 300}));
+}
+
+TEST_F(AnimatorTest, UnreadablePictureIsOneErrorAndNoPicture)
+{
+    ASSERT_TRUE(testutil::writeBytes(home.filePath(QStringLiteral("Images/bad.gif")), "GIF89a nonsense"));
+    ASSERT_TRUE(testutil::writeBytes(home.filePath(QStringLiteral("Images/bad.png")), "not a picture"));
+    // A GIF whose only image is cut short: no frame is whole.
+    const QString cut = home.filePath(gif(QStringLiteral("cutone.gif"), {{kRed, 0}}, 16, 16));
+    ASSERT_TRUE(QFile(cut).resize(QFileInfo(cut).size() - 4));
+    struct Case {
+        const char *Name;
+        QString File;
+        const char *Reported; // the file named by the error; none without
+    };
+    const Case cases[] = {
+        {"missing GIF", QStringLiteral("Images\\none.gif"), "Images/none.gif"},
+        {"missing still picture", QStringLiteral("Images/none.png"), "Images/none.png"},
+        {"damaged GIF", QStringLiteral("Images/bad.gif"), "Images/bad.gif"},
+        {"damaged still picture", QStringLiteral("Images/bad.png"), "Images/bad.png"},
+        {"GIF with its only image cut", QStringLiteral("Images/cutone.gif"), "Images/cutone.gif"},
+        // A type without a picture is not an error.
+        {"no name", QString(), nullptr},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = ErrorList().size();
+        TMyAnimator a(c.File);
+        EXPECT_FALSE(a.Activate(true)) << c.Name;
+        EXPECT_FALSE(a.Activate(true)) << c.Name;
+        EXPECT_TRUE(a.LoadFailed) << c.Name;
+        EXPECT_FALSE(a.Loaded()) << c.Name;
+        EXPECT_FALSE(a.Animate) << c.Name;
+        EXPECT_EQ(a.Width(), 0) << c.Name;
+        EXPECT_EQ(a.Height(), 0) << c.Name;
+        EXPECT_FALSE(a.Advance(100)) << c.Name;
+        EXPECT_TRUE(a.CurrentFrame().Empty()) << c.Name;
+        EXPECT_EQ(ErrorList().size(), before + (c.Reported ? 1 : 0)) << c.Name;
+        if (c.Reported) {
+            EXPECT_TRUE(LastError().contains(QLatin1String(c.Reported))) << c.Name;
+        }
+    }
+}
+
+TEST_F(AnimatorTest, UnloadLoadsAgainOnTheNextActivate)
+{
+    const QString name = gif(QStringLiteral("u.gif"), {{kRed, 0}, {kGreen, 0}});
+    TMyAnimator a(name);
+    ASSERT_TRUE(a.Activate(true));
+    ASSERT_TRUE(a.Advance(100));
+    a.Unload();
+    EXPECT_FALSE(a.Loaded());
+    EXPECT_EQ(a.FrameIndex, 0);
+    EXPECT_EQ(a.FrameCount, 0);
+    EXPECT_TRUE(a.Delays.isEmpty());
+    EXPECT_EQ(a.TotalTime, 0u);
+    ASSERT_TRUE(a.Activate(true));
+    EXPECT_EQ(a.FrameCount, 2);
+}
+
+TEST_F(AnimatorTest, DevicesOfOneTypeShareTheFrame)
+{
+    addGroup(1, gif(QStringLiteral("blink.gif"), {{kRed, 0}, {kGreen, 0}}, 10, 10));
+    addGroup(2, gif(QStringLiteral("other.gif"), {{kBlue, 50}, {kRed, 50}}, 10, 10));
+    TMap map;
+    TDevice *a = addDevice(map, 1, 1, 0, 0);
+    TDevice *b = addDevice(map, 2, 1, 40, 0);
+    TDevice *c = addDevice(map, 3, 2, 80, 0);
+    EXPECT_EQ(a->Width, 16);
+    EXPECT_EQ(a->Height, 16);
+    auto frameColour = [&map](const TDevice *d) {
+        QImage image(120, 40, QImage::Format_RGB32);
+        QPainter painter(&image);
+        MapDraw::DrawMap(painter, map);
+        painter.end();
+        return QColor(image.pixel(d->Left + 3 + 5, d->Top + 3 + 5));
+    };
+    // Blink: 90 + 90 ms; the other type: 500 + 500 ms (blue, then red).
+    struct Tick {
+        quint32 Time;
+        QList<const TDevice *> Redrawn;
+        QColor Blink; // the frame both devices of the blinking type show
+    };
+    const Tick ticks[] = {
+        {10, {}, kRed},       // the first frame everywhere
+        {95, {a, b}, kGreen}, // both devices of the type move on together
+        {150, {}, kGreen},
+        {200, {a, b}, kRed},  // 200 mod 180 = 20
+        {560, {c}, kRed},     // blink at 20 again; the other type at its second frame
+    };
+    for (const Tick &t : ticks) {
+        const QList<QRect> changed = MapDraw::AnimateStep(map, t.Time);
+        QList<QRect> expected;
+        for (const TDevice *d : t.Redrawn)
+            expected.append(QRect(d->Left, d->Top, d->Width, d->Height));
+        EXPECT_EQ(changed, expected) << t.Time;
+        EXPECT_EQ(frameColour(a), t.Blink) << t.Time;
+        EXPECT_EQ(frameColour(b), t.Blink) << t.Time;
+    }
+    EXPECT_EQ(frameColour(c), kRed);
+}
+
+TEST_F(AnimatorTest, ChangedPictureNameLoadsTheNewFile)
+{
+    TGroup *g = addGroup(1, gif(QStringLiteral("small.gif"), {{kRed, 0}}, 8, 8));
+    const QString big = gif(QStringLiteral("big.gif"), {{kGreen, 0}}, 20, 12);
+    TMap map;
+    TDevice *d = addDevice(map, 1, 1, 0, 0);
+    EXPECT_EQ(d->Width, 14);
+    TMyAnimator *before = g->GetGifPing();
+    EXPECT_EQ(g->GetGifPing(), before); // kept between uses
+    g->SetPingImageFileName(big);
+    EXPECT_EQ(g->GetGifPing()->Width(), 20);
+    d->Update();
+    EXPECT_EQ(d->Width, 26);
+    EXPECT_EQ(d->Height, 18);
+    // Assign drops the loaded pictures too.
+    TGroup copy;
+    copy.Assign(*g);
+    EXPECT_EQ(copy.GetGifPing()->Width(), 20);
+    EXPECT_NE(copy.GetGifPing(), g->GetGifPing());
+}
+
+TEST_F(AnimatorTest, MissingPictureDrawsThePlaceholderWithOneError)
+{
+    addGroup(1, QStringLiteral("Images\\Off\\Gone.gif"));
+    TMap map;
+    map.Appearance.BackGroundColor = clTeal;
+    const qsizetype before = ErrorList().size();
+    TDevice *a = addDevice(map, 1, 1, 10, 10);
+    TDevice *b = addDevice(map, 2, 1, 60, 10);
+    // A plain 20 x 20 body with the caption under it.
+    EXPECT_EQ(a->Width, 20);
+    EXPECT_EQ(a->Height, 20);
+    QImage image(100, 60, QImage::Format_RGB32);
+    for (int round = 0; round < 2; ++round) {
+        QPainter painter(&image);
+        MapDraw::DrawMap(painter, map);
+        painter.end();
+        EXPECT_TRUE(MapDraw::AnimateStep(map, 1000u * quint32(round + 1)).isEmpty());
+    }
+    // One error for the file, however many devices and drawings.
+    EXPECT_EQ(ErrorList().size(), before + 1);
+    EXPECT_TRUE(LastError().contains(QStringLiteral("Gone.gif")));
+    const QColor teal(0, 128, 128);
+    for (const TDevice *d : {a, b}) {
+        for (int y = d->Top; y < d->Top + d->Height; ++y)
+            for (int x = d->Left; x < d->Left + d->Width; ++x)
+                ASSERT_EQ(QColor(image.pixel(x, y)), teal) << x << "," << y;
+        // The caption is drawn all the same.
+        bool ink = false;
+        for (int y = d->CaptionTop; y < d->CaptionTop + d->CaptionHeight; ++y)
+            for (int x = d->CaptionLeft; x < d->CaptionLeft + d->CaptionWidth; ++x)
+                ink = ink || QColor(image.pixel(x, y)) != teal;
+        EXPECT_TRUE(ink);
+    }
+}
+
+} // namespace
