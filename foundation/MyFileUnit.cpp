@@ -239,33 +239,33 @@ bool TMyFile::OpenLocal(int mode)
         // Replace atomically: hold the lock on the file being replaced, write
         // the new content aside and put it in place at Close, so a crash or a
         // write error never leaves a half-written file.
-        fHandle = OpenNoEintr(path, O_WRONLY);
-        if (fHandle < 0 && errno == ENOENT) {
-            fHandle = OpenNoEintr(path, O_WRONLY | O_CREAT | O_EXCL);
-            fCreatedEmpty = fHandle >= 0;
+        handle_ = OpenNoEintr(path, O_WRONLY);
+        if (handle_ < 0 && errno == ENOENT) {
+            handle_ = OpenNoEintr(path, O_WRONLY | O_CREAT | O_EXCL);
+            fCreatedEmpty = handle_ >= 0;
         }
-        if (fHandle < 0)
+        if (handle_ < 0)
             return false;
         auto save = std::make_unique<QSaveFile>(fileName_);
-        if (IsFolder(fHandle) || !LockForWriting(fHandle) || !save->open(QIODevice::WriteOnly)) {
+        if (IsFolder(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly)) {
             Close();
             return false;
         }
-        fSave = std::move(save);
+        save_ = std::move(save);
         return true;
     }
 
     int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (mode & MyFile::ModeOpenAlways)
         flags |= O_CREAT;
-    fHandle = OpenNoEintr(path, flags);
-    if (fHandle < 0) {
+    handle_ = OpenNoEintr(path, flags);
+    if (handle_ < 0) {
         missing_ = errno == ENOENT;
         return false;
     }
-    if (IsFolder(fHandle) || (write && !LockForWriting(fHandle))) {
-        ::close(fHandle);
-        fHandle = -1;
+    if (IsFolder(handle_) || (write && !LockForWriting(handle_))) {
+        ::close(handle_);
+        handle_ = -1;
         return false;
     }
     return true;
@@ -346,19 +346,19 @@ void TMyFile::SetFTPError(const char *prefix, int code)
 bool TMyFile::Close()
 {
     bool ok = true;
-    if (fSave) {
-        ok = fSave->commit();
-        fSave.reset();
+    if (save_) {
+        ok = save_->commit();
+        save_.reset();
         if (ok)
             fCreatedEmpty = false;
     }
-    if (fHandle >= 0) {
+    if (handle_ >= 0) {
         // A file created only to hold the lock of a replacement that never
         // happened goes again; nobody else could write it meanwhile.
         if (fCreatedEmpty)
             ::unlink(QFile::encodeName(fileName_).constData());
-        ::close(fHandle);
-        fHandle = -1;
+        ::close(handle_);
+        handle_ = -1;
     }
     fCreatedEmpty = false;
     ftp_.reset();
@@ -369,7 +369,7 @@ bool TMyFile::Close()
 
 bool TMyFile::IsOpen() const
 {
-    return fHandle >= 0 || ftp_;
+    return handle_ >= 0 || ftp_;
 }
 
 bool TMyFile::IsFTP() const
@@ -402,10 +402,10 @@ bool TMyFile::ReadAll(QByteArray &text)
         }
         return true;
     }
-    if (fHandle < 0 || fSave)
+    if (handle_ < 0 || save_)
         return false;
     struct stat st {};
-    if (fstat(fHandle, &st) != 0 || lseek(fHandle, 0, SEEK_SET) != 0)
+    if (fstat(handle_, &st) != 0 || lseek(handle_, 0, SEEK_SET) != 0)
         return false;
     text.resize(static_cast<qsizetype>(st.st_size));
     qint64 got = 0;
@@ -446,14 +446,14 @@ bool TMyFile::Write(const QByteArray &text)
     }
     if (text.isEmpty())
         return IsOpen();
-    if (fSave)
-        return fSave->write(text) == text.size();
-    if (fHandle < 0)
+    if (save_)
+        return save_->write(text) == text.size();
+    if (handle_ < 0)
         return false;
     const char *p = text.constData();
     qint64 left = text.size();
     while (left > 0) {
-        const ssize_t n = ::write(fHandle, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(handle_, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -471,20 +471,20 @@ bool TMyFile::WriteLn(const QByteArray &text)
 
 bool TMyFile::Seek(qint64 offset, MyFile::Origin origin)
 {
-    if (fSave) {
+    if (save_) {
         qint64 target = offset;
         if (origin == MyFile::Origin::Current)
-            target += fSave->pos();
+            target += save_->pos();
         else if (origin == MyFile::Origin::End)
-            target += fSave->size();
-        return target >= 0 && fSave->seek(target);
+            target += save_->size();
+        return target >= 0 && save_->seek(target);
     }
-    if (fHandle < 0)
+    if (handle_ < 0)
         return false;
     const int whence = origin == MyFile::Origin::Start ? SEEK_SET
                        : origin == MyFile::Origin::Current ? SEEK_CUR
                                                            : SEEK_END;
-    return lseek(fHandle, offset, whence) >= 0;
+    return lseek(handle_, offset, whence) >= 0;
 }
 
 bool TMyFile::SeekToStart()
@@ -507,12 +507,12 @@ bool TMyFile::SeekToEnd()
 
 bool TMyFile::GetSize(qint64 &size)
 {
-    if (fSave) {
-        size = fSave->size();
+    if (save_) {
+        size = save_->size();
         return true;
     }
     struct stat st {};
-    if (fHandle < 0 || fstat(fHandle, &st) != 0)
+    if (handle_ < 0 || fstat(handle_, &st) != 0)
         return false;
     size = st.st_size;
     return true;
@@ -521,10 +521,10 @@ bool TMyFile::GetSize(qint64 &size)
 bool TMyFile::Read(char *buffer, qint64 count, qint64 &read)
 {
     read = 0;
-    if (fHandle < 0 || fSave || count < 0)
+    if (handle_ < 0 || save_ || count < 0)
         return false;
     while (read < count) {
-        const ssize_t n = ::read(fHandle, buffer + read, static_cast<size_t>(count - read));
+        const ssize_t n = ::read(handle_, buffer + read, static_cast<size_t>(count - read));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -558,7 +558,7 @@ bool TMyFile::ReadInt16(qint16 &value)
 
 bool TMyFile::GetTime(QDateTime &time)
 {
-    const int fd = fSave ? fSave->handle() : fHandle;
+    const int fd = save_ ? save_->handle() : handle_;
     struct stat st {};
     if (ftp_ || fd < 0 || fstat(fd, &st) != 0)
         return false;
@@ -569,10 +569,10 @@ bool TMyFile::GetTime(QDateTime &time)
 
 bool TMyFile::SetTime(const QDateTime &time)
 {
-    const int fd = fSave ? fSave->handle() : fHandle;
+    const int fd = save_ ? save_->handle() : handle_;
     if (ftp_ || fd < 0 || !time.isValid())
         return false;
-    if (fSave && !fSave->flush())
+    if (save_ && !save_->flush())
         return false;
     const qint64 ms = time.toMSecsSinceEpoch();
     timespec times[2];
@@ -585,12 +585,12 @@ bool TMyFile::SetTime(const QDateTime &time)
 
 bool TMyFile::Truncate()
 {
-    if (fSave)
-        return fSave->resize(fSave->pos());
-    if (fHandle < 0)
+    if (save_)
+        return save_->resize(save_->pos());
+    if (handle_ < 0)
         return false;
-    const off_t pos = lseek(fHandle, 0, SEEK_CUR);
-    return pos >= 0 && ftruncate(fHandle, pos) == 0;
+    const off_t pos = lseek(handle_, 0, SEEK_CUR);
+    return pos >= 0 && ftruncate(handle_, pos) == 0;
 }
 
 QString TMyFile::ErrorText() const

@@ -118,8 +118,8 @@ private:
     bool OpenFTP();
     void SetFTPError(const char *prefix, int code);
 
-    int fHandle = -1;      // the local file, or the locked file being replaced
-    std::unique_ptr<QSaveFile> fSave; // pending replacement (ModeCreateAlways)
+    int handle_ = -1;      // the local file, or the locked file being replaced
+    std::unique_ptr<QSaveFile> save_; // pending replacement (ModeCreateAlways)
     bool fCreatedEmpty = false;       // Open created the file only to lock it
     std::unique_ptr<TFTP> ftp_;
     bool appendMode_ = false;
