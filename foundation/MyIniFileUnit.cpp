@@ -125,6 +125,21 @@ int TKeyList::ReadInteger(const QString &key, int def) const
     return n;
 }
 
+QString TKeyReader::ReadStringAt(const QString &key, int position) const
+{
+    const std::vector<TIniEntry> &entries = list_.Entries;
+    if (position >= 0 && size_t(position) < entries.size() && entries[size_t(position)].Key == key)
+        return entries[size_t(position)].Value;
+    if (!keys_) {
+        keys_.emplace();
+        keys_->Reserve(qsizetype(entries.size()));
+        for (const TIniEntry &e : entries)
+            keys_->Add(e.Key);
+    }
+    const int i = keys_->IndexOf(key);
+    return i < 0 ? QString() : entries[size_t(i)].Value;
+}
+
 TSubSection *TSection::FindSubSection(const QString &name) const
 {
     for (const auto &sub : SubSections) {
@@ -536,8 +551,9 @@ bool TMyIniFile::ReadStrings(const QString &key, QStringList &list) const
     // A damaged Count must not make millions of empty lines: a list can
     // hold no more items than the sub-section has entries.
     count = int(std::min<size_t>(size_t(count), sub->Entries.size()));
+    const TKeyReader items(*sub);
     for (int i = 0; i < count; ++i)
-        list.append(sub->ReadStringAt(QStringLiteral("Item") + QString::number(i), i + 1));
+        list.append(items.ReadStringAt(QStringLiteral("Item") + QString::number(i), i + 1));
     return true;
 }
 

@@ -10,6 +10,7 @@
 // building a file of many sections_ costs no more than sorting them.
 #include "ColorUnit.h"
 #include "FontTextUnit.h"
+#include "MyStrUnit.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TIniEntry {
@@ -41,6 +43,23 @@ public:
     // walk a large section without a search per key.
     QString ReadStringAt(const QString &key, int position) const;
     int ReadInteger(const QString &key, int def) const;
+};
+
+// Reads many keys of one long list, each most likely at a known position:
+// a key found there costs nothing, any other is looked up in an index of
+// the keys made at the first miss, so reading every key of a list in any
+// order stays linear in its length. The list must not change meanwhile.
+class TKeyReader {
+public:
+    explicit TKeyReader(const TKeyList &list) : list_(list) {}
+
+    const TKeyList &List() const { return list_; }
+    // What list.ReadStringAt(key, position) gives.
+    QString ReadStringAt(const QString &key, int position) const;
+
+private:
+    const TKeyList &list_;
+    mutable std::optional<TTextIndex> keys_;
 };
 
 class TSubSection : public TKeyList {

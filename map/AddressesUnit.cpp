@@ -40,13 +40,11 @@ QString TAddresses::GetAddressesAsStr() const
 void TAddresses::SetAddressesFromStr(const QString &text)
 {
     Clear();
-    QStringList seen;
+    TTextIndex seen;
     for (const QString &piece : text.split(QLatin1Char(';'))) {
         const QString token = TrimSpaces(piece);
-        if (token.isEmpty() || seen.contains(token, Qt::CaseInsensitive))
-            continue;
-        seen.append(token);
-        AddAddress(token);
+        if (!token.isEmpty() && seen.AddUnique(token))
+            AddAddress(token);
     }
 }
 

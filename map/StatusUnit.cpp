@@ -18,7 +18,11 @@ const char *const codeTexts[] = {nullptr, "1", "0", "-1", "-0"};
 
 TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName) {}
 
-bool TLastStatus::Load() { return ini_.Load() || ini_.LoadState() == TMyIniFile::TLoadState::Missing; }
+bool TLastStatus::Load()
+{
+    reader_.reset();
+    return ini_.Load() || ini_.LoadState() == TMyIniFile::TLoadState::Missing;
+}
 
 bool TLastStatus::Save()
 {
@@ -55,13 +59,18 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
 
 bool TLastStatus::OpenMapSection(const QString &mapFileName)
 {
+    reader_.reset();
     ini_.Current = findMapSection(mapFileName);
     return ini_.Current != nullptr;
 }
 
 int TLastStatus::Get(int id, int positionHint) const
 {
-    const QString value = ini_.ReadStringAt(QString::number(id), positionHint);
+    if (!ini_.Current)
+        return 0;
+    if (!reader_ || &reader_->List() != ini_.Current)
+        reader_.emplace(*ini_.Current);
+    const QString value = reader_->ReadStringAt(QString::number(id), positionHint);
     for (int code = 1; code <= 4; ++code) {
         if (value == QLatin1String(codeTexts[code]))
             return code;
@@ -71,6 +80,7 @@ int TLastStatus::Get(int id, int positionHint) const
 
 void TLastStatus::BeginMapSection(const QString &mapFileName)
 {
+    reader_.reset();
     TSection *section = findMapSection(mapFileName);
     if (!section) {
         ini_.AddSection(mapFileName);
@@ -90,6 +100,7 @@ void TLastStatus::BeginMapSection(const QString &mapFileName)
 
 void TLastStatus::Add(int id, int code)
 {
+    reader_.reset();
     if (code >= 1 && code <= 4)
         ini_.WriteString(QString::number(id), QLatin1String(codeTexts[code]));
 }

@@ -7,6 +7,7 @@
 #include "MyIniFileUnit.h"
 
 #include <QString>
+#include <optional>
 
 class TLastStatus {
 public:
@@ -38,5 +39,8 @@ public:
 private:
     TSection *findMapSection(const QString &mapFileName) const;
     TMyIniFile ini_;
+    // Reads the current section for Get; made at the first Get after the
+    // current section changed.
+    mutable std::optional<TKeyReader> reader_;
     bool reorder_ = false;
 };

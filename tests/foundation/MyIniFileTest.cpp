@@ -203,6 +203,41 @@ TEST(MyIniFile, SectionsStaySortedIgnoringCaseWithTiesInOrder)
     EXPECT_EQ(ini.Current, a);
 }
 
+// Reading every key of a list by position falls back to an index for the
+// keys not found in their place, with the answers of the plain search: the
+// first key equal ignoring case.
+TEST(MyIniFile, KeyReaderAnswersAsTheSearchDoes)
+{
+    TMyIniFile ini = fromText("[S]\r\n a=1\r\n B=2\r\n b=3\r\n A=4\r\n \xC3\x9F=5\r\n ss=6\r\n "
+                              "\xC3\x84=7\r\n");
+    ASSERT_TRUE(ini.OpenSection("S"));
+    const TKeyReader reader(*ini.Current);
+    const struct {
+        const char *key;
+        int position;
+    } cases[] = {{"a", 0}, {"A", 0}, {"A", 3}, {"a", 3}, {"b", 1}, {"b", 2}, {"B", 2}, {"\xC3\x9F", 4},
+                 {"SS", 4}, {"ss", 4}, {"\xC3\xA4", 6}, {"\xC3\x84", -1}, {"none", 0}, {"a", 99}, {"b", -5}};
+    for (const auto &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        SCOPED_TRACE(c.key + std::to_string(c.position));
+        EXPECT_EQ(reader.ReadStringAt(key, c.position), ini.Current->ReadStringAt(key, c.position));
+    }
+    EXPECT_EQ(reader.ReadStringAt("A", 0), "1");
+    EXPECT_EQ(reader.ReadStringAt("A", 3), "4");
+    EXPECT_EQ(reader.ReadStringAt("b", 2), "3");
+    EXPECT_EQ(reader.ReadStringAt("b", 1), "2"); // another case there: the first equal
+    EXPECT_EQ(reader.ReadStringAt("SS", 4), "6");
+
+    // Lists written in another order, with keys in other letter cases and
+    // repeated: each item is the first of its key.
+    TMyIniFile lists = fromText("[D]\r\n [Hint]\r\n  Count=4\r\n  Item3=d\r\n  ITEM1=b\r\n  Item0=a\r\n"
+                                "  item1=x\r\n  Item2=c\r\n  Item3=y\r\n");
+    ASSERT_TRUE(lists.OpenSection("D"));
+    QStringList items;
+    ASSERT_TRUE(lists.ReadStrings("Hint", items));
+    EXPECT_EQ(items, QStringList({"a", "b", "c", "d"}));
+}
+
 TEST(MyIniFile, SectionOrderIsQtsCaseInsensitiveOrderForAnyName)
 {
     // ASCII letters next to the characters between the two cases, names that
