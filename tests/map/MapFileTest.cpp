@@ -355,6 +355,41 @@ TEST_F(MapFileTest, LongListsLoadWholeAndRight)
     MapsUnit::SSaveStatus(); // frees the states loaded
 }
 
+// Whatever "Addresses" a map holds, the file a load of it saves is the file
+// it gives back: what the reader drops at the end of a line (control
+// characters) never stays in an address.
+TEST_F(MapFileTest, OddAddressesSettleInOneSave)
+{
+    struct Case {
+        QByteArray addresses;
+        QByteArray saved; // the "Addresses" line of the first save, empty for none
+    };
+    const Case cases[] = {
+        {"\x01;", ""},
+        {"\x01", ""},
+        {";\t;\x1e ;", ""},
+        {"\t;a", " Addresses=a\r\n"},
+        {"a;b\x01", " Addresses=a; b\r\n"},
+        {"a\x02;B;\x03" "b", " Addresses=a; B\r\n"},
+        {"\x7f;", " Addresses=\x7f\r\n"},
+        {"\x1f;a", " Addresses=\x1f; a\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addresses.toHex().toStdString());
+        put("Maps/odd.map", "[Device0]\r\n Name=x\r\n ID=1\r\n Address=h\r\n Addresses=" + c.addresses + "\r\n");
+        QByteArray saves[2];
+        for (QByteArray &saved : saves) {
+            TMap map;
+            map.Load(QStringLiteral("Maps/odd.map"), true);
+            ASSERT_TRUE(map.Save()) << map.LastError.toStdString();
+            saved = readBytes(home.filePath("Maps/odd.map"));
+        }
+        EXPECT_EQ(saves[1], saves[0]);
+        const qsizetype at = saves[0].indexOf(" Addresses=");
+        EXPECT_EQ(at < 0 ? QByteArray() : saves[0].mid(at, saves[0].indexOf('\n', at) + 1 - at), c.saved);
+    }
+}
+
 // Every open map measures its captions with its own name font and indent and
 // moves its own lines, whichever map is current (or none).
 TEST_F(MapFileTest, DevicesUseTheirOwnMap)
