@@ -398,6 +398,14 @@ bool TMyIniFile::EraseSection(const QString &name)
     return true;
 }
 
+void TMyIniFile::RenameSection(TSection *section, const QString &name)
+{
+    section->Name = oneLine(name);
+    // Sorted again whole at the next lookup: the sort is stable, so sections
+    // of equal names keep their order, as parsing the saved text would.
+    sortedCount_ = 0;
+}
+
 // ------------------------------------------------------------------ writers
 
 void TMyIniFile::WriteString(const QString &key, const QString &value)

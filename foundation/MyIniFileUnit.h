@@ -112,6 +112,9 @@ public:
     bool OpenSection(const QString &name);
     TSection *FindSection(const QString &name) const;
     bool EraseSection(const QString &name);
+    // Gives a held section another name and its place in the order among
+    // the others, as a file read back would have it.
+    void RenameSection(TSection *section, const QString &name);
 
     // Writers append to the current section and do nothing without one.
     void WriteString(const QString &key, const QString &value);

@@ -26,15 +26,6 @@ bool TLastStatus::Load()
 
 bool TLastStatus::Save()
 {
-    if (reorder_) {
-        // A renamed section may belong elsewhere in the order: parse the
-        // text again, which sorts it the way every file is sorted.
-        const QString text = ini_.SaveToText();
-        while (!ini_.Sections().empty())
-            ini_.EraseSection(ini_.Sections().front()->Name);
-        ini_.LoadFromText(text);
-        reorder_ = false;
-    }
     const bool isNew = !ini_.FileName.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive) &&
                        !QFileInfo::exists(ini_.FileName);
     if (!ini_.Save())
@@ -90,11 +81,8 @@ void TLastStatus::BeginMapSection(const QString &mapFileName)
     // (differing in case) is never the one replaced.
     section->Entries.clear();
     section->SubSections.clear();
-    if (section->Name != mapFileName) {
-        if (section->Name.compare(mapFileName, Qt::CaseInsensitive) != 0)
-            reorder_ = true;
-        section->Name = mapFileName;
-    }
+    if (section->Name != mapFileName)
+        ini_.RenameSection(section, mapFileName);
     ini_.Current = section;
 }
 

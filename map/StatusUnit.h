@@ -42,5 +42,4 @@ private:
     // Reads the current section for Get; made at the first Get after the
     // current section changed.
     mutable std::optional<TKeyReader> reader_;
-    bool reorder_ = false;
 };

@@ -203,6 +203,35 @@ TEST(MyIniFile, SectionsStaySortedIgnoringCaseWithTiesInOrder)
     EXPECT_EQ(ini.Current, a);
 }
 
+// A renamed section takes its place in the order, so that every lookup,
+// erasing included, still finds every section; equal names keep the order
+// they had, as reading the saved text back would give them.
+TEST(MyIniFile, RenamedSectionsKeepTheOrderValid)
+{
+    TMyIniFile ini = fromText("[Maps/a.map]\r\n k=1\r\n[Maps0.map]\r\n k=2\r\n[b]\r\n k=3\r\n[c]\r\n k=4\r\n"
+                              "[B]\r\n k=5\r\n");
+    ASSERT_EQ(sectionNames(ini), QStringList({"b", "B", "c", "Maps/a.map", "Maps0.map"}));
+    // "\\" sorts after "0" where "/" sorts before it.
+    ini.RenameSection(ini.FindSection("Maps/a.map"), "Maps\\a.map");
+    ini.RenameSection(ini.FindSection("c"), "b");
+    EXPECT_EQ(sectionNames(ini), QStringList({"b", "B", "b", "Maps0.map", "Maps\\a.map"}));
+    EXPECT_EQ(ini.SaveToText(), "[b]\r\n k=3\r\n[B]\r\n k=5\r\n[b]\r\n k=4\r\n[Maps0.map]\r\n k=2\r\n"
+                                "[Maps\\a.map]\r\n k=1\r\n");
+    for (const char *name : {"Maps\\a.map", "maps0.MAP", "b"}) {
+        ASSERT_NE(ini.FindSection(name), nullptr) << name;
+        EXPECT_EQ(ini.FindSection(name)->Name.compare(QString::fromLatin1(name), Qt::CaseInsensitive), 0);
+    }
+    // Current stays on the renamed section; line breaks never enter a name.
+    ASSERT_TRUE(ini.OpenSection("Maps0.map"));
+    TSection *current = ini.Current;
+    ini.RenameSection(current, "A\r\n[Lock]");
+    EXPECT_EQ(ini.Current, current);
+    EXPECT_EQ(current->Name, "A  [Lock]");
+    // Erasing by the front name empties the file.
+    while (!ini.Sections().empty())
+        ASSERT_TRUE(ini.EraseSection(ini.Sections().front()->Name));
+}
+
 // Reading every key of a list by position falls back to an index for the
 // keys not found in their place, with the answers of the plain search: the
 // first key equal ignoring case.

@@ -390,6 +390,34 @@ TEST_F(MapFileTest, OddAddressesSettleInOneSave)
     }
 }
 
+// A section renamed for its map (another separator) can belong elsewhere in
+// the order; saving, at shutdown too, still writes every section once.
+TEST_F(MapFileTest, StatusSectionRenamedOutOfOrderSaves)
+{
+    const QByteArray before = "[Maps/a.map]\r\n 1=1\r\n[Maps0.map]\r\n 2=0\r\n";
+    const QByteArray after = "[Maps0.map]\r\n 2=0\r\n[Maps\\a.map]\r\n 1=-1\r\n";
+    put("Status.dat", before);
+    {
+        TLastStatus status(home.filePath("Status.dat"));
+        ASSERT_TRUE(status.Load());
+        status.BeginMapSection(QStringLiteral("Maps\\a.map"));
+        status.Add(1, 3);
+        ASSERT_TRUE(status.Save());
+        EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
+        ASSERT_TRUE(status.OpenMapSection(QStringLiteral("Maps0.map")));
+        EXPECT_EQ(status.Get(2, 0), 2);
+    }
+
+    put("Status.dat", before);
+    put("Maps/a.map", "[Device0]\r\n ID=1\r\n");
+    MapsUnit::Init(QStringLiteral("Maps/a.map"));
+    ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
+    EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.Get(0)->Alive);
+    MapsUnit::CurrentMap()->Devices.Get(0)->SuspendPing = true;
+    MapsUnit::Destroy();
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
+}
+
 // Every open map measures its captions with its own name font and indent and
 // moves its own lines, whichever map is current (or none).
 TEST_F(MapFileTest, DevicesUseTheirOwnMap)
