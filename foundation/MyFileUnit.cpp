@@ -2,6 +2,7 @@
 
 #include "SysUnit.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -72,6 +74,17 @@ QByteArray EncodePathSegments(const QString &path)
         out += QUrl::toPercentEncoding(parts[i]);
     }
     return out;
+}
+
+// The fixed name a new file is written under until it is complete: hidden,
+// beside it. A name too long to take the additions is shortened to a hash.
+QByteArray NewFileAside(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray base = path.mid(slash + 1);
+    if (base.size() > NAME_MAX - 5)
+        base = QCryptographicHash::hash(base, QCryptographicHash::Sha256).toHex();
+    return path.left(slash + 1) + '.' + base + ".new";
 }
 
 size_t DiscardBody(char *, size_t size, size_t count, void *)
@@ -239,15 +252,15 @@ bool TMyFile::OpenLocal(int mode)
         // Replace atomically: hold the lock on the file being replaced, write
         // the new content aside and put it in place at Close, so a crash or a
         // write error never leaves a half-written file.
+        const bool ownerOnly = mode & MyFile::ModeOwnerOnly;
         handle_ = OpenNoEintr(path, O_WRONLY);
-        if (handle_ < 0 && errno == ENOENT) {
-            handle_ = OpenNoEintr(path, O_WRONLY | O_CREAT | O_EXCL);
-            fCreatedEmpty = handle_ >= 0;
-        }
+        if (handle_ < 0 && errno == ENOENT)
+            return OpenNewLocal(path, ownerOnly);
         if (handle_ < 0)
             return false;
         auto save = std::make_unique<QSaveFile>(fileName_);
-        if (IsFolder(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly)) {
+        if (IsFolder(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly) ||
+            (ownerOnly && ::fchmod(save->handle(), 0600) != 0)) {
             Close();
             return false;
         }
@@ -269,6 +282,43 @@ bool TMyFile::OpenLocal(int mode)
         return false;
     }
     return true;
+}
+
+bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly)
+{
+    // A name open() does not find may still be taken, by a symbolic link
+    // to nowhere: that is never replaced.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    const QByteArray fresh = NewFileAside(path);
+    // A writer that died leaves its file behind unlocked: it is taken over.
+    // A name that changed hands between the open and the lock (renamed into
+    // place, removed) is opened again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = OpenNoEintr(fresh, O_RDWR | O_CREAT | O_NOFOLLOW, ownerOnly ? 0600 : 0666);
+        if (fd < 0)
+            return false;
+        struct stat held {};
+        struct stat named {};
+        if (!LockForWriting(fd) || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        if (::lstat(fresh.constData(), &named) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        if (::ftruncate(fd, 0) != 0 || (ownerOnly && ::fchmod(fd, 0600) != 0)) {
+            ::close(fd);
+            return false;
+        }
+        handle_ = fd;
+        newPath_ = fresh;
+        return true;
+    }
+    return false;
 }
 
 bool TMyFile::OpenFTP()
@@ -349,18 +399,20 @@ bool TMyFile::Close()
     if (save_) {
         ok = save_->commit();
         save_.reset();
-        if (ok)
-            fCreatedEmpty = false;
+    }
+    if (!newPath_.isEmpty()) {
+        // Still locked by us: nobody else writes or takes it meanwhile.
+        ok = !writeFailed_ && ::fsync(handle_) == 0 &&
+             ::rename(newPath_.constData(), QFile::encodeName(fileName_).constData()) == 0;
+        if (!ok)
+            ::unlink(newPath_.constData());
+        newPath_.clear();
     }
     if (handle_ >= 0) {
-        // A file created only to hold the lock of a replacement that never
-        // happened goes again; nobody else could write it meanwhile.
-        if (fCreatedEmpty)
-            ::unlink(QFile::encodeName(fileName_).constData());
         ::close(handle_);
         handle_ = -1;
     }
-    fCreatedEmpty = false;
+    writeFailed_ = false;
     ftp_.reset();
     appendMode_ = false;
     errorText_.clear();
@@ -402,7 +454,7 @@ bool TMyFile::ReadAll(QByteArray &text)
         }
         return true;
     }
-    if (handle_ < 0 || save_)
+    if (handle_ < 0 || save_ || !newPath_.isEmpty())
         return false;
     struct stat st {};
     if (fstat(handle_, &st) != 0 || lseek(handle_, 0, SEEK_SET) != 0)
@@ -456,8 +508,11 @@ bool TMyFile::Write(const QByteArray &text)
         const ssize_t n = ::write(handle_, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A new file that missed part of its content is never put in place.
+            writeFailed_ = true;
             return false;
+        }
         p += n;
         left -= n;
     }
@@ -521,7 +576,7 @@ bool TMyFile::GetSize(qint64 &size)
 bool TMyFile::Read(char *buffer, qint64 count, qint64 &read)
 {
     read = 0;
-    if (handle_ < 0 || save_ || count < 0)
+    if (handle_ < 0 || save_ || !newPath_.isEmpty() || count < 0)
         return false;
     while (read < count) {
         const ssize_t n = ::read(handle_, buffer + read, static_cast<size_t>(count - read));

@@ -316,7 +316,9 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
     // A local file is written beside the old one and put in its place at
     // Close, so an interrupted save leaves the previous file whole.
     TMyFile f;
-    if (f.Rewrite(FileName) && f.Write(bytes)) {
+    const int mode = MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways |
+                     (OwnerOnly ? MyFile::ModeOwnerOnly : 0);
+    if (f.Open(FileName, mode) && f.Write(bytes)) {
         if (f.Close())
             return true;
     }

@@ -85,6 +85,9 @@ public:
     explicit TMyIniFile(const QString &fileName);
 
     QString FileName;
+    // Save leaves a local file readable and writable by its owner only,
+    // whatever mode it had: for files that can hold secrets.
+    bool OwnerOnly = false;
     // Receives the error text of a failed Save.
     std::function<void(const QString &)> OnError;
     TSection *Current = nullptr;

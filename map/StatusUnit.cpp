@@ -1,8 +1,5 @@
 #include "StatusUnit.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace {
 
 QString slashesEqual(const QString &name)
@@ -16,7 +13,11 @@ const char *const codeTexts[] = {nullptr, "1", "0", "-1", "-0"};
 
 } // namespace
 
-TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName) {}
+TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName)
+{
+    // Map names in it may hold "ftp://" passwords.
+    ini_.OwnerOnly = true;
+}
 
 bool TLastStatus::Load()
 {
@@ -26,13 +27,7 @@ bool TLastStatus::Load()
 
 bool TLastStatus::Save()
 {
-    const bool isNew = !ini_.FileName.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive) &&
-                       !QFileInfo::exists(ini_.FileName);
-    if (!ini_.Save())
-        return false;
-    if (isNew)
-        QFile::setPermissions(ini_.FileName, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return ini_.Save();
 }
 
 TSection *TLastStatus::findMapSection(const QString &mapFileName) const

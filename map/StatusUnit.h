@@ -18,8 +18,7 @@ public:
     // Reads the whole file; a missing file leaves it empty.
     bool Load();
     // Writes the whole file; a file that exists but could not be read is
-    // never overwritten. A file created here is readable by its owner only,
-    // as map names in it may hold "ftp://" passwords.
+    // never overwritten. The file is readable by its owner only.
     bool Save();
 
     // Makes the map's section current: the exact name first, else the first

@@ -13,10 +13,7 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 #include <variant>
 
 namespace {
@@ -417,24 +414,6 @@ QString existingLanguage(const QString &name)
                : QString();
 }
 
-// Creates a missing local file empty and owner-only, so that the save that
-// follows (which keeps an existing file's mode) never leaves it readable by
-// others. True when the file was created here.
-bool createOwnerOnly(const QString &fileName)
-{
-    if (IsFTPPath(fileName))
-        return false;
-    const QByteArray path = QFile::encodeName(fileName);
-    int fd;
-    do
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 namespace Config {
@@ -513,12 +492,11 @@ bool SaveAs(const QString &fileName)
 {
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
+    // The lock verifier and "ftp://" names are in it: owner-only, whatever
+    // mode an existing file had.
+    ini.OwnerOnly = true;
     SaveTo(ini);
-    const bool created = createOwnerOnly(fileName);
-    const bool ok = ini.Save(false);
-    if (!ok && created)
-        QFile::remove(fileName);
-    return ok;
+    return ini.Save(false);
 }
 
 void Destroy()

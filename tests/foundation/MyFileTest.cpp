@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,102 @@ TEST_F(LocalFileTest, ReplaceNeverOverwritesAFolderNorLeavesAFileWhenNothingWasM
     ASSERT_TRUE(first.Write("x"));
     ASSERT_TRUE(first.Close());
     EXPECT_EQ(readBytes(fresh), "x");
+}
+
+// Mode bits of a file, permissions only.
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+TEST_F(LocalFileTest, NewFileStandsUnderItsNameOnlyWhenWhole)
+{
+    const QString fresh = dir.filePath("fresh.ini");
+    const QString aside = dir.filePath(".fresh.ini.new");
+    TMyFile f;
+    ASSERT_TRUE(f.Rewrite(fresh));
+    ASSERT_TRUE(f.Write("first "));
+    // Until Close nothing stands under the name: a reader finds no file,
+    // not an empty one.
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    TMyFile reader;
+    EXPECT_FALSE(reader.Open(fresh, kRead));
+    EXPECT_TRUE(reader.LastErrorWasMissing());
+    ASSERT_TRUE(f.Write("second"));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(readBytes(fresh), "first second");
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"fresh.ini"});
+
+    // A writer killed half-way leaves no file under the name; the next
+    // first save takes its leftover over.
+    const QString other = dir.filePath("other.map");
+    const int status = InChild([&] {
+        TMyFile w;
+        if (!w.Rewrite(other) || !w.Write("half"))
+            return 1;
+        _exit(0);
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    TMyFile again;
+    ASSERT_TRUE(again.Rewrite(other));
+    ASSERT_TRUE(again.Write("whole"));
+    ASSERT_TRUE(again.Close());
+    EXPECT_EQ(readBytes(other), "whole");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".other.map.new")));
+
+    // A name taken by a link to nowhere is not replaced.
+    const QString dangling = dir.filePath("dangling.ini");
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dangling).constData()), 0);
+    TMyFile link;
+    EXPECT_FALSE(link.Rewrite(dangling));
+    EXPECT_EQ(QFileInfo(dangling).symLinkTarget(), dir.filePath("nowhere"));
+
+    // A name too long for the additions is written aside under a hash.
+    const QString longName = dir.filePath(QString(250, QLatin1Char('n')));
+    TMyFile named;
+    ASSERT_TRUE(named.Rewrite(longName));
+    ASSERT_TRUE(named.Write("x"));
+    ASSERT_TRUE(named.Close());
+    EXPECT_EQ(readBytes(longName), "x");
+}
+
+TEST_F(LocalFileTest, OwnerOnlyReplaceLeavesThePrivateMode)
+{
+    constexpr int kOwnerOnly = kReplace | MyFile::ModeOwnerOnly;
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char *what;
+        int before; // -1: no file yet
+        int mode;
+        int after;
+    };
+    const Case cases[] = {
+        {"new, owner only", -1, kOwnerOnly, 0600},
+        {"looser, owner only", 0644, kOwnerOnly, 0600},
+        {"new, plain", -1, kReplace, 0644},
+        {"existing mode kept", 0640, kReplace, 0640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.before >= 0) {
+            ASSERT_TRUE(writeBytes(path, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.before)), 0);
+        }
+        TMyFile f;
+        ASSERT_TRUE(f.Open(path, c.mode));
+        ASSERT_TRUE(f.Write("new"));
+        ASSERT_TRUE(f.Close());
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(modeOf(path), c.after);
+    }
+    ::umask(mask);
 }
 
 TEST_F(LocalFileTest, ReadsWritesAndSeeksInPlace)

@@ -1,21 +1,31 @@
+#include "ClockUnit.h"
 #include "Config.h"
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
+#include "MapsUnit.h"
 #include "MyIniFileUnit.h"
 #include "RecentUnit.h"
+#include "StatusUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,3 +253,116 @@ TEST_F(ConfigTest, EveryStandardTypeHasItsPicturesInTheProgramFolder)
             EXPECT_FALSE(image.isNull()) << qPrintable(name);
         }
 }
+
+namespace {
+
+const QByteArray kMapText = "[Device0]\r\n Name=router\r\n ID=1\r\n Address=10.0.0.1\r\n"
+                            "[Device1]\r\n Name=switch\r\n ID=2\r\n Address=10.0.0.2\r\n";
+
+// A first save cut short leaves no empty or partial settings, map or
+// "Status.dat" file: a child saves a new "Quorvel.ini", map and "Status.dat" over and over in a
+// fresh folder (each removed again, so every save is a first one) until it
+// is killed at a random moment. Whatever the moment, each file is missing
+// or whole: never empty, never partial.
+TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
+{
+    constexpr int kRounds = 200;
+    // The map's modification time: every save writes the same bytes.
+    struct TClockScope {
+        TFixedClock clock;
+        TClockScope()
+        {
+            clock.Time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+            SetClock(&clock);
+        }
+        ~TClockScope() { SetClock(nullptr); }
+    } fixedClock;
+    const QStringList targets = {QStringLiteral("Quorvel.ini"), QStringLiteral("Maps/New.map"),
+                                 QStringLiteral("Status.dat")};
+    ASSERT_TRUE(Config::Init());
+    ASSERT_TRUE(testutil::writeBytes(path("Maps/Source.map"), kMapText));
+    TMap map;
+    map.Load(QStringLiteral("Maps/Source.map"), false);
+    ASSERT_EQ(map.Devices.Count(), 2);
+    const auto saveAll = [&map] {
+        bool ok = Config::SaveConfig();
+        ok = map.SaveAs(QStringLiteral("Maps/New.map")) && ok;
+        TLastStatus status(QStringLiteral("Status.dat"));
+        status.BeginMapSection(QStringLiteral("Maps\\New.map"));
+        status.Remember(1, true, false);
+        status.Remember(2, false, true);
+        return status.Save() && ok;
+    };
+    // What a whole save writes.
+    ASSERT_TRUE(saveAll());
+    QList<QByteArray> whole;
+    for (const QString &t : targets) {
+        whole << testutil::readBytes(path(t));
+        ASSERT_FALSE(whole.back().isEmpty()) << qPrintable(t);
+    }
+
+    std::random_device seeder;
+    const unsigned seed = seeder();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    int cutInside = 0;
+    int withFiles = 0;
+    int damaged = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Maps")));
+        SetProgramFolder(folder.path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) {
+                saveAll();
+                for (const QString &t : targets)
+                    QFile::remove(folder.filePath(t));
+            }
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(useconds_t(delayUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving child ended by itself";
+
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const QString file = folder.filePath(targets[i]);
+            if (QFileInfo::exists(file) && testutil::readBytes(file) != whole[i]) {
+                ++damaged;
+                ADD_FAILURE() << "round " << round << ": " << qPrintable(targets[i]) << " holds "
+                              << QFileInfo(file).size() << " bytes, not " << whole[i].size();
+            }
+        }
+        bool inside = false;
+        bool any = false;
+        QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            any = true;
+            // Only a file being written, under its hidden name, may be cut;
+            // the targets were checked whole above.
+            if (info.fileName().startsWith(QLatin1Char('.'))) {
+                inside = true;
+            } else if (!targets.contains(QDir(folder.path()).relativeFilePath(info.filePath())) &&
+                       info.size() == 0) {
+                ++damaged;
+                ADD_FAILURE() << "round " << round << ": " << qPrintable(info.filePath()) << " is empty";
+            }
+        }
+        cutInside += inside ? 1 : 0;
+        withFiles += any ? 1 : 0;
+    }
+    SetProgramFolder(home.path());
+    std::printf("%d kill -9 rounds (seed %u): %d found files written, %d were cut inside a first save, "
+                "%d files were left empty or partial\n",
+                kRounds, seed, withFiles, cutInside, damaged);
+    EXPECT_EQ(damaged, 0);
+    // The child did save: most rounds find its files.
+    EXPECT_GT(withFiles, kRounds / 2);
+}
+
+} // namespace
