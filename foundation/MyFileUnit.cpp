@@ -1,5 +1,6 @@
 #include "MyFileUnit.h"
 
+#include "PasswordUnit.h"
 #include "SysUnit.h"
 
 #include <QCryptographicHash>
@@ -85,6 +86,23 @@ QByteArray NewFileAside(const QByteArray &path)
     if (base.size() > NAME_MAX - 5)
         base = QCryptographicHash::hash(base, QCryptographicHash::Sha256).toHex();
     return path.left(slash + 1) + '.' + base + ".new";
+}
+
+const QLatin1String kEncipheredMark("{enc}");
+
+// Where the password of an "ftp://" name stands: after the first ":" of the
+// credentials, which end at the first "@", as ParseFTPAddress reads them.
+bool FindFTPPassword(const QString &name, qsizetype &start, qsizetype &length)
+{
+    if (!IsFTPPath(name))
+        return false;
+    const qsizetype at = name.indexOf(QLatin1Char('@'), 6);
+    const qsizetype colon = name.indexOf(QLatin1Char(':'), 6);
+    if (at < 0 || colon < 0 || colon > at)
+        return false;
+    start = colon + 1;
+    length = at - start;
+    return true;
 }
 
 size_t DiscardBody(char *, size_t size, size_t count, void *)
@@ -197,6 +215,33 @@ void BuildFTPAddress(const QString &host, int port, const QString &user, QString
         address += QLatin1Char(':') + QString::number(port);
     if (!path.isEmpty())
         address += QLatin1Char('/') + path;
+}
+
+QString EncipherFTPPassword(const QString &fileName)
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!FindFTPPassword(fileName, start, length) || length == 0)
+        return fileName;
+    // Never the clear text, even when the key cannot be had: the password
+    // is then lost, and asked for again where it is needed.
+    QString stored = fileName;
+    stored.replace(start, length, kEncipheredMark + EncryptPassword(fileName.mid(start, length)));
+    return stored;
+}
+
+QString DecipherFTPPassword(const QString &stored)
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!FindFTPPassword(stored, start, length))
+        return stored;
+    const QStringView password = QStringView(stored).mid(start, length);
+    if (!password.startsWith(kEncipheredMark))
+        return stored;
+    QString fileName = stored;
+    fileName.replace(start, length, DecryptPassword(password.mid(kEncipheredMark.size()).toString()));
+    return fileName;
 }
 
 // --- TMyFile ----------------------------------------------------------------

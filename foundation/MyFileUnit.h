@@ -59,6 +59,15 @@ bool ParseFTPAddress(const QString &text, QString &host, int &port, QString &pat
 void BuildFTPAddress(const QString &host, int port, const QString &user, QString &address, const QString &path,
                      const QString &password);
 
+// A file name as the settings keep it: the password of an "ftp://" name
+// becomes "{enc}" and its enciphered hex form (see EncryptPassword); any
+// other name, and one without a password, is given back as it is.
+QString EncipherFTPPassword(const QString &fileName);
+// The inverse: an "{enc}" password is deciphered, and is empty when it does
+// not decipher on this installation; a password in the clear, as older
+// files hold it, is kept.
+QString DecipherFTPPassword(const QString &stored);
+
 class TMyFile {
 public:
     TMyFile();

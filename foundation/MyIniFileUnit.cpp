@@ -481,6 +481,11 @@ void TMyIniFile::WriteText(const QString &key, const QString &text)
         WriteString(key, text);
 }
 
+void TMyIniFile::WriteFileName(const QString &key, const QString &fileName)
+{
+    WriteString(key, EncipherFTPPassword(fileName));
+}
+
 void TMyIniFile::DeleteKey(const QString &key)
 {
     if (!Current)
@@ -575,6 +580,12 @@ QString TMyIniFile::ReadText(const QString &key, const QString &def) const
         return TrimRightCtl(lines.join(QStringLiteral("\r\n")));
     }
     return ReadString(key, def);
+}
+
+QString TMyIniFile::ReadFileName(const QString &key, const QString &def) const
+{
+    const int i = Current ? Current->IndexOf(key) : -1;
+    return i < 0 ? def : DecipherFTPPassword(Current->Entries[size_t(i)].Value);
 }
 
 bool TMyIniFile::ValueExists(const QString &key) const

@@ -131,6 +131,8 @@ public:
     void WritePoint(const QString &key, const QPoint &point);
     void WriteStrings(const QString &key, const QStringList &list);
     void WriteText(const QString &key, const QString &text);
+    // A file name, the password of an "ftp://" name enciphered.
+    void WriteFileName(const QString &key, const QString &fileName);
     void DeleteKey(const QString &key);
 
     // Readers look in the current section and give the default without one.
@@ -143,6 +145,9 @@ public:
     void ReadPoint(const QString &key, QPoint &point) const;
     bool ReadStrings(const QString &key, QStringList &list) const;
     QString ReadText(const QString &key, const QString &def) const;
+    // A file name as WriteFileName stores it, or in the clear from an older
+    // file; def when the key is missing.
+    QString ReadFileName(const QString &key, const QString &def) const;
     bool ValueExists(const QString &key) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "StatusUnit.h"
 
+#include "MyFileUnit.h"
+
 namespace {
 
 QString slashesEqual(const QString &name)
@@ -15,7 +17,8 @@ const char *const codeTexts[] = {nullptr, "1", "0", "-1", "-0"};
 
 TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName)
 {
-    // Map names in it may hold "ftp://" passwords.
+    // Map names in it may hold "ftp://" passwords (enciphered, or in the
+    // clear from older versions).
     ini_.OwnerOnly = true;
 }
 
@@ -35,9 +38,10 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
     TSection *loose = nullptr;
     const QString wanted = slashesEqual(mapFileName);
     for (const auto &section : ini_.Sections()) {
-        if (section->Name == mapFileName)
+        const QString name = DecipherFTPPassword(section->Name);
+        if (name == mapFileName)
             return section.get();
-        if (!loose && slashesEqual(section->Name).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (!loose && slashesEqual(name).compare(wanted, Qt::CaseInsensitive) == 0)
             loose = section.get();
     }
     return loose;
@@ -67,17 +71,18 @@ int TLastStatus::Get(int id, int positionHint) const
 void TLastStatus::BeginMapSection(const QString &mapFileName)
 {
     reader_.reset();
+    const QString stored = EncipherFTPPassword(mapFileName);
     TSection *section = findMapSection(mapFileName);
     if (!section) {
-        ini_.AddSection(mapFileName);
+        ini_.AddSection(stored);
         return;
     }
     // Emptied in place, so that a section of another map with an equal name
     // (differing in case) is never the one replaced.
     section->Entries.clear();
     section->SubSections.clear();
-    if (section->Name != mapFileName)
-        ini_.RenameSection(section, mapFileName);
+    if (section->Name != stored)
+        ini_.RenameSection(section, stored);
     ini_.Current = section;
 }
 

@@ -23,7 +23,10 @@ public:
 
     // Makes the map's section current: the exact name first, else the first
     // whose name differs only in letter case or in "\" against "/". False
-    // (and no current section) when the map has none.
+    // (and no current section) when the map has none. Map names are given
+    // as the program holds them; the sections of "ftp://" maps are named
+    // with the password enciphered (see EncipherFTPPassword), or in the
+    // clear by older versions.
     bool OpenMapSection(const QString &mapFileName);
     // Code of the device in the current section; positionHint is the
     // device's index in its map file, where its key most likely stands.

@@ -2,6 +2,7 @@
 // end, file times) and over a real FTP server on 127.0.0.1.
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
+#include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
@@ -63,6 +64,68 @@ TEST(FTPAddressTest, ParsesAndComposesBack)
         BuildFTPAddress(host, port, user, address, path, password);
         EXPECT_EQ(address, QLatin1String(c.composed ? c.composed : c.text));
     }
+}
+
+// Stored "ftp://" names keep every part but the password as they were;
+// the password is enciphered under this installation's key.
+TEST(FTPAddressTest, PasswordsAreStoredEnciphered)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(home.path());
+    struct Case {
+        const char *plain;
+        const char *password; // nullptr: stored as it is
+    };
+    const Case cases[] = {
+        {"ftp://joe:se:cret@files.example:2121/maps/sub/Net.map", "se:cret"},
+        {"FTP://Joe:pw@Host/a.map", "pw"},
+        {"ftp://:pw@h", "pw"},
+        {"ftp://u:{enc}literal@h/x", "{enc}literal"},
+        {"ftp://u:p%41ss;w@h:x/p", "p%41ss;w"},
+        {"ftp://u:@h/x", nullptr},
+        {"ftp://joe@h/x.map", nullptr},
+        {"ftp://host/dir/a.map", nullptr},
+        {"ftp://host/dir/a@b.map", nullptr},
+        {"/srv/u:pw@x.map", nullptr},
+        {"Maps\\u:pw@x.map", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plain);
+        const QString plain = QString::fromLatin1(c.plain);
+        const QString stored = EncipherFTPPassword(plain);
+        EXPECT_EQ(DecipherFTPPassword(stored), plain);
+        if (!c.password) {
+            EXPECT_EQ(stored, plain);
+            continue;
+        }
+        const QString password = QString::fromLatin1(c.password);
+        EXPECT_FALSE(stored.contains(password));
+        EXPECT_EQ(stored, QString(plain).replace(password, "{enc}" + EncryptPassword(password)));
+        // Every other part reads as before.
+        QString host[2], path[2], pw[2], user[2];
+        int port[2] = {};
+        for (int i : {0, 1})
+            ParseFTPAddress(i ? stored : plain, host[i], port[i], path[i], pw[i], user[i]);
+        EXPECT_EQ(host[1], host[0]);
+        EXPECT_EQ(port[1], port[0]);
+        EXPECT_EQ(path[1], path[0]);
+        EXPECT_EQ(user[1], user[0]);
+        EXPECT_EQ(DisplayFileName(stored), DisplayFileName(plain));
+    }
+
+    // Reading: lower-case hex is read; a text that does not decipher here
+    // (another installation's, damaged) leaves the password empty; a
+    // password in the clear from an older file is kept.
+    const QString hex = EncryptPassword("pw");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}" + hex.toLower() + "@h/x"), "ftp://u:pw@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}" + hex.left(hex.size() - 2) + "@h/x"), "ftp://u:@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}zz@h/x"), "ftp://u:@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{ENC}41@h/x"), "ftp://u:{ENC}41@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:clear@h/x"), "ftp://u:clear@h/x");
+    SetProgramFolder(oldFolder);
 }
 
 // --- local files ------------------------------------------------------------

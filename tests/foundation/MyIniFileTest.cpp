@@ -267,6 +267,32 @@ TEST(MyIniFile, KeyReaderAnswersAsTheSearchDoes)
     EXPECT_EQ(items, QStringList({"a", "b", "c", "d"}));
 }
 
+// File names keep "ftp://" passwords enciphered in the text; older files
+// with passwords in the clear read the same.
+TEST(MyIniFile, FileNamesStoreFtpPasswordsEnciphered)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(home.path());
+    TMyIniFile ini(QString{});
+    ini.AddSection("S");
+    ini.WriteFileName("Remote", "ftp://u:s3cret@h/x.map");
+    ini.WriteFileName("Local", "Maps\\x.map");
+    const QString text = ini.SaveToText();
+    EXPECT_FALSE(text.contains("s3cret"));
+    EXPECT_TRUE(text.contains(" Remote=ftp://u:{enc}")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" Local=Maps\\x.map\r\n"));
+
+    TMyIniFile back = fromText(text + " Old=ftp://u:s3cret@h/y.map\r\n");
+    ASSERT_TRUE(back.OpenSection("S"));
+    EXPECT_EQ(back.ReadFileName("Remote", "?"), "ftp://u:s3cret@h/x.map");
+    EXPECT_EQ(back.ReadFileName("Local", "?"), "Maps\\x.map");
+    EXPECT_EQ(back.ReadFileName("Old", "?"), "ftp://u:s3cret@h/y.map");
+    EXPECT_EQ(back.ReadFileName("Missing", "ftp://d:ef@h"), "ftp://d:ef@h");
+    SetProgramFolder(oldFolder);
+}
+
 TEST(MyIniFile, SectionOrderIsQtsCaseInsensitiveOrderForAnyName)
 {
     // ASCII letters next to the characters between the two cases, names that

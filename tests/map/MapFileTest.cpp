@@ -418,6 +418,40 @@ TEST_F(MapFileTest, StatusSectionRenamedOutOfOrderSaves)
     EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
 }
 
+// The section of an "ftp://" map is named with its password enciphered; one
+// named in the clear by an older version is found and renamed when written.
+TEST_F(MapFileTest, StatusSectionsOfFtpMapsHoldNoPassword)
+{
+    const QString name = QStringLiteral("ftp://maps:Pw-4711@127.0.0.1:2121/Net.map");
+    const QByteArray foreign = "[ftp://other:{enc}01AB@127.0.0.1/Old.map]\r\n 4=1\r\n";
+    put("Status.dat", "[FTP://maps:Pw-4711@127.0.0.1:2121/Net.map]\r\n 1=1\r\n 2=-0\r\n" + foreign);
+    {
+        TLastStatus status(home.filePath("Status.dat"));
+        ASSERT_TRUE(status.Load());
+        ASSERT_TRUE(status.OpenMapSection(name));
+        EXPECT_EQ(status.Get(1, 0), 1);
+        EXPECT_EQ(status.Get(2, 1), 4);
+        status.BeginMapSection(name);
+        status.Add(1, 2);
+        ASSERT_TRUE(status.Save());
+    }
+    const QByteArray saved = readBytes(home.filePath("Status.dat"));
+    EXPECT_FALSE(saved.contains("Pw-4711")) << saved.constData();
+    EXPECT_TRUE(saved.contains("[ftp://maps:{enc}")) << saved.constData();
+    EXPECT_TRUE(saved.contains("@127.0.0.1:2121/Net.map]\r\n 1=0\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains(foreign)) << saved.constData();
+
+    TLastStatus again(home.filePath("Status.dat"));
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.OpenMapSection(name));
+    EXPECT_EQ(again.Get(1, 0), 2);
+    // Saving again changes nothing: the same password gives the same text.
+    again.BeginMapSection(name);
+    again.Add(1, 2);
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), saved);
+}
+
 // Every open map measures its captions with its own name font and indent and
 // moves its own lines, whichever map is current (or none).
 TEST_F(MapFileTest, DevicesUseTheirOwnMap)
