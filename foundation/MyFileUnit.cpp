@@ -1,7 +1,9 @@
 #include "MyFileUnit.h"
 
+#include "PasswordUnit.h"
 #include "SysUnit.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -72,6 +75,34 @@ QByteArray EncodePathSegments(const QString &path)
         out += QUrl::toPercentEncoding(parts[i]);
     }
     return out;
+}
+
+// The fixed name a new file is written under until it is complete: hidden,
+// beside it. A name too long to take the additions is shortened to a hash.
+QByteArray NewFileAside(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray base = path.mid(slash + 1);
+    if (base.size() > NAME_MAX - 5)
+        base = QCryptographicHash::hash(base, QCryptographicHash::Sha256).toHex();
+    return path.left(slash + 1) + '.' + base + ".new";
+}
+
+const QLatin1String kEncipheredMark("{enc}");
+
+// Where the password of an "ftp://" name stands: after the first ":" of the
+// credentials, which end at the first "@", as ParseFTPAddress reads them.
+bool FindFTPPassword(const QString &name, qsizetype &start, qsizetype &length)
+{
+    if (!IsFTPPath(name))
+        return false;
+    const qsizetype at = name.indexOf(QLatin1Char('@'), 6);
+    const qsizetype colon = name.indexOf(QLatin1Char(':'), 6);
+    if (at < 0 || colon < 0 || colon > at)
+        return false;
+    start = colon + 1;
+    length = at - start;
+    return true;
 }
 
 size_t DiscardBody(char *, size_t size, size_t count, void *)
@@ -186,6 +217,33 @@ void BuildFTPAddress(const QString &host, int port, const QString &user, QString
         address += QLatin1Char('/') + path;
 }
 
+QString EncipherFTPPassword(const QString &fileName)
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!FindFTPPassword(fileName, start, length) || length == 0)
+        return fileName;
+    // Never the clear text, even when the key cannot be had: the password
+    // is then lost, and asked for again where it is needed.
+    QString stored = fileName;
+    stored.replace(start, length, kEncipheredMark + EncryptPassword(fileName.mid(start, length)));
+    return stored;
+}
+
+QString DecipherFTPPassword(const QString &stored)
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (!FindFTPPassword(stored, start, length))
+        return stored;
+    const QStringView password = QStringView(stored).mid(start, length);
+    if (!password.startsWith(kEncipheredMark))
+        return stored;
+    QString fileName = stored;
+    fileName.replace(start, length, DecryptPassword(password.mid(kEncipheredMark.size()).toString()));
+    return fileName;
+}
+
 // --- TMyFile ----------------------------------------------------------------
 
 struct TMyFile::TFTP {
@@ -239,36 +297,73 @@ bool TMyFile::OpenLocal(int mode)
         // Replace atomically: hold the lock on the file being replaced, write
         // the new content aside and put it in place at Close, so a crash or a
         // write error never leaves a half-written file.
-        fHandle = OpenNoEintr(path, O_WRONLY);
-        if (fHandle < 0 && errno == ENOENT) {
-            fHandle = OpenNoEintr(path, O_WRONLY | O_CREAT | O_EXCL);
-            fCreatedEmpty = fHandle >= 0;
-        }
-        if (fHandle < 0)
+        const bool ownerOnly = mode & MyFile::ModeOwnerOnly;
+        handle_ = OpenNoEintr(path, O_WRONLY);
+        if (handle_ < 0 && errno == ENOENT)
+            return OpenNewLocal(path, ownerOnly);
+        if (handle_ < 0)
             return false;
         auto save = std::make_unique<QSaveFile>(fileName_);
-        if (IsFolder(fHandle) || !LockForWriting(fHandle) || !save->open(QIODevice::WriteOnly)) {
+        if (IsFolder(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly) ||
+            (ownerOnly && ::fchmod(save->handle(), 0600) != 0)) {
             Close();
             return false;
         }
-        fSave = std::move(save);
+        save_ = std::move(save);
         return true;
     }
 
     int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (mode & MyFile::ModeOpenAlways)
         flags |= O_CREAT;
-    fHandle = OpenNoEintr(path, flags);
-    if (fHandle < 0) {
+    handle_ = OpenNoEintr(path, flags);
+    if (handle_ < 0) {
         missing_ = errno == ENOENT;
         return false;
     }
-    if (IsFolder(fHandle) || (write && !LockForWriting(fHandle))) {
-        ::close(fHandle);
-        fHandle = -1;
+    if (IsFolder(handle_) || (write && !LockForWriting(handle_))) {
+        ::close(handle_);
+        handle_ = -1;
         return false;
     }
     return true;
+}
+
+bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly)
+{
+    // A name open() does not find may still be taken, by a symbolic link
+    // to nowhere: that is never replaced.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    const QByteArray fresh = NewFileAside(path);
+    // A writer that died leaves its file behind unlocked: it is taken over.
+    // A name that changed hands between the open and the lock (renamed into
+    // place, removed) is opened again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = OpenNoEintr(fresh, O_RDWR | O_CREAT | O_NOFOLLOW, ownerOnly ? 0600 : 0666);
+        if (fd < 0)
+            return false;
+        struct stat held {};
+        struct stat named {};
+        if (!LockForWriting(fd) || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        if (::lstat(fresh.constData(), &named) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        if (::ftruncate(fd, 0) != 0 || (ownerOnly && ::fchmod(fd, 0600) != 0)) {
+            ::close(fd);
+            return false;
+        }
+        handle_ = fd;
+        newPath_ = fresh;
+        return true;
+    }
+    return false;
 }
 
 bool TMyFile::OpenFTP()
@@ -346,21 +441,23 @@ void TMyFile::SetFTPError(const char *prefix, int code)
 bool TMyFile::Close()
 {
     bool ok = true;
-    if (fSave) {
-        ok = fSave->commit();
-        fSave.reset();
-        if (ok)
-            fCreatedEmpty = false;
+    if (save_) {
+        ok = save_->commit();
+        save_.reset();
     }
-    if (fHandle >= 0) {
-        // A file created only to hold the lock of a replacement that never
-        // happened goes again; nobody else could write it meanwhile.
-        if (fCreatedEmpty)
-            ::unlink(QFile::encodeName(fileName_).constData());
-        ::close(fHandle);
-        fHandle = -1;
+    if (!newPath_.isEmpty()) {
+        // Still locked by us: nobody else writes or takes it meanwhile.
+        ok = !writeFailed_ && ::fsync(handle_) == 0 &&
+             ::rename(newPath_.constData(), QFile::encodeName(fileName_).constData()) == 0;
+        if (!ok)
+            ::unlink(newPath_.constData());
+        newPath_.clear();
     }
-    fCreatedEmpty = false;
+    if (handle_ >= 0) {
+        ::close(handle_);
+        handle_ = -1;
+    }
+    writeFailed_ = false;
     ftp_.reset();
     appendMode_ = false;
     errorText_.clear();
@@ -369,7 +466,7 @@ bool TMyFile::Close()
 
 bool TMyFile::IsOpen() const
 {
-    return fHandle >= 0 || ftp_;
+    return handle_ >= 0 || ftp_;
 }
 
 bool TMyFile::IsFTP() const
@@ -402,10 +499,10 @@ bool TMyFile::ReadAll(QByteArray &text)
         }
         return true;
     }
-    if (fHandle < 0 || fSave)
+    if (handle_ < 0 || save_ || !newPath_.isEmpty())
         return false;
     struct stat st {};
-    if (fstat(fHandle, &st) != 0 || lseek(fHandle, 0, SEEK_SET) != 0)
+    if (fstat(handle_, &st) != 0 || lseek(handle_, 0, SEEK_SET) != 0)
         return false;
     text.resize(static_cast<qsizetype>(st.st_size));
     qint64 got = 0;
@@ -446,18 +543,21 @@ bool TMyFile::Write(const QByteArray &text)
     }
     if (text.isEmpty())
         return IsOpen();
-    if (fSave)
-        return fSave->write(text) == text.size();
-    if (fHandle < 0)
+    if (save_)
+        return save_->write(text) == text.size();
+    if (handle_ < 0)
         return false;
     const char *p = text.constData();
     qint64 left = text.size();
     while (left > 0) {
-        const ssize_t n = ::write(fHandle, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(handle_, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A new file that missed part of its content is never put in place.
+            writeFailed_ = true;
             return false;
+        }
         p += n;
         left -= n;
     }
@@ -471,20 +571,20 @@ bool TMyFile::WriteLn(const QByteArray &text)
 
 bool TMyFile::Seek(qint64 offset, MyFile::Origin origin)
 {
-    if (fSave) {
+    if (save_) {
         qint64 target = offset;
         if (origin == MyFile::Origin::Current)
-            target += fSave->pos();
+            target += save_->pos();
         else if (origin == MyFile::Origin::End)
-            target += fSave->size();
-        return target >= 0 && fSave->seek(target);
+            target += save_->size();
+        return target >= 0 && save_->seek(target);
     }
-    if (fHandle < 0)
+    if (handle_ < 0)
         return false;
     const int whence = origin == MyFile::Origin::Start ? SEEK_SET
                        : origin == MyFile::Origin::Current ? SEEK_CUR
                                                            : SEEK_END;
-    return lseek(fHandle, offset, whence) >= 0;
+    return lseek(handle_, offset, whence) >= 0;
 }
 
 bool TMyFile::SeekToStart()
@@ -507,12 +607,12 @@ bool TMyFile::SeekToEnd()
 
 bool TMyFile::GetSize(qint64 &size)
 {
-    if (fSave) {
-        size = fSave->size();
+    if (save_) {
+        size = save_->size();
         return true;
     }
     struct stat st {};
-    if (fHandle < 0 || fstat(fHandle, &st) != 0)
+    if (handle_ < 0 || fstat(handle_, &st) != 0)
         return false;
     size = st.st_size;
     return true;
@@ -521,10 +621,10 @@ bool TMyFile::GetSize(qint64 &size)
 bool TMyFile::Read(char *buffer, qint64 count, qint64 &read)
 {
     read = 0;
-    if (fHandle < 0 || fSave || count < 0)
+    if (handle_ < 0 || save_ || !newPath_.isEmpty() || count < 0)
         return false;
     while (read < count) {
-        const ssize_t n = ::read(fHandle, buffer + read, static_cast<size_t>(count - read));
+        const ssize_t n = ::read(handle_, buffer + read, static_cast<size_t>(count - read));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -558,7 +658,7 @@ bool TMyFile::ReadInt16(qint16 &value)
 
 bool TMyFile::GetTime(QDateTime &time)
 {
-    const int fd = fSave ? fSave->handle() : fHandle;
+    const int fd = save_ ? save_->handle() : handle_;
     struct stat st {};
     if (ftp_ || fd < 0 || fstat(fd, &st) != 0)
         return false;
@@ -569,10 +669,10 @@ bool TMyFile::GetTime(QDateTime &time)
 
 bool TMyFile::SetTime(const QDateTime &time)
 {
-    const int fd = fSave ? fSave->handle() : fHandle;
+    const int fd = save_ ? save_->handle() : handle_;
     if (ftp_ || fd < 0 || !time.isValid())
         return false;
-    if (fSave && !fSave->flush())
+    if (save_ && !save_->flush())
         return false;
     const qint64 ms = time.toMSecsSinceEpoch();
     timespec times[2];
@@ -585,12 +685,12 @@ bool TMyFile::SetTime(const QDateTime &time)
 
 bool TMyFile::Truncate()
 {
-    if (fSave)
-        return fSave->resize(fSave->pos());
-    if (fHandle < 0)
+    if (save_)
+        return save_->resize(save_->pos());
+    if (handle_ < 0)
         return false;
-    const off_t pos = lseek(fHandle, 0, SEEK_CUR);
-    return pos >= 0 && ftruncate(fHandle, pos) == 0;
+    const off_t pos = lseek(handle_, 0, SEEK_CUR);
+    return pos >= 0 && ftruncate(handle_, pos) == 0;
 }
 
 QString TMyFile::ErrorText() const

@@ -22,6 +22,8 @@ enum : int {
     ModeOpenAlways = 4,   // create when missing
     ModeCreateAlways = 8, // replace: written aside, put in place at Close
     ModeUnbuffered = 16,  // accepted, no effect here
+    ModeOwnerOnly = 32,   // with ModeCreateAlways: the file put in place is
+                          // readable and writable by its owner only
 };
 
 enum class Origin { Start, Current, End };
@@ -57,6 +59,15 @@ bool ParseFTPAddress(const QString &text, QString &host, int &port, QString &pat
 void BuildFTPAddress(const QString &host, int port, const QString &user, QString &address, const QString &path,
                      const QString &password);
 
+// A file name as the settings keep it: the password of an "ftp://" name
+// becomes "{enc}" and its enciphered hex form (see EncryptPassword); any
+// other name, and one without a password, is given back as it is.
+QString EncipherFTPPassword(const QString &fileName);
+// The inverse: an "{enc}" password is deciphered, and is empty when it does
+// not decipher on this installation; a password in the clear, as older
+// files hold it, is kept.
+QString DecipherFTPPassword(const QString &stored);
+
 class TMyFile {
 public:
     TMyFile();
@@ -67,8 +78,11 @@ public:
     // Closes what is open, then opens name (relative names go under the
     // program folder). Local: mode bits as MyFile::Mode*; any write access
     // takes a lock that refuses a second writer, in this process or another,
-    // while readers still open. FTP: logs in and changes to the directory of
-    // the address; the mode is not used.
+    // while readers still open. A replaced file that does not exist yet is
+    // written under a fixed hidden name beside it (".name.new"), which holds
+    // the lock, and is renamed into place at Close: no file stands under the
+    // name before its whole content does. FTP: logs in and changes to the
+    // directory of the address; the mode is not used.
     bool Open(const QString &name, int mode);
     // Open for read, write and replace.
     bool Rewrite(const QString &name);
@@ -115,12 +129,14 @@ public:
 private:
     struct TFTP;
     bool OpenLocal(int mode);
+    bool OpenNewLocal(const QByteArray &path, bool ownerOnly);
     bool OpenFTP();
     void SetFTPError(const char *prefix, int code);
 
-    int fHandle = -1;      // the local file, or the locked file being replaced
-    std::unique_ptr<QSaveFile> fSave; // pending replacement (ModeCreateAlways)
-    bool fCreatedEmpty = false;       // Open created the file only to lock it
+    int handle_ = -1;      // the local file, or the locked file being replaced
+    std::unique_ptr<QSaveFile> save_; // pending replacement of an existing file
+    QByteArray newPath_;              // pending new file: handle_ writes it here
+    bool writeFailed_ = false;
     std::unique_ptr<TFTP> ftp_;
     bool appendMode_ = false;
     bool missing_ = false;

@@ -125,6 +125,21 @@ int TKeyList::ReadInteger(const QString &key, int def) const
     return n;
 }
 
+QString TKeyReader::ReadStringAt(const QString &key, int position) const
+{
+    const std::vector<TIniEntry> &entries = list_.Entries;
+    if (position >= 0 && size_t(position) < entries.size() && entries[size_t(position)].Key == key)
+        return entries[size_t(position)].Value;
+    if (!keys_) {
+        keys_.emplace();
+        keys_->Reserve(qsizetype(entries.size()));
+        for (const TIniEntry &e : entries)
+            keys_->Add(e.Key);
+    }
+    const int i = keys_->IndexOf(key);
+    return i < 0 ? QString() : entries[size_t(i)].Value;
+}
+
 TSubSection *TSection::FindSubSection(const QString &name) const
 {
     for (const auto &sub : SubSections) {
@@ -301,7 +316,9 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
     // A local file is written beside the old one and put in its place at
     // Close, so an interrupted save leaves the previous file whole.
     TMyFile f;
-    if (f.Rewrite(FileName) && f.Write(bytes)) {
+    const int mode = MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways |
+                     (OwnerOnly ? MyFile::ModeOwnerOnly : 0);
+    if (f.Open(FileName, mode) && f.Write(bytes)) {
         if (f.Close())
             return true;
     }
@@ -383,6 +400,14 @@ bool TMyIniFile::EraseSection(const QString &name)
     return true;
 }
 
+void TMyIniFile::RenameSection(TSection *section, const QString &name)
+{
+    section->Name = oneLine(name);
+    // Sorted again whole at the next lookup: the sort is stable, so sections
+    // of equal names keep their order, as parsing the saved text would.
+    sortedCount_ = 0;
+}
+
 // ------------------------------------------------------------------ writers
 
 void TMyIniFile::WriteString(const QString &key, const QString &value)
@@ -454,6 +479,11 @@ void TMyIniFile::WriteText(const QString &key, const QString &text)
         WriteStrings(key, SplitLines(text));
     else
         WriteString(key, text);
+}
+
+void TMyIniFile::WriteFileName(const QString &key, const QString &fileName)
+{
+    WriteString(key, EncipherFTPPassword(fileName));
 }
 
 void TMyIniFile::DeleteKey(const QString &key)
@@ -536,8 +566,9 @@ bool TMyIniFile::ReadStrings(const QString &key, QStringList &list) const
     // A damaged Count must not make millions of empty lines: a list can
     // hold no more items than the sub-section has entries.
     count = int(std::min<size_t>(size_t(count), sub->Entries.size()));
+    const TKeyReader items(*sub);
     for (int i = 0; i < count; ++i)
-        list.append(sub->ReadStringAt(QStringLiteral("Item") + QString::number(i), i + 1));
+        list.append(items.ReadStringAt(QStringLiteral("Item") + QString::number(i), i + 1));
     return true;
 }
 
@@ -549,6 +580,12 @@ QString TMyIniFile::ReadText(const QString &key, const QString &def) const
         return TrimRightCtl(lines.join(QStringLiteral("\r\n")));
     }
     return ReadString(key, def);
+}
+
+QString TMyIniFile::ReadFileName(const QString &key, const QString &def) const
+{
+    const int i = Current ? Current->IndexOf(key) : -1;
+    return i < 0 ? def : DecipherFTPPassword(Current->Entries[size_t(i)].Value);
 }
 
 bool TMyIniFile::ValueExists(const QString &key) const

@@ -10,6 +10,7 @@
 // building a file of many sections_ costs no more than sorting them.
 #include "ColorUnit.h"
 #include "FontTextUnit.h"
+#include "MyStrUnit.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TIniEntry {
@@ -43,6 +45,23 @@ public:
     int ReadInteger(const QString &key, int def) const;
 };
 
+// Reads many keys of one long list, each most likely at a known position:
+// a key found there costs nothing, any other is looked up in an index of
+// the keys made at the first miss, so reading every key of a list in any
+// order stays linear in its length. The list must not change meanwhile.
+class TKeyReader {
+public:
+    explicit TKeyReader(const TKeyList &list) : list_(list) {}
+
+    const TKeyList &List() const { return list_; }
+    // What list.ReadStringAt(key, position) gives.
+    QString ReadStringAt(const QString &key, int position) const;
+
+private:
+    const TKeyList &list_;
+    mutable std::optional<TTextIndex> keys_;
+};
+
 class TSubSection : public TKeyList {
 public:
     using TKeyList::TKeyList;
@@ -66,6 +85,9 @@ public:
     explicit TMyIniFile(const QString &fileName);
 
     QString FileName;
+    // Save leaves a local file readable and writable by its owner only,
+    // whatever mode it had: for files that can hold secrets.
+    bool OwnerOnly = false;
     // Receives the error text of a failed Save.
     std::function<void(const QString &)> OnError;
     TSection *Current = nullptr;
@@ -93,6 +115,9 @@ public:
     bool OpenSection(const QString &name);
     TSection *FindSection(const QString &name) const;
     bool EraseSection(const QString &name);
+    // Gives a held section another name and its place in the order among
+    // the others, as a file read back would have it.
+    void RenameSection(TSection *section, const QString &name);
 
     // Writers append to the current section and do nothing without one.
     void WriteString(const QString &key, const QString &value);
@@ -106,6 +131,8 @@ public:
     void WritePoint(const QString &key, const QPoint &point);
     void WriteStrings(const QString &key, const QStringList &list);
     void WriteText(const QString &key, const QString &text);
+    // A file name, the password of an "ftp://" name enciphered.
+    void WriteFileName(const QString &key, const QString &fileName);
     void DeleteKey(const QString &key);
 
     // Readers look in the current section and give the default without one.
@@ -118,6 +145,9 @@ public:
     void ReadPoint(const QString &key, QPoint &point) const;
     bool ReadStrings(const QString &key, QStringList &list) const;
     QString ReadText(const QString &key, const QString &def) const;
+    // A file name as WriteFileName stores it, or in the clear from an older
+    // file; def when the key is missing.
+    QString ReadFileName(const QString &key, const QString &def) const;
     bool ValueExists(const QString &key) const;
 
 private:

@@ -61,12 +61,53 @@ QString JoinStrings(const QStringList &list, const QString &separator)
     return list.join(separator);
 }
 
+void TTextIndex::Reserve(qsizetype count)
+{
+    texts_.reserve(count);
+    first_.reserve(count);
+}
+
+void TTextIndex::Add(const QString &text)
+{
+    const QString folded = text.toCaseFolded();
+    if (!first_.contains(folded))
+        first_.insert(folded, int(texts_.size()));
+    texts_.append(text);
+}
+
+bool TTextIndex::AddUnique(const QString &text)
+{
+    if (IndexOf(text) >= 0)
+        return false;
+    Add(text);
+    return true;
+}
+
+int TTextIndex::IndexOf(const QString &text) const
+{
+    // Case-insensitive comparison folds character by character exactly as
+    // toCaseFolded() does, so equal texts share their folded form; the
+    // comparison still has the last word, and should a folded form ever
+    // hold texts it tells apart, the walk finds the first equal one.
+    const auto at = first_.constFind(text.toCaseFolded());
+    if (at == first_.cend())
+        return -1;
+    if (texts_[*at].compare(text, Qt::CaseInsensitive) == 0)
+        return *at;
+    for (qsizetype i = 0; i < texts_.size(); ++i) {
+        if (texts_[i].compare(text, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
 void SplitUnique(QStringList &list, const QString &text)
 {
     list.clear();
+    TTextIndex seen;
     QString token;
     auto flush = [&] {
-        if (!token.isEmpty() && !list.contains(token, Qt::CaseInsensitive))
+        if (!token.isEmpty() && seen.AddUnique(token))
             list.append(token);
         token.clear();
     };

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -15,6 +16,28 @@
 #include <QTime>
 
 // ---- Splitting, joining, searching ----
+
+// Texts in the order added, found again ignoring letter case exactly as
+// QString::compare(a, b, Qt::CaseInsensitive) == 0 finds them, the first
+// added winning. A lookup is a hash of the case-folded text, so reading a
+// long list whose every item is looked up stays linear in its length.
+class TTextIndex {
+public:
+    void Reserve(qsizetype count);
+    // Adds the text at the next position.
+    void Add(const QString &text);
+    // Adds the text only when no equal one is held; True when it was added.
+    bool AddUnique(const QString &text);
+    // Position of the first text equal to this one, -1 when none.
+    int IndexOf(const QString &text) const;
+    bool Contains(const QString &text) const { return IndexOf(text) >= 0; }
+    int Count() const { return int(texts_.size()); }
+
+private:
+    QStringList texts_;
+    // Folded text -> first position holding it.
+    QHash<QString, int> first_;
+};
 
 // Pieces between separators; empty pieces are skipped.
 void SplitStr(const QString &text, QChar separator, QStringList &list);

@@ -40,13 +40,14 @@ QString TAddresses::GetAddressesAsStr() const
 void TAddresses::SetAddressesFromStr(const QString &text)
 {
     Clear();
-    QStringList seen;
+    TTextIndex seen;
     for (const QString &piece : text.split(QLatin1Char(';'))) {
-        const QString token = TrimSpaces(piece);
-        if (token.isEmpty() || seen.contains(token, Qt::CaseInsensitive))
-            continue;
-        seen.append(token);
-        AddAddress(token);
+        // Control characters go with the blanks: at the end of the line the
+        // file's reader drops them, so an address kept with them would not
+        // come back from the map file it is saved to.
+        const QString token = TrimCtl(piece);
+        if (!token.isEmpty() && seen.AddUnique(token))
+            AddAddress(token);
     }
 }
 

@@ -39,9 +39,9 @@ public:
 
     // Map-file "Addresses": the addresses joined with "; ".
     QString GetAddressesAsStr() const;
-    // Clears, then one item per ";"-separated token, blanks around it
-    // removed; empty tokens and repeats (letter case ignored, first spelling
-    // kept) are dropped.
+    // Clears, then one item per ";"-separated token, blanks and control
+    // characters around it removed; empty tokens and repeats (letter case
+    // ignored, first spelling kept) are dropped.
     void SetAddressesFromStr(const QString &text);
     // Map-file "AddressesPos": "[X;Y]" per item, nothing between.
     QString GetPositionsAsStr() const;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 namespace DeviceUnit {
 
@@ -362,14 +363,15 @@ void TDevice::LinkBinded(const TDevices &devices)
     BindedDevices.clear();
     QStringList tokens;
     SplitUnique(tokens, Binded);
+    // Texts that differ can name one ID ("5", "05", "+5").
+    std::unordered_set<int> bound;
     for (const QString &token : tokens) {
         bool ok = false;
         int id = token.toInt(&ok);
         if (!ok)
             id = -1;
         const TDevice *target = devices.FindByID(id);
-        if (target && target != this &&
-            std::find(BindedDevices.begin(), BindedDevices.end(), id) == BindedDevices.end())
+        if (target && target != this && bound.insert(id).second)
             BindedDevices.push_back(id);
     }
     Binded.clear();

@@ -12,7 +12,7 @@ void TMapsHistory::LoadConfig(TMyIniFile &settings)
             break;
         auto item = std::make_unique<TMapsHistoryItem>();
         settings.ReadPoint(QStringLiteral("Pos"), item->Pos);
-        item->File = settings.ReadString(QStringLiteral("File"), QString());
+        item->File = settings.ReadFileName(QStringLiteral("File"), QString());
         Add(std::move(item));
     }
 }
@@ -22,7 +22,7 @@ void TMapsHistory::SaveConfig(TMyIniFile &settings) const
     for (int i = 0; i < Count(); ++i) {
         const TMapsHistoryItem &item = *Get(i);
         settings.AddSection(QStringLiteral("Map") + QString::number(i));
-        settings.WriteString(QStringLiteral("File"), item.File);
+        settings.WriteFileName(QStringLiteral("File"), item.File);
         if (!item.Pos.isNull())
             settings.WritePoint(QStringLiteral("Pos"), item.Pos);
     }

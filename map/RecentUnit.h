@@ -1,7 +1,8 @@
 #pragma once
 // The recently used map files, most recent first, each with the scroll
 // position the map was left at. Stored in "Quorvel.ini" as "Map0", "Map1",
-// ... with "File" and "Pos"; only the main settings save writes them.
+// ... with "File" (the password of an "ftp://" name enciphered) and "Pos";
+// only the main settings save writes them.
 #include "OwnedList.h"
 
 #include <QPoint>

@@ -1,7 +1,6 @@
 #include "StatusUnit.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "MyFileUnit.h"
 
 namespace {
 
@@ -16,28 +15,22 @@ const char *const codeTexts[] = {nullptr, "1", "0", "-1", "-0"};
 
 } // namespace
 
-TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName) {}
+TLastStatus::TLastStatus(const QString &fileName) : ini_(fileName)
+{
+    // Map names in it may hold "ftp://" passwords (enciphered, or in the
+    // clear from older versions).
+    ini_.OwnerOnly = true;
+}
 
-bool TLastStatus::Load() { return ini_.Load() || ini_.LoadState() == TMyIniFile::TLoadState::Missing; }
+bool TLastStatus::Load()
+{
+    reader_.reset();
+    return ini_.Load() || ini_.LoadState() == TMyIniFile::TLoadState::Missing;
+}
 
 bool TLastStatus::Save()
 {
-    if (reorder_) {
-        // A renamed section may belong elsewhere in the order: parse the
-        // text again, which sorts it the way every file is sorted.
-        const QString text = ini_.SaveToText();
-        while (!ini_.Sections().empty())
-            ini_.EraseSection(ini_.Sections().front()->Name);
-        ini_.LoadFromText(text);
-        reorder_ = false;
-    }
-    const bool isNew = !ini_.FileName.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive) &&
-                       !QFileInfo::exists(ini_.FileName);
-    if (!ini_.Save())
-        return false;
-    if (isNew)
-        QFile::setPermissions(ini_.FileName, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return ini_.Save();
 }
 
 TSection *TLastStatus::findMapSection(const QString &mapFileName) const
@@ -45,9 +38,10 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
     TSection *loose = nullptr;
     const QString wanted = slashesEqual(mapFileName);
     for (const auto &section : ini_.Sections()) {
-        if (section->Name == mapFileName)
+        const QString name = DecipherFTPPassword(section->Name);
+        if (name == mapFileName)
             return section.get();
-        if (!loose && slashesEqual(section->Name).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (!loose && slashesEqual(name).compare(wanted, Qt::CaseInsensitive) == 0)
             loose = section.get();
     }
     return loose;
@@ -55,13 +49,18 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
 
 bool TLastStatus::OpenMapSection(const QString &mapFileName)
 {
+    reader_.reset();
     ini_.Current = findMapSection(mapFileName);
     return ini_.Current != nullptr;
 }
 
 int TLastStatus::Get(int id, int positionHint) const
 {
-    const QString value = ini_.ReadStringAt(QString::number(id), positionHint);
+    if (!ini_.Current)
+        return 0;
+    if (!reader_ || &reader_->List() != ini_.Current)
+        reader_.emplace(*ini_.Current);
+    const QString value = reader_->ReadStringAt(QString::number(id), positionHint);
     for (int code = 1; code <= 4; ++code) {
         if (value == QLatin1String(codeTexts[code]))
             return code;
@@ -71,25 +70,25 @@ int TLastStatus::Get(int id, int positionHint) const
 
 void TLastStatus::BeginMapSection(const QString &mapFileName)
 {
+    reader_.reset();
+    const QString stored = EncipherFTPPassword(mapFileName);
     TSection *section = findMapSection(mapFileName);
     if (!section) {
-        ini_.AddSection(mapFileName);
+        ini_.AddSection(stored);
         return;
     }
     // Emptied in place, so that a section of another map with an equal name
     // (differing in case) is never the one replaced.
     section->Entries.clear();
     section->SubSections.clear();
-    if (section->Name != mapFileName) {
-        if (section->Name.compare(mapFileName, Qt::CaseInsensitive) != 0)
-            reorder_ = true;
-        section->Name = mapFileName;
-    }
+    if (section->Name != stored)
+        ini_.RenameSection(section, stored);
     ini_.Current = section;
 }
 
 void TLastStatus::Add(int id, int code)
 {
+    reader_.reset();
     if (code >= 1 && code <= 4)
         ini_.WriteString(QString::number(id), QLatin1String(codeTexts[code]));
 }

@@ -7,6 +7,7 @@
 #include "MyIniFileUnit.h"
 
 #include <QString>
+#include <optional>
 
 class TLastStatus {
 public:
@@ -17,13 +18,15 @@ public:
     // Reads the whole file; a missing file leaves it empty.
     bool Load();
     // Writes the whole file; a file that exists but could not be read is
-    // never overwritten. A file created here is readable by its owner only,
-    // as map names in it may hold "ftp://" passwords.
+    // never overwritten. The file is readable by its owner only.
     bool Save();
 
     // Makes the map's section current: the exact name first, else the first
     // whose name differs only in letter case or in "\" against "/". False
-    // (and no current section) when the map has none.
+    // (and no current section) when the map has none. Map names are given
+    // as the program holds them; the sections of "ftp://" maps are named
+    // with the password enciphered (see EncipherFTPPassword), or in the
+    // clear by older versions.
     bool OpenMapSection(const QString &mapFileName);
     // Code of the device in the current section; positionHint is the
     // device's index in its map file, where its key most likely stands.
@@ -38,5 +41,7 @@ public:
 private:
     TSection *findMapSection(const QString &mapFileName) const;
     TMyIniFile ini_;
-    bool reorder_ = false;
+    // Reads the current section for Get; made at the first Get after the
+    // current section changed.
+    mutable std::optional<TKeyReader> reader_;
 };

@@ -6,6 +6,7 @@
 #include "GroupUnit.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "ProductUnit.h"
 #include "RecentUnit.h"
@@ -13,10 +14,7 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 #include <variant>
 
 namespace {
@@ -59,6 +57,12 @@ struct TColourField {
     TColor S::*field;
 };
 
+// A file name: the password of an "ftp://" name is stored enciphered.
+template <class S>
+struct TFileNameField {
+    QString S::*field;
+};
+
 // A key whose reading or writing is more than its typed value.
 template <class S>
 struct TOwnKey {
@@ -69,7 +73,9 @@ struct TOwnKey {
 template <class S>
 struct TKey {
     const char *key;
-    std::variant<bool S::*, int S::*, quint8 S::*, QString S::*, TShortCut S::*, TColourField<S>, TOwnKey<S>> field;
+    std::variant<bool S::*, int S::*, quint8 S::*, QString S::*, TShortCut S::*, TColourField<S>, TFileNameField<S>,
+                 TOwnKey<S>>
+        field;
     TWrite write = TWrite::Always;
     // Numbers only.
     TRange range = {};
@@ -98,6 +104,7 @@ void readKey(const TMyIniFile &ini, const TKey<S> &k, S &record)
                        record.*f = TextToShortCut(ini.ReadString(key, ShortCutToText(record.*f)));
                    },
                    [&](TColourField<S> c) { record.*c.field = ReadColorChecked(ini, key, record.*c.field); },
+                   [&](TFileNameField<S> f) { record.*f.field = ini.ReadFileName(key, record.*f.field); },
                    [&](TOwnKey<S> own) { own.read(ini, key, record); },
                },
                k.field);
@@ -110,6 +117,7 @@ bool isDefault(const TKey<S> &k, const S &record)
     return std::visit(TOverload{
                           [&]<class F>(F S::*f) { return record.*f == fresh.*f; },
                           [&](TColourField<S> c) { return record.*c.field == fresh.*c.field; },
+                          [&](TFileNameField<S> f) { return record.*f.field == fresh.*f.field; },
                           [](TOwnKey<S>) { return false; },
                       },
                       k.field);
@@ -128,6 +136,7 @@ void writeKey(TMyIniFile &ini, const TKey<S> &k, const S &record)
                    [&](QString S::*f) { ini.WriteString(key, record.*f); },
                    [&](TShortCut S::*f) { ini.WriteString(key, ShortCutToText(record.*f)); },
                    [&](TColourField<S> c) { ini.WriteColor(key, record.*c.field); },
+                   [&](TFileNameField<S> f) { ini.WriteFileName(key, record.*f.field); },
                    [&](TOwnKey<S> own) { own.write(ini, key, record); },
                },
                k.field);
@@ -255,8 +264,8 @@ const TOwnKey<TValues> versionKey = {
 
 // "Config", after the default map appearance.
 const TKey<TValues> configKeys[] = {
-    {"MapFile", &TValues::MapFile},
-    {"PrevMapFile", &TValues::PrevMapFile, TWrite::UnlessDefault},
+    {"MapFile", TFileNameField{&TValues::MapFile}},
+    {"PrevMapFile", TFileNameField{&TValues::PrevMapFile}, TWrite::UnlessDefault},
     {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
     {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {1, INT_MAX, 1}},
     {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
@@ -297,10 +306,10 @@ const TKey<TValues> mapInfoKeys[] = {
 
 const TKey<TValues> exportKeys[] = {
     {"ExportToBitmap", &TValues::ExportToBitmap},
-    {"BitmapFileName", &TValues::BitmapFileName},
+    {"BitmapFileName", TFileNameField{&TValues::BitmapFileName}},
     {"UpdateDesktop", &TValues::UpdateDesktop},
     {"ExportToGif", &TValues::ExportToGif},
-    {"GifFileName", &TValues::GifFileName},
+    {"GifFileName", TFileNameField{&TValues::GifFileName}},
     {"ExportBackground", &TValues::ExportBackground},
 };
 
@@ -318,7 +327,7 @@ const TKey<TValues> createSetupKeys[] = {
     {"PortScan", &TValues::SetupPortScan, TWrite::UnlessDefault},
     {"Inventory", &TValues::SetupInventory, TWrite::UnlessDefault},
     {"InventoryFolder", &TValues::SetupInventoryFolder, TWrite::UnlessDefault},
-    {"DistribFileName", &TValues::DistribFileName},
+    {"DistribFileName", TFileNameField{&TValues::DistribFileName}},
 };
 
 const TKey<TValues> printKeys[] = {
@@ -340,7 +349,7 @@ const TKey<TValues> traceRouteKeys[] = {
     {"UpdateTraceRoute", &TValues::UpdateTraceRoute},
     {"TraceRouteUpdatePeriod", &TValues::TraceRouteUpdatePeriod},
     {"LogTraceRoute", &TValues::LogTraceRoute},
-    {"TraceRouteLogFile", &TValues::TraceRouteLogFile},
+    {"TraceRouteLogFile", TFileNameField{&TValues::TraceRouteLogFile}},
     {"ResolveTraceRouteHostNames", &TValues::ResolveTraceRouteHostNames},
 };
 
@@ -389,8 +398,13 @@ void loadMapsServer(TMyIniFile &ini)
         mapsServerHook.Load(ini);
         return;
     }
-    if (ini.OpenSection(kMapsServer))
-        mapsServerKeys = ini.Current->Entries;
+    if (!ini.OpenSection(kMapsServer))
+        return;
+    // Kept as the program holds them: "ftp://" passwords in the clear,
+    // enciphered again when written.
+    mapsServerKeys = ini.Current->Entries;
+    for (TIniEntry &e : mapsServerKeys)
+        e.Value = DecipherFTPPassword(e.Value);
 }
 
 void saveMapsServer(TMyIniFile &ini)
@@ -403,7 +417,7 @@ void saveMapsServer(TMyIniFile &ini)
         return;
     ini.AddSection(kMapsServer);
     for (const TIniEntry &e : mapsServerKeys)
-        ini.WriteString(e.Key, e.Value);
+        ini.WriteFileName(e.Key, e.Value);
 }
 
 // A language whose file is gone cannot be loaded: the built-in one stands.
@@ -415,24 +429,6 @@ QString existingLanguage(const QString &name)
     return QFileInfo::exists(ProgramFolder() + QStringLiteral("Languages/") + name + QStringLiteral(".lng"))
                ? name
                : QString();
-}
-
-// Creates a missing local file empty and owner-only, so that the save that
-// follows (which keeps an existing file's mode) never leaves it readable by
-// others. True when the file was created here.
-bool createOwnerOnly(const QString &fileName)
-{
-    if (IsFTPPath(fileName))
-        return false;
-    const QByteArray path = QFile::encodeName(fileName);
-    int fd;
-    do
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 } // namespace
@@ -513,12 +509,11 @@ bool SaveAs(const QString &fileName)
 {
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
+    // The lock verifier and "ftp://" names are in it: owner-only, whatever
+    // mode an existing file had.
+    ini.OwnerOnly = true;
     SaveTo(ini);
-    const bool created = createOwnerOnly(fileName);
-    const bool ok = ini.Save(false);
-    if (!ok && created)
-        QFile::remove(fileName);
-    return ok;
+    return ini.Save(false);
 }
 
 void Destroy()

@@ -116,9 +116,10 @@ QString ConfigFileName();
 // over the file.
 bool Init();
 // Writes the whole file from memory (sections no unit writes are dropped).
-// A new file is made readable by its owner only: it can hold "ftp://"
-// passwords and the lock verifier. False (reported through the error list)
-// when refused or when the write failed.
+// The file is left readable by its owner only, whatever its mode was: it
+// holds the lock verifier and "ftp://" names, whose passwords are stored
+// enciphered (see EncipherFTPPassword). False (reported through the error
+// list) when refused or when the write failed.
 bool SaveConfig();
 // Writes everything into that file, as SaveConfig does but without the
 // start-up read check; for the round-trip tool.

@@ -2,6 +2,7 @@
 // end, file times) and over a real FTP server on 127.0.0.1.
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
+#include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
@@ -13,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,68 @@ TEST(FTPAddressTest, ParsesAndComposesBack)
         BuildFTPAddress(host, port, user, address, path, password);
         EXPECT_EQ(address, QLatin1String(c.composed ? c.composed : c.text));
     }
+}
+
+// Stored "ftp://" names keep every part but the password as they were;
+// the password is enciphered under this installation's key.
+TEST(FTPAddressTest, PasswordsAreStoredEnciphered)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(home.path());
+    struct Case {
+        const char *plain;
+        const char *password; // nullptr: stored as it is
+    };
+    const Case cases[] = {
+        {"ftp://joe:se:cret@files.example:2121/maps/sub/Net.map", "se:cret"},
+        {"FTP://Joe:pw@Host/a.map", "pw"},
+        {"ftp://:pw@h", "pw"},
+        {"ftp://u:{enc}literal@h/x", "{enc}literal"},
+        {"ftp://u:p%41ss;w@h:x/p", "p%41ss;w"},
+        {"ftp://u:@h/x", nullptr},
+        {"ftp://joe@h/x.map", nullptr},
+        {"ftp://host/dir/a.map", nullptr},
+        {"ftp://host/dir/a@b.map", nullptr},
+        {"/srv/u:pw@x.map", nullptr},
+        {"Maps\\u:pw@x.map", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plain);
+        const QString plain = QString::fromLatin1(c.plain);
+        const QString stored = EncipherFTPPassword(plain);
+        EXPECT_EQ(DecipherFTPPassword(stored), plain);
+        if (!c.password) {
+            EXPECT_EQ(stored, plain);
+            continue;
+        }
+        const QString password = QString::fromLatin1(c.password);
+        EXPECT_FALSE(stored.contains(password));
+        EXPECT_EQ(stored, QString(plain).replace(password, "{enc}" + EncryptPassword(password)));
+        // Every other part reads as before.
+        QString host[2], path[2], pw[2], user[2];
+        int port[2] = {};
+        for (int i : {0, 1})
+            ParseFTPAddress(i ? stored : plain, host[i], port[i], path[i], pw[i], user[i]);
+        EXPECT_EQ(host[1], host[0]);
+        EXPECT_EQ(port[1], port[0]);
+        EXPECT_EQ(path[1], path[0]);
+        EXPECT_EQ(user[1], user[0]);
+        EXPECT_EQ(DisplayFileName(stored), DisplayFileName(plain));
+    }
+
+    // Reading: lower-case hex is read; a text that does not decipher here
+    // (another installation's, damaged) leaves the password empty; a
+    // password in the clear from an older file is kept.
+    const QString hex = EncryptPassword("pw");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}" + hex.toLower() + "@h/x"), "ftp://u:pw@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}" + hex.left(hex.size() - 2) + "@h/x"), "ftp://u:@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{enc}zz@h/x"), "ftp://u:@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:{ENC}41@h/x"), "ftp://u:{ENC}41@h/x");
+    EXPECT_EQ(DecipherFTPPassword("ftp://u:clear@h/x"), "ftp://u:clear@h/x");
+    SetProgramFolder(oldFolder);
 }
 
 // --- local files ------------------------------------------------------------
@@ -177,6 +241,102 @@ TEST_F(LocalFileTest, ReplaceNeverOverwritesAFolderNorLeavesAFileWhenNothingWasM
     ASSERT_TRUE(first.Write("x"));
     ASSERT_TRUE(first.Close());
     EXPECT_EQ(readBytes(fresh), "x");
+}
+
+// Mode bits of a file, permissions only.
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+TEST_F(LocalFileTest, NewFileStandsUnderItsNameOnlyWhenWhole)
+{
+    const QString fresh = dir.filePath("fresh.ini");
+    const QString aside = dir.filePath(".fresh.ini.new");
+    TMyFile f;
+    ASSERT_TRUE(f.Rewrite(fresh));
+    ASSERT_TRUE(f.Write("first "));
+    // Until Close nothing stands under the name: a reader finds no file,
+    // not an empty one.
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    TMyFile reader;
+    EXPECT_FALSE(reader.Open(fresh, kRead));
+    EXPECT_TRUE(reader.LastErrorWasMissing());
+    ASSERT_TRUE(f.Write("second"));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(readBytes(fresh), "first second");
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"fresh.ini"});
+
+    // A writer killed half-way leaves no file under the name; the next
+    // first save takes its leftover over.
+    const QString other = dir.filePath("other.map");
+    const int status = InChild([&] {
+        TMyFile w;
+        if (!w.Rewrite(other) || !w.Write("half"))
+            return 1;
+        _exit(0);
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    TMyFile again;
+    ASSERT_TRUE(again.Rewrite(other));
+    ASSERT_TRUE(again.Write("whole"));
+    ASSERT_TRUE(again.Close());
+    EXPECT_EQ(readBytes(other), "whole");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".other.map.new")));
+
+    // A name taken by a link to nowhere is not replaced.
+    const QString dangling = dir.filePath("dangling.ini");
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dangling).constData()), 0);
+    TMyFile link;
+    EXPECT_FALSE(link.Rewrite(dangling));
+    EXPECT_EQ(QFileInfo(dangling).symLinkTarget(), dir.filePath("nowhere"));
+
+    // A name too long for the additions is written aside under a hash.
+    const QString longName = dir.filePath(QString(250, QLatin1Char('n')));
+    TMyFile named;
+    ASSERT_TRUE(named.Rewrite(longName));
+    ASSERT_TRUE(named.Write("x"));
+    ASSERT_TRUE(named.Close());
+    EXPECT_EQ(readBytes(longName), "x");
+}
+
+TEST_F(LocalFileTest, OwnerOnlyReplaceLeavesThePrivateMode)
+{
+    constexpr int kOwnerOnly = kReplace | MyFile::ModeOwnerOnly;
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char *what;
+        int before; // -1: no file yet
+        int mode;
+        int after;
+    };
+    const Case cases[] = {
+        {"new, owner only", -1, kOwnerOnly, 0600},
+        {"looser, owner only", 0644, kOwnerOnly, 0600},
+        {"new, plain", -1, kReplace, 0644},
+        {"existing mode kept", 0640, kReplace, 0640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.before >= 0) {
+            ASSERT_TRUE(writeBytes(path, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.before)), 0);
+        }
+        TMyFile f;
+        ASSERT_TRUE(f.Open(path, c.mode));
+        ASSERT_TRUE(f.Write("new"));
+        ASSERT_TRUE(f.Close());
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(modeOf(path), c.after);
+    }
+    ::umask(mask);
 }
 
 TEST_F(LocalFileTest, ReadsWritesAndSeeksInPlace)

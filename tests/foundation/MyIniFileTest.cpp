@@ -203,6 +203,96 @@ TEST(MyIniFile, SectionsStaySortedIgnoringCaseWithTiesInOrder)
     EXPECT_EQ(ini.Current, a);
 }
 
+// A renamed section takes its place in the order, so that every lookup,
+// erasing included, still finds every section; equal names keep the order
+// they had, as reading the saved text back would give them.
+TEST(MyIniFile, RenamedSectionsKeepTheOrderValid)
+{
+    TMyIniFile ini = fromText("[Maps/a.map]\r\n k=1\r\n[Maps0.map]\r\n k=2\r\n[b]\r\n k=3\r\n[c]\r\n k=4\r\n"
+                              "[B]\r\n k=5\r\n");
+    ASSERT_EQ(sectionNames(ini), QStringList({"b", "B", "c", "Maps/a.map", "Maps0.map"}));
+    // "\\" sorts after "0" where "/" sorts before it.
+    ini.RenameSection(ini.FindSection("Maps/a.map"), "Maps\\a.map");
+    ini.RenameSection(ini.FindSection("c"), "b");
+    EXPECT_EQ(sectionNames(ini), QStringList({"b", "B", "b", "Maps0.map", "Maps\\a.map"}));
+    EXPECT_EQ(ini.SaveToText(), "[b]\r\n k=3\r\n[B]\r\n k=5\r\n[b]\r\n k=4\r\n[Maps0.map]\r\n k=2\r\n"
+                                "[Maps\\a.map]\r\n k=1\r\n");
+    for (const char *name : {"Maps\\a.map", "maps0.MAP", "b"}) {
+        ASSERT_NE(ini.FindSection(name), nullptr) << name;
+        EXPECT_EQ(ini.FindSection(name)->Name.compare(QString::fromLatin1(name), Qt::CaseInsensitive), 0);
+    }
+    // Current stays on the renamed section; line breaks never enter a name.
+    ASSERT_TRUE(ini.OpenSection("Maps0.map"));
+    TSection *current = ini.Current;
+    ini.RenameSection(current, "A\r\n[Lock]");
+    EXPECT_EQ(ini.Current, current);
+    EXPECT_EQ(current->Name, "A  [Lock]");
+    // Erasing by the front name empties the file.
+    while (!ini.Sections().empty())
+        ASSERT_TRUE(ini.EraseSection(ini.Sections().front()->Name));
+}
+
+// Reading every key of a list by position falls back to an index for the
+// keys not found in their place, with the answers of the plain search: the
+// first key equal ignoring case.
+TEST(MyIniFile, KeyReaderAnswersAsTheSearchDoes)
+{
+    TMyIniFile ini = fromText("[S]\r\n a=1\r\n B=2\r\n b=3\r\n A=4\r\n \xC3\x9F=5\r\n ss=6\r\n "
+                              "\xC3\x84=7\r\n");
+    ASSERT_TRUE(ini.OpenSection("S"));
+    const TKeyReader reader(*ini.Current);
+    const struct {
+        const char *key;
+        int position;
+    } cases[] = {{"a", 0}, {"A", 0}, {"A", 3}, {"a", 3}, {"b", 1}, {"b", 2}, {"B", 2}, {"\xC3\x9F", 4},
+                 {"SS", 4}, {"ss", 4}, {"\xC3\xA4", 6}, {"\xC3\x84", -1}, {"none", 0}, {"a", 99}, {"b", -5}};
+    for (const auto &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        SCOPED_TRACE(c.key + std::to_string(c.position));
+        EXPECT_EQ(reader.ReadStringAt(key, c.position), ini.Current->ReadStringAt(key, c.position));
+    }
+    EXPECT_EQ(reader.ReadStringAt("A", 0), "1");
+    EXPECT_EQ(reader.ReadStringAt("A", 3), "4");
+    EXPECT_EQ(reader.ReadStringAt("b", 2), "3");
+    EXPECT_EQ(reader.ReadStringAt("b", 1), "2"); // another case there: the first equal
+    EXPECT_EQ(reader.ReadStringAt("SS", 4), "6");
+
+    // Lists written in another order, with keys in other letter cases and
+    // repeated: each item is the first of its key.
+    TMyIniFile lists = fromText("[D]\r\n [Hint]\r\n  Count=4\r\n  Item3=d\r\n  ITEM1=b\r\n  Item0=a\r\n"
+                                "  item1=x\r\n  Item2=c\r\n  Item3=y\r\n");
+    ASSERT_TRUE(lists.OpenSection("D"));
+    QStringList items;
+    ASSERT_TRUE(lists.ReadStrings("Hint", items));
+    EXPECT_EQ(items, QStringList({"a", "b", "c", "d"}));
+}
+
+// File names keep "ftp://" passwords enciphered in the text; older files
+// with passwords in the clear read the same.
+TEST(MyIniFile, FileNamesStoreFtpPasswordsEnciphered)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(home.path());
+    TMyIniFile ini(QString{});
+    ini.AddSection("S");
+    ini.WriteFileName("Remote", "ftp://u:s3cret@h/x.map");
+    ini.WriteFileName("Local", "Maps\\x.map");
+    const QString text = ini.SaveToText();
+    EXPECT_FALSE(text.contains("s3cret"));
+    EXPECT_TRUE(text.contains(" Remote=ftp://u:{enc}")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" Local=Maps\\x.map\r\n"));
+
+    TMyIniFile back = fromText(text + " Old=ftp://u:s3cret@h/y.map\r\n");
+    ASSERT_TRUE(back.OpenSection("S"));
+    EXPECT_EQ(back.ReadFileName("Remote", "?"), "ftp://u:s3cret@h/x.map");
+    EXPECT_EQ(back.ReadFileName("Local", "?"), "Maps\\x.map");
+    EXPECT_EQ(back.ReadFileName("Old", "?"), "ftp://u:s3cret@h/y.map");
+    EXPECT_EQ(back.ReadFileName("Missing", "ftp://d:ef@h"), "ftp://d:ef@h");
+    SetProgramFolder(oldFolder);
+}
+
 TEST(MyIniFile, SectionOrderIsQtsCaseInsensitiveOrderForAnyName)
 {
     // ASCII letters next to the characters between the two cases, names that

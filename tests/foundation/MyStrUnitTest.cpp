@@ -2,6 +2,7 @@
 
 #include "ClockUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -103,6 +104,59 @@ TEST(MyStrSplit, SplitUniqueDropsBlanksAndRepeatsIgnoringCase)
     QStringList l{"old"};
     SplitUnique(l, " a; b ;A;;c d;a;B");
     EXPECT_EQ(l, QStringList({"a", "b", "cd"}));
+}
+
+// The index answers what a walk comparing with QString::compare ignoring
+// case answers, for every character on its own and for the texts where
+// folding is not simply lower case: the first equal text added wins.
+TEST(MyStrTextIndex, FindsTheFirstTextEqualIgnoringCase)
+{
+    QStringList texts;
+    for (char32_t c = 0; c <= 0x1FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            texts << QString::fromUcs4(&c, 1);
+    }
+    // Long s and the Kelvin sign fold into ASCII, sharp s does not become
+    // "ss", dotted and dotless i, final sigma, lone surrogates, repeats.
+    for (const char *t : {"\xC3\x9F", "ss", "SS", "\xE1\xBA\x9E", "\xC5\xBF" "a", "sA", "\xE2\x84\xAA" "b", "KB",
+                          "\xC4\xB0", "\xC4\xB1", "I", "\xCE\xA3\xCF\x82", "\xCF\x83\xCF\x83", "Item10",
+                          "ITEM10", "item1", "Item1"})
+        texts << QString::fromUtf8(t);
+    texts << QString(QChar(0xD801)) << QString(QChar(0xDC00)) << (QString(QChar(0xD801)) + "x") << "";
+
+    TTextIndex index;
+    for (const QString &t : texts)
+        index.Add(t);
+    ASSERT_EQ(index.Count(), texts.size());
+
+    // The reference: in a stable sort by the comparison, equal texts stand
+    // together in the order added, so the first of each run is the answer.
+    std::vector<int> order(size_t(texts.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return texts[a].compare(texts[b], Qt::CaseInsensitive) < 0;
+    });
+    int mismatches = 0;
+    for (size_t i = 0, first = 0; i < order.size(); ++i) {
+        if (texts[order[i]].compare(texts[order[first]], Qt::CaseInsensitive) != 0)
+            first = i;
+        if (index.IndexOf(texts[order[i]]) != order[first] && ++mismatches < 10)
+            ADD_FAILURE() << "text number " << order[i] << " found as " << index.IndexOf(texts[order[i]])
+                          << ", expected " << order[first];
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(index.IndexOf("no such text"), -1);
+    EXPECT_EQ(index.IndexOf(QString::fromUtf8("\xCF\x83\xCE\xA3")), texts.indexOf(QString::fromUtf8("\xCE\xA3\xCF\x82")));
+
+    TTextIndex unique;
+    EXPECT_TRUE(unique.AddUnique("Net"));
+    EXPECT_FALSE(unique.AddUnique("NET"));
+    EXPECT_TRUE(unique.AddUnique(QString::fromUtf8("\xC3\x9F")));
+    EXPECT_TRUE(unique.AddUnique("ss"));
+    EXPECT_FALSE(unique.AddUnique(QString::fromUtf8("\xE1\xBA\x9E")));
+    EXPECT_EQ(unique.Count(), 3);
+    EXPECT_TRUE(unique.Contains("net"));
 }
 
 TEST(MyStrSplit, SplitKeyValue)

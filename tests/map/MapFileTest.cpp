@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using testutil::fixture;
 using testutil::readBytes;
 using testutil::writeBytes;
@@ -229,6 +231,225 @@ TEST_F(MapFileTest, StatusFileForNewAndUnreadableMaps)
     MapsUnit::Init(QStringLiteral("Maps/missing.map"));
     MapsUnit::Destroy();
     EXPECT_EQ(QFile::permissions(home.filePath("Status.dat")) & 0x0077, 0);
+}
+
+QByteArray number(int n)
+{
+    return QByteArray::number(n);
+}
+
+// Tokens "<prefix>0;<prefix>1;...".
+QByteArray tokens(const QByteArray &prefix, int count)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * (prefix.size() + 7));
+    for (int i = 0; i < count; ++i)
+        out += (i ? ";" : "") + prefix + number(i);
+    return out;
+}
+
+constexpr int kLines = 320000;   // a hint of 2.2 MB
+constexpr int kItems = 100000;   // its items in reverse order
+constexpr int kTokens = 200000;  // "Binded" and "Addresses" of 1.3 and 1.4 MB
+constexpr int kDevices = 100000; // "Status.dat" in the reverse order
+
+// Map files and "Status.dat" from outside that are long where the program's
+// own are short: one device's hint of hundreds of thousands of lines, a
+// "Binded" or "Addresses" of as many tokens, a "Status.dat" section in the
+// reverse order of the map. Each loads whole and right; each is sized so
+// that a reader spending a search of the whole list per item would not end
+// within the suite's time limit (bench_readers reports the times).
+TEST_F(MapFileTest, LongListsLoadWholeAndRight)
+{
+    const QByteArray device = "[Device0]\r\n Name=x\r\n ID=1\r\n";
+    const QByteArray others = "[Device1]\r\n Name=y\r\n ID=2\r\n[Device2]\r\n Name=z\r\n ID=3\r\n";
+    struct Case {
+        const char *what;
+        std::function<QByteArray()> map;
+        std::function<QByteArray()> status; // none when empty
+        std::function<void(const TMap &)> check;
+    };
+    const Case cases[] = {
+        {"hint of lines that are no items",
+         [&] {
+             QByteArray text = device + " [Hint]\r\n  Count=" + number(kLines + 2) + "\r\n";
+             for (int i = 0; i < kLines; ++i)
+                 text += "  k=v\r\n";
+             return text + "  Item1=second\r\n  Item0=first\r\n";
+         },
+         {},
+         [](const TMap &map) {
+             ASSERT_EQ(map.Devices.Count(), 1);
+             EXPECT_EQ(map.Devices.Get(0)->Hint, QStringLiteral("first\r\nsecond"));
+         }},
+        {"hint items in reverse order",
+         [&] {
+             QByteArray text = device + " [Hint]\r\n  Count=" + number(kItems) + "\r\n";
+             for (int i = kItems - 1; i >= 0; --i)
+                 text += "  Item" + number(i) + "=line " + number(i) + "\r\n";
+             return text;
+         },
+         {},
+         [](const TMap &map) {
+             ASSERT_EQ(map.Devices.Count(), 1);
+             const QStringList lines = map.Devices.Get(0)->Hint.split(QStringLiteral("\r\n"));
+             ASSERT_EQ(lines.size(), kItems);
+             EXPECT_EQ(lines.front(), QStringLiteral("line 0"));
+             EXPECT_EQ(lines[kItems / 2], QStringLiteral("line %1").arg(kItems / 2));
+             EXPECT_EQ(lines.back(), QStringLiteral("line %1").arg(kItems - 1));
+         }},
+        {"Binded of many IDs",
+         [&] { return device + " Binded=x;2;02;+3;" + tokens("1", kTokens) + ";3;2\r\n" + others; },
+         {},
+         [](const TMap &map) {
+             ASSERT_EQ(map.Devices.Count(), 3);
+             // Only the devices there, each once, never itself.
+             EXPECT_EQ(map.Devices.FindByID(1)->BindedDevices, (std::vector<int>{2, 3}));
+         }},
+        {"Addresses of many tokens",
+         [&] { return device + " Address=h\r\n Addresses=" + tokens("a", kTokens) + ";A7;a8; \r\n" + others; },
+         {},
+         [](const TMap &map) {
+             const TAddresses &addresses = map.Devices.FindByID(1)->Addresses;
+             ASSERT_EQ(addresses.Count(), kTokens);
+             EXPECT_EQ(addresses.Get(7)->Address, QStringLiteral("a7"));
+             EXPECT_EQ(addresses.Get(kTokens - 1)->Address, QStringLiteral("a%1").arg(kTokens - 1));
+         }},
+        {"Status.dat in the reverse order of the map",
+         [&] {
+             QByteArray text;
+             for (int i = 0; i < kDevices; ++i)
+                 text += "[Device" + number(i) + "]\r\n ID=" + number(i) + "\r\n";
+             return text;
+         },
+         [&] {
+             QByteArray text = "[Maps\\Long.map]\r\n";
+             for (int i = kDevices - 1; i >= 0; --i)
+                 text += " " + number(i) + (i % 3 == 0 ? "=1\r\n" : i % 3 == 1 ? "=-0\r\n" : "=0\r\n");
+             return text;
+         },
+         [](const TMap &map) {
+             ASSERT_EQ(map.Devices.Count(), kDevices);
+             int wrong = 0;
+             for (int i = 0; i < kDevices; ++i) {
+                 const TDevice *d = map.Devices.Get(i);
+                 if (d->ID != i || d->NotifyState != 1 || d->Alive != (i % 3 == 0) || d->SuspendPing != (i % 3 == 1))
+                     ++wrong;
+             }
+             EXPECT_EQ(wrong, 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testutil::writeBytes(home.filePath("Maps/Long.map"), c.map()));
+        QFile::remove(home.filePath("Status.dat"));
+        if (c.status) {
+            ASSERT_TRUE(testutil::writeBytes(home.filePath("Status.dat"), c.status()));
+        }
+        ASSERT_TRUE(MapsUnit::LoadStatus(QStringLiteral("Status.dat")));
+        TMap map;
+        map.Load(QStringLiteral("Maps/Long.map"), true);
+        ASSERT_FALSE(map.LoadFailed);
+        c.check(map);
+    }
+    MapsUnit::SSaveStatus(); // frees the states loaded
+}
+
+// Whatever "Addresses" a map holds, the file a load of it saves is the file
+// it gives back: what the reader drops at the end of a line (control
+// characters) never stays in an address.
+TEST_F(MapFileTest, OddAddressesSettleInOneSave)
+{
+    struct Case {
+        QByteArray addresses;
+        QByteArray saved; // the "Addresses" line of the first save, empty for none
+    };
+    const Case cases[] = {
+        {"\x01;", ""},
+        {"\x01", ""},
+        {";\t;\x1e ;", ""},
+        {"\t;a", " Addresses=a\r\n"},
+        {"a;b\x01", " Addresses=a; b\r\n"},
+        {"a\x02;B;\x03" "b", " Addresses=a; B\r\n"},
+        {"\x7f;", " Addresses=\x7f\r\n"},
+        {"\x1f;a", " Addresses=\x1f; a\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addresses.toHex().toStdString());
+        put("Maps/odd.map", "[Device0]\r\n Name=x\r\n ID=1\r\n Address=h\r\n Addresses=" + c.addresses + "\r\n");
+        QByteArray saves[2];
+        for (QByteArray &saved : saves) {
+            TMap map;
+            map.Load(QStringLiteral("Maps/odd.map"), true);
+            ASSERT_TRUE(map.Save()) << map.LastError.toStdString();
+            saved = readBytes(home.filePath("Maps/odd.map"));
+        }
+        EXPECT_EQ(saves[1], saves[0]);
+        const qsizetype at = saves[0].indexOf(" Addresses=");
+        EXPECT_EQ(at < 0 ? QByteArray() : saves[0].mid(at, saves[0].indexOf('\n', at) + 1 - at), c.saved);
+    }
+}
+
+// A section renamed for its map (another separator) can belong elsewhere in
+// the order; saving, at shutdown too, still writes every section once.
+TEST_F(MapFileTest, StatusSectionRenamedOutOfOrderSaves)
+{
+    const QByteArray before = "[Maps/a.map]\r\n 1=1\r\n[Maps0.map]\r\n 2=0\r\n";
+    const QByteArray after = "[Maps0.map]\r\n 2=0\r\n[Maps\\a.map]\r\n 1=-1\r\n";
+    put("Status.dat", before);
+    {
+        TLastStatus status(home.filePath("Status.dat"));
+        ASSERT_TRUE(status.Load());
+        status.BeginMapSection(QStringLiteral("Maps\\a.map"));
+        status.Add(1, 3);
+        ASSERT_TRUE(status.Save());
+        EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
+        ASSERT_TRUE(status.OpenMapSection(QStringLiteral("Maps0.map")));
+        EXPECT_EQ(status.Get(2, 0), 2);
+    }
+
+    put("Status.dat", before);
+    put("Maps/a.map", "[Device0]\r\n ID=1\r\n");
+    MapsUnit::Init(QStringLiteral("Maps/a.map"));
+    ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
+    EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.Get(0)->Alive);
+    MapsUnit::CurrentMap()->Devices.Get(0)->SuspendPing = true;
+    MapsUnit::Destroy();
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
+}
+
+// The section of an "ftp://" map is named with its password enciphered; one
+// named in the clear by an older version is found and renamed when written.
+TEST_F(MapFileTest, StatusSectionsOfFtpMapsHoldNoPassword)
+{
+    const QString name = QStringLiteral("ftp://maps:Pw-4711@127.0.0.1:2121/Net.map");
+    const QByteArray foreign = "[ftp://other:{enc}01AB@127.0.0.1/Old.map]\r\n 4=1\r\n";
+    put("Status.dat", "[FTP://maps:Pw-4711@127.0.0.1:2121/Net.map]\r\n 1=1\r\n 2=-0\r\n" + foreign);
+    {
+        TLastStatus status(home.filePath("Status.dat"));
+        ASSERT_TRUE(status.Load());
+        ASSERT_TRUE(status.OpenMapSection(name));
+        EXPECT_EQ(status.Get(1, 0), 1);
+        EXPECT_EQ(status.Get(2, 1), 4);
+        status.BeginMapSection(name);
+        status.Add(1, 2);
+        ASSERT_TRUE(status.Save());
+    }
+    const QByteArray saved = readBytes(home.filePath("Status.dat"));
+    EXPECT_FALSE(saved.contains("Pw-4711")) << saved.constData();
+    EXPECT_TRUE(saved.contains("[ftp://maps:{enc}")) << saved.constData();
+    EXPECT_TRUE(saved.contains("@127.0.0.1:2121/Net.map]\r\n 1=0\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains(foreign)) << saved.constData();
+
+    TLastStatus again(home.filePath("Status.dat"));
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.OpenMapSection(name));
+    EXPECT_EQ(again.Get(1, 0), 2);
+    // Saving again changes nothing: the same password gives the same text.
+    again.BeginMapSection(name);
+    again.Add(1, 2);
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), saved);
 }
 
 // Every open map measures its captions with its own name font and indent and

@@ -1,21 +1,33 @@
+#include "ClockUnit.h"
 #include "Config.h"
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
+#include "FtpPeer.h"
 #include "GroupUnit.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
+#include "MapsUnit.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "RecentUnit.h"
+#include "StatusUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +56,18 @@ protected:
     QTemporaryDir home;
     QString oldFolder;
 };
+
+// The installation key the goldens' enciphered passwords were made with:
+// the bytes 0 to 63.
+void useFixedKey(const QString &folder)
+{
+    QByteArray key;
+    for (int i = 0; i < 64; ++i)
+        key += char(i);
+    const QString file = folder + QStringLiteral("/Quorvel.key");
+    ASSERT_TRUE(testutil::writeBytes(file, key));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+}
 
 // The lines of one section as saved after loading the given file text.
 QString savedSection(const QString &fileText, const QString &section)
@@ -81,6 +105,7 @@ TEST_F(ConfigTest, RichFileRoundTripsByteForByte)
 {
     const QByteArray rich = testutil::readBytes(testutil::fixture(QStringLiteral("settings/rich.ini")));
     ASSERT_FALSE(rich.isEmpty());
+    useFixedKey(home.path());
     ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("Quorvel.ini")), rich));
     ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("Languages/Deutsch.lng")), "x"));
     ASSERT_TRUE(Config::Init());
@@ -96,6 +121,8 @@ TEST_F(ConfigTest, RichFileRoundTripsByteForByte)
     EXPECT_EQ(ExternalCommandUnit::ExternalCommands().Get(0)->Groups.GetText(), QStringLiteral("1;4;9"));
     EXPECT_EQ(TLineTypeUnit::NextLineTypeID(), 251);
     EXPECT_EQ(MapsHistoryUnit::MapsHistory().Get(0)->Pos, QPoint(120, 40));
+    EXPECT_EQ(MapsHistoryUnit::MapsHistory().Get(1)->File,
+              QStringLiteral("ftp://maps:secret@127.0.0.1:2121/maps/Remote.map"));
 
     ASSERT_TRUE(Config::SaveConfig());
     EXPECT_EQ(testutil::readBytes(path(QStringLiteral("Quorvel.ini"))), rich);
@@ -204,6 +231,7 @@ TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverOverwritten)
 
 TEST_F(ConfigTest, ToolWritesFreshFileAndRoundTrips)
 {
+    useFixedKey(home.path());
     const QString tool = QStringLiteral(QUORVEL_BIN_DIR "/quorvel-files");
     QProcess p;
     p.start(tool, {QStringLiteral("fresh"), QStringLiteral("--home"), home.path()});
@@ -231,6 +259,63 @@ TEST_F(ConfigTest, ToolWritesFreshFileAndRoundTrips)
     EXPECT_EQ(p.exitCode(), 2);
 }
 
+// Every "ftp://" file name the file keeps is written with its password
+// enciphered, read back in the clear, and read from older files that hold
+// it in the clear.
+TEST_F(ConfigTest, FtpPasswordsAreStoredEnciphered)
+{
+    struct Row {
+        const char *section;
+        const char *key;
+    };
+    const Row rows[] = {
+        {"Config", "MapFile"},          {"Config", "PrevMapFile"},       {"Export", "BitmapFileName"},
+        {"Export", "GifFileName"},      {"CreateSetup", "DistribFileName"}, {"TraceRoute", "TraceRouteLogFile"},
+        {"Map0", "File"},               {"MapsServer", "Upload"},
+    };
+    const QString plain = QStringLiteral("ftp://u:p4ss:w0rd@127.0.0.1:2121/dir/x.map");
+    const QString stored = EncipherFTPPassword(plain);
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("ftp://u:{enc}")));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key);
+        const QString key = QString::fromLatin1(r.key);
+        const QString section = QString::fromLatin1(r.section);
+        // An older file: in the clear. Written: enciphered. Read again: the
+        // same address.
+        QString saved = savedSection(QStringLiteral("[%1]\n %2=%3\n").arg(section, key, plain), section);
+        EXPECT_TRUE(saved.contains(key + QLatin1Char('=') + stored)) << saved.toStdString();
+        EXPECT_FALSE(saved.contains(QStringLiteral("p4ss")));
+        saved = savedSection(QStringLiteral("[%1]\n %2=%3\n").arg(section, key, stored), section);
+        EXPECT_TRUE(saved.contains(key + QLatin1Char('=') + stored)) << saved.toStdString();
+        // Names without a password stay as they are.
+        const QString open = QStringLiteral("ftp://anonymous@127.0.0.1/x.map");
+        saved = savedSection(QStringLiteral("[%1]\n %2=%3\n").arg(section, key, open), section);
+        EXPECT_TRUE(saved.contains(key + QLatin1Char('=') + open)) << saved.toStdString();
+    }
+    // In memory the addresses are plain.
+    savedSection(QStringLiteral("[Config]\n MapFile=%1\n PrevMapFile=%2\n[Map0]\n File=%1\n").arg(stored, plain),
+                 QStringLiteral("Config"));
+    EXPECT_EQ(Config::Values().MapFile, plain);
+    EXPECT_EQ(Config::Values().PrevMapFile, plain);
+    EXPECT_EQ(MapsHistoryUnit::MapsHistory().Get(0)->File, plain);
+    // Enciphered elsewhere: the password cannot be had, and is asked for
+    // again where it is needed.
+    savedSection(QStringLiteral("[Config]\n MapFile=ftp://u:{enc}0102AB@h/x.map\n"), QStringLiteral("Config"));
+    EXPECT_EQ(Config::Values().MapFile, QStringLiteral("ftp://u:@h/x.map"));
+}
+
+TEST_F(ConfigTest, SavedFileIsOwnerOnlyWhateverItsModeWas)
+{
+    const QString file = path(QStringLiteral("Quorvel.ini"));
+    ASSERT_TRUE(testutil::writeBytes(file, "[Config]\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_TRUE(Config::Init());
+    Config::Values().MapFile = QStringLiteral("ftp://u:pw@127.0.0.1/x.map");
+    ASSERT_TRUE(Config::SaveConfig());
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_FALSE(testutil::readBytes(file).contains("u:pw@"));
+}
+
 TEST_F(ConfigTest, EveryStandardTypeHasItsPicturesInTheProgramFolder)
 {
     Config::Init();
@@ -243,3 +328,166 @@ TEST_F(ConfigTest, EveryStandardTypeHasItsPicturesInTheProgramFolder)
             EXPECT_FALSE(image.isNull()) << qPrintable(name);
         }
 }
+
+namespace {
+
+const QByteArray kMapText = "[Device0]\r\n Name=router\r\n ID=1\r\n Address=10.0.0.1\r\n"
+                            "[Device1]\r\n Name=switch\r\n ID=2\r\n Address=10.0.0.2\r\n";
+
+// After working with a map on an FTP server the program folder holds its
+// password nowhere.
+TEST_F(ConfigTest, ProgramFolderHoldsNoFtpPassword)
+{
+    const QString password = QStringLiteral("Pw:4711-x");
+    testutil::TFtpPeer peer(QStringLiteral("maps"), password);
+    ASSERT_GT(peer.Port(), 0) << "the FTP peer did not start";
+    const QString name = QStringLiteral("ftp://maps:%1@127.0.0.1:%2/Net.map").arg(password).arg(peer.Port());
+
+    // A local map saved to the server, made the start map and a recent one;
+    // the settings saved, then "Status.dat" at shutdown.
+    ASSERT_TRUE(Config::Init());
+    ASSERT_TRUE(testutil::writeBytes(path("Maps/Net.map"), kMapText));
+    MapsUnit::Init(QStringLiteral("Maps/Net.map"));
+    TMap *map = MapsUnit::CurrentMap();
+    ASSERT_NE(map, nullptr);
+    map->Devices.Get(0)->Alive = true;
+    ASSERT_TRUE(map->SaveAs(name)) << map->LastError.toStdString();
+    Config::Values().MapFile = name;
+    Config::Values().PrevMapFile = QStringLiteral("Maps\\Net.map");
+    MapsHistoryUnit::MapsHistory().RegisterFileName(QStringLiteral("Maps\\Net.map"));
+    MapsHistoryUnit::MapsHistory().RegisterFileName(name);
+    ASSERT_TRUE(Config::SaveConfig());
+    MapsUnit::Destroy();
+    ASSERT_TRUE(QFileInfo::exists(peer.Root() + QStringLiteral("/Net.map")));
+
+    QStringList files;
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files << QDir(home.path()).relativeFilePath(file);
+        EXPECT_FALSE(testutil::readBytes(file).contains(password.toUtf8())) << qPrintable(file);
+    }
+    EXPECT_TRUE(files.contains(QStringLiteral("Quorvel.ini"))) << qPrintable(files.join(' '));
+    EXPECT_TRUE(files.contains(QStringLiteral("Status.dat"))) << qPrintable(files.join(' '));
+
+    // The next start finds the map, its place in the list and its states.
+    ASSERT_TRUE(Config::Init());
+    EXPECT_EQ(Config::Values().MapFile, name);
+    EXPECT_EQ(MapsHistoryUnit::MapsHistory().Get(0)->File, name);
+    MapsUnit::Init(Config::Values().MapFile);
+    map = MapsUnit::CurrentMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_FALSE(map->LoadFailed);
+    ASSERT_EQ(map->Devices.Count(), 2);
+    EXPECT_TRUE(map->Devices.Get(0)->Alive);
+    EXPECT_FALSE(map->Devices.Get(1)->Alive);
+    MapsUnit::Destroy();
+}
+
+// A first save cut short leaves no empty or partial settings, map or
+// "Status.dat" file: a child saves a new "Quorvel.ini", map and "Status.dat" over and over in a
+// fresh folder (each removed again, so every save is a first one) until it
+// is killed at a random moment. Whatever the moment, each file is missing
+// or whole: never empty, never partial.
+TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
+{
+    constexpr int kRounds = 200;
+    // The map's modification time: every save writes the same bytes.
+    struct TClockScope {
+        TFixedClock clock;
+        TClockScope()
+        {
+            clock.Time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+            SetClock(&clock);
+        }
+        ~TClockScope() { SetClock(nullptr); }
+    } fixedClock;
+    const QStringList targets = {QStringLiteral("Quorvel.ini"), QStringLiteral("Maps/New.map"),
+                                 QStringLiteral("Status.dat")};
+    ASSERT_TRUE(Config::Init());
+    ASSERT_TRUE(testutil::writeBytes(path("Maps/Source.map"), kMapText));
+    TMap map;
+    map.Load(QStringLiteral("Maps/Source.map"), false);
+    ASSERT_EQ(map.Devices.Count(), 2);
+    const auto saveAll = [&map] {
+        bool ok = Config::SaveConfig();
+        ok = map.SaveAs(QStringLiteral("Maps/New.map")) && ok;
+        TLastStatus status(QStringLiteral("Status.dat"));
+        status.BeginMapSection(QStringLiteral("Maps\\New.map"));
+        status.Remember(1, true, false);
+        status.Remember(2, false, true);
+        return status.Save() && ok;
+    };
+    // What a whole save writes.
+    ASSERT_TRUE(saveAll());
+    QList<QByteArray> whole;
+    for (const QString &t : targets) {
+        whole << testutil::readBytes(path(t));
+        ASSERT_FALSE(whole.back().isEmpty()) << qPrintable(t);
+    }
+
+    std::random_device seeder;
+    const unsigned seed = seeder();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    int cutInside = 0;
+    int withFiles = 0;
+    int damaged = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Maps")));
+        SetProgramFolder(folder.path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) {
+                saveAll();
+                for (const QString &t : targets)
+                    QFile::remove(folder.filePath(t));
+            }
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(useconds_t(delayUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving child ended by itself";
+
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const QString file = folder.filePath(targets[i]);
+            if (QFileInfo::exists(file) && testutil::readBytes(file) != whole[i]) {
+                ++damaged;
+                ADD_FAILURE() << "round " << round << ": " << qPrintable(targets[i]) << " holds "
+                              << QFileInfo(file).size() << " bytes, not " << whole[i].size();
+            }
+        }
+        bool inside = false;
+        bool any = false;
+        QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            any = true;
+            // Only a file being written, under its hidden name, may be cut;
+            // the targets were checked whole above.
+            if (info.fileName().startsWith(QLatin1Char('.'))) {
+                inside = true;
+            } else if (!targets.contains(QDir(folder.path()).relativeFilePath(info.filePath())) &&
+                       info.size() == 0) {
+                ++damaged;
+                ADD_FAILURE() << "round " << round << ": " << qPrintable(info.filePath()) << " is empty";
+            }
+        }
+        cutInside += inside ? 1 : 0;
+        withFiles += any ? 1 : 0;
+    }
+    SetProgramFolder(home.path());
+    std::printf("%d kill -9 rounds (seed %u): %d found files written, %d were cut inside a first save, "
+                "%d files were left empty or partial\n",
+                kRounds, seed, withFiles, cutInside, damaged);
+    EXPECT_EQ(damaged, 0);
+    // The child did save: most rounds find its files.
+    EXPECT_GT(withFiles, kRounds / 2);
+}
+
+} // namespace
