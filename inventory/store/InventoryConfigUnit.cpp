@@ -1,0 +1,544 @@
+#include "InventoryConfigUnit.h"
+
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "MainThread.h"
+#include "MyIniFileUnit.h"
+#include "SortedTextUnit.h"
+#include "SysUnit.h"
+
+#include <QDir>
+#include <QSysInfo>
+#include <memory>
+#include <span>
+#include <variant>
+
+namespace {
+
+struct TConfigState {
+    TInventoryOptions Options;
+    std::unique_ptr<TICPEditors> ComputerParameters;
+    std::unique_ptr<TICPEditors> UserParameters;
+    std::unique_ptr<TJournals> Journals;
+    std::unique_ptr<TDepartments> Departments;
+    bool ReadOnly = false;
+};
+TMainThreadOnly<TConfigState> g_config;
+
+TConfigState &state()
+{
+    return g_config.Get();
+}
+
+// The options of a fresh start, Init's defaults and the "written only when
+// different" reference.
+TInventoryOptions freshOptions()
+{
+    TInventoryOptions o;
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    o.TXTFile = home + QStringLiteral("Export.txt");
+    o.Folder = home + QStringLiteral("Export");
+    o.WebFolder = o.Folder;
+    o.SQLFileName = home + QStringLiteral("Export.sql");
+    o.HWExceptions = {QStringLiteral("Luwen EasyDisk Driver USB Device"),
+                      QStringLiteral("FieTian FlashDisk USB Device"),
+                      QStringLiteral("OTi Flash Disk USB Device")};
+    return o;
+}
+
+// Each section's plain keys once, in the order written; one loop reads them
+// and one writes them.
+enum class TWrite { Always, UnlessDefault };
+
+template <class S>
+struct TKey {
+    const char *Key;
+    std::variant<bool S::*, int S::*, QString S::*> Field;
+    TWrite Write = TWrite::Always;
+};
+
+template <class... F>
+struct TOverload : F... {
+    using F::operator()...;
+};
+
+template <class S>
+void readKeys(const TMyIniFile &ini, std::span<const TKey<S>> keys, S &record)
+{
+    for (const TKey<S> &k : keys) {
+        const QString key = QLatin1String(k.Key);
+        std::visit(TOverload{
+                       [&](bool S::*f) { record.*f = ini.ReadBool(key, record.*f); },
+                       [&](int S::*f) { record.*f = ini.ReadInteger(key, record.*f); },
+                       [&](QString S::*f) { record.*f = ini.ReadString(key, record.*f); },
+                   },
+                   k.Field);
+    }
+}
+
+template <class S>
+void writeKeys(TMyIniFile &ini, std::span<const TKey<S>> keys, const S &record, const S &fresh)
+{
+    for (const TKey<S> &k : keys) {
+        const QString key = QLatin1String(k.Key);
+        const bool always = k.Write == TWrite::Always;
+        std::visit(TOverload{
+                       [&](bool S::*f) {
+                           if (always || record.*f != fresh.*f)
+                               ini.WriteBool(key, record.*f);
+                       },
+                       [&](int S::*f) {
+                           if (always || record.*f != fresh.*f)
+                               ini.WriteInteger(key, record.*f);
+                       },
+                       [&](QString S::*f) {
+                           if (always || record.*f != fresh.*f)
+                               ini.WriteString(key, record.*f);
+                       },
+                   },
+                   k.Field);
+    }
+}
+
+using O = TInventoryOptions;
+using F = TCollectFilters;
+constexpr TWrite Def = TWrite::UnlessDefault;
+
+// [Config] before "HotKey"; the two address lists follow as sub-sections.
+const TKey<O> g_configKeys[] = {
+    {"LastInvPage", &O::LastInvPage},
+    {"Send", &O::Send},
+    {"TimeOut", &O::TimeOut, Def},
+    {"SendEMail", &O::SendEMail},
+    {"Accept", &O::Accept},
+    {"Port", &O::Port, Def},
+    {"EditMode", &O::EditMode},
+    {"OpenInWord", &O::OpenInWord},
+    {"NumberOfEventsToRemember", &O::NumberOfEventsToRemember},
+    {"PathToCollectExe", &O::PathToCollectExe},
+    {"PossibleProcessorError", &O::PossibleProcessorError, Def},
+};
+
+const TKey<O> g_exportKeys[] = {
+    {"TXTFile", &O::TXTFile},
+    {"Folder", &O::Folder},
+    {"WebFolder", &O::WebFolder},
+    {"ConnectionString", &O::ConnectionString},
+};
+
+// After the placement.
+const TKey<O> g_windowKeys[] = {
+    {"SplitterPos", &O::SplitterPos},
+    {"ICPSplitterPos", &O::ICPSplitterPos},
+    {"TabIndex", &O::TabIndex},
+    {"ICPTabIndex", &O::ICPTabIndex},
+};
+
+const TKey<O> g_schedulerKeys[] = {
+    {"bADODatabase", &O::bADODatabase, Def},
+    {"bWebSite", &O::bWebSite, Def},
+    {"LastDate", &O::LastDate, Def},
+};
+
+const TKey<O> g_exportToSQLKeys[] = {
+    {"FileName", &O::SQLFileName},
+    {"DateTimeFormat", &O::DateTimeFormat},
+    {"CustomDateTimeFormat", &O::CustomDateTimeFormat},
+    {"CommandsSeparator", &O::CommandsSeparator},
+    {"CustomCommandsSeparator", &O::CustomCommandsSeparator},
+};
+
+const TKey<O> g_collectionControlKeys[] = {
+    {"OlderThanDays", &O::OlderThanDays},
+};
+
+// Before the classes' collect flags.
+const TKey<F> g_filterKeys[] = {
+    {"UserName", &F::UserName, Def},
+    {"WindowsVersion", &F::WindowsVersion, Def},
+    {"IPAddresses", &F::IPAddresses, Def},
+    {"MACAddresses", &F::MACAddresses, Def},
+    {"LocalDiskDrives", &F::LocalDiskDrives, Def},
+    {"Software", &F::Software, Def},
+    {"ScanDesktop", &F::ScanDesktop, Def},
+    {"ScanStartMenu", &F::ScanStartMenu, Def},
+    {"HDSerials", &F::HDSerials, Def},
+    {"DisplaySettings", &F::DisplaySettings, Def},
+    {"VideoMemory", &F::VideoMemory, Def},
+    {"HDWithoutSerials", &F::HDWithoutSerials, Def},
+};
+
+// [HistoryFilters]: these, the classes' history flags, then the rest.
+const TKey<O> g_historyUseKeys[] = {
+    {"ForHistoryStoring", &O::ForHistoryStoring},
+    {"ForHistoryDisplaying", &O::ForHistoryDisplaying},
+    {"ForEmailNotification", &O::ForEmailNotification},
+    {"ForExportToSQLFile", &O::ForExportToSQLFile},
+    {"ForExportToTextFile", &O::ForExportToTextFile},
+    {"ForExportToTextFiles", &O::ForExportToTextFiles},
+};
+
+const TKey<O> g_historyPassKeys[] = {
+    {"UserName", &O::HistoryUserName, Def},
+    {"Windows", &O::HistoryWindows, Def},
+    {"IPAddresses", &O::HistoryIPAddresses, Def},
+    {"MACAddresses", &O::HistoryMACAddresses, Def},
+    {"TotalSpace", &O::HistoryTotalSpace, Def},
+    {"Software", &O::HistorySoftware, Def},
+    {"Installations", &O::HistoryInstallations, Def},
+    {"Uninstallations", &O::HistoryUninstallations, Def},
+    {"OnlyUndesirableSoftware", &O::OnlyUndesirableSoftware},
+    {"TabIndex", &O::HistoryFiltersTabIndex},
+};
+
+// Before the classes' report flags.
+const TKey<O> g_computerReportKeys[] = {
+    {"UndesirableSWOnly", &O::UndesirableSWOnly, Def},
+};
+
+const TKey<O> g_searchKeys[] = {
+    {"TextToFind", &O::TextToFind, Def},
+    {"CaseSensitive", &O::CaseSensitive, Def},
+    {"WholeWordsOnly", &O::WholeWordsOnly, Def},
+    {"FromCursor", &O::FromCursor, Def},
+    {"ByHostName", &O::ByHostName, Def},
+    {"ByUserName", &O::ByUserName, Def},
+    {"ByIPAddress", &O::ByIPAddress, Def},
+    {"ByMACAddress", &O::ByMACAddress, Def},
+    {"ByHardwareName", &O::ByHardwareName, Def},
+    {"BySoftwareName", &O::BySoftwareName, Def},
+};
+
+// One flag of every device class, keyed by the class key; default on.
+void readClassFlags(const TMyIniFile &ini, bool TDeviceClass::*flag)
+{
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
+        TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
+        c->*flag = ini.ReadBool(c->Key, true);
+    }
+}
+
+void writeClassFlags(TMyIniFile &ini, bool TDeviceClass::*flag)
+{
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
+        const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
+        ini.WriteBoolDef(c->Key, c->*flag, true);
+    }
+}
+
+void resetClassFlags()
+{
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
+        TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
+        c->Collect = c->Expand = c->InHistory = c->InComputerReport = true;
+    }
+}
+
+void readOptions(TMyIniFile &ini, TInventoryOptions &o, const QString &localHostName)
+{
+    if (ini.OpenSection(QStringLiteral("Config"))) {
+        readKeys<O>(ini, g_configKeys, o);
+        ini.ReadStrings(QStringLiteral("Addresses"), o.Addresses);
+        ini.ReadStrings(QStringLiteral("Emails"), o.Emails);
+        o.HotKey = TextToShortCut(ini.ReadString(QStringLiteral("HotKey"), ShortCutToText(o.HotKey)));
+    } else {
+        o.Addresses = QStringList{localHostName};
+        o.Emails = QStringList{QLatin1String(InventoryConfigUnit::PlaceholderEmail)};
+    }
+    if (ini.OpenSection(QStringLiteral("Export")))
+        readKeys<O>(ini, g_exportKeys, o);
+    if (ini.OpenSection(QStringLiteral("Window"))) {
+        o.Window.Load(ini);
+        readKeys<O>(ini, g_windowKeys, o);
+    }
+    if (ini.OpenSection(QStringLiteral("Scheduler")))
+        readKeys<O>(ini, g_schedulerKeys, o);
+    if (ini.OpenSection(QStringLiteral("ExportToSQL")))
+        readKeys<O>(ini, g_exportToSQLKeys, o);
+    if (ini.OpenSection(QStringLiteral("CollectionControl")))
+        readKeys<O>(ini, g_collectionControlKeys, o);
+    if (ini.OpenSection(QStringLiteral("Filters"))) {
+        readKeys<F>(ini, g_filterKeys, o.Filters);
+        readClassFlags(ini, &TDeviceClass::Collect);
+    }
+    if (ini.OpenSection(QStringLiteral("Expand")))
+        readClassFlags(ini, &TDeviceClass::Expand);
+    if (ini.OpenSection(QStringLiteral("HistoryFilters"))) {
+        readKeys<O>(ini, g_historyUseKeys, o);
+        readClassFlags(ini, &TDeviceClass::InHistory);
+        readKeys<O>(ini, g_historyPassKeys, o);
+        // Present but without the list: the user emptied it.
+        ini.ReadStrings(QStringLiteral("HWExceptions"), o.HWExceptions);
+    }
+    SortedTextUnit::SortIgnoringCase(o.HWExceptions);
+    if (ini.OpenSection(QStringLiteral("ComputerReport"))) {
+        readKeys<O>(ini, g_computerReportKeys, o);
+        readClassFlags(ini, &TDeviceClass::InComputerReport);
+    }
+}
+
+void writeOptions(TMyIniFile &ini, const TInventoryOptions &o)
+{
+    const TInventoryOptions fresh = freshOptions();
+
+    ini.AddSection(QStringLiteral("Config"));
+    writeKeys<O>(ini, g_configKeys, o, fresh);
+    ini.WriteString(QStringLiteral("HotKey"), ShortCutToText(o.HotKey));
+    ini.WriteStrings(QStringLiteral("Addresses"), o.Addresses);
+    ini.WriteStrings(QStringLiteral("Emails"), o.Emails);
+
+    ini.AddSection(QStringLiteral("Export"));
+    writeKeys<O>(ini, g_exportKeys, o, fresh);
+
+    if (o.Window.IsValid()) {
+        ini.AddSection(QStringLiteral("Window"));
+        o.Window.Save(ini);
+        writeKeys<O>(ini, g_windowKeys, o, fresh);
+    }
+
+    ini.AddSection(QStringLiteral("Scheduler"));
+    writeKeys<O>(ini, g_schedulerKeys, o, fresh);
+
+    ini.AddSection(QStringLiteral("ExportToSQL"));
+    writeKeys<O>(ini, g_exportToSQLKeys, o, fresh);
+
+    ini.AddSection(QStringLiteral("CollectionControl"));
+    writeKeys<O>(ini, g_collectionControlKeys, o, fresh);
+
+    ini.AddSection(QStringLiteral("Filters"));
+    writeKeys<F>(ini, g_filterKeys, o.Filters, fresh.Filters);
+    writeClassFlags(ini, &TDeviceClass::Collect);
+
+    ini.AddSection(QStringLiteral("Expand"));
+    writeClassFlags(ini, &TDeviceClass::Expand);
+
+    ini.AddSection(QStringLiteral("HistoryFilters"));
+    writeKeys<O>(ini, g_historyUseKeys, o, fresh);
+    writeClassFlags(ini, &TDeviceClass::InHistory);
+    writeKeys<O>(ini, g_historyPassKeys, o, fresh);
+    ini.WriteStrings(QStringLiteral("HWExceptions"), o.HWExceptions);
+
+    ini.AddSection(QStringLiteral("ComputerReport"));
+    writeKeys<O>(ini, g_computerReportKeys, o, fresh);
+    writeClassFlags(ini, &TDeviceClass::InComputerReport);
+}
+
+// Every ID the definitions hold, for an ID counter that ran out.
+std::vector<int> usedIDs()
+{
+    std::vector<int> ids;
+    const auto addGroup = [&ids](const TICPEditors &group) {
+        ids.push_back(group.ID);
+        for (const TICPEditor *e : group) {
+            ids.push_back(e->ID);
+            for (const TListRecord *r : e->List)
+                ids.push_back(r->ID);
+        }
+    };
+    const TConfigState &s = state();
+    if (s.ComputerParameters)
+        addGroup(*s.ComputerParameters);
+    if (s.UserParameters)
+        addGroup(*s.UserParameters);
+    if (s.Journals) {
+        for (const TICPEditors *j : *s.Journals)
+            addGroup(*j);
+    }
+    return ids;
+}
+
+void keepIDsAboveStored()
+{
+    for (int id : usedIDs())
+        ICPValuesUnit::KeepIDsAbove(id);
+}
+
+TICPEditor *addEditor(TICPEditors &group, const char *caption, TICPType type)
+{
+    auto e = std::make_unique<TICPEditor>();
+    e->Caption = QString::fromUtf8(caption);
+    e->Type = type;
+    return group.Add(std::move(e));
+}
+
+TICPEditors *addJournal(const char *name, int icon)
+{
+    auto j = std::make_unique<TICPEditors>();
+    j->Name = QString::fromUtf8(name);
+    j->Icon = icon;
+    return state().Journals->Add(std::move(j));
+}
+
+} // namespace
+
+namespace InventoryConfigUnit {
+
+QString ConfigFileName()
+{
+    return ProgramFolder() + QStringLiteral("Inventory.ini");
+}
+
+bool Init(const QString &localHostName, bool otherVersion)
+{
+    Destroy();
+    ICPValuesUnit::ResetIDs();
+    ICPValuesUnit::SetUsedIDsSource(usedIDs);
+    TConfigState &s = state();
+    s.ComputerParameters = std::make_unique<TICPEditors>();
+    s.UserParameters = std::make_unique<TICPEditors>();
+    s.Journals = std::make_unique<TJournals>();
+    s.Departments = std::make_unique<TDepartments>();
+    resetClassFlags();
+
+    TMyIniFile ini(ConfigFileName());
+    ini.Load();
+    s.ReadOnly = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
+    if (s.ReadOnly)
+        AddError(QStringLiteral("Unable to read the inventory settings %1 (%2); the inventory is not "
+                                "saved and received inventories are refused until the program is "
+                                "restarted with a readable file")
+                     .arg(DisplayFileName(ini.FileName), ini.ErrorText()));
+
+    readOptions(ini, s.Options, localHostName);
+
+    s.ComputerParameters->LoadFields(ini, QStringLiteral("ICPComputers"));
+    s.UserParameters->LoadFields(ini, QStringLiteral("ICPUsers"));
+    // A journal is made only for a section that is there: making one takes
+    // an ID, and a first run numbers its defaults from 3.
+    for (int j = 0; ini.FindSection(QStringLiteral("ICPJournal") + QString::number(j)); ++j) {
+        auto journal = std::make_unique<TICPEditors>();
+        journal->Load(ini, j, otherVersion);
+        s.Journals->Add(std::move(journal));
+    }
+    keepIDsAboveStored();
+    if (s.ComputerParameters->Count() == 0 && s.UserParameters->Count() == 0 && s.Journals->Count() == 0)
+        CreateDefaultICP();
+
+    s.Departments->Load(ini);
+    if (ini.OpenSection(QStringLiteral("BadSoftware")))
+        ini.ReadStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
+    if (ini.OpenSection(QStringLiteral("Search")))
+        readKeys<O>(ini, g_searchKeys, s.Options);
+    return !s.ReadOnly;
+}
+
+void Destroy()
+{
+    TConfigState &s = state();
+    s.Options = freshOptions();
+    s.ComputerParameters.reset();
+    s.UserParameters.reset();
+    s.Journals.reset();
+    s.Departments.reset();
+    s.ReadOnly = false;
+}
+
+bool ReadOnly()
+{
+    return state().ReadOnly;
+}
+
+bool SaveInventoryConfig()
+{
+    TConfigState &s = state();
+    if (s.ReadOnly)
+        return false;
+    TMyIniFile ini(ConfigFileName());
+    ini.OnError = [](const QString &text) { AddError(text); };
+    writeOptions(ini, s.Options);
+    s.ComputerParameters->SaveFields(ini, QStringLiteral("ICPComputers"));
+    s.UserParameters->SaveFields(ini, QStringLiteral("ICPUsers"));
+    for (int j = 0; j < s.Journals->Count(); ++j)
+        s.Journals->Get(j)->Save(ini, j);
+    s.Departments->Save(ini);
+    ini.AddSection(QStringLiteral("BadSoftware"));
+    ini.WriteStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
+    ini.AddSection(QStringLiteral("Search"));
+    writeKeys<O>(ini, g_searchKeys, s.Options, freshOptions());
+    return ini.Save(false);
+}
+
+void CreateDefaultICP()
+{
+    TConfigState &s = state();
+    TICPEditors &computer = *s.ComputerParameters;
+    computer.Name = QStringLiteral("Computer Properties");
+    addEditor(computer, "Acquisition Date", icpDate);
+    addEditor(computer, "Guarantee Till", icpDate);
+    addEditor(computer, "Serial Number", icpString);
+    addEditor(computer, "Cost", icpReal);
+    addEditor(computer, "Additional Information", icpFile);
+
+    TICPEditors &user = *s.UserParameters;
+    user.Name = QStringLiteral("User Properties");
+    TICPEditor *jobTitle = addEditor(user, "JobTitle", icpList);
+    for (const char *title : {"Director", "Manager", "Commercial Manager", "Business Manager", "Administrator",
+                              "Stockman"})
+        jobTitle->List.AddNew(QString::fromUtf8(title));
+    addEditor(user, "E-Mail Addresses", icpText);
+    addEditor(user, "Personal Web Page", icpString);
+    addEditor(user, "Phone", icpString);
+    addEditor(user, "Address", icpText);
+    addEditor(user, "Birthday", icpDate);
+    addEditor(user, "Additional Information", icpText);
+    addEditor(user, "Photo", icpPicture);
+
+    TICPEditors *repair = addJournal("Repair", 65);
+    addEditor(*repair, "Description", icpText);
+    addEditor(*repair, "Cost", icpReal);
+    TICPEditors *upgrade = addJournal("Upgrade", 32);
+    addEditor(*upgrade, "Description", icpText);
+    addEditor(*upgrade, "Cost", icpReal);
+    TICPEditors *reequipment = addJournal("Re-equipment", 66);
+    addEditor(*reequipment, "Description", icpText);
+    addEditor(*reequipment, "Cause", icpText);
+    addEditor(*reequipment, "Cost", icpReal);
+}
+
+TInventoryOptions &Options()
+{
+    return state().Options;
+}
+
+TICPEditors &ComputerParameters()
+{
+    return *state().ComputerParameters;
+}
+
+TICPEditors &UserParameters()
+{
+    return *state().UserParameters;
+}
+
+TJournals &Journals()
+{
+    return *state().Journals;
+}
+
+TDepartments &Departments()
+{
+    return *state().Departments;
+}
+
+bool IsSoftwareBad(const QString &name)
+{
+    for (const QString &entry : state().Options.BadSoftware) {
+        // An empty entry would be found in every name.
+        if (!entry.isEmpty() && name.contains(entry, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool IsHardwareException(const QString &name)
+{
+    return state().Options.HWExceptions.contains(name, Qt::CaseInsensitive);
+}
+
+QString LocalHostName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.left(name.indexOf(QLatin1Char('.')));
+}
+
+} // namespace InventoryConfigUnit

@@ -1,0 +1,632 @@
+#include "InventoryDataUnit.h"
+
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryTextUnit.h"
+#include "LanguageUnit.h"
+#include "MainThread.h"
+#include "MyIniFileUnit.h"
+#include "MyStrUnit.h"
+#include "SortedTextUnit.h"
+#include "SysUnit.h"
+#include "TextCodecUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+TMainThreadOnly<TInventoryDatas> g_datas;
+
+const QString kIni = QStringLiteral(".ini");
+
+QString numbered(const QString &prefix, int i)
+{
+    return prefix + QString::number(i);
+}
+
+QString numbered(const QString &prefix, int i, int j)
+{
+    return prefix + QString::number(i) + QLatin1Char('_') + QString::number(j);
+}
+
+// "YYYY-MM-DD HH:MM:SS" as the fixed-form reader reads it. A store holds a
+// dozen times per computer, nearly all well formed: those are read here in
+// one step, and only the others go to the reader with its fallbacks to the
+// clock.
+QDateTime readFixedDateTime(const QString &text)
+{
+    static constexpr char kForm[] = "0000-00-00 00:00:00";
+    if (text.size() == 19) {
+        int parts[6] = {};
+        int part = 0;
+        bool digits = true;
+        for (int i = 0; i < 19 && digits; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (kForm[i] == '0') {
+                digits = c >= '0' && c <= '9';
+                parts[part] = parts[part] * 10 + (c - '0');
+            } else {
+                digits = c == char16_t(kForm[i]);
+                ++part;
+            }
+        }
+        const QDate date(parts[0], parts[1], parts[2]);
+        const QTime time(parts[3], parts[4], parts[5]);
+        if (digits && date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return StrToDateTimeYMDHMS(text);
+}
+
+// The settings format trims characters below 33 but 31 from lines and names.
+QStringView trimmedLine(QStringView s)
+{
+    const auto trimmed = [](QChar c) { return c.unicode() < 33 && c.unicode() != 31; };
+    qsizetype b = 0, e = s.size();
+    while (b < e && trimmed(s[b]))
+        ++b;
+    while (e > b && trimmed(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// The name of a section header line as the settings format reads it; empty
+// for any other line (an indented header opens a sub-section).
+QStringView sectionHeader(QStringView raw)
+{
+    if (raw.isEmpty() || raw.front() == QLatin1Char(' '))
+        return {};
+    const QStringView line = trimmedLine(raw);
+    if (line.size() < 2 || line.front() != QLatin1Char('[') || line.back() != QLatin1Char(']'))
+        return {};
+    return trimmedLine(line.sliced(1, line.size() - 2));
+}
+
+bool isInventorySection(QStringView name)
+{
+    // Most headers are the store's own ("ICP...", "History..."): one look
+    // at the first letter settles them.
+    switch (name.front().toLower().unicode()) {
+    case 'a':
+    case 'd':
+    case 'h':
+    case 'p':
+    case 's':
+        break;
+    default:
+        return false;
+    }
+    for (const char *single : {"Additional", "DisplaySettings", "Processor"}) {
+        if (name.compare(QLatin1String(single), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const char *run : {"HW", "Drive", "SW"}) {
+        const QLatin1String prefix(run);
+        if (name.size() > prefix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+            std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) { return c.isDigit(); }))
+            return true;
+    }
+    return false;
+}
+
+// The text less the inventory sections, which the inventory reader has read:
+// the record's own sections are all the settings object is needed for, and
+// a computer lists hundreds of programs.
+QString withoutInventorySections(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size() / 4);
+    bool skipping = false;
+    const qsizetype n = text.size();
+    for (qsizetype pos = 0; pos < n;) {
+        qsizetype end = pos;
+        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView raw = text.sliced(pos, end - pos);
+        pos = end + (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
+        const QStringView name = sectionHeader(raw);
+        if (!name.isEmpty())
+            skipping = isInventorySection(name);
+        if (!skipping) {
+            kept += raw;
+            kept += QLatin1Char('\n');
+        }
+    }
+    return kept;
+}
+
+// A name refused as a file name may hold anything: show it on one line.
+QString printable(QString name)
+{
+    for (QChar &c : name) {
+        if (c.unicode() < 32)
+            c = QLatin1Char('?');
+    }
+    return name;
+}
+
+void reportInvalidName(const QString &hostName)
+{
+    AddError(QStringLiteral("\"%1\" cannot be used as a computer name: the inventory of that name is not "
+                            "stored")
+                 .arg(printable(hostName)));
+}
+
+// ---- the record's file: values, users, journal records, history
+
+void saveValues(TMyIniFile &ini, const TICPValues &values, const QString &prefix)
+{
+    for (int j = 0; j < values.Count(); ++j) {
+        const TICPValue *v = values.Get(j);
+        ini.AddSection(prefix + QString::number(j));
+        ini.WriteInteger(QStringLiteral("EditorID"), v->EditorID);
+        ini.WriteText(QStringLiteral("Value"), v->Value);
+    }
+}
+
+void loadValues(TMyIniFile &ini, TICPValues &values, const QString &prefix)
+{
+    for (int j = 0; ini.OpenSection(prefix + QString::number(j)); ++j) {
+        auto v = std::make_unique<TICPValue>();
+        v->EditorID = ini.ReadInteger(QStringLiteral("EditorID"), -1);
+        v->Value = ini.ReadText(QStringLiteral("Value"), QString());
+        values.Add(std::move(v));
+    }
+}
+
+void saveHistory(TMyIniFile &ini, TInvHistory &history)
+{
+    const bool filtered = InventoryConfigUnit::Options().ForHistoryStoring;
+    if (filtered)
+        history.UpdateCanDisplay();
+    // Numbers count only what is written, so the runs have no gaps.
+    int n = 0;
+    for (const TInvEvents *collection : history) {
+        if (filtered && !collection->CanDisplay)
+            continue;
+        const QString name = numbered(QStringLiteral("History"), n);
+        ini.AddSection(name);
+        ini.WriteString(QStringLiteral("Time"), DateTimeToStrYMDHMS(collection->Time));
+        int m = 0;
+        for (const TInvEvent *e : *collection) {
+            if (filtered && !e->CanDisplay)
+                continue;
+            ini.AddSection(name + QLatin1Char('_') + QString::number(m++));
+            ini.WriteInteger(QStringLiteral("EventType"), e->EventType);
+            ini.WriteInteger(QStringLiteral("SourceType"), e->SourceType);
+            ini.WriteStringDef(QStringLiteral("HardWareClass"), e->HardwareClass, QString());
+            ini.WriteStringDef(QStringLiteral("OldValue"), e->OldValue, QString());
+            ini.WriteStringDef(QStringLiteral("NewValue"), e->NewValue, QString());
+        }
+        ++n;
+    }
+}
+
+void loadHistory(TMyIniFile &ini, TInvHistory &history)
+{
+    for (int n = 0; ini.OpenSection(numbered(QStringLiteral("History"), n)); ++n) {
+        auto collection = std::make_unique<TInvEvents>();
+        collection->Time = readFixedDateTime(ini.ReadString(QStringLiteral("Time"), QString()));
+        for (int m = 0; ini.OpenSection(numbered(QStringLiteral("History"), n, m)); ++m) {
+            auto e = std::make_unique<TInvEvent>();
+            e->EventType = quint8(ini.ReadInteger(QStringLiteral("EventType"), 0));
+            e->SourceType = quint8(ini.ReadInteger(QStringLiteral("SourceType"), 0));
+            e->HardwareClass = ini.ReadString(QStringLiteral("HardWareClass"), QString());
+            e->OldValue = ini.ReadString(QStringLiteral("OldValue"), QString());
+            e->NewValue = ini.ReadString(QStringLiteral("NewValue"), QString());
+            collection->Add(std::move(e));
+        }
+        history.Add(std::move(collection));
+    }
+}
+
+// Files of older versions kept the processor only as a device of the
+// "Processor" class, named "<name> <MHz>".
+void rebuildProcessorBlock(TInventory &inv)
+{
+    if (inv.HasProcessor)
+        return;
+    TDeviceClass *processor = DeviceClassUnit::FindDeviceClass(QStringLiteral("Processor"));
+    const TDevicesOfDeviceClass *devices = processor ? inv.GetDevicesOfClass(processor, false) : nullptr;
+    if (!devices || devices->Devices.isEmpty())
+        return;
+    inv.HasProcessor = true;
+    inv.ShowSerial = false;
+    inv.Name = devices->Devices.first();
+    inv.Speed = 0;
+    const qsizetype blank = inv.Name.lastIndexOf(QLatin1Char(' '));
+    if (blank >= 0) {
+        int speed = 0;
+        inv.Speed = TryStrToInt(inv.Name.mid(blank + 1), speed) ? speed : 0;
+        inv.Name = TrimSpaces(inv.Name.left(blank));
+    }
+    inv.ShowName = !inv.Name.isEmpty();
+    inv.ShowSpeed = inv.Speed > 0;
+    inv.Count = qint32(devices->Devices.size());
+}
+
+// A time written by an older version in the system's own date-time form
+// ("yyyy-MM-dd HH:mm:ss" first, then the locale's forms).
+bool readLocalDateTime(const QString &text, QDateTime &moment)
+{
+    const QLocale loc = QLocale::system();
+    QString longTime = loc.timeFormat(QLocale::LongFormat);
+    longTime.replace(QLatin1String(" t"), QString());
+    longTime.remove(QLatin1Char('t'));
+    const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
+    const QString formats[] = {
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+        shortDate + QLatin1Char(' ') + longTime.trimmed(),
+        loc.dateTimeFormat(QLocale::ShortFormat),
+        shortDate + QLatin1Char(' ') + loc.timeFormat(QLocale::ShortFormat),
+        shortDate,
+    };
+    for (const QString &format : formats) {
+        QDateTime t = loc.toDateTime(text, format);
+        if (!t.isValid())
+            continue;
+        // Qt puts a two-digit year in the 1900s; the century that makes sense
+        // for a collection is 1950-2049.
+        if (!format.contains(QLatin1String("yyyy")) && t.date().year() < 1950)
+            t = t.addYears(100);
+        moment = t;
+        return true;
+    }
+    return false;
+}
+
+// The exchange sort over positions i < j that every order of the list uses,
+// swapping whenever before(key i, key j) holds; its handling of ties is the
+// order people have seen. Keys are worked out once, so each step compares
+// values, not records.
+template <class Key, class Before>
+void exchangeSort(TInventoryDatas &list, std::vector<Key> keys, Before before)
+{
+    const int n = list.Count();
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (before(keys[size_t(i)], keys[size_t(j)])) {
+                std::swap(keys[size_t(i)], keys[size_t(j)]);
+                list.Exchange(i, j);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------------- record
+
+TInventoryData::TInventoryData()
+    : Inventory(std::make_unique<TInventory>())
+{
+}
+
+QString TInventoryData::FileName() const
+{
+    return InventoryDataUnit::HostFileName(HostName());
+}
+
+void TInventoryData::AssignInventory(std::unique_ptr<TInventory> inventory)
+{
+    if (inventory)
+        Inventory = std::move(inventory);
+}
+
+bool TInventoryData::Save()
+{
+    Modified = false;
+    const QString path = FileName();
+    if (path.isEmpty()) {
+        reportInvalidName(HostName());
+        return false;
+    }
+    if (InventoryConfigUnit::ReadOnly())
+        return false;
+
+    TMyIniFile ini(path);
+    QString text;
+    Inventory->SaveToText(text);
+    ini.LoadFromText(text);
+
+    if (CollectionTime.isValid()) {
+        ini.AddSection(QStringLiteral("DateTime"));
+        ini.WriteString(QStringLiteral("DateTime"), DateTimeToStrYMDHMS(CollectionTime));
+    }
+    saveValues(ini, ComputerValues, QStringLiteral("ICPComputer"));
+    for (int i = 0; i < Users.Count(); ++i) {
+        const TICPValues *user = Users.Get(i);
+        ini.AddSection(numbered(QStringLiteral("ICPUser"), i));
+        ini.WriteString(QStringLiteral("Name"), user->Name);
+        saveValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
+    }
+    for (int i = 0; i < Records.Count(); ++i) {
+        const TICPValues *record = Records.Get(i);
+        ini.AddSection(numbered(QStringLiteral("ICPRecord"), i));
+        ini.WriteString(QStringLiteral("Name"), record->Name);
+        ini.WriteInteger(QStringLiteral("JournalID"), record->JournalID);
+        saveValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
+    }
+    saveHistory(ini, History);
+
+    if (!QDir().mkpath(InventoryDataUnit::InventoryFolder()) || !ini.Save(false)) {
+        AddError(ini.ErrorText().isEmpty() ? QStringLiteral("Unable to write file\r\n") + path : ini.ErrorText());
+        return false;
+    }
+    return true;
+}
+
+void TInventoryData::LoadICP(TMyIniFile &ini)
+{
+    CollectionTime = QDateTime();
+    if (ini.OpenSection(QStringLiteral("DateTime")))
+        CollectionTime = readFixedDateTime(ini.ReadString(QStringLiteral("DateTime"), QString()));
+
+    loadValues(ini, ComputerValues, QStringLiteral("ICPComputer"));
+    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPUser"), i)); ++i) {
+        auto user = std::make_unique<TICPValues>();
+        user->Name = ini.ReadString(QStringLiteral("Name"), QString());
+        loadValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
+        Users.Add(std::move(user));
+    }
+    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPRecord"), i)); ++i) {
+        auto record = std::make_unique<TICPValues>();
+        record->Name = ini.ReadString(QStringLiteral("Name"), QString());
+        record->JournalID = ini.ReadInteger(QStringLiteral("JournalID"), -1);
+        loadValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
+        Records.Add(std::move(record));
+    }
+    loadHistory(ini, History);
+
+    SynchronizeICP();
+    Modified = false;
+    rebuildProcessorBlock(*Inventory);
+
+    if (ini.OpenSection(QStringLiteral("General")) && ini.ValueExists(QStringLiteral("Time"))) {
+        QDateTime t;
+        if (readLocalDateTime(ini.ReadString(QStringLiteral("Time"), QString()), t))
+            CollectionTime = t;
+    }
+}
+
+void TInventoryData::SynchronizeICP()
+{
+    ComputerValues.Synchronize(InventoryConfigUnit::ComputerParameters());
+    ComputerValues.SetOwner(this);
+    for (TICPValues *user : Users) {
+        user->Synchronize(InventoryConfigUnit::UserParameters());
+        user->SetOwner(this);
+    }
+    // A record of a journal that no longer exists goes.
+    for (int i = Records.Count() - 1; i >= 0; --i) {
+        TICPValues *record = Records.Get(i);
+        const TICPEditors *journal = InventoryConfigUnit::Journals().FindByID(record->JournalID);
+        if (!journal) {
+            Records.Delete(i);
+            continue;
+        }
+        record->Synchronize(*journal);
+        record->SetOwner(this);
+    }
+    History.DeleteOld();
+}
+
+QString TInventoryData::GetDisplaySettingsAsStr() const
+{
+    const TInventory &inv = *Inventory;
+    if (!inv.HasDisplaySettings)
+        return Msg(QStringLiteral("Skipped"));
+    if (inv.Width == 0 && inv.Height == 0 && inv.BitsPerPixel == 0 && inv.Frequency == 0)
+        return QString();
+    const qint32 bits = inv.BitsPerPixel;
+    QString s = QString::number(inv.Width) + QLatin1Char('x') + QString::number(inv.Height) + QLatin1Char(',');
+    if (inv.Frequency >= 1)
+        s += QLatin1Char(' ') + QString::number(inv.Frequency) + QStringLiteral(" Hz,");
+    if (bits >= 16 && bits <= 31)
+        s += QStringLiteral(" High Color");
+    else if (bits == 32)
+        s += QStringLiteral(" True Color");
+    else if (bits >= 1 && bits <= 15)
+        s += QLatin1Char(' ') + QString::number(1 << bits) + QStringLiteral(" Colors");
+    return s + QStringLiteral(" (") + QString::number(bits) + QStringLiteral(" bit)");
+}
+
+QString TInventoryData::GetUpdatingTimeToDisplay() const
+{
+    if (!CollectionTime.isValid())
+        return QString();
+    return FormatDateTimeQuoted(true, QStringLiteral("c"), CollectionTime);
+}
+
+// --------------------------------------------------------------------- list
+
+TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName)
+{
+    for (TInventoryData *d : *this) {
+        if (d->HostName() == hostName)
+            return d;
+    }
+    return Add(InventoryDataUnit::LoadInventoryData(hostName));
+}
+
+TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
+{
+    if (!inventory)
+        return nullptr;
+    const QString hostName = inventory->HostName;
+    const QString path = InventoryDataUnit::HostFileName(hostName);
+    if (path.isEmpty()) {
+        reportInvalidName(hostName);
+        return nullptr;
+    }
+    if (InventoryConfigUnit::ReadOnly())
+        return nullptr;
+    for (const TInventoryData *d : *this) {
+        if (d->HostName() == hostName)
+            return nullptr;
+    }
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink()) {
+        QString aside = path + QStringLiteral(".bad");
+        for (int k = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++k)
+            aside = path + QStringLiteral(".bad") + QString::number(k);
+        if (!QFile::rename(path, aside)) {
+            AddError(QStringLiteral("The inventory of %1 was not stored: its file %2 could not be read "
+                                    "and could not be moved aside")
+                         .arg(printable(hostName), DisplayFileName(path)));
+            return nullptr;
+        }
+        AddError(QStringLiteral("The inventory file %1 could not be read; it was kept as %2")
+                     .arg(DisplayFileName(path), DisplayFileName(aside)));
+    }
+    auto record = std::make_unique<TInventoryData>();
+    record->AssignInventory(std::move(inventory));
+    return Add(std::move(record));
+}
+
+void TInventoryDatas::SortByName()
+{
+    // Ranks stand for the locale's comparison: equal names share one.
+    const int n = Count();
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const auto less = [this](int a, int b) {
+        return QString::localeAwareCompare(Get(a)->HostName(), Get(b)->HostName()) < 0;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<int> rank(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const bool tie = k > 0 && !less(order[size_t(k - 1)], order[size_t(k)]);
+        rank[size_t(order[size_t(k)])] = tie ? rank[size_t(order[size_t(k - 1)])] : k;
+    }
+    exchangeSort(*this, std::move(rank), [](int a, int b) { return a < b; });
+}
+
+void TInventoryDatas::SortByTime()
+{
+    // An unknown time is day zero of the old day count, before any real one.
+    const qint64 unknown = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).toMSecsSinceEpoch();
+    std::vector<qint64> keys;
+    keys.reserve(size_t(Count()));
+    for (const TInventoryData *d : *this)
+        keys.push_back(d->CollectionTime.isValid() ? d->CollectionTime.toMSecsSinceEpoch() : unknown);
+    exchangeSort(*this, std::move(keys), [](qint64 a, qint64 b) { return a < b; });
+}
+
+void TInventoryDatas::SortByProcessorSpeed()
+{
+    // -1 for a speed not known.
+    std::vector<qint64> keys;
+    keys.reserve(size_t(Count()));
+    for (const TInventoryData *d : *this) {
+        const TInventory &inv = *d->Inventory;
+        keys.push_back(inv.HasProcessor && inv.ShowSpeed ? qint64(inv.Speed) : -1);
+    }
+    exchangeSort(*this, std::move(keys), [](qint64 a, qint64 b) {
+        return (a >= 0 && b >= 0 && a < b) || (a < 0 && b >= 0);
+    });
+}
+
+// --------------------------------------------------------------- unit level
+
+namespace InventoryDataUnit {
+
+TInventoryDatas &InventoryDatas()
+{
+    return g_datas.Get();
+}
+
+QString InventoryFolder()
+{
+    return ProgramFolder() + QStringLiteral("Inventory/");
+}
+
+bool IsPlainHostFileName(const QString &hostName)
+{
+    if (hostName.isEmpty() || hostName == QLatin1String(".") || hostName == QLatin1String(".."))
+        return false;
+    for (const QChar c : hostName) {
+        if (c.unicode() < 32 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
+    }
+    return hostName.toUtf8().size() <= 251;
+}
+
+QString HostFileName(const QString &hostName)
+{
+    if (!IsPlainHostFileName(hostName))
+        return QString();
+    const QString folder = InventoryFolder();
+    const QString path = folder + hostName + kIni;
+    // Whatever the name, the path must name a file right in the folder.
+    if (QFileInfo(path).absolutePath() + QLatin1Char('/') != folder)
+        return QString();
+    return path;
+}
+
+std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
+{
+    const QString path = HostFileName(hostName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QString text = TextCodecUnit::DecodeText(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return nullptr;
+    // The inventory sections are read as inventory text, the rest by the
+    // settings object. The file's own text reads exactly as the settings
+    // object would render it back (both take the first section of a name,
+    // skip the same lines and trim alike), and a store of thousands of
+    // computers is loaded before every report.
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
+    if (!parsed.Inventory)
+        return nullptr;
+    TMyIniFile ini(path);
+    ini.LoadFromText(withoutInventorySections(text));
+    // The file's name, not what it says, is the computer's identity.
+    parsed.Inventory->HostName = hostName;
+    auto record = std::make_unique<TInventoryData>();
+    record->AssignInventory(std::move(parsed.Inventory));
+    record->LoadICP(ini);
+    return record;
+}
+
+void LoadInventoryDatas()
+{
+    QDir dir(InventoryFolder());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setNameFilters({QStringLiteral("*.ini")});
+    dir.setSorting(QDir::Unsorted);
+    // Only ".ini" exactly: a file is found by the name built from its host,
+    // and that name ends in ".ini".
+    QStringList names;
+    for (const QString &name : dir.entryList()) {
+        if (name.endsWith(kIni, Qt::CaseSensitive))
+            names.append(name);
+    }
+    SortedTextUnit::SortIgnoringCase(names);
+
+    TInventoryDatas &datas = InventoryDatas();
+    QSet<QString> inMemory;
+    for (const TInventoryData *d : datas)
+        inMemory.insert(d->HostName());
+    for (const QString &name : names) {
+        const QString hostName = name.left(name.size() - kIni.size());
+        if (inMemory.contains(hostName))
+            continue;
+        if (TInventoryData *d = datas.Add(LoadInventoryData(hostName)))
+            inMemory.insert(d->HostName());
+    }
+}
+
+} // namespace InventoryDataUnit

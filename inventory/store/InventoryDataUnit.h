@@ -1,0 +1,121 @@
+#pragma once
+// The inventory store: every inventoried computer as one record in memory
+// and one settings-text file, "Inventory/<HostName>.ini" in the program
+// folder. A record holds the latest snapshot, when it was collected, the
+// user-defined values of the computer, its users and journal records, and
+// the history of changes. The global list fills lazily: a computer's file is
+// read the first time its host name is asked for, and a scan of the folder
+// loads every file not yet in memory. Host names are compared exactly
+// (letter case counts) everywhere in the store, and "pc1" and "PC1" are two
+// computers with two files.
+//
+// Host names come from other computers, so a name becomes a file name only
+// when it is a plain name (IsPlainHostFileName). A file that exists but does
+// not load is never written over: it is set aside before a record of that
+// host is made.
+//
+// Everything here belongs to the main thread, and needs the device-class
+// table and the inventory settings (InventoryConfigUnit::Init).
+#include "ICPValuesUnit.h"
+#include "InventoryHistory.h"
+#include "InventoryRecordUnit.h"
+#include "OwnedList.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class TMyIniFile;
+
+class TInventoryData {
+public:
+    // An empty snapshot, no values, no history.
+    TInventoryData();
+    TInventoryData(const TInventoryData &) = delete;
+    TInventoryData &operator=(const TInventoryData &) = delete;
+
+    // Local time of the last collection; invalid when not known.
+    QDateTime CollectionTime;
+    // The latest snapshot; never null.
+    std::unique_ptr<TInventory> Inventory;
+    // The computer parameters' values.
+    TICPValues ComputerValues;
+    // One set of values per user, named after the user.
+    TICPListOfValues Users;
+    // One set of values per journal record, with its title and journal.
+    TICPListOfValues Records;
+    // Newest first.
+    TInvHistory History;
+    // A user-defined value was edited since the last save or load.
+    bool Modified = false;
+    // Marked as part of the current report's scope.
+    bool InReport = false;
+
+    const QString &HostName() const { return Inventory->HostName; }
+    // "<program folder>/Inventory/<HostName>.ini"; empty when the host name
+    // cannot be a file name.
+    QString FileName() const;
+    // Takes the snapshot in place of the old one (a null one is ignored).
+    void AssignInventory(std::unique_ptr<TInventory> inventory);
+    // Writes the record's file whole: the snapshot's inventory text, then the
+    // collection time, values, users, journal records and the history (only
+    // what passes the history filter when "ForHistoryStoring" is on).
+    // Clears Modified. False, with an entry in the error list, when the host
+    // name cannot be a file name, the inventory is read-only or the file
+    // could not be written; the old file then stays as it was.
+    bool Save();
+    // Reads all but the inventory sections from a loaded file.
+    void LoadICP(TMyIniFile &ini);
+    // Aligns the values with the current definitions and prunes the history.
+    void SynchronizeICP();
+    // "1024x768, 60 Hz, True Color (32 bit)"; "Skipped" when not collected.
+    QString GetDisplaySettingsAsStr() const;
+    // The collection time as the system shows dates and times; empty when not
+    // known.
+    QString GetUpdatingTimeToDisplay() const;
+};
+
+class TInventoryDatas : public TOwnedList<TInventoryData> {
+public:
+    // The first record, in list order, of exactly that host name; when none,
+    // the host's file is loaded and the record appended. nullptr when there
+    // is no such record and no file that loads.
+    TInventoryData *FindByHostName(const QString &hostName);
+    // Appends a new record holding the snapshot, for a host the list does not
+    // hold. A file of that host that exists now did not load: it is renamed
+    // to "<HostName>.ini.bad" (or ".bad1", ".bad2", ... when taken) so that
+    // saving the new record cannot destroy it. nullptr, with an entry in the
+    // error list, when the host name cannot be a file name, the inventory is
+    // read-only, or the old file could not be set aside.
+    TInventoryData *AddNew(std::unique_ptr<TInventory> inventory);
+
+    // Descending host names (the locale's order, letter case counting).
+    void SortByName();
+    // Newest collection first.
+    void SortByTime();
+    // Fastest processor first; computers without a known speed last.
+    void SortByProcessorSpeed();
+};
+
+namespace InventoryDataUnit {
+
+// The program-wide store; empty until records are loaded or added.
+TInventoryDatas &InventoryDatas();
+
+// "<program folder>/Inventory/".
+QString InventoryFolder();
+// A host name that can be a file name of the store's folder as it stands:
+// not empty, no "/", "\", NUL or other control character below 32, not "."
+// or "..", at most 251 bytes of UTF-8 (so that the name with ".ini" fits a
+// file name).
+bool IsPlainHostFileName(const QString &hostName);
+// The host's file in the store's folder; empty when the name is not plain.
+QString HostFileName(const QString &hostName);
+// A record read from the host's file; nullptr when the name is not plain or
+// the file is missing, cannot be read or names no computer.
+std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName);
+// Appends a record for every "*.ini" file of the store's folder whose host
+// is not in memory yet, in the order of their names (letter case ignored).
+void LoadInventoryDatas();
+
+} // namespace InventoryDataUnit
