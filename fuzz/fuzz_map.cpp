@@ -1,0 +1,72 @@
+// Map files: loaded as the program opens a map from its program folder
+// (device types and default appearance from a fresh install's settings) and
+// saved under another name; the saved file loaded and saved again must give
+// the same bytes.
+#include "ClockUnit.h"
+#include "Config.h"
+#include "FuzzCommon.h"
+#include "LanguageUnit.h"
+#include "MainWindowHooks.h"
+#include "MapsUnit.h"
+
+namespace {
+
+QString g_folder;
+
+// Loads Maps/<from> and saves it as Maps/<to>; the bytes written.
+QByteArray LoadAndSave(const char *from, const char *to)
+{
+    TMap map;
+    map.Load(QStringLiteral("Maps\\") + QLatin1String(from), false);
+    if (map.LoadFailed || !map.SaveAs(QStringLiteral("Maps\\") + QLatin1String(to))) {
+        std::fprintf(stderr, "map: %s could not be read or saved: %s\n", from, qPrintable(map.LastError));
+        std::abort();
+    }
+    return fuzz::ReadFile(g_folder + QStringLiteral("/Maps/") + QLatin1String(to));
+}
+
+// Known: "Addresses=" holding nothing but control characters and ";" is
+// written by the first save as an empty "Addresses=" (with its
+// "AddressesPos="), which the second save leaves out.
+bool KnownEmptyAddresses(const QByteArray &once, const QByteArray &twice)
+{
+    QList<QByteArray> lines = once.split('\n');
+    bool dropped = false;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (lines[i] != " Addresses=\r") {
+            ++i;
+            continue;
+        }
+        lines.removeAt(i);
+        if (i < lines.size() && lines[i].startsWith(" AddressesPos="))
+            lines.removeAt(i);
+        dropped = true;
+    }
+    return dropped && lines.join('\n') == twice && fuzz::Known("an empty Addresses= is dropped by the second save");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_folder = fuzz::Init();
+    // The saved modification time is the clock's; label sizes come from
+    // fixed metrics rather than the fonts of this machine.
+    static TFixedClock clock(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)));
+    SetClock(&clock);
+    static TFixedTextMeasurer measurer(6, 13);
+    MapHooks::SetTextMeasurer(&measurer);
+    LanguageUnit::Init();
+    Config::Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::WriteFile(g_folder + QStringLiteral("/Maps/in.map"), fuzz::Bytes(data, size));
+    const QByteArray once = LoadAndSave("in.map", "once.map");
+    const QByteArray twice = LoadAndSave("once.map", "twice.map");
+    if (once != twice && !KnownEmptyAddresses(once, twice))
+        fuzz::Unstable("map file", once, twice);
+    return 0;
+}
