@@ -26,10 +26,10 @@ bool LosesOnlyTrailingBlanks(const QString &first, const QString &second)
     return true;
 }
 
-// Known: a value whose last line is "|" (after blanks or control
-// characters) is written with the "|" turned into a blank, which the reader
-// then trims away with the line break before it, so the second text is
-// shorter. It settles on the third round.
+// Known: a value whose last line is "|" is written with the "|" turned into
+// a blank, which the reader then trims away together with the line break
+// and any control characters before it, so the second text is shorter. It
+// settles on the third round.
 bool KnownTrailingBar(const QString &once, const QString &twice)
 {
     THintData a, b;
