@@ -14,15 +14,20 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <utility>
 #include <cstdlib>
+#include <utility>
 
 namespace fuzz {
 
-// Where the private folder goes: in memory where possible, since the
+// Where the private folder goes: QUORVEL_FUZZ_TMP (scripts/fuzz makes one
+// and removes it afterwards, as a run that ends at its time limit or on a
+// finding skips the clean-up here), else in memory where possible, since the
 // program's atomic saves wait for the disk on every input otherwise.
 inline QString TempBase()
 {
+    const QString given = qEnvironmentVariable("QUORVEL_FUZZ_TMP");
+    if (!given.isEmpty())
+        return given;
     const QString shm = QStringLiteral("/dev/shm");
     const QFileInfo info(shm);
     return info.isDir() && info.isWritable() ? shm : QDir::tempPath();
