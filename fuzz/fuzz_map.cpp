@@ -25,24 +25,46 @@ QByteArray LoadAndSave(const char *from, const char *to)
     return fuzz::ReadFile(g_folder + QStringLiteral("/Maps/") + QLatin1String(to));
 }
 
-// Known: "Addresses=" holding nothing but control characters and ";" is
-// written by the first save as an empty "Addresses=" (with its
-// "AddressesPos="), which the second save leaves out.
+// Known: an "Addresses=" item of nothing but control characters (as
+// "Addresses=<U+0001>;") is kept when loading but written empty, so the
+// second save leaves it out, with its "AddressesPos=" place, and the two
+// keys altogether when no other item is left.
 bool KnownEmptyAddresses(const QByteArray &once, const QByteArray &twice)
 {
+    const QByteArray key = " Addresses=";
+    const QByteArray posKey = " AddressesPos=";
     QList<QByteArray> lines = once.split('\n');
     bool dropped = false;
-    for (qsizetype i = 0; i < lines.size();) {
-        if (lines[i] != " Addresses=\r") {
-            ++i;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(key) || !lines[i].endsWith('\r'))
+            continue;
+        const QList<QByteArray> items = lines[i].mid(key.size()).chopped(1).split(';');
+        const bool hasPos = i + 1 < lines.size() && lines[i + 1].startsWith(posKey) && lines[i + 1].endsWith("]\r");
+        // "[x;y][x;y]\r": each place up to its "]".
+        const QList<QByteArray> places =
+            hasPos ? lines[i + 1].mid(posKey.size()).chopped(2).split(']') : QList<QByteArray>();
+        QList<QByteArray> keptItems, keptPlaces;
+        for (qsizetype n = 0; n < items.size(); ++n) {
+            if (items[n].trimmed().isEmpty())
+                continue;
+            keptItems.append(items[n].trimmed());
+            if (n < places.size())
+                keptPlaces.append(places[n] + ']');
+        }
+        if (keptItems.size() == items.size())
+            continue;
+        dropped = true;
+        if (keptItems.isEmpty()) {
+            lines.remove(i, hasPos ? 2 : 1);
+            --i;
             continue;
         }
-        lines.removeAt(i);
-        if (i < lines.size() && lines[i].startsWith(" AddressesPos="))
-            lines.removeAt(i);
-        dropped = true;
+        lines[i] = key + keptItems.join("; ") + '\r';
+        if (hasPos)
+            lines[i + 1] = posKey + keptPlaces.join() + '\r';
     }
-    return dropped && lines.join('\n') == twice && fuzz::Known("an empty Addresses= is dropped by the second save");
+    return dropped && lines.join('\n') == twice
+        && fuzz::Known("an Addresses= item of only control characters is dropped by the second save");
 }
 
 } // namespace
