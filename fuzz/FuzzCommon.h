@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,18 +18,14 @@
 
 namespace fuzz {
 
-// Where the private folder goes: QUORVEL_FUZZ_TMP (scripts/fuzz makes one
-// and removes it afterwards, as a run that ends at its time limit or on a
-// finding skips the clean-up here), else in memory where possible, since the
-// program's atomic saves wait for the disk on every input otherwise.
+// Where the private folder goes: QUORVEL_FUZZ_TMP, which scripts/fuzz makes
+// in memory (the program's atomic saves would wait for the disk on every
+// input otherwise) and removes afterwards, since a run that ends at its time
+// limit or on a finding skips the clean-up here; else the temporary folder.
 inline QString TempBase()
 {
     const QString given = qEnvironmentVariable("QUORVEL_FUZZ_TMP");
-    if (!given.isEmpty())
-        return given;
-    const QString shm = QStringLiteral("/dev/shm");
-    const QFileInfo info(shm);
-    return info.isDir() && info.isWritable() ? shm : QDir::tempPath();
+    return given.isEmpty() ? QDir::tempPath() : given;
 }
 
 // Called once from LLVMFuzzerInitialize. The program folder is a fresh
