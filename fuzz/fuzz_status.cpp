@@ -1,0 +1,127 @@
+// "Status.dat": read as at start-up with some maps open, their devices'
+// states read and remembered again, and the file written as at shutdown.
+// The open maps are those the input names, every other one (so that the
+// sections of closed maps are kept too), under the name each map would give
+// itself. A second start with the same maps open, from the written file,
+// must write the same bytes.
+#include "FuzzCommon.h"
+#include "MapsUnit.h"
+#include "MyStrUnit.h"
+#include "StatusUnit.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString g_folder;
+
+QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
+
+// Known: a map that takes over a section whose name differs in more than
+// letter case (as "Maps/a.map" for "Maps\a.map") renames it, and the save
+// that then sorts the sections again never ends. Until that is fixed such a
+// map takes the section's own name, which leaves the rest of the path open.
+QString AvoidKnownHang(TLastStatus &status, const QString &name)
+{
+    if (fuzz::Strict())
+        return name;
+    QString wanted = name;
+    wanted.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const TSection *loose = nullptr;
+    for (const auto &section : status.File().Sections()) {
+        if (section->Name == name)
+            return name;
+        QString s = section->Name;
+        s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (!loose && s.compare(wanted, Qt::CaseInsensitive) == 0)
+            loose = section.get();
+    }
+    if (!loose || loose->Name.compare(name, Qt::CaseInsensitive) == 0)
+        return name;
+    fuzz::Known("Status.dat save hangs after a section is renamed beyond letter case");
+    return loose->Name;
+}
+
+// The maps open in both runs, from the sections of the input.
+QStringList OpenMaps(const QString &path)
+{
+    TLastStatus status(path);
+    if (!status.Load())
+        std::abort();
+    QStringList all;
+    for (const auto &section : status.File().Sections()) {
+        const QString name = AvoidKnownHang(status, MapsUnit::MapFileName(section->Name));
+        if (!all.contains(name))
+            all.append(name);
+    }
+    QStringList open;
+    for (qsizetype m = 0; m < all.size(); m += 2)
+        open.append(all[m]);
+    return open;
+}
+
+// One run: reads from, loads the open maps' states, writes to.
+QByteArray LoadAndSave(const QString &from, const QString &to, const QStringList &maps)
+{
+    TLastStatus status(from);
+    if (!status.Load())
+        std::abort();
+    std::vector<std::vector<std::pair<int, int>>> states; // per map: device ID, code
+    for (const QString &name : maps) {
+        states.emplace_back();
+        if (!status.OpenMapSection(name))
+            continue;
+        // The section's keys stand for the map's devices, in file order.
+        std::set<int> seen;
+        const auto &entries = status.File().Current->Entries;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            bool ok = false;
+            const int id = entries[i].Key.toInt(&ok);
+            if (ok && id >= 0 && seen.insert(id).second)
+                states.back().emplace_back(id, status.Get(id, int(i)));
+        }
+    }
+    for (qsizetype m = 0; m < maps.size(); ++m) {
+        status.BeginMapSection(maps[m]);
+        for (const auto &[id, code] : states[size_t(m)])
+            status.Remember(id, code == 1 || code == 3, code >= 3);
+    }
+    status.File().FileName = to;
+    if (!status.Save())
+        std::abort();
+    return fuzz::ReadFile(to);
+}
+
+// Known: a map name that ends (or starts) with control characters, as
+// "Maps\a.map<U+0001>" left when a trailing Unicode blank is trimmed from a
+// name, is written as its section's name verbatim, but read back trimmed:
+// the map never finds its states again and gets a new section every run.
+bool KnownUntrimmedName(const QStringList &maps)
+{
+    for (const QString &name : maps) {
+        if (TrimCtl(name) != name)
+            return fuzz::Known("a map name with control characters at an end is read back without them");
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_folder = fuzz::Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::WriteFile(Path("Status.dat"), fuzz::Bytes(data, size));
+    const QStringList maps = OpenMaps(Path("Status.dat"));
+    const QByteArray once = LoadAndSave(Path("Status.dat"), Path("Status.once"), maps);
+    const QByteArray twice = LoadAndSave(Path("Status.once"), Path("Status.twice"), maps);
+    if (once != twice && !KnownUntrimmedName(maps))
+        fuzz::Unstable("Status.dat", once, twice);
+    return 0;
+}
