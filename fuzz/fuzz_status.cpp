@@ -19,31 +19,6 @@ QString g_folder;
 
 QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
 
-// Known: a map that takes over a section whose name differs in more than
-// letter case (as "Maps/a.map" for "Maps\a.map") renames it, and the save
-// that then sorts the sections again never ends. Until that is fixed such a
-// map takes the section's own name, which leaves the rest of the path open.
-QString AvoidKnownHang(TLastStatus &status, const QString &name)
-{
-    if (fuzz::Strict())
-        return name;
-    QString wanted = name;
-    wanted.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const TSection *loose = nullptr;
-    for (const auto &section : status.File().Sections()) {
-        if (section->Name == name)
-            return name;
-        QString s = section->Name;
-        s.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (!loose && s.compare(wanted, Qt::CaseInsensitive) == 0)
-            loose = section.get();
-    }
-    if (!loose || loose->Name.compare(name, Qt::CaseInsensitive) == 0)
-        return name;
-    fuzz::Known("Status.dat save hangs after a section is renamed beyond letter case");
-    return loose->Name;
-}
-
 // The maps open in both runs, from the sections of the input.
 QStringList OpenMaps(const QString &path)
 {
@@ -52,7 +27,7 @@ QStringList OpenMaps(const QString &path)
         std::abort();
     QStringList all;
     for (const auto &section : status.File().Sections()) {
-        const QString name = AvoidKnownHang(status, MapsUnit::MapFileName(section->Name));
+        const QString name = MapsUnit::MapFileName(section->Name);
         if (!all.contains(name))
             all.append(name);
     }

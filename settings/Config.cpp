@@ -63,6 +63,13 @@ struct TFileNameField {
     QString S::*field;
 };
 
+// Spelled out for compilers that deduce no template arguments for aggregates
+// (the fuzz build's clang).
+template <class S>
+TColourField(TColor S::*) -> TColourField<S>;
+template <class S>
+TFileNameField(QString S::*) -> TFileNameField<S>;
+
 // A key whose reading or writing is more than its typed value.
 template <class S>
 struct TOwnKey {
@@ -85,6 +92,8 @@ template <class... F>
 struct TOverload : F... {
     using F::operator()...;
 };
+template <class... F>
+TOverload(F...) -> TOverload<F...>;
 
 int inRange(int value, const TRange &range)
 {
