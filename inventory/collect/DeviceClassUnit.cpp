@@ -124,6 +124,15 @@ TDeviceClass *FindDeviceClass(const QString &name)
     return nullptr;
 }
 
+TDeviceClass *FindDeviceClassByKey(const QString &key)
+{
+    for (const auto &c : g_classes.Get()) {
+        if (c->Key.compare(key, Qt::CaseInsensitive) == 0)
+            return c.get();
+    }
+    return nullptr;
+}
+
 TDeviceClass *FindDeviceClassByGUID(const QString &guid)
 {
     if (guid.isEmpty())

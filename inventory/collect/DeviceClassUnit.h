@@ -58,5 +58,7 @@ TDeviceClass *FindDeviceClass(const QString &name);
 // The same over the learned GUIDs: GUIDName equal ignoring case, GUIDAlias
 // containing it ignoring case; nullptr for an empty GUID.
 TDeviceClass *FindDeviceClassByGUID(const QString &guid);
+// The record of exactly this key, ignoring case; aliases do not count.
+TDeviceClass *FindDeviceClassByKey(const QString &key);
 
 } // namespace DeviceClassUnit

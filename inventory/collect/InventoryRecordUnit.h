@@ -6,7 +6,9 @@
 // reads it back).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 struct TDeviceClass;
@@ -97,6 +99,11 @@ public:
 
     // The inventory text: CR LF lines in a fixed section order.
     void SaveToText(QString &text) const;
+    // Renders the text and sends it to one collecting computer
+    // (InventoryTransferUnit.h): true when all of it went out, otherwise the
+    // reason went to sink.
+    bool SendToServer(const QString &address, int timeoutMs, const std::function<void(const QString &)> &sink,
+                      std::stop_token stop = {}) const;
 
     // The entry of the class record (compared by identity); with create set a
     // missing one is appended, otherwise nullptr.

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "InventoryAccess.h"
 #include "MainCore.h"
 #include "MapsUnit.h"
 #include "MsgTransport.h"
@@ -203,6 +204,27 @@ TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)
     EXPECT_FALSE(IsClosing());
     core.actExitExecute();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+// The inventory access server comes up with the units when "Accept" is on
+// and goes with them.
+TEST_F(MainCoreTest, InventoryServerFollowsTheInventorySettings)
+{
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        ResetRunState();
+        m_box.write(QStringLiteral("Inventory.ini"),
+                    QStringLiteral("[Config]\r\n Accept=%1\r\n Port=0\r\n").arg(int(accept)).toUtf8());
+        TRecordingView view;
+        TQuorvelMainCore core(&view, true);
+        core.SetRunFolder(m_box.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        EXPECT_EQ(core.InventoryAccessServer()->isListening(), accept);
+        EXPECT_EQ(core.InventoryAccessServer()->serverPort() != 0, accept);
+        core.ServiceStop();
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+        EXPECT_FALSE(core.InventoryAccessServer()->isListening());
+    }
 }
 
 TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)

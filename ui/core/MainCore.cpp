@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
+#include "InventoryAccess.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -35,7 +36,8 @@ constexpr int kMainHotKey = 1;
 } // namespace
 
 TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *parent)
-    : QObject(parent), view_(view), bus_(new MsgTransportServer(this)), headless_(headless)
+    : QObject(parent), view_(view), bus_(new MsgTransportServer(this)),
+      inventoryAccessServer_(new TInventoryAccessServer(this)), headless_(headless)
 {
 }
 
@@ -73,6 +75,7 @@ bool TQuorvelMainCore::FormCreate()
     if (!headless_)
         view_->ApplyPlacement(config.Window);
     Status(Msg(QStringLiteral("Init")));
+    UpdateInventoryAccess();
     if (!headless_)
         InitMinimizedState();
     GeneralInit();
@@ -156,6 +159,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     SetClosing(true);
     // Nothing may reach the units while they go down.
     bus_->close();
+    inventoryAccessServer_->close();
     Config::SetBeforeSave(nullptr);
     Config::Destroy();
     view_->DestroyErrorIndicator();
@@ -274,6 +278,22 @@ void TQuorvelMainCore::MinimizeMainForm()
         return;
     hidden_ = true;
     view_->MinimizeMainForm();
+}
+
+void TQuorvelMainCore::UpdateInventoryAccess()
+{
+    const TInventoryAccessSettings settings = InventoryAccess::ReadSettings();
+    if (!settings.Accept) {
+        inventoryAccessServer_->close();
+        return;
+    }
+    const auto port = quint16(settings.Port);
+    if (inventoryAccessServer_->isListening() && inventoryAccessServer_->requestedPort() == port)
+        return;
+    if (!inventoryAccessServer_->listen(port))
+        AddError(QStringLiteral("Unable to receive inventories on port %1: %2")
+                     .arg(settings.Port)
+                     .arg(inventoryAccessServer_->errorString()));
 }
 
 void TQuorvelMainCore::Load(const QString &fileName, bool reload)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class MsgTransportServer;
+class TInventoryAccessServer;
 
 class TQuorvelMainCore : public QObject, public IMainWindow
 {
@@ -43,6 +44,10 @@ public:
     void ShowAppMainForm();
     void MinimizeMainForm();
 
+    // Starts or stops the inventory access server as "Accept" and "Port" of
+    // the inventory settings say (at start-up and after the inventory options).
+    void UpdateInventoryAccess();
+
     // Opens a map; reload reads it again when it is open already.
     void Load(const QString &fileName, bool reload);
 
@@ -53,6 +58,7 @@ public:
     bool Paused() const { return paused_; }
     QString CurrentMapFileName() const { return currentMap_; }
     MsgTransportServer *Bus() const { return bus_; }
+    TInventoryAccessServer *InventoryAccessServer() const { return inventoryAccessServer_; }
 
     // IMainWindow
     void OnGroupOrDeviceChanged() override {}
@@ -83,6 +89,7 @@ private:
 
     IMainView *view_;
     MsgTransportServer *bus_;
+    TInventoryAccessServer *inventoryAccessServer_;
     QString runFolder_;
     bool headless_;
     bool forcedClose_ = false;

@@ -1,0 +1,69 @@
+#include "CollectSourcesUnit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+CollectSourcesUnit::TPrinterLister g_printerLister = nullptr;
+
+class TLiveSources final : public ICollectSources {
+public:
+    bool HostName(QString &name, int &error) override { return SystemIdentity::HostName(name, error); }
+    bool CurrentUser(QString &name, QString &comment, int &error) override
+    {
+        return SystemIdentity::CurrentUser(name, comment, error);
+    }
+    bool NetInterfaces(std::vector<SystemIdentity::TNetInterface> &interfaces, int &error) override
+    {
+        return SystemIdentity::ListNetInterfaces(interfaces, error);
+    }
+    quint64 TotalMemoryBytes() override { return SystemIdentity::TotalMemoryBytes(); }
+
+    bool PrimaryScreen(TScreenMode &mode) override
+    {
+        // Asking for a screen without a GUI application object crashes, and
+        // the offscreen and minimal platforms report a made-up screen.
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!app)
+            return false;
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return false;
+        const qreal ratio = screen->devicePixelRatio();
+        mode.Width = qRound(screen->size().width() * ratio);
+        mode.Height = qRound(screen->size().height() * ratio);
+        // X11 keeps 24-bit pixels in 32 bits, as other systems report them.
+        mode.BitsPerPixel = screen->depth() == 24 ? 32 : screen->depth();
+        mode.Frequency = qRound(screen->refreshRate());
+        return true;
+    }
+
+    void Printers(QStringList &local, QStringList &network) override
+    {
+        local.clear();
+        network.clear();
+        if (g_printerLister)
+            g_printerLister(local, network);
+    }
+};
+
+} // namespace
+
+namespace CollectSourcesUnit {
+
+ICollectSources &LiveSources()
+{
+    static TLiveSources sources;
+    return sources;
+}
+
+void SetPrinterLister(TPrinterLister lister)
+{
+    g_printerLister = lister;
+}
+
+} // namespace CollectSourcesUnit

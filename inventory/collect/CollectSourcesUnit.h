@@ -1,0 +1,50 @@
+#pragma once
+// What a collection reads that lies in no folder: the system's answers about
+// names, the account, interfaces and memory, the screen and the printers.
+// The live sources ask the system; tests give their own.
+#include "SystemIdentity.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One display mode: pixels, colour depth in bits, refresh rate in Hz.
+struct TScreenMode {
+    qint32 Width = 0;
+    qint32 Height = 0;
+    qint32 BitsPerPixel = 0;
+    qint32 Frequency = 0;
+};
+
+class ICollectSources {
+public:
+    virtual ~ICollectSources() = default;
+    // False with errno in error.
+    virtual bool HostName(QString &name, int &error) = 0;
+    virtual bool CurrentUser(QString &name, QString &comment, int &error) = 0;
+    virtual bool NetInterfaces(std::vector<SystemIdentity::TNetInterface> &interfaces, int &error) = 0;
+    // 0 when unknown.
+    virtual quint64 TotalMemoryBytes() = 0;
+    // The mode of the primary screen of a desktop this program shows windows
+    // on; false when it shows none.
+    virtual bool PrimaryScreen(TScreenMode &mode) = 0;
+    // The printers known to this computer, each as "\"queue\" : make and
+    // model", those attached here and those of other computers.
+    virtual void Printers(QStringList &local, QStringList &network) = 0;
+};
+
+namespace CollectSourcesUnit {
+
+// The system's answers. The screen is asked of the application's primary
+// screen when the application shows windows on a real display; printers
+// come from the lister the program installs (none until then).
+ICollectSources &LiveSources();
+
+// The program's printer lister: the printing system is reached through
+// libraries that carry window code, which this unit and the collection
+// agent do without. Main thread only; nullptr removes it.
+using TPrinterLister = void (*)(QStringList &local, QStringList &network);
+void SetPrinterLister(TPrinterLister lister);
+
+} // namespace CollectSourcesUnit

@@ -1,0 +1,136 @@
+#include "InventoryTransferUnit.h"
+
+#include "InventoryRecordUnit.h"
+#include "ResolveUnit.h"
+#include "SysUnit.h"
+
+#include <chrono>
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool stopped(const std::stop_token &stop)
+{
+    return stop.stop_requested() || IsClosing();
+}
+
+// Waits until the socket may be written to: true when it may, false when the
+// time-out passed, a stop came or polling failed.
+bool waitWritable(int fd, int timeoutMs, const std::stop_token &stop)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (stopped(stop))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        const int n = ::poll(&p, 1, int(std::min<long long>(left, InventoryTransferUnit::WaitSliceMs)));
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n > 0)
+            return true;
+    }
+}
+
+// Closing a socket under a blocking connect neither ends the connect nor
+// keeps the descriptor from being reused, so the connect never blocks.
+bool connectWithin(int fd, const sockaddr_in &addr, int timeoutMs, const std::stop_token &stop)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return false;
+    if (!waitWritable(fd, timeoutMs, stop))
+        return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+// One send may take only part of a long text; a receiver that goes away
+// must not end this process with SIGPIPE.
+bool sendAll(int fd, const QByteArray &bytes, int timeoutMs, const std::stop_token &stop)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        if (stopped(stop))
+            return false;
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitWritable(fd, timeoutMs, stop))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace InventoryTransferUnit {
+
+bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs, const TStatusSink &sink,
+                        std::stop_token stop)
+{
+    const auto report = [&sink](const QString &line) {
+        if (sink)
+            sink(line);
+    };
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    if (bytes.isEmpty())
+        return true;
+    const int timeout = timeoutMs < 0 ? DefaultTimeoutMs : timeoutMs;
+
+    sockaddr_in addr{};
+    if (!MakeSockAddr(address, DefaultPort, addr, stop, timeout)) {
+        report(QStringLiteral("Incorrect address: ") + address);
+        return false;
+    }
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        report(QStringLiteral("Unable to create TCP/IP socket"));
+        return false;
+    }
+
+    if (!connectWithin(fd, addr, timeout, stop)) {
+        ::close(fd);
+        report(QStringLiteral("Unable to connect to ") + address);
+        report(QStringLiteral("Please, make sure, that Quorvel starter on ") + address + QLatin1Char(','));
+        report(QStringLiteral("and the following box is checked on it:"));
+        report(QStringLiteral("\"Inventory Options | Collection | Server | Receive information...\""));
+        return false;
+    }
+
+    const bool sent = sendAll(fd, bytes, timeout, stop);
+    if (!sent)
+        report(QStringLiteral("Unable to send data to ") + address);
+    ::close(fd);
+    return sent;
+}
+
+} // namespace InventoryTransferUnit
+
+bool TInventory::SendToServer(const QString &address, int timeoutMs,
+                              const std::function<void(const QString &)> &sink, std::stop_token stop) const
+{
+    QString text;
+    SaveToText(text);
+    return InventoryTransferUnit::SendInventoryBytes(text.toUtf8(), address, timeoutMs, sink, std::move(stop));
+}

@@ -1,0 +1,111 @@
+#pragma once
+// A computer made up for the collection tests: the answers of the system as
+// fixed values, and its files in tests/fixtures/inventory/collect/.
+#include "CollectSourcesUnit.h"
+#include "InventoryCollectUnit.h"
+#include "ServiceUnit.h"
+#include "TestUtil.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+
+namespace collecttest {
+
+inline quint32 ip(const char *text)
+{
+    in_addr a{};
+    inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+}
+
+inline SystemIdentity::TNetInterface netIf(unsigned index, const char *name, unsigned flags,
+                                           std::vector<const char *> addresses, const char *mac = nullptr,
+                                           int type = ARPHRD_ETHER)
+{
+    SystemIdentity::TNetInterface i;
+    i.Index = index;
+    i.Name = QLatin1String(name);
+    i.Flags = flags;
+    for (const char *a : addresses)
+        i.IPv4.push_back(ip(a));
+    if (mac) {
+        i.HardwareAddress = QByteArray::fromHex(QByteArray(mac).replace(':', ""));
+        i.HardwareType = type;
+    }
+    return i;
+}
+
+class TFakeSources : public ICollectSources {
+public:
+    QString Host = QStringLiteral("ws-17.example.lan");
+    int HostError = 0;
+    QString User = QStringLiteral("kim");
+    QString Comment = QStringLiteral("Kim Bergström,Room 214,,");
+    int UserError = 0;
+    std::vector<SystemIdentity::TNetInterface> Interfaces{
+        netIf(1, "lo", IFF_UP | IFF_LOOPBACK, {"127.0.0.1"}, "00:00:00:00:00:00", ARPHRD_LOOPBACK),
+        netIf(2, "eth0", IFF_UP, {"192.168.0.17", "10.0.0.5"}, "00:0c:29:3a:11:5e"),
+        netIf(3, "wlan0", 0, {"192.168.1.9"}, "00:21:6a:5c:10:02"),
+        netIf(4, "docker0", IFF_UP, {"172.17.0.1"}, "02:42:ac:11:00:01"),
+        netIf(5, "tun0", IFF_UP | IFF_POINTOPOINT, {"10.8.0.2"}),
+    };
+    int InterfacesError = 0;
+    // 15723.5 MB.
+    quint64 Memory = 16487342080ull;
+    bool HasScreen = true;
+    TScreenMode Screen{2560, 1440, 32, 60};
+    QStringList LocalPrinters{QStringLiteral("\"Office-Laser\" : HP LaserJet 4250")};
+    QStringList NetworkPrinters{QStringLiteral("\"Front-Desk\" : Brother HL-L2350DW")};
+
+    bool HostName(QString &name, int &error) override
+    {
+        name = Host;
+        error = HostError;
+        return !HostError;
+    }
+    bool CurrentUser(QString &name, QString &comment, int &error) override
+    {
+        name = User;
+        comment = Comment;
+        error = UserError;
+        return !UserError;
+    }
+    bool NetInterfaces(std::vector<SystemIdentity::TNetInterface> &interfaces, int &error) override
+    {
+        interfaces = Interfaces;
+        error = InterfacesError;
+        return !InterfacesError;
+    }
+    quint64 TotalMemoryBytes() override { return Memory; }
+    bool PrimaryScreen(TScreenMode &mode) override
+    {
+        if (HasScreen)
+            mode = Screen;
+        return HasScreen;
+    }
+    void Printers(QStringList &local, QStringList &network) override
+    {
+        local = LocalPrinters;
+        network = NetworkPrinters;
+    }
+};
+
+// The fixture computer's files.
+inline QString DesktopRoot()
+{
+    return testutil::fixture(QStringLiteral("inventory/collect/sysroot-desktop"));
+}
+
+// Records every status line while it lives.
+class TStatusRecorder {
+public:
+    QStringList Lines;
+    TStatusRecorder()
+    {
+        ServiceUnit::SetWaitStatusHandler([this](const QString &line) { Lines << line; });
+    }
+    ~TStatusRecorder() { ServiceUnit::SetWaitStatusHandler(nullptr); }
+};
+
+} // namespace collecttest

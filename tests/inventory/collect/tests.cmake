@@ -1,0 +1,2 @@
+# The agent's tests run the agent itself.
+add_dependencies(test_${name} quorvel-collect)

@@ -1,0 +1,346 @@
+// The inventory access server: on its own with senders on threads of the
+// test, and in the running headless program with the collection agent as
+// the sender.
+#include "ErrorsUnit.h"
+#include "InventoryAccess.h"
+#include "InventoryTextUnit.h"
+#include "UiTestUtil.h"
+#include "../inventory/collect/LoopbackReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace uitest;
+using namespace loopbacktest;
+
+namespace {
+
+// A blocking client socket connected to 127.0.0.1:port, or -1.
+int connectTo(quint16 port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Sends the bytes from a thread of its own (the server reads on this one)
+// and closes.
+std::thread sendAndClose(quint16 port, QByteArray bytes)
+{
+    return std::thread([port, bytes] {
+        const int fd = connectTo(port);
+        if (fd >= 0) {
+            writeAll(fd, bytes);
+            close(fd);
+        }
+    });
+}
+
+QByteArray inventoryOf(const char *host)
+{
+    return QByteArray("[General]\r\n UserName=Kim\r\n HostName=") + host + "\r\n IPAddresses=10.0.0.5\r\n";
+}
+
+class InventoryAccessServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ErrorsUnit::Init();
+        server_.setHandler([this](const QString &text, const QString &peer) {
+            texts_ << text;
+            peers_ << peer;
+        });
+        ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
+        port_ = server_.serverPort();
+        ASSERT_NE(port_, 0);
+    }
+    void TearDown() override { ErrorsUnit::Destroy(); }
+
+    TInventoryAccessServer server_;
+    quint16 port_ = 0;
+    QStringList texts_;
+    QStringList peers_;
+};
+
+TEST_F(InventoryAccessServer, EachSenderIsHandedOverWholeWhenItCloses)
+{
+    std::thread a = sendAndClose(port_, inventoryOf("PC-A"));
+    ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 1; }));
+    a.join();
+    EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-A")));
+    EXPECT_EQ(peers_.first(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(server_.connectionCount(), 0);
+
+    // Two at once, each writing in pieces: both whole, one after the other.
+    std::thread b[2];
+    int fds[2];
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = connectTo(port_);
+        ASSERT_GE(fds[i], 0);
+        ASSERT_TRUE(writeAll(fds[i], "[General]\r\n"));
+    }
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 2; }));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(writeAll(fds[i], inventoryOf(i ? "PC-C" : "PC-B").mid(11)));
+        close(fds[i]);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 3; }));
+    texts_.removeFirst();
+    texts_.sort();
+    EXPECT_EQ(texts_, (QStringList{QString::fromLatin1(inventoryOf("PC-B")), QString::fromLatin1(inventoryOf("PC-C"))}));
+}
+
+TEST_F(InventoryAccessServer, TextsOverTheLimitAreDroppedWholeAndTheServerGoesOn)
+{
+    QByteArray atLimit = inventoryOf("PC-BIG");
+    atLimit += QByteArray(TInventoryAccessServer::kMaxTextBytes - atLimit.size(), 'x');
+    for (const QByteArray &bytes : {atLimit + 'x', atLimit}) {
+        texts_.clear();
+        std::thread sender = sendAndClose(port_, bytes);
+        if (bytes.size() > TInventoryAccessServer::kMaxTextBytes) {
+            ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0 && !ErrorList().isEmpty(); }));
+            sender.join();
+            PumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(texts_.isEmpty());
+            EXPECT_TRUE(LastError().contains(QStringLiteral("longer than 16777216 bytes"))) << LastError().toStdString();
+        } else {
+            ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 1; }));
+            sender.join();
+            EXPECT_EQ(texts_.first().size(), TInventoryAccessServer::kMaxTextBytes);
+        }
+    }
+}
+
+TEST_F(InventoryAccessServer, IdleAndBrokenConnectionsAreDroppedUnmerged)
+{
+    server_.setIdleTimeout(200);
+    const int idle = connectTo(port_);
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(writeAll(idle, inventoryOf("PC-IDLE")));
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0; }));
+    // The peer finds its connection closed; its text never went anywhere.
+    char c;
+    EXPECT_LE(read(idle, &c, 1), 0);
+    close(idle);
+
+    // A reset is no end of text.
+    const int broken = connectTo(port_);
+    ASSERT_TRUE(writeAll(broken, inventoryOf("PC-RESET")));
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 1; }));
+    const linger reset{1, 0};
+    setsockopt(broken, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(broken);
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0; }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(texts_.isEmpty());
+}
+
+// Every place taken by peers that only connected: a sender still gets in,
+// in the place of the quietest.
+TEST_F(InventoryAccessServer, ASenderTakesThePlaceOfAQuietPeer)
+{
+    std::vector<int> quiet;
+    for (int i = 0; i < TInventoryAccessServer::kMaxConnections; ++i) {
+        quiet.push_back(connectTo(port_));
+        ASSERT_GE(quiet.back(), 0);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
+    std::thread sender = sendAndClose(port_, inventoryOf("PC-NEW"));
+    int most = 0;
+    ASSERT_TRUE(PumpUntil([this, &most] {
+        most = std::max(most, server_.connectionCount());
+        return texts_.size() == 1;
+    }));
+    sender.join();
+    EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-NEW")));
+    EXPECT_EQ(most, TInventoryAccessServer::kMaxConnections);
+    // The first of the quiet ones made room.
+    char c;
+    EXPECT_LE(read(quiet.front(), &c, 1), 0);
+    for (int fd : quiet)
+        close(fd);
+}
+
+// A thousand connections at once, idle or writing garbage, some closing and
+// some not: the next real inventory still arrives, and no more than the
+// limit of peers is ever held.
+TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
+{
+    constexpr int kFlood = 1000;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kFlood + 512 && files.rlim_max >= kFlood + 512) {
+        files.rlim_cur = kFlood + 512;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kFlood + 512)
+        SKIP_OR_FAIL_IN_CI("fewer than 1,512 descriptors allowed");
+
+    std::vector<int> held;
+    std::atomic<bool> flooded{false};
+    std::thread flood([this, &held, &flooded] {
+        QRandomGenerator random(1234);
+        for (int i = 0; i < kFlood; ++i) {
+            const int fd = connectTo(port_);
+            if (fd < 0)
+                continue;
+            if (i % 3 != 0) {
+                QByteArray garbage(1 + random.bounded(300), '\0');
+                for (char &b : garbage)
+                    b = char(random.bounded(256));
+                writeAll(fd, garbage);
+            }
+            if (i % 3 == 2)
+                close(fd);
+            else
+                held.push_back(fd);
+        }
+        flooded = true;
+    });
+    int most = 0;
+    ASSERT_TRUE(PumpUntil([&flooded, &most, this] {
+        most = std::max(most, server_.connectionCount());
+        return flooded.load();
+    }, 120000));
+    flood.join();
+
+    std::thread sender = sendAndClose(port_, inventoryOf("PC-REAL"));
+    const QString real = QString::fromLatin1(inventoryOf("PC-REAL"));
+    ASSERT_TRUE(PumpUntil([this, &most, &real] {
+        most = std::max(most, server_.connectionCount());
+        return texts_.contains(real);
+    }, 120000));
+    sender.join();
+    EXPECT_LE(most, TInventoryAccessServer::kMaxConnections);
+    // Whatever else arrived was garbage, none of it an inventory.
+    for (const QString &t : std::as_const(texts_)) {
+        if (t != real) {
+            EXPECT_FALSE(InventoryTextUnit::ParseInventoryText(QStringView(t)).Inventory);
+        }
+    }
+    for (int fd : held)
+        close(fd);
+}
+
+TEST(InventoryAccessSettings, AcceptAndPortFromTheInventorySettings)
+{
+    Sandbox box;
+    const QString saved = ProgramFolder();
+    SetProgramFolder(box.home());
+    const struct {
+        const char *Name;
+        const char *File;  // nullptr: none
+        bool Accept;
+        int Port;
+    } cases[] = {
+        {"no file", nullptr, false, 9997},
+        {"no [Config]", "[Filters]\r\n Software=0\r\n", false, 9997},
+        {"accept", "[Config]\r\n Accept=1\r\n", true, 9997},
+        {"port", "[Config]\r\n Accept=1\r\n Port=10000\r\n", true, 10000},
+        {"any port", "[Config]\r\n Accept=1\r\n Port=0\r\n", true, 0},
+        {"no such port", "[Config]\r\n Accept=0\r\n Port=70000\r\n", false, 9997},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(box.home() + QStringLiteral("/Inventory.ini"));
+        if (c.File)
+            box.write(QStringLiteral("Inventory.ini"), c.File);
+        const TInventoryAccessSettings s = InventoryAccess::ReadSettings();
+        EXPECT_EQ(s.Accept, c.Accept);
+        EXPECT_EQ(s.Port, c.Port);
+    }
+    SetProgramFolder(saved);
+}
+
+// A free port of loopback, for a program that must be told its port.
+quint16 freePort()
+{
+    quint16 port = 0;
+    close(listenOn(0, 1, &port));
+    return port;
+}
+
+// Starts the headless program receiving inventories, or not, on a free port
+// of loopback; gives the port.
+quint16 startProgram(const Sandbox &box, QProcess &program, bool accept)
+{
+    const quint16 port = freePort();
+    box.write(QStringLiteral("Inventory.ini"),
+              QStringLiteral("[Config]\r\n Accept=%1\r\n Port=%2\r\n").arg(int(accept)).arg(port).toUtf8());
+    Start(program, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    return port;
+}
+
+// The agent sends to the running program and to a receiver of this test at
+// once: the program keeps exactly the bytes the agent sent.
+TEST(HeadlessProgram, InventoryFromTheAgentArrivesWhole)
+{
+    Sandbox box;
+    QProcess program;
+    const quint16 port = startProgram(box, program, true);
+    ASSERT_TRUE(PumpUntil([port] {
+        const int fd = connectTo(port);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0;
+    }));
+
+    TReceiver copy;
+    QProcess agent;
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"),
+                {QStringLiteral("-s:127.0.0.1:%1;%2").arg(port).arg(copy.Address())});
+    ASSERT_TRUE(agent.waitForFinished(120000));
+    EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
+    const QByteArray sent = copy.Received();
+    const auto parsed = InventoryTextUnit::ParseInventoryText(sent);
+    ASSERT_TRUE(parsed.Inventory);
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + parsed.Inventory->HostName + QStringLiteral(".ini");
+    ASSERT_TRUE(PumpUntil([&kept, &sent] { return QFileInfo(kept).size() == sent.size(); }));
+    EXPECT_EQ(testutil::readBytes(kept), sent);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + parsed.Inventory->HostName.toUtf8()));
+}
+
+// With "Accept" off nothing listens.
+TEST(HeadlessProgram, ListensOnlyWhenAccepting)
+{
+    Sandbox box;
+    QProcess program;
+    const quint16 port = startProgram(box, program, false);
+    ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
+    EXPECT_LT(connectTo(port), 0);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
+}
+
+} // namespace

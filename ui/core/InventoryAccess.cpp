@@ -1,0 +1,294 @@
+#include "InventoryAccess.h"
+
+#include "ErrorsUnit.h"
+#include "InventoryReceiveUnit.h"
+#include "MyIniFileUnit.h"
+#include "MyStrUnit.h"
+#include "SysUnit.h"
+#include "TextCodecUnit.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes read for one peer before the others get their turn.
+constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr int kChunksPerTurn = 4;
+// When the system has no descriptor left for a newcomer.
+constexpr int kAcceptRetryMs = 100;
+
+bool hasUnreadBytes(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+
+QString addressText(const sockaddr_in &a)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+namespace InventoryAccess {
+
+TInventoryAccessSettings ReadSettings()
+{
+    TInventoryAccessSettings settings;
+    TMyIniFile ini(ExpandProgramPath(QStringLiteral("Inventory.ini")));
+    ini.Load();
+    if (!ini.OpenSection(QStringLiteral("Config")))
+        return settings;
+    settings.Accept = ini.ReadBool(QStringLiteral("Accept"), settings.Accept);
+    const int port = ini.ReadInteger(QStringLiteral("Port"), settings.Port);
+    if (port >= 0 && port <= 65535)
+        settings.Port = port;
+    return settings;
+}
+
+} // namespace InventoryAccess
+
+struct TInventoryAccessServer::TPeer {
+    int Fd = -1;
+    QSocketNotifier *Notifier = nullptr;
+    QTimer *Idle = nullptr;
+    QByteArray Text;
+    // When the peer was accepted or last sent something, on clock_.
+    qint64 LastActivity = 0;
+    // Order of acceptance, for peers quiet since the same moment.
+    quint64 Sequence = 0;
+    QString Address;
+};
+
+TInventoryAccessServer::TInventoryAccessServer(QObject *parent) : QObject(parent), retry_(new QTimer(this))
+{
+    clock_.start();
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (acceptNotifier_)
+            acceptNotifier_->setEnabled(true);
+        acceptPending();
+    });
+}
+
+TInventoryAccessServer::~TInventoryAccessServer()
+{
+    close();
+}
+
+void TInventoryAccessServer::setHandler(THandler handler)
+{
+    handler_ = std::move(handler);
+}
+
+void TInventoryAccessServer::setIdleTimeout(int ms)
+{
+    idleTimeoutMs_ = ms > 0 ? ms : kIdleTimeoutMs;
+}
+
+bool TInventoryAccessServer::listen(quint16 port, const QHostAddress &address)
+{
+    close();
+    error_.clear();
+    bool isIPv4 = false;
+    const quint32 host = address.toIPv4Address(&isIPv4);
+    if (!isIPv4) {
+        error_ = QStringLiteral("%1 is no IPv4 address").arg(address.toString());
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error_ = SysErrorText(errno);
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(host);
+    socklen_t length = sizeof a;
+    // Newcomers that find every place taken wait in this queue.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0) {
+        error_ = SysErrorText(errno);
+        ::close(fd);
+        return false;
+    }
+    listenFd_ = fd;
+    requestedPort_ = port;
+    port_ = ntohs(a.sin_port);
+    acceptNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, &TInventoryAccessServer::acceptPending);
+    return true;
+}
+
+void TInventoryAccessServer::close()
+{
+    retry_->stop();
+    if (acceptNotifier_) {
+        acceptNotifier_->setEnabled(false);
+        acceptNotifier_->deleteLater();
+        acceptNotifier_ = nullptr;
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
+    port_ = 0;
+    while (!peers_.empty())
+        take(peers_.begin()->first);
+}
+
+void TInventoryAccessServer::acceptPending()
+{
+    while (listenFd_ >= 0) {
+        if (int(peers_.size()) >= kMaxConnections) {
+            const qint64 wait = makeRoom();
+            if (wait > 0) {
+                acceptNotifier_->setEnabled(false);
+                retry_->start(int(wait));
+                return;
+            }
+        }
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                acceptNotifier_->setEnabled(false);
+                retry_->start(kAcceptRetryMs);
+            }
+            return;
+        }
+
+        auto peer = std::make_unique<TPeer>();
+        peer->Fd = fd;
+        peer->Address = addressText(from);
+        peer->LastActivity = clock_.elapsed();
+        peer->Sequence = ++accepted_;
+        peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+        peer->Idle = new QTimer(this);
+        peer->Idle->setSingleShot(true);
+        connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
+        peer->Idle->start(idleTimeoutMs_);
+        peers_[fd] = std::move(peer);
+    }
+}
+
+qint64 TInventoryAccessServer::makeRoom()
+{
+    const qint64 now = clock_.elapsed();
+    const TPeer *quietest = nullptr;
+    qint64 soonest = std::numeric_limits<qint64>::max();
+    for (const auto &[fd, peer] : peers_) {
+        const qint64 left = peer->LastActivity + kQuietGraceMs - now;
+        if (left > 0) {
+            soonest = std::min(soonest, left);
+            continue;
+        }
+        // Its bytes are here and it is served next: not quiet after all.
+        if (hasUnreadBytes(fd)) {
+            soonest = 1;
+            continue;
+        }
+        if (!quietest || peer->LastActivity < quietest->LastActivity
+            || (peer->LastActivity == quietest->LastActivity && peer->Sequence < quietest->Sequence))
+            quietest = peer.get();
+    }
+    if (quietest) {
+        drop(quietest->Fd);
+        return 0;
+    }
+    return soonest;
+}
+
+void TInventoryAccessServer::readPeer(int fd)
+{
+    const auto it = peers_.find(fd);
+    if (it == peers_.end())
+        return;
+    TPeer &peer = *it->second;
+    char buffer[kReadChunk];
+    for (int turn = 0; turn < kChunksPerTurn; ++turn) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            peer.LastActivity = clock_.elapsed();
+            peer.Idle->start(idleTimeoutMs_);
+            if (peer.Text.size() + n > kMaxTextBytes) {
+                // Merged cut, it would read as removed hardware and software.
+                AddError(QStringLiteral("An inventory from %1 was longer than %2 bytes and was dropped")
+                             .arg(peer.Address)
+                             .arg(kMaxTextBytes));
+                drop(fd);
+                return;
+            }
+            peer.Text.append(buffer, qsizetype(n));
+            continue;
+        }
+        if (n == 0) {
+            finish(fd);
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            drop(fd);
+        return;
+    }
+}
+
+void TInventoryAccessServer::finish(int fd)
+{
+    std::unique_ptr<TPeer> peer = take(fd);
+    if (!peer || peer->Text.isEmpty())
+        return;
+    const QString text = TextCodecUnit::DecodeText(peer->Text);
+    const QString from = peer->Address;
+    peer.reset();
+    if (handler_)
+        handler_(text, from);
+    else
+        InventoryReceiveUnit::ProcessReceivedText(text, from);
+}
+
+void TInventoryAccessServer::drop(int fd)
+{
+    take(fd);
+}
+
+std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int fd)
+{
+    const auto it = peers_.find(fd);
+    if (it == peers_.end())
+        return nullptr;
+    std::unique_ptr<TPeer> peer = std::move(it->second);
+    peers_.erase(it);
+    // Either may be the sender of the signal running now.
+    peer->Notifier->setEnabled(false);
+    peer->Notifier->deleteLater();
+    peer->Idle->stop();
+    peer->Idle->deleteLater();
+    ::close(fd);
+    // A newcomer may be waiting for this place.
+    if (acceptNotifier_ && !acceptNotifier_->isEnabled())
+        retry_->start(0);
+    return peer;
+}
