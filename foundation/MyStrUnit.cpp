@@ -333,6 +333,16 @@ QString TrimCtl(const QString &s)
     return TrimLeftCtl(TrimRightCtl(s));
 }
 
+QStringView TrimCtl(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsTrimmedCtl(s[b]))
+        ++b;
+    while (e > b && IsTrimmedCtl(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
 QString FirstLine(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QTime>
 
 // ---- Splitting, joining, searching ----
@@ -86,6 +87,8 @@ QString TrimSpaces(const QString &s);
 QString TrimLeftCtl(const QString &s);
 QString TrimRightCtl(const QString &s);
 QString TrimCtl(const QString &s);
+// The same on a view, for readers of long texts: no copy is made.
+QStringView TrimCtl(QStringView s);
 
 // The text up to the first CR, LF or NUL.
 QString FirstLine(const QString &text);

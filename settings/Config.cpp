@@ -4,6 +4,7 @@
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
+#include "IniKeyTable.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
 #include "MyFileUnit.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 
 #include <climits>
-#include <variant>
 
 namespace {
 
@@ -30,155 +30,7 @@ std::function<void()> beforeSave;
 // The "MapsServer" keys as read, written back while no handler is installed.
 std::vector<TIniEntry> mapsServerKeys;
 
-quint8 readByte(const TMyIniFile &ini, const QString &key, quint8 def)
-{
-    // Stored as an integer; a byte keeps the low 8 bits, as it always did.
-    return quint8(ini.ReadInteger(key, def));
-}
-
-// Each section's keys are listed once, in the order written, and one loop
-// reads them and one writes them. The type of a key's field picks how its
-// text is read and written.
-
-// UnlessDefault keys are written only where they differ from a fresh
-// record's value; a missing key reads as that same value.
-enum class TWrite { Always, UnlessDefault };
-
-// A number read outside min..max becomes fallback.
-struct TRange {
-    int min = INT_MIN;
-    int max = INT_MAX;
-    int fallback = 0;
-};
-
-// Colours are integers too: this marks the field as one.
-template <class S>
-struct TColourField {
-    TColor S::*field;
-};
-
-// A file name: the password of an "ftp://" name is stored enciphered.
-template <class S>
-struct TFileNameField {
-    QString S::*field;
-};
-
-// Spelled out for compilers that deduce no template arguments for aggregates
-// (the fuzz build's clang).
-template <class S>
-TColourField(TColor S::*) -> TColourField<S>;
-template <class S>
-TFileNameField(QString S::*) -> TFileNameField<S>;
-
-// A key whose reading or writing is more than its typed value.
-template <class S>
-struct TOwnKey {
-    void (*read)(const TMyIniFile &ini, const QString &key, S &record);
-    void (*write)(TMyIniFile &ini, const QString &key, const S &record);
-};
-
-template <class S>
-struct TKey {
-    const char *key;
-    std::variant<bool S::*, int S::*, quint8 S::*, QString S::*, TShortCut S::*, TColourField<S>, TFileNameField<S>,
-                 TOwnKey<S>>
-        field;
-    TWrite write = TWrite::Always;
-    // Numbers only.
-    TRange range = {};
-};
-
-template <class... F>
-struct TOverload : F... {
-    using F::operator()...;
-};
-template <class... F>
-TOverload(F...) -> TOverload<F...>;
-
-int inRange(int value, const TRange &range)
-{
-    return value < range.min || value > range.max ? range.fallback : value;
-}
-
-template <class S>
-void readKey(const TMyIniFile &ini, const TKey<S> &k, S &record)
-{
-    const QString key = QString::fromLatin1(k.key);
-    std::visit(TOverload{
-                   [&](bool S::*f) { record.*f = ini.ReadBool(key, record.*f); },
-                   [&](int S::*f) { record.*f = inRange(ini.ReadInteger(key, record.*f), k.range); },
-                   [&](quint8 S::*f) { record.*f = quint8(inRange(readByte(ini, key, record.*f), k.range)); },
-                   [&](QString S::*f) { record.*f = ini.ReadString(key, record.*f); },
-                   [&](TShortCut S::*f) {
-                       record.*f = TextToShortCut(ini.ReadString(key, ShortCutToText(record.*f)));
-                   },
-                   [&](TColourField<S> c) { record.*c.field = ReadColorChecked(ini, key, record.*c.field); },
-                   [&](TFileNameField<S> f) { record.*f.field = ini.ReadFileName(key, record.*f.field); },
-                   [&](TOwnKey<S> own) { own.read(ini, key, record); },
-               },
-               k.field);
-}
-
-template <class S>
-bool isDefault(const TKey<S> &k, const S &record)
-{
-    static const S fresh{};
-    return std::visit(TOverload{
-                          [&]<class F>(F S::*f) { return record.*f == fresh.*f; },
-                          [&](TColourField<S> c) { return record.*c.field == fresh.*c.field; },
-                          [&](TFileNameField<S> f) { return record.*f.field == fresh.*f.field; },
-                          [](TOwnKey<S>) { return false; },
-                      },
-                      k.field);
-}
-
-template <class S>
-void writeKey(TMyIniFile &ini, const TKey<S> &k, const S &record)
-{
-    if (k.write == TWrite::UnlessDefault && isDefault(k, record))
-        return;
-    const QString key = QString::fromLatin1(k.key);
-    std::visit(TOverload{
-                   [&](bool S::*f) { ini.WriteBool(key, record.*f); },
-                   [&](int S::*f) { ini.WriteInteger(key, record.*f); },
-                   [&](quint8 S::*f) { ini.WriteInteger(key, record.*f); },
-                   [&](QString S::*f) { ini.WriteString(key, record.*f); },
-                   [&](TShortCut S::*f) { ini.WriteString(key, ShortCutToText(record.*f)); },
-                   [&](TColourField<S> c) { ini.WriteColor(key, record.*c.field); },
-                   [&](TFileNameField<S> f) { ini.WriteFileName(key, record.*f.field); },
-                   [&](TOwnKey<S> own) { own.write(ini, key, record); },
-               },
-               k.field);
-}
-
-template <class S, std::size_t N>
-void readKeys(const TMyIniFile &ini, const TKey<S> (&keys)[N], S &record)
-{
-    for (const TKey<S> &k : keys)
-        readKey(ini, k, record);
-}
-
-template <class S, std::size_t N>
-void writeKeys(TMyIniFile &ini, const TKey<S> (&keys)[N], const S &record)
-{
-    for (const TKey<S> &k : keys)
-        writeKey(ini, k, record);
-}
-
-// A section of nothing but table keys; a missing one leaves the record alone.
-template <class S, std::size_t N>
-void readSection(TMyIniFile &ini, const char *name, const TKey<S> (&keys)[N], S &record)
-{
-    if (ini.OpenSection(QString::fromLatin1(name)))
-        readKeys(ini, keys, record);
-}
-
-template <class S, std::size_t N>
-void writeSection(TMyIniFile &ini, const char *name, const TKey<S> (&keys)[N], const S &record)
-{
-    ini.AddSection(QString::fromLatin1(name));
-    writeKeys(ini, keys, record);
-}
+using namespace IniKeyTable;
 
 QString repairWorkStation(QString text)
 {
@@ -190,7 +42,8 @@ QString repairWorkStation(QString text)
 const TOwnKey<TGroup> pollModeKey = {
     [](const TMyIniFile &ini, const QString &key, TGroup &g) {
         const QString legacy = QStringLiteral("PoolMode");
-        g.PollMode = readByte(ini, ini.ValueExists(legacy) ? legacy : key, g.PollMode);
+        // Stored as an integer; a byte keeps the low 8 bits, as it always did.
+        g.PollMode = quint8(ini.ReadInteger(ini.ValueExists(legacy) ? legacy : key, g.PollMode));
     },
     [](TMyIniFile &ini, const QString &key, const TGroup &g) { ini.WriteInteger(key, g.PollMode); },
 };
@@ -241,7 +94,7 @@ void loadGroups(TMyIniFile &ini)
         // A missing ID takes the next free one, a missing name the section's.
         g.ID = groups.NextGroupID;
         g.Name = section;
-        readKeys(ini, groupKeys, g);
+        ReadKeys(ini, groupKeys, g);
         groups.NoteID(g.ID);
         groups.Add(std::move(group));
         // A misspelling of older versions, in the name and the picture names.
@@ -257,7 +110,7 @@ void saveGroups(TMyIniFile &ini)
     const TGroups &groups = GroupUnit::Groups();
     for (int i = 0; i < groups.Count(); ++i) {
         ini.AddSection(QStringLiteral("Device") + QString::number(i));
-        writeKeys(ini, groupKeys, *groups.Get(i));
+        WriteKeys(ini, groupKeys, *groups.Get(i));
     }
 }
 
@@ -271,6 +124,14 @@ const TOwnKey<TValues> versionKey = {
     [](TMyIniFile &ini, const QString &key, const TValues &) { ini.WriteString(key, Product::Version); },
 };
 
+// Colours are read checked: a value that is no colour is reported and the
+// record's colour stands.
+template <TColor TValues::*F>
+const TOwnKey<TValues> colourKey = {
+    [](const TMyIniFile &ini, const QString &key, TValues &v) { v.*F = ReadColorChecked(ini, key, v.*F); },
+    [](TMyIniFile &ini, const QString &key, const TValues &v) { ini.WriteColor(key, v.*F); },
+};
+
 // "Config", after the default map appearance.
 const TKey<TValues> configKeys[] = {
     {"MapFile", TFileNameField{&TValues::MapFile}},
@@ -280,7 +141,7 @@ const TKey<TValues> configKeys[] = {
     {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
     {"EasyPingMode", &TValues::EasyPingMode},
     {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
-    {"LineColor", TColourField{&TValues::LineColor}},
+    {"LineColor", colourKey<&TValues::LineColor>},
     {"LineStyle", &TValues::LineStyle},
     {"LineThickness", &TValues::LineThickness},
     {"LineTypeID", &TValues::LineTypeID},
@@ -348,7 +209,7 @@ const TKey<TValues> printKeys[] = {
     {"PrintBorder", &TValues::PrintBorder, TWrite::UnlessDefault},
     {"PrintSelectedAreaOnly", &TValues::PrintSelectedAreaOnly, TWrite::UnlessDefault},
     {"PrintAllLinesInTheSameColor", &TValues::PrintAllLinesInTheSameColor, TWrite::UnlessDefault},
-    {"LinesColor", TColourField{&TValues::PrintLinesColor}},
+    {"LinesColor", colourKey<&TValues::PrintLinesColor>},
     {"Copies", &TValues::PrintCopies},
     {"Scale", &TValues::PrintScale},
     {"FitToPage", &TValues::PrintFitToPage, TWrite::UnlessDefault},
@@ -366,38 +227,38 @@ void loadSections(TMyIniFile &ini, TValues &v)
 {
     if (ini.OpenSection(kConfig)) {
         AppearanceUnit::DefaultAppearance().Load(ini);
-        readKeys(ini, configKeys, v);
+        ReadKeys(ini, configKeys, v);
     }
     if (ini.OpenSection(QStringLiteral("Window")))
         v.Window.Load(ini);
     if (ini.OpenSection(QStringLiteral("MapInfo"))) {
         v.MapInfo.Load(ini);
-        readKeys(ini, mapInfoKeys, v);
+        ReadKeys(ini, mapInfoKeys, v);
     }
-    readSection(ini, "Export", exportKeys, v);
-    readSection(ini, "Wizard", wizardKeys, v);
-    readSection(ini, "CreateSetup", createSetupKeys, v);
+    ReadSection(ini, "Export", exportKeys, v);
+    ReadSection(ini, "Wizard", wizardKeys, v);
+    ReadSection(ini, "CreateSetup", createSetupKeys, v);
     LockUnit::LoadConfig(ini);
-    readSection(ini, "Print", printKeys, v);
-    readSection(ini, "TraceRoute", traceRouteKeys, v);
+    ReadSection(ini, "Print", printKeys, v);
+    ReadSection(ini, "TraceRoute", traceRouteKeys, v);
 }
 
 void saveSections(TMyIniFile &ini, const TValues &v)
 {
     ini.AddSection(kConfig);
     AppearanceUnit::DefaultAppearance().Save(ini);
-    writeKeys(ini, configKeys, v);
+    WriteKeys(ini, configKeys, v);
     ini.AddSection(QStringLiteral("Window"));
     v.Window.Save(ini);
     ini.AddSection(QStringLiteral("MapInfo"));
     v.MapInfo.Save(ini);
-    writeKeys(ini, mapInfoKeys, v);
-    writeSection(ini, "Export", exportKeys, v);
-    writeSection(ini, "Wizard", wizardKeys, v);
-    writeSection(ini, "CreateSetup", createSetupKeys, v);
+    WriteKeys(ini, mapInfoKeys, v);
+    WriteSection(ini, "Export", exportKeys, v);
+    WriteSection(ini, "Wizard", wizardKeys, v);
+    WriteSection(ini, "CreateSetup", createSetupKeys, v);
     LockUnit::SaveConfig(ini);
-    writeSection(ini, "Print", printKeys, v);
-    writeSection(ini, "TraceRoute", traceRouteKeys, v);
+    WriteSection(ini, "Print", printKeys, v);
+    WriteSection(ini, "TraceRoute", traceRouteKeys, v);
 }
 
 void loadMapsServer(TMyIniFile &ini)

@@ -2,6 +2,7 @@
 
 #include "ColorUnit.h"
 #include "DeviceClassUnit.h"
+#include "MyStrUnit.h"
 #include "TextCodecUnit.h"
 
 #include <array>
@@ -49,23 +50,6 @@ struct TSlot {
 
 // Numbered sections by number; the first section of a number counts.
 using TNumbered = std::unordered_map<int, TSlot>;
-
-// The settings format trims characters below 33 except 31, which stops the
-// trimming.
-bool isTrimmed(QChar c)
-{
-    return c.unicode() < 33 && c.unicode() != 31;
-}
-
-QStringView trimCtl(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isTrimmed(s[b]))
-        ++b;
-    while (e > b && isTrimmed(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
-}
 
 bool sameText(QStringView a, QLatin1StringView b)
 {
@@ -161,12 +145,12 @@ private:
             return;
         // Only a blank marks an indented line; a tab does not.
         const bool indented = raw[0] == QLatin1Char(' ');
-        const QStringView text = trimCtl(raw);
+        const QStringView text = TrimCtl(raw);
         if (text.size() < 2)
             return;
 
         if (text.front() == QLatin1Char('[') && text.back() == QLatin1Char(']')) {
-            const QStringView name = trimCtl(text.sliced(1, text.size() - 2));
+            const QStringView name = TrimCtl(text.sliced(1, text.size() - 2));
             if (name.isEmpty())
                 return;
             if (!indented)
@@ -179,7 +163,7 @@ private:
         const qsizetype eq = text.indexOf(QLatin1Char('='));
         if (eq < 0 || target_ == TTarget::None || target_ == TTarget::Ignored)
             return;
-        const QStringView key = trimCtl(text.first(eq));
+        const QStringView key = TrimCtl(text.first(eq));
         if (key.isEmpty())
             return;
         const QStringView value = text.sliced(eq + 1);

@@ -2,6 +2,7 @@
 
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
+#include "IniKeyTable.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
 #include "SortedTextUnit.h"
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QSysInfo>
 #include <memory>
-#include <span>
-#include <variant>
 
 namespace {
 
@@ -46,65 +45,13 @@ TInventoryOptions freshOptions()
     return o;
 }
 
-// Each section's plain keys once, in the order written; one loop reads them
-// and one writes them.
-enum class TWrite { Always, UnlessDefault };
-
-template <class S>
-struct TKey {
-    const char *Key;
-    std::variant<bool S::*, int S::*, QString S::*> Field;
-    TWrite Write = TWrite::Always;
-};
-
-template <class... F>
-struct TOverload : F... {
-    using F::operator()...;
-};
-
-template <class S>
-void readKeys(const TMyIniFile &ini, std::span<const TKey<S>> keys, S &record)
-{
-    for (const TKey<S> &k : keys) {
-        const QString key = QLatin1String(k.Key);
-        std::visit(TOverload{
-                       [&](bool S::*f) { record.*f = ini.ReadBool(key, record.*f); },
-                       [&](int S::*f) { record.*f = ini.ReadInteger(key, record.*f); },
-                       [&](QString S::*f) { record.*f = ini.ReadString(key, record.*f); },
-                   },
-                   k.Field);
-    }
-}
-
-template <class S>
-void writeKeys(TMyIniFile &ini, std::span<const TKey<S>> keys, const S &record, const S &fresh)
-{
-    for (const TKey<S> &k : keys) {
-        const QString key = QLatin1String(k.Key);
-        const bool always = k.Write == TWrite::Always;
-        std::visit(TOverload{
-                       [&](bool S::*f) {
-                           if (always || record.*f != fresh.*f)
-                               ini.WriteBool(key, record.*f);
-                       },
-                       [&](int S::*f) {
-                           if (always || record.*f != fresh.*f)
-                               ini.WriteInteger(key, record.*f);
-                       },
-                       [&](QString S::*f) {
-                           if (always || record.*f != fresh.*f)
-                               ini.WriteString(key, record.*f);
-                       },
-                   },
-                   k.Field);
-    }
-}
+using namespace IniKeyTable;
 
 using O = TInventoryOptions;
 using F = TCollectFilters;
 constexpr TWrite Def = TWrite::UnlessDefault;
 
-// [Config] before "HotKey"; the two address lists follow as sub-sections.
+// [Config]; the two address lists follow as sub-sections.
 const TKey<O> g_configKeys[] = {
     {"LastInvPage", &O::LastInvPage},
     {"Send", &O::Send},
@@ -117,6 +64,7 @@ const TKey<O> g_configKeys[] = {
     {"NumberOfEventsToRemember", &O::NumberOfEventsToRemember},
     {"PathToCollectExe", &O::PathToCollectExe},
     {"PossibleProcessorError", &O::PossibleProcessorError, Def},
+    {"HotKey", &O::HotKey},
 };
 
 const TKey<O> g_exportKeys[] = {
@@ -237,42 +185,37 @@ void resetClassFlags()
 void readOptions(TMyIniFile &ini, TInventoryOptions &o, const QString &localHostName)
 {
     if (ini.OpenSection(QStringLiteral("Config"))) {
-        readKeys<O>(ini, g_configKeys, o);
+        ReadKeys(ini, g_configKeys, o);
         ini.ReadStrings(QStringLiteral("Addresses"), o.Addresses);
         ini.ReadStrings(QStringLiteral("Emails"), o.Emails);
-        o.HotKey = TextToShortCut(ini.ReadString(QStringLiteral("HotKey"), ShortCutToText(o.HotKey)));
     } else {
         o.Addresses = QStringList{localHostName};
         o.Emails = QStringList{QLatin1String(InventoryConfigUnit::PlaceholderEmail)};
     }
-    if (ini.OpenSection(QStringLiteral("Export")))
-        readKeys<O>(ini, g_exportKeys, o);
+    ReadSection(ini, "Export", g_exportKeys, o);
     if (ini.OpenSection(QStringLiteral("Window"))) {
         o.Window.Load(ini);
-        readKeys<O>(ini, g_windowKeys, o);
+        ReadKeys(ini, g_windowKeys, o);
     }
-    if (ini.OpenSection(QStringLiteral("Scheduler")))
-        readKeys<O>(ini, g_schedulerKeys, o);
-    if (ini.OpenSection(QStringLiteral("ExportToSQL")))
-        readKeys<O>(ini, g_exportToSQLKeys, o);
-    if (ini.OpenSection(QStringLiteral("CollectionControl")))
-        readKeys<O>(ini, g_collectionControlKeys, o);
+    ReadSection(ini, "Scheduler", g_schedulerKeys, o);
+    ReadSection(ini, "ExportToSQL", g_exportToSQLKeys, o);
+    ReadSection(ini, "CollectionControl", g_collectionControlKeys, o);
     if (ini.OpenSection(QStringLiteral("Filters"))) {
-        readKeys<F>(ini, g_filterKeys, o.Filters);
+        ReadKeys(ini, g_filterKeys, o.Filters);
         readClassFlags(ini, &TDeviceClass::Collect);
     }
     if (ini.OpenSection(QStringLiteral("Expand")))
         readClassFlags(ini, &TDeviceClass::Expand);
     if (ini.OpenSection(QStringLiteral("HistoryFilters"))) {
-        readKeys<O>(ini, g_historyUseKeys, o);
+        ReadKeys(ini, g_historyUseKeys, o);
         readClassFlags(ini, &TDeviceClass::InHistory);
-        readKeys<O>(ini, g_historyPassKeys, o);
+        ReadKeys(ini, g_historyPassKeys, o);
         // Present but without the list: the user emptied it.
         ini.ReadStrings(QStringLiteral("HWExceptions"), o.HWExceptions);
     }
     SortedTextUnit::SortIgnoringCase(o.HWExceptions);
     if (ini.OpenSection(QStringLiteral("ComputerReport"))) {
-        readKeys<O>(ini, g_computerReportKeys, o);
+        ReadKeys(ini, g_computerReportKeys, o);
         readClassFlags(ini, &TDeviceClass::InComputerReport);
     }
 }
@@ -282,44 +225,37 @@ void writeOptions(TMyIniFile &ini, const TInventoryOptions &o)
     const TInventoryOptions fresh = freshOptions();
 
     ini.AddSection(QStringLiteral("Config"));
-    writeKeys<O>(ini, g_configKeys, o, fresh);
-    ini.WriteString(QStringLiteral("HotKey"), ShortCutToText(o.HotKey));
+    WriteKeys(ini, g_configKeys, o, fresh);
     ini.WriteStrings(QStringLiteral("Addresses"), o.Addresses);
     ini.WriteStrings(QStringLiteral("Emails"), o.Emails);
 
-    ini.AddSection(QStringLiteral("Export"));
-    writeKeys<O>(ini, g_exportKeys, o, fresh);
+    WriteSection(ini, "Export", g_exportKeys, o, fresh);
 
     if (o.Window.IsValid()) {
         ini.AddSection(QStringLiteral("Window"));
         o.Window.Save(ini);
-        writeKeys<O>(ini, g_windowKeys, o, fresh);
+        WriteKeys(ini, g_windowKeys, o, fresh);
     }
 
-    ini.AddSection(QStringLiteral("Scheduler"));
-    writeKeys<O>(ini, g_schedulerKeys, o, fresh);
-
-    ini.AddSection(QStringLiteral("ExportToSQL"));
-    writeKeys<O>(ini, g_exportToSQLKeys, o, fresh);
-
-    ini.AddSection(QStringLiteral("CollectionControl"));
-    writeKeys<O>(ini, g_collectionControlKeys, o, fresh);
+    WriteSection(ini, "Scheduler", g_schedulerKeys, o, fresh);
+    WriteSection(ini, "ExportToSQL", g_exportToSQLKeys, o, fresh);
+    WriteSection(ini, "CollectionControl", g_collectionControlKeys, o, fresh);
 
     ini.AddSection(QStringLiteral("Filters"));
-    writeKeys<F>(ini, g_filterKeys, o.Filters, fresh.Filters);
+    WriteKeys(ini, g_filterKeys, o.Filters, fresh.Filters);
     writeClassFlags(ini, &TDeviceClass::Collect);
 
     ini.AddSection(QStringLiteral("Expand"));
     writeClassFlags(ini, &TDeviceClass::Expand);
 
     ini.AddSection(QStringLiteral("HistoryFilters"));
-    writeKeys<O>(ini, g_historyUseKeys, o, fresh);
+    WriteKeys(ini, g_historyUseKeys, o, fresh);
     writeClassFlags(ini, &TDeviceClass::InHistory);
-    writeKeys<O>(ini, g_historyPassKeys, o, fresh);
+    WriteKeys(ini, g_historyPassKeys, o, fresh);
     ini.WriteStrings(QStringLiteral("HWExceptions"), o.HWExceptions);
 
     ini.AddSection(QStringLiteral("ComputerReport"));
-    writeKeys<O>(ini, g_computerReportKeys, o, fresh);
+    WriteKeys(ini, g_computerReportKeys, o, fresh);
     writeClassFlags(ini, &TDeviceClass::InComputerReport);
 }
 
@@ -417,8 +353,7 @@ bool Init(const QString &localHostName, bool otherVersion)
     s.Departments->Load(ini);
     if (ini.OpenSection(QStringLiteral("BadSoftware")))
         ini.ReadStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
-    if (ini.OpenSection(QStringLiteral("Search")))
-        readKeys<O>(ini, g_searchKeys, s.Options);
+    ReadSection(ini, "Search", g_searchKeys, s.Options);
     return !s.ReadOnly;
 }
 
@@ -453,8 +388,7 @@ bool SaveInventoryConfig()
     s.Departments->Save(ini);
     ini.AddSection(QStringLiteral("BadSoftware"));
     ini.WriteStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
-    ini.AddSection(QStringLiteral("Search"));
-    writeKeys<O>(ini, g_searchKeys, s.Options, freshOptions());
+    WriteSection(ini, "Search", g_searchKeys, s.Options, freshOptions());
     return ini.Save(false);
 }
 

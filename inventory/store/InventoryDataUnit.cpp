@@ -65,28 +65,16 @@ QDateTime readFixedDateTime(const QString &text)
     return StrToDateTimeYMDHMS(text);
 }
 
-// The settings format trims characters below 33 but 31 from lines and names.
-QStringView trimmedLine(QStringView s)
-{
-    const auto trimmed = [](QChar c) { return c.unicode() < 33 && c.unicode() != 31; };
-    qsizetype b = 0, e = s.size();
-    while (b < e && trimmed(s[b]))
-        ++b;
-    while (e > b && trimmed(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
-}
-
 // The name of a section header line as the settings format reads it; empty
 // for any other line (an indented header opens a sub-section).
 QStringView sectionHeader(QStringView raw)
 {
     if (raw.isEmpty() || raw.front() == QLatin1Char(' '))
         return {};
-    const QStringView line = trimmedLine(raw);
+    const QStringView line = TrimCtl(raw);
     if (line.size() < 2 || line.front() != QLatin1Char('[') || line.back() != QLatin1Char(']'))
         return {};
-    return trimmedLine(line.sliced(1, line.size() - 2));
+    return TrimCtl(line.sliced(1, line.size() - 2));
 }
 
 bool isInventorySection(QStringView name)

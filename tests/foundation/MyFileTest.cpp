@@ -1,5 +1,6 @@
 // The file object over local files (locks, atomic replace, reads at the
 // end, file times) and over a real FTP server on 127.0.0.1.
+#include "FtpPeer.h"
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -418,24 +418,15 @@ class FTPFileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        root = new QTemporaryDir;
-        server = new QProcess;
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start("/usr/bin/python3", {QStringLiteral(QUORVEL_PEERS) + "/ftp_server.py", "--root",
-                                           root->path(), "--user", kUser, "--password", kPassword});
-        ASSERT_TRUE(server->waitForStarted(10000));
-        while (!server->canReadLine())
-            ASSERT_TRUE(server->waitForReadyRead(30000)) << "the FTP peer did not report its port";
-        port = server->readLine().trimmed().toInt();
+        peer_ = new testutil::TFtpPeer(QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+        port = peer_->Port();
         std::printf("FTP peer on 127.0.0.1:%d\n", port);
-        ASSERT_GT(port, 0);
+        ASSERT_GT(port, 0) << "the FTP peer did not start or report its port";
     }
     static void TearDownTestSuite()
     {
-        server->kill();
-        server->waitForFinished(10000);
-        delete server;
-        delete root;
+        delete peer_;
+        peer_ = nullptr;
     }
     void SetUp() override { oldLimits = MyFile::FTPTimeouts(); }
     void TearDown() override { MyFile::SetFTPTimeouts(oldLimits); }
@@ -444,10 +435,9 @@ protected:
     {
         return QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4").arg(kUser, password).arg(port).arg(path);
     }
-    static QString OnServer(const QString &path) { return root->filePath(path); }
+    static QString OnServer(const QString &path) { return QDir(peer_->Root()).filePath(path); }
 
-    static inline QTemporaryDir *root = nullptr;
-    static inline QProcess *server = nullptr;
+    static inline testutil::TFtpPeer *peer_ = nullptr;
     static inline int port = 0;
     MyFile::TFTPTimeouts oldLimits;
 };

@@ -45,6 +45,7 @@ TEST(MyStrTrim, BlanksAndControlCharacters)
         EXPECT_EQ(TrimLeftCtl(c.in), c.left);
         EXPECT_EQ(TrimRightCtl(c.in), c.right);
         EXPECT_EQ(TrimCtl(c.in), c.both);
+        EXPECT_EQ(TrimCtl(QStringView(c.in)), c.both);
     }
 }
 

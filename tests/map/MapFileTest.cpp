@@ -2,6 +2,7 @@
 // "Status.dat" kept for maps that are not open.
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
+#include "FtpPeer.h"
 #include "GroupUnit.h"
 #include "MapTestUtil.h"
 #include "MapsUnit.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -525,16 +525,9 @@ namespace {
 // A map saved to and read from an "ftp://" name on the real FTP peer.
 TEST_F(MapFileTest, FtpMapSavesAndLoads)
 {
-    QTemporaryDir root;
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start("/usr/bin/python3", {QStringLiteral(QUORVEL_PEERS) + "/ftp_server.py", "--root", root.path(),
-                                      "--user", "maps", "--password", "m:pw"});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    while (!server.canReadLine())
-        ASSERT_TRUE(server.waitForReadyRead(30000)) << "the FTP peer did not report its port";
-    const int port = server.readLine().trimmed().toInt();
-    ASSERT_GT(port, 0);
+    testutil::TFtpPeer peer(QStringLiteral("maps"), QStringLiteral("m:pw"));
+    const int port = peer.Port();
+    ASSERT_GT(port, 0) << "the FTP peer did not start or report its port";
     const QString name = QStringLiteral("ftp://maps:m:pw@127.0.0.1:%1/rich.map").arg(port);
 
     put("Maps/rich.map", readBytes(fixture("map/rich.map")));
@@ -543,15 +536,13 @@ TEST_F(MapFileTest, FtpMapSavesAndLoads)
     ASSERT_TRUE(local.SaveAs(name)) << local.LastError.toStdString();
     EXPECT_EQ(local.FileName, name);
     // Binary transfer: CR LF arrive unchanged.
-    EXPECT_EQ(readBytes(root.filePath("rich.map")), readBytes(fixture("map/rich.map")));
+    EXPECT_EQ(readBytes(QDir(peer.Root()).filePath("rich.map")), readBytes(fixture("map/rich.map")));
 
     TMap remote;
     remote.Load(name, true);
     EXPECT_FALSE(remote.LoadFailed);
     EXPECT_EQ(remote.Devices.Count(), 3);
     EXPECT_EQ(remote.FileKey, name);
-    server.kill();
-    server.waitForFinished(10000);
 }
 
 } // namespace

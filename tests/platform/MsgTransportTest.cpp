@@ -37,9 +37,9 @@ protected:
     void SetUp() override
     {
         // QTemporaryDir makes a 0700 folder with a short name in /tmp.
-        ASSERT_TRUE(m_dir.isValid());
-        m_folder = m_dir.path();
-        ASSERT_TRUE(MsgTransport::CheckRunFolder(m_folder));
+        ASSERT_TRUE(dir_.isValid());
+        folder_ = dir_.path();
+        ASSERT_TRUE(MsgTransport::CheckRunFolder(folder_));
     }
 
     // A server of the class recording what it is sent.
@@ -49,16 +49,16 @@ protected:
             seen->push_back({msg, w, l});
             return answer;
         });
-        ASSERT_TRUE(server.listen(cls, m_folder)) << server.errorString().toStdString();
+        ASSERT_TRUE(server.listen(cls, folder_)) << server.errorString().toStdString();
     }
 
     QStringList Tool(const QStringList &args) const
     {
-        return QStringList{QStringLiteral("--run-folder"), m_folder} + args;
+        return QStringList{QStringLiteral("--run-folder"), folder_} + args;
     }
 
-    QTemporaryDir m_dir;
-    QString m_folder;
+    QTemporaryDir dir_;
+    QString folder_;
 };
 
 TEST_F(MsgTransportTest, RequestAndReplyBetweenProcesses)
@@ -67,7 +67,7 @@ TEST_F(MsgTransportTest, RequestAndReplyBetweenProcesses)
     std::vector<Seen> mainSeen, chatSeen;
     Serve(main, kMain, &mainSeen, 1);
     Serve(chat, QStringLiteral("TLumchatForm"), &chatSeen, -7);
-    EXPECT_EQ(main.socketPath(), MsgTransport::SocketPath(m_folder, kMain, QCoreApplication::applicationPid()));
+    EXPECT_EQ(main.socketPath(), MsgTransport::SocketPath(folder_, kMain, QCoreApplication::applicationPid()));
 
     struct Case {
         QStringList args;
@@ -102,7 +102,7 @@ TEST_F(MsgTransportTest, RequestAndReplyBetweenProcesses)
     // Gone after close: the next sender finds no window.
     main.close();
     mainSeen.clear();
-    EXPECT_FALSE(QFile::exists(MsgTransport::SocketPath(m_folder, kMain, QCoreApplication::applicationPid())));
+    EXPECT_FALSE(QFile::exists(MsgTransport::SocketPath(folder_, kMain, QCoreApplication::applicationPid())));
     const ToolResult r = RunTool(Tool({"1888"}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
@@ -130,7 +130,7 @@ TEST_F(MsgTransportTest, PeerRunningAsAnotherUidIsRefused)
     Serve(server, kMain, &seen, 1);
     // Let the other user reach the socket, so that only the credential check
     // stands between it and the handler.
-    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(server.socketPath()).constData(), 0777), 0);
     sockaddr_un addr;
     ASSERT_TRUE(FillAddress(server.socketPath(), &addr));
@@ -155,7 +155,7 @@ TEST_F(MsgTransportTest, PeerRunningAsAnotherUidIsRefused)
     }
     int status = 0;
     ASSERT_TRUE(PumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
-    ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    ::chmod(QFile::encodeName(folder_).constData(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 10)
         SKIP_OR_FAIL_IN_CI("cannot run a child as another user here (a user namespace maps only our own uid); "
@@ -168,7 +168,7 @@ TEST_F(MsgTransportTest, StaleSocketsAreRemovedLiveOnesKept)
 {
     // A copy that died without removing its socket...
     const QString cls = QStringLiteral("TStaleForm");
-    const QByteArray prefix = QFile::encodeName(m_folder + QLatin1Char('/') + cls + QLatin1Char('.'));
+    const QByteArray prefix = QFile::encodeName(folder_ + QLatin1Char('/') + cls + QLatin1Char('.'));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -185,18 +185,18 @@ TEST_F(MsgTransportTest, StaleSocketsAreRemovedLiveOnesKept)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QString dead = MsgTransport::SocketPath(m_folder, cls, child);
+    const QString dead = MsgTransport::SocketPath(folder_, cls, child);
     ASSERT_TRUE(QFile::exists(dead));
     // ...and one whose process lives but is not listening (yet): left alone.
-    const QString idle = MsgTransport::SocketPath(m_folder, cls, QCoreApplication::applicationPid());
+    const QString idle = MsgTransport::SocketPath(folder_, cls, QCoreApplication::applicationPid());
     const int idleFd = BindAt(idle, false);
     ASSERT_GE(idleFd, 0);
 
-    EXPECT_TRUE(MsgTransport::FindWindowOfClass(cls, m_folder).isEmpty());
+    EXPECT_TRUE(MsgTransport::FindWindowOfClass(cls, folder_).isEmpty());
     EXPECT_FALSE(QFile::exists(dead));
     EXPECT_TRUE(QFile::exists(idle));
     qint64 result = 42;
-    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1888, 0, 0, 2000, &result, m_folder), SendStatus::NoWindow);
+    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1888, 0, 0, 2000, &result, folder_), SendStatus::NoWindow);
     EXPECT_EQ(result, 0);
     ::close(idleFd);
     QFile::remove(idle);
@@ -205,20 +205,20 @@ TEST_F(MsgTransportTest, StaleSocketsAreRemovedLiveOnesKept)
     MsgTransportServer server;
     std::vector<Seen> seen;
     Serve(server, cls, &seen, 1);
-    const int staleFd = BindAt(MsgTransport::SocketPath(m_folder, cls, 1), true);
+    const int staleFd = BindAt(MsgTransport::SocketPath(folder_, cls, 1), true);
     ASSERT_GE(staleFd, 0);
     ::close(staleFd); // pid 1 lives, so this one stays; it refuses connections
-    EXPECT_EQ(MsgTransport::FindWindowOfClass(cls, m_folder), server.socketPath());
+    EXPECT_EQ(MsgTransport::FindWindowOfClass(cls, folder_), server.socketPath());
 }
 
 TEST_F(MsgTransportTest, PeerThatNeverRepliesTimesOut)
 {
     // Listening but never accepting: connect and send succeed, no answer comes.
     const QString cls = QStringLiteral("TSilentForm");
-    const int fd = BindAt(MsgTransport::SocketPath(m_folder, cls, QCoreApplication::applicationPid()), true);
+    const int fd = BindAt(MsgTransport::SocketPath(folder_, cls, QCoreApplication::applicationPid()), true);
     ASSERT_GE(fd, 0);
     qint64 result = 42;
-    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1905, 1, 0, 300, &result, m_folder), SendStatus::TimedOut);
+    EXPECT_EQ(MsgTransport::SendMessageTo(cls, 1905, 1, 0, 300, &result, folder_), SendStatus::TimedOut);
     EXPECT_EQ(result, 0);
     const ToolResult r = RunTool(Tool({"--class", cls, "--timeout", "300", "1905"}));
     EXPECT_EQ(r.exitCode, 1);
@@ -512,7 +512,7 @@ TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
         modal.exec();
         return 10;
     });
-    ASSERT_TRUE(server.listen(kMain, m_folder));
+    ASSERT_TRUE(server.listen(kMain, folder_));
 
     first.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-msg"), Tool({"--timeout", "60000", "1"}));
     ASSERT_TRUE(PumpUntil([&] {
@@ -527,7 +527,7 @@ TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
 
 TEST_F(MsgTransportTest, RunFolderMustBePrivate)
 {
-    const QString base = m_folder;
+    const QString base = folder_;
     struct Case {
         const char *name;
         std::function<QString()> make;

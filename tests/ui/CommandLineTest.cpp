@@ -183,44 +183,44 @@ class ServerThread
 public:
     ServerThread(const QString &runFolder, qint64 restoreAnswer)
     {
-        m_ctx.moveToThread(&m_thread);
-        m_thread.start();
+        ctx_.moveToThread(&thread_);
+        thread_.start();
         QMetaObject::invokeMethod(
-            &m_ctx,
+            &ctx_,
             [this, runFolder, restoreAnswer] {
-                m_server = new MsgTransportServer;
-                m_server->setHandler([this, restoreAnswer](quint32 msg, quint64, qint64) -> qint64 {
+                server_ = new MsgTransportServer;
+                server_->setHandler([this, restoreAnswer](quint32 msg, quint64, qint64) -> qint64 {
                     if (msg == WindowMessages::RestoreApplication)
                         return restoreAnswer;
                     if (msg == WindowMessages::OpenFileVantel) {
                         SharedBlock b;
                         if (b.open(QString::fromLatin1(kFileNameBlock)) == SharedBlock::OpenResult::Ok)
-                            m_handedOver = QString::fromUtf8(b.readText().value_or(QByteArray()));
+                            handedOver_ = QString::fromUtf8(b.readText().value_or(QByteArray()));
                         return 1;
                     }
                     return 0;
                 });
-                m_listening = m_server->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder);
+                listening_ = server_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder);
             },
             Qt::BlockingQueuedConnection);
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(&m_ctx, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-        m_ctx.moveToThread(QThread::currentThread());
+        QMetaObject::invokeMethod(&ctx_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        ctx_.moveToThread(QThread::currentThread());
     }
-    bool listening() const { return m_listening; }
+    bool listening() const { return listening_; }
     // Read after the check returned: the send was synchronous.
-    QString handedOver() const { return m_handedOver; }
+    QString handedOver() const { return handedOver_; }
 
 private:
-    QThread m_thread;
-    QObject m_ctx;
-    MsgTransportServer *m_server = nullptr;
-    bool m_listening = false;
-    QString m_handedOver;
+    QThread thread_;
+    QObject ctx_;
+    MsgTransportServer *server_ = nullptr;
+    bool listening_ = false;
+    QString handedOver_;
 };
 
 // A socket of the main window class that takes connections but never answers.

@@ -31,40 +31,40 @@ class ServiceInstall : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_home = m_box.dir.path() + QStringLiteral("/my home 100% $HOME");
-        m_units = m_box.dir.path() + QStringLiteral("/units");
-        m_fakeBin = m_box.dir.path() + QStringLiteral("/bin");
-        QDir().mkpath(m_home);
-        QDir().mkpath(m_units);
+        home_ = box_.dir.path() + QStringLiteral("/my home 100% $HOME");
+        units_ = box_.dir.path() + QStringLiteral("/units");
+        fakeBin_ = box_.dir.path() + QStringLiteral("/bin");
+        QDir().mkpath(home_);
+        QDir().mkpath(units_);
         // A systemctl that only records being called comes first on PATH.
-        testutil::writeBytes(m_fakeBin + QStringLiteral("/systemctl"),
+        testutil::writeBytes(fakeBin_ + QStringLiteral("/systemctl"),
                              "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/called\"\n");
-        QFile::setPermissions(m_fakeBin + QStringLiteral("/systemctl"),
+        QFile::setPermissions(fakeBin_ + QStringLiteral("/systemctl"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env = m_box.env();
-        m_env.insert(QStringLiteral("PATH"), m_fakeBin + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
+        env_ = box_.env();
+        env_.insert(QStringLiteral("PATH"), fakeBin_ + QLatin1Char(':') + env_.value(QStringLiteral("PATH")));
     }
-    QString unitFile() const { return m_units + QStringLiteral("/QVService.service"); }
+    QString unitFile() const { return units_ + QStringLiteral("/QVService.service"); }
     QStringList args(const QString &sw, const QStringList &more = {}) const
     {
-        return QStringList{sw, QStringLiteral("--home"), m_home, QStringLiteral("--unit-dir"), m_units} + more;
+        return QStringList{sw, QStringLiteral("--home"), home_, QStringLiteral("--unit-dir"), units_} + more;
     }
 
-    Sandbox m_box;
-    QString m_home, m_units, m_fakeBin;
-    QProcessEnvironment m_env;
+    Sandbox box_;
+    QString home_, units_, fakeBin_;
+    QProcessEnvironment env_;
 };
 
 TEST_F(ServiceInstall, WritesTheUnitAndUninstallRemovesIt)
 {
-    const ProcResult install = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("daemon")}), m_env);
+    const ProcResult install = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("daemon")}), env_);
     ASSERT_EQ(install.code, 0) << install.err.toStdString();
     EXPECT_TRUE(install.out.contains("QVService.service"));
 
     QByteArray expected = testutil::readBytes(testutil::fixture(QStringLiteral("ui/QVService.service")));
     ASSERT_FALSE(expected.isEmpty());
     expected.replace("@EXE@", QFileInfo(QuorvelExe()).canonicalFilePath().toUtf8());
-    expected.replace("@TMP@", m_box.dir.path().toUtf8());
+    expected.replace("@TMP@", box_.dir.path().toUtf8());
     const QList<QByteArray> want = expected.split('\n');
     const QList<QByteArray> got = testutil::readBytes(unitFile()).split('\n');
     ASSERT_EQ(got.size(), want.size());
@@ -81,46 +81,46 @@ TEST_F(ServiceInstall, WritesTheUnitAndUninstallRemovesIt)
     }
 
     // SILENT says nothing; UNINSTALL removes the file; a second one fails.
-    const ProcResult uninstall = Quorvel(args(QStringLiteral("/uninstall"), {QStringLiteral("-SILENT")}), m_env);
+    const ProcResult uninstall = Quorvel(args(QStringLiteral("/uninstall"), {QStringLiteral("-SILENT")}), env_);
     EXPECT_EQ(uninstall.code, 0) << uninstall.err.toStdString();
     EXPECT_TRUE(uninstall.out.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unitFile()));
-    const ProcResult again = Quorvel(args(QStringLiteral("-UNINSTALL")), m_env);
+    const ProcResult again = Quorvel(args(QStringLiteral("-UNINSTALL")), env_);
     EXPECT_EQ(again.code, 1);
     EXPECT_FALSE(again.err.isEmpty());
 
     // A unit folder given: the service manager is left alone.
-    EXPECT_FALSE(QFileInfo::exists(m_fakeBin + QStringLiteral("/called")));
+    EXPECT_FALSE(QFileInfo::exists(fakeBin_ + QStringLiteral("/called")));
 }
 
 TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)
 {
-    const QString controlHome = m_box.dir.path() + QStringLiteral("/line\nbreak");
+    const QString controlHome = box_.dir.path() + QStringLiteral("/line\nbreak");
     QDir().mkpath(controlHome);
     const struct {
         const char *name;
         QStringList args;
     } cases[] = {
         {"control character in the folder",
-         {QStringLiteral("-INSTALL"), QStringLiteral("--home"), controlHome, QStringLiteral("--unit-dir"), m_units,
+         {QStringLiteral("-INSTALL"), QStringLiteral("--home"), controlHome, QStringLiteral("--unit-dir"), units_,
           QStringLiteral("--user"), QStringLiteral("daemon")}},
         {"account that is not a name",
          args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("daemon\nGroup=root")})},
         {"account with a blank", args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("a b")})},
         {"missing unit folder",
-         {QStringLiteral("-INSTALL"), QStringLiteral("--home"), m_home, QStringLiteral("--unit-dir"),
-          m_units + QStringLiteral("/nope"), QStringLiteral("--user"), QStringLiteral("daemon")}},
+         {QStringLiteral("-INSTALL"), QStringLiteral("--home"), home_, QStringLiteral("--unit-dir"),
+          units_ + QStringLiteral("/nope"), QStringLiteral("--user"), QStringLiteral("daemon")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcResult r = Quorvel(c.args, m_env);
+        const ProcResult r = Quorvel(c.args, env_);
         EXPECT_EQ(r.code, 1);
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(unitFile()));
     }
     // The superuser is never taken as the account by default.
     if (::getuid() == 0) {
-        const ProcResult r = Quorvel(args(QStringLiteral("-INSTALL")), m_env);
+        const ProcResult r = Quorvel(args(QStringLiteral("-INSTALL")), env_);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains("--user"));
         EXPECT_FALSE(QFileInfo::exists(unitFile()));
