@@ -17,40 +17,13 @@ using namespace WindowMessages;
 
 namespace {
 
-class MainCoreTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_saved = ProgramFolder();
-        SetProgramFolder(m_box.home());
-        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_box.configHome()));
-        ResetRunState();
-        EntryUnit::SetCommandLine(TCommandLine());
-        EntryUnit::SetMapFileName(QString());
-    }
-    void TearDown() override
-    {
-        ResetRunState();
-        EntryUnit::SetCommandLine(TCommandLine());
-        EntryUnit::SetMapFileName(QString());
-        SetProgramFolder(m_saved);
-        if (m_savedConfigHome.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_savedConfigHome);
-    }
-    Sandbox m_box;
-    QString m_saved;
-    QByteArray m_savedConfigHome;
-};
+using MainCoreTest = TCoreTest;
 
 TEST_F(MainCoreTest, MessagesAnswerByState)
 {
     TRecordingView view;
     TQuorvelMainCore core(&view, false);
-    core.SetRunFolder(m_box.runFolder());
+    core.SetRunFolder(box_.runFolder());
     // Before start-up a new copy is told to run on.
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
     ASSERT_TRUE(core.FormCreate());
@@ -85,7 +58,7 @@ TEST_F(MainCoreTest, HeadlessCopyCannotTakeOver)
 {
     TRecordingView view;
     TQuorvelMainCore core(&view, true);
-    core.SetRunFolder(m_box.runFolder());
+    core.SetRunFolder(box_.runFolder());
     ASSERT_TRUE(core.FormCreate());
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
     EXPECT_FALSE(view.Calls.contains(QStringLiteral("Show")));
@@ -101,7 +74,7 @@ TEST_F(MainCoreTest, HeadlessCopyCannotTakeOver)
 // The test process is the running copy; the real program is the second one.
 TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
 {
-    m_box.write(QStringLiteral("Maps/office.map"), "x");
+    box_.write(QStringLiteral("Maps/office.map"), "x");
     const struct {
         const char *name;
         const char *ini;
@@ -115,15 +88,15 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ResetRunState();
-        m_box.write(QStringLiteral("Quorvel.ini"), c.ini);
+        box_.write(QStringLiteral("Quorvel.ini"), c.ini);
         TRecordingView view;
         TQuorvelMainCore core(&view, c.firstHeadless);
-        core.SetRunFolder(m_box.runFolder());
+        core.SetRunFolder(box_.runFolder());
         ASSERT_TRUE(core.FormCreate());
         const QString startMap = core.CurrentMapFileName();
 
         QProcess second;
-        Start(second, m_box, {QStringLiteral("--home"), m_box.home(), QStringLiteral("Maps/office")});
+        Start(second, box_, {QStringLiteral("--home"), box_.home(), QStringLiteral("Maps/office")});
         if (c.secondEnds) {
             ASSERT_TRUE(WaitEnd(second));
             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -131,12 +104,12 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
             EXPECT_TRUE(view.Calls.contains(QStringLiteral("Show")));
             ASSERT_TRUE(PumpUntil([&core, &startMap] { return core.CurrentMapFileName() != startMap; }));
             EXPECT_EQ(MapsUnit::MapFileKey(core.CurrentMapFileName()),
-                      MapsUnit::MapFileKey(m_box.home() + QStringLiteral("/Maps/office.map")));
+                      MapsUnit::MapFileKey(box_.home() + QStringLiteral("/Maps/office.map")));
             ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
             EXPECT_EQ(MapsUnit::CurrentMap()->FileName, core.CurrentMapFileName());
         } else {
             // It runs beside us: its own socket appears; a stop signal ends it.
-            ASSERT_TRUE(PumpUntil([this] { return m_box.sockets().size() == 2; }));
+            ASSERT_TRUE(PumpUntil([this] { return box_.sockets().size() == 2; }));
             EXPECT_EQ(core.CurrentMapFileName(), startMap);
             ::kill(pid_t(second.processId()), SIGTERM);
             ASSERT_TRUE(WaitEnd(second));
@@ -145,7 +118,7 @@ TEST_F(MainCoreTest, SecondCopyHandsItsMapOverOnlyWhenTheFirstTakesOver)
         }
         core.ServiceStop();
         ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
-        EXPECT_TRUE(m_box.sockets().isEmpty());
+        EXPECT_TRUE(box_.sockets().isEmpty());
     }
 }
 
@@ -173,13 +146,13 @@ TEST_F(MainCoreTest, StartsMinimisedOnlyWhenAskedAndNotTheFirstRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ResetRunState();
-        m_box.write(QStringLiteral("Quorvel.ini"), c.ini);
+        box_.write(QStringLiteral("Quorvel.ini"), c.ini);
         TCommandLine cmd;
         cmd.Show = c.show;
         EntryUnit::SetCommandLine(cmd);
         TRecordingView view;
         TQuorvelMainCore core(&view, false);
-        core.SetRunFolder(m_box.runFolder());
+        core.SetRunFolder(box_.runFolder());
         ASSERT_TRUE(core.FormCreate());
         EXPECT_EQ(core.FirstRun(), c.ini.size() < 40);
         const QStringList shown =
@@ -192,10 +165,10 @@ TEST_F(MainCoreTest, StartsMinimisedOnlyWhenAskedAndNotTheFirstRun)
 
 TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)
 {
-    m_box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\nMinimizeOnClose=1\r\n");
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\nMinimizeOnClose=1\r\n");
     TRecordingView view;
     TQuorvelMainCore core(&view, false);
-    core.SetRunFolder(m_box.runFolder());
+    core.SetRunFolder(box_.runFolder());
     ASSERT_TRUE(core.FormCreate());
     view.Calls.clear();
     EXPECT_FALSE(core.FormCloseQuery());
