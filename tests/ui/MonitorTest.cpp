@@ -72,7 +72,8 @@ bool Stop(QProcess &p)
 }
 
 // Without rules a device's state is what its last probe said: the log shows
-// each change once, and "Status.dat" keeps the states for the next run.
+// each change once, nothing happens while paused, and "Status.dat" keeps the
+// states for the next run.
 TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
 {
     QString why;
@@ -94,7 +95,15 @@ TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
     // First results are logged: both devices answer.
     ASSERT_TRUE(log.WaitFor(staysUp)) << log.text.toStdString();
     ASSERT_TRUE(log.WaitFor(goesUp)) << log.text.toStdString();
+    // Paused, the timer starts no cycle: the address goes unnoticed until
+    // probing continues. (The wait lets the signal arrive and any cycle
+    // already started end first.)
+    ::kill(pid_t(first.processId()), SIGUSR1);
+    PumpUntil([] { return false; }, 1500);
     ASSERT_TRUE(SetSecondAddress(false));
+    PumpUntil([] { return false; }, 2500);
+    EXPECT_FALSE(log.Read().contains(goesDown)) << log.text.toStdString();
+    ::kill(pid_t(first.processId()), SIGUSR2);
     ASSERT_TRUE(log.WaitFor(goesDown)) << log.text.toStdString();
     ASSERT_TRUE(Stop(first));
     log.Read();
