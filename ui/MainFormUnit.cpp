@@ -5,9 +5,6 @@
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
-#include "ProductUnit.h"
-#include "SysUnit.h"
-
 #include "SysUnit.h"
 #include "TrayModel.h"
 
@@ -33,6 +30,11 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
 }
 
 // --- desktop window ---------------------------------------------------------
+
+namespace {
+// The message key of a status panel's hint.
+constexpr char kHintKey[] = "hintKey";
+} // namespace
 
 TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
 {
@@ -64,7 +66,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
         p.panel = new QLabel(this);
         p.panel->setObjectName(QLatin1String(p.name));
         p.panel->setMinimumWidth(p.panel->fontMetrics().horizontalAdvance(QLatin1String(p.widest)) + 16 + 16);
-        p.panel->setToolTip(Msg(QLatin1String(p.hint)));
+        p.panel->setProperty(kHintKey, QLatin1String(p.hint));
         statusBar()->addPermanentWidget(p.panel);
     }
     statusBar()->addPermanentWidget(ErrorIndicator);
@@ -183,6 +185,12 @@ void TQuorvelMainForm::TimerCheckTimer()
     }
     CountsPanel->setText(core_->StatusCountsText());
     TimePanel->setText(core_->TimeToNextCycleText());
+    // The hints in the language chosen since the window was made.
+    for (QLabel *panel : {PositionPanel, CountsPanel, TimePanel}) {
+        const QString hint = Msg(panel->property(kHintKey).toString());
+        if (panel->toolTip() != hint)
+            panel->setToolTip(hint);
+    }
 }
 
 void TQuorvelMainForm::InitErrorIndicator()

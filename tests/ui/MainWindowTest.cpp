@@ -43,6 +43,7 @@ TEST_F(MainWindowTest, StatusBarFollowsTheCycle)
     EXPECT_EQ(core.Tray().Hint, QStringLiteral("Tarnwell Vantel [Office.map]"));
     form.TimerCheckTimer();
     EXPECT_EQ(form.CountsPanel->text(), QStringLiteral("2/2/3"));
+    EXPECT_EQ(form.CountsPanel->toolTip(), QStringLiteral("Quantity of devices on the map: Ping/Active/Total"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:(00:5\\d|01:00)$")).match(form.TimePanel->text()).hasMatch())
         << form.TimePanel->text().toStdString();
 
