@@ -12,25 +12,15 @@
 // with loopback, datagram ICMP allowed, and a tun device nobody reads, which
 // swallows the echoes to the silent devices. Elsewhere the silent cycle is
 // left out. Only loopback and that namespace see any traffic.
+#include "BenchNet.h"
 #include "DeviceUnit.h"
 #include "IcmpEngine.h"
 #include "PingUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <linux/if.h>
-#include <linux/if_tun.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,58 +31,6 @@ namespace {
 constexpr int kPayload = 128;
 constexpr int kTimeOutMs = 3000;
 constexpr int kSilent = 1000;
-
-QString loopback(int i)
-{
-    return QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
-}
-
-// In 198.18.0.0/15, routed to the tun device nobody reads.
-QString silent(int i)
-{
-    return QStringLiteral("198.18.%1.%2").arg(1 + i / 250).arg(i % 250 + 1);
-}
-
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-bool run(const QStringList &args)
-{
-    return QProcess::execute(args.first(), args.mid(1)) == 0;
-}
-
-// A namespace of our own: loopback up, datagram ICMP open to our group, and
-// bh0 holding 198.18.0.1/15. The returned descriptor keeps bh0 alive; -1
-// when this process may not make namespaces.
-int privateNetwork()
-{
-    if (unshare(CLONE_NEWNET) != 0 || !run({"ip", "link", "set", "lo", "up"}))
-        return -1;
-    QFile range(QStringLiteral("/proc/sys/net/ipv4/ping_group_range"));
-    if (range.open(QIODevice::WriteOnly))
-        range.write("0 0");
-    range.close();
-    const int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
-    ifreq ifr{};
-    ifr.ifr_flags = IFF_TUN | IFF_NO_PI;
-    std::strncpy(ifr.ifr_name, "bh0", IFNAMSIZ - 1);
-    if (fd < 0 || ioctl(fd, TUNSETIFF, &ifr) != 0 || !run({"ip", "addr", "add", "198.18.0.1/15", "dev", "bh0"})
-        || !run({"ip", "link", "set", "bh0", "up"})) {
-        if (fd >= 0)
-            close(fd);
-        return -2;
-    }
-    return fd;
-}
 
 // Applies each result to its device, as the cycle driver does.
 class TDeviceSink : public IProbeSink {
@@ -165,15 +103,9 @@ void fill(TDevices &devices, int n, int silentCount)
     for (int i = 0; i < n; ++i) {
         auto d = std::make_unique<TDevice>();
         d->ID = devices.NewID();
-        d->Address = i < silentCount ? silent(i) : loopback(i);
+        d->Address = i < silentCount ? benchnet::Silent(i) : benchnet::Loopback(i);
         devices.Add(std::move(d));
     }
-}
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -187,27 +119,18 @@ int main(int argc, char **argv)
         backend = QByteArray(argv[2]) == "raw" ? IcmpEngine::Backend::Raw : IcmpEngine::Backend::Datagram;
     const int rounds = argc > 3 ? qBound(1, atoi(argv[3]), 20) : 3;
 
-    const int blackHole = privateNetwork();
+    const int blackHole = benchnet::PrivateNetwork();
     std::printf("network: %s\n", blackHole >= 0 ? "own namespace with a black-hole tun device"
                                                 : "this namespace (no silent-device cycle)");
-    const long rssStart = statusKb("VmRSS:");
+    const long rssStart = benchnet::StatusKb("VmRSS:");
     TDevices devices;
     fill(devices, n, 0);
-    const long rssDevices = statusKb("VmRSS:");
+    const long rssDevices = benchnet::StatusKb("VmRSS:");
 
-    const QString fping = QStandardPaths::findExecutable(QStringLiteral("fping"));
-    QTemporaryFile list;
-    if (!list.open())
+    benchnet::TFpingReference fping;
+    if (!fping.Prepare(n, kPayload, kTimeOutMs))
         return 1;
-    for (int i = 0; i < n; ++i)
-        list.write(loopback(i).toLatin1() + "\n");
-    list.flush();
-    // One echo per target (-c1), no pause between targets (-i0), only the
-    // summary (-q), the program's payload (-b) and time-out (-t).
-    const QStringList flags = {"-c1", "-i0", "-q", "-b", QString::number(kPayload), "-t", QString::number(kTimeOutMs)};
-
-    std::vector<qint64> withDelays, withoutDelays, fpingTimes;
-    int fpingAlive = -1;
+    std::vector<qint64> withDelays, withoutDelays;
     QString socketKind;
     for (int round = 0; round < rounds; ++round) {
         {
@@ -228,34 +151,21 @@ int main(int argc, char **argv)
             withDelays.push_back(a.CycleMs);
             withoutDelays.push_back(b.CycleMs);
         }
-        if (fping.isEmpty())
-            continue;
-        QTemporaryFile summary;
-        if (!summary.open())
-            return 1;
-        QProcess process;
-        // The summary goes to a file: through a pipe fping would wait for us.
-        process.setStandardErrorFile(summary.fileName());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(fping, flags + QStringList{"-f", list.fileName()});
-        process.waitForFinished(-1);
-        fpingTimes.push_back(timer.elapsed());
-        fpingAlive = int(summary.readAll().count(" = 1/1/"));
-        std::printf("round %d: fping %lld ms (%d alive)\n", round + 1, fpingTimes.back(), fpingAlive);
+        fping.Run(round + 1);
     }
-    const long rssPeak = statusKb("VmHWM:");
+    const long rssPeak = benchnet::StatusKb("VmHWM:");
 
     std::printf("\n%d loopback devices, %d data bytes, %s socket, medians of %d rounds:\n", n, kPayload,
                 qPrintable(socketKind), rounds);
     std::printf("  dispatcher cycle, results applied on the main thread: %lld ms (start delays of 50-149 ms on); "
                 "%lld ms without start delays\n",
-                median(withDelays), median(withoutDelays));
-    if (fping.isEmpty())
+                benchnet::Median(withDelays), benchnet::Median(withoutDelays));
+    if (!fping.Installed())
         std::printf("  fping: not installed\n");
     else
-        std::printf("  fping %s: %lld ms (%d alive); cycle / fping = %.2f\n", qPrintable(flags.join(' ')),
-                    median(fpingTimes), fpingAlive, double(median(withDelays)) / double(median(fpingTimes)));
+        std::printf("  fping %s: %lld ms (%d alive); cycle / fping = %.2f\n", qPrintable(fping.Flags.join(' ')),
+                    benchnet::Median(fping.Times), fping.Alive,
+                    double(benchnet::Median(withDelays)) / double(benchnet::Median(fping.Times)));
     std::printf("  memory: %ld MB resident at start, %ld MB with the devices, %ld MB peak\n", rssStart / 1024,
                 rssDevices / 1024, rssPeak / 1024);
 

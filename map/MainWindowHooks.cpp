@@ -29,6 +29,14 @@ TStateSubscribers &StateChanged()
 
 void NotifyProcess(TDevice *device) { StateChanged().Publish(device); }
 
+TCycleSubscribers &CycleFinished()
+{
+    static TCycleSubscribers subscribers;
+    return subscribers;
+}
+
+void NotifyCycleFinished() { CycleFinished().Publish(); }
+
 void SetCompareAddressesHook(TCompareAddressesHook hook) { g_compareHook = std::move(hook); }
 
 bool CompareAddresses(const QString &a, const QString &b)

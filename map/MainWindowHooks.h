@@ -22,6 +22,11 @@ public:
     virtual void Status(const QString &text) = 0;
     virtual void DrawOnBitmap() = 0;
     virtual void UpdateActionsState() = 0;
+    // The tray icon shows the present state again (after a dispatch).
+    virtual void UpdateTrayIcon() {}
+    // A notification asks for the tray icon's animation; it runs until the
+    // window is shown.
+    virtual void AnimateTrayIcon() {}
 };
 
 namespace MapHooks {
@@ -46,6 +51,12 @@ QString ResolvedIP(const QString &name);
 using TStateSubscribers = TSubscriberList<TDevice *>;
 TStateSubscribers &StateChanged();
 void NotifyProcess(TDevice *device);
+
+// A probe cycle ended together with the confirming cycles it needed (no
+// device is left under verification): the notification dispatch subscribes.
+using TCycleSubscribers = TSubscriberList<>;
+TCycleSubscribers &CycleFinished();
+void NotifyCycleFinished();
 
 // Whether two addresses name the same host, as the name cache judges it
 // (equal after resolution; the local host's aliases are one). Without the

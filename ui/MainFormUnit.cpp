@@ -5,8 +5,8 @@
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
-#include "ProductUnit.h"
 #include "SysUnit.h"
+#include "TrayModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -28,20 +29,19 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
     return lines;
 }
 
-QString MainCaption(const QString &mapFileName)
-{
-    const QString product = Product::Name;
-    if (mapFileName.isEmpty())
-        return product;
-    return product + QStringLiteral(" - ") + ExtractFileName2(DisplayFileName(mapFileName));
-}
-
 // --- desktop window ---------------------------------------------------------
+
+namespace {
+// The message key of a status panel's hint.
+constexpr char kHintKey[] = "hintKey";
+} // namespace
 
 TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("QuorvelMainForm"));
-    setWindowTitle(MainCaption(QString()));
+    setWindowTitle(MainTitle(QString()));
+    // The window shows the tray's quiet picture.
+    setWindowIcon(QIcon(QPixmap::fromImage(TrayPictures::StatePicture(0))));
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);
@@ -51,8 +51,146 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     ErrorIndicator = new QLabel(this);
     ErrorIndicator->setObjectName(QStringLiteral("ErrorIndicator"));
     statusBar()->addWidget(StatusPanel, 1);
+    // Each right-hand panel is as wide as its widest text and a picture.
+    const struct {
+        QLabel *&panel;
+        const char *name;
+        const char *widest;
+        const char *hint;
+    } panels[] = {
+        {PositionPanel, "PositionPanel", "(1024:1024)", "StatusBarPosHint"},
+        {CountsPanel, "CountsPanel", "999/999/999", "StatusBarHint1"},
+        {TimePanel, "TimePanel", "99:99:99", "StatusBarHint2"},
+    };
+    for (const auto &p : panels) {
+        p.panel = new QLabel(this);
+        p.panel->setObjectName(QLatin1String(p.name));
+        p.panel->setMinimumWidth(p.panel->fontMetrics().horizontalAdvance(QLatin1String(p.widest)) + 16 + 16);
+        p.panel->setProperty(kHintKey, QLatin1String(p.hint));
+        statusBar()->addPermanentWidget(p.panel);
+    }
     statusBar()->addPermanentWidget(ErrorIndicator);
+    TimerCheck.setObjectName(QStringLiteral("TimerCheck"));
+    connect(&TimerCheck, &QTimer::timeout, this, &TQuorvelMainForm::TimerCheckTimer);
+    connect(&trayFrames_, &QTimer::timeout, this, &TQuorvelMainForm::TrayFrameTimer);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        CreateTrayIcon();
     resize(800, 600);
+}
+
+void TQuorvelMainForm::CreateTrayIcon()
+{
+    RxTrayIcon1 = new QSystemTrayIcon(this);
+    RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    QAction *open = TrayMenu->addAction(QStringLiteral("Open Quorvel"));
+    open->setObjectName(QStringLiteral("OpenQuorvel1"));
+    TrayMenu->addSeparator();
+    QAction *exit = TrayMenu->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("Exit2"));
+    const auto show = [this] {
+        if (core_ && !IsClosingOrNotStarted())
+            core_->ShowAppMainForm();
+    };
+    connect(open, &QAction::triggered, this, show);
+    connect(exit, &QAction::triggered, this, [this] {
+        if (core_)
+            core_->Exit2Click();
+    });
+    connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [show](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            show();
+    });
+    RxTrayIcon1->setContextMenu(TrayMenu);
+}
+
+bool TQuorvelMainForm::TrayAvailable() const
+{
+    return RxTrayIcon1 != nullptr;
+}
+
+void TQuorvelMainForm::ShowTray(const TTrayModel &tray)
+{
+    if (!RxTrayIcon1)
+        return;
+    RxTrayIcon1->setToolTip(tray.Hint);
+    // A list that keeps cycling goes on from the frame it shows.
+    const qint64 key = (qint64(tray.List()) << 32) | tray.IntervalMs();
+    trayPictures_ = tray.Pictures();
+    if (tray.IntervalMs() > 0) {
+        if (!trayFrames_.isActive() || key != trayPicturesKey_) {
+            trayFrame_ = tray.Index();
+            trayFrames_.start(tray.IntervalMs());
+        }
+    } else {
+        trayFrames_.stop();
+        trayFrame_ = tray.Index();
+    }
+    trayPicturesKey_ = key;
+    // A picture the list does not hold leaves the icon as it was.
+    if (trayFrame_ >= 0 && trayFrame_ < trayPictures_.size())
+        RxTrayIcon1->setIcon(QIcon(QPixmap::fromImage(trayPictures_[trayFrame_])));
+    RxTrayIcon1->setVisible(tray.Visible());
+}
+
+void TQuorvelMainForm::TrayFrameTimer()
+{
+    if (!RxTrayIcon1 || trayPictures_.isEmpty())
+        return;
+    trayFrame_ = (trayFrame_ + 1) % int(trayPictures_.size());
+    RxTrayIcon1->setIcon(QIcon(QPixmap::fromImage(trayPictures_[trayFrame_])));
+}
+
+void TQuorvelMainForm::ShowBalloon(const QString &title, const QString &text)
+{
+    if (RxTrayIcon1)
+        RxTrayIcon1->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+void TQuorvelMainForm::HideToTray()
+{
+    everShown_ = true;
+    hide();
+}
+
+void TQuorvelMainForm::SetTitle(const QString &title)
+{
+    setWindowTitle(title);
+}
+
+void TQuorvelMainForm::ArmStatusTimer(bool on)
+{
+    TimerCheck.stop();
+    if (on)
+        TimerCheck.start(500);
+}
+
+void TQuorvelMainForm::TimerCheckTimer()
+{
+    if (!core_ || IsClosingOrNotStarted())
+        return;
+    // Dialogs dragged off the screen come back far enough to be grabbed.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || w->windowState() != Qt::WindowNoState)
+            continue;
+        const QRect frame = w->frameGeometry();
+        QPoint to = frame.topLeft();
+        if (frame.right() < 50)
+            to.setX(50 - frame.width());
+        if (frame.top() < -16)
+            to.setY(-16);
+        if (to != frame.topLeft())
+            w->move(to);
+    }
+    CountsPanel->setText(core_->StatusCountsText());
+    TimePanel->setText(core_->TimeToNextCycleText());
+    // The hints in the language chosen since the window was made.
+    for (QLabel *panel : {PositionPanel, CountsPanel, TimePanel}) {
+        const QString hint = Msg(panel->property(kHintKey).toString());
+        if (panel->toolTip() != hint)
+            panel->setToolTip(hint);
+    }
 }
 
 void TQuorvelMainForm::InitErrorIndicator()
@@ -94,7 +232,7 @@ void TQuorvelMainForm::Status(const QString &text)
 
 void TQuorvelMainForm::SetMapCaption(const QString &fileName)
 {
-    setWindowTitle(MainCaption(fileName));
+    setWindowTitle(MainTitle(fileName));
 }
 
 bool TQuorvelMainForm::CloseWindow()
@@ -161,4 +299,9 @@ void TNullMainView::Status(const QString &text)
 void TNullMainView::SetMapCaption(const QString &fileName)
 {
     std::fprintf(stderr, "Map: %s\n", qPrintable(DisplayFileName(fileName)));
+}
+
+void TNullMainView::DeviceStateChanged(const TDevice &device, int addressIndex)
+{
+    std::fprintf(stderr, "%s\n", StateChangeText(device, addressIndex).toUtf8().constData());
 }

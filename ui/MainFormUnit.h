@@ -4,9 +4,12 @@
 #include "MainCore.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class QLabel;
+class QMenu;
 class QScrollArea;
+class QSystemTrayIcon;
 
 class TQuorvelMainForm : public QMainWindow, public IMainView
 {
@@ -16,9 +19,18 @@ public:
     // The core is given after construction: it is made with this view.
     void SetCore(TQuorvelMainCore *core) { core_ = core; }
 
+    // Status bar panels: 0 the status text, 1 the mouse position on the
+    // map, 2 the device counts, 3 the time to the next cycle.
     QLabel *StatusPanel = nullptr;
+    QLabel *PositionPanel = nullptr;
+    QLabel *CountsPanel = nullptr;
+    QLabel *TimePanel = nullptr;
     QLabel *ErrorIndicator = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
+    // Only where the desktop has a tray.
+    QSystemTrayIcon *RxTrayIcon1 = nullptr;
+    QMenu *TrayMenu = nullptr;
+    QTimer TimerCheck;
 
     // IMainView
     void InitErrorIndicator() override;
@@ -32,13 +44,30 @@ public:
     void DismissModals() override;
     void ApplyPlacement(const TFormPlacement &placement) override;
     void ReadPlacement(TFormPlacement &placement) override;
+    bool TrayAvailable() const override;
+    void ShowTray(const TTrayModel &tray) override;
+    void ShowBalloon(const QString &title, const QString &text) override;
+    void HideToTray() override;
+    void SetTitle(const QString &title) override;
+    void ArmStatusTimer(bool on) override;
+
+    // The status timer's tick.
+    void TimerCheckTimer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void CreateTrayIcon();
+    // The next frame of a cycling tray picture list.
+    void TrayFrameTimer();
+
     TQuorvelMainCore *core_ = nullptr;
     bool everShown_ = false;
+    QTimer trayFrames_;
+    QList<QImage> trayPictures_;
+    int trayFrame_ = 0;
+    qint64 trayPicturesKey_ = 0;
 };
 
 // Headless: no window; what a window would show goes to stderr.
@@ -54,9 +83,9 @@ public:
     void SetMapCaption(const QString &fileName) override;
     bool CloseWindow() override { return false; }
     void DismissModals() override {}
+    // One line per change of state, as a service's journal shows them.
+    void DeviceStateChanged(const TDevice &device, int addressIndex) override;
 };
 
 // The message table followed by the texts of each window class.
 QStringList GetCurrentLngList(QWidget *mainWindow);
-// The window caption for a map file.
-QString MainCaption(const QString &mapFileName);

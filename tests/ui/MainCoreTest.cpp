@@ -18,34 +18,7 @@ using namespace WindowMessages;
 
 namespace {
 
-class MainCoreTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        saved_ = ProgramFolder();
-        SetProgramFolder(box_.home());
-        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(box_.configHome()));
-        ResetRunState();
-        EntryUnit::SetCommandLine(TCommandLine());
-        EntryUnit::SetMapFileName(QString());
-    }
-    void TearDown() override
-    {
-        ResetRunState();
-        EntryUnit::SetCommandLine(TCommandLine());
-        EntryUnit::SetMapFileName(QString());
-        SetProgramFolder(saved_);
-        if (savedConfigHome_.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfigHome_);
-    }
-    Sandbox box_;
-    QString saved_;
-    QByteArray savedConfigHome_;
-};
+using MainCoreTest = TCoreTest;
 
 TEST_F(MainCoreTest, MessagesAnswerByState)
 {
@@ -189,6 +162,88 @@ TEST_F(MainCoreTest, StartsMinimisedOnlyWhenAskedAndNotTheFirstRun)
         core.ServiceStop();
         ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
     }
+}
+
+// A desktop with a tray.
+class TTrayView : public TRecordingView
+{
+public:
+    bool TrayVisible = false;
+    bool TrayAvailable() const override { return true; }
+    void HideToTray() override { Calls << QStringLiteral("HideToTray"); }
+    void ShowBalloon(const QString &title, const QString &text) override
+    {
+        Calls << QStringLiteral("Balloon ") + title + QStringLiteral(" | ") + text;
+    }
+    void ShowTray(const TTrayModel &tray) override { TrayVisible = tray.Visible(); }
+};
+
+// Minimised with "MinimizeInTray", the window goes into the tray; the first
+// run shows the window, and the first time it goes into the tray a balloon
+// says where it went.
+TEST_F(MainCoreTest, WindowGoesIntoTheTrayWithOneBalloonOnTheFirstRun)
+{
+    const QByteArray padding = "X=aaaaaaaaaaaaaaaaaaaa\r\n";
+    const QString balloon = QStringLiteral("Balloon I'm here | Click the icon to open Quorvel");
+    const struct {
+        const char *name;
+        QByteArray ini;
+        QStringList atStart;
+        bool hidden;
+        // Show, minimise, show, minimise.
+        QStringList later;
+    } cases[] = {
+        {"first run", "[Config]\r\nLaunchAsMinimized=1\r\n", {"Show"}, false,
+         {"Show", "HideToTray", balloon, "Show", "HideToTray"}},
+        {"later run: stays in the tray", "[Config]\r\nLaunchAsMinimized=1\r\n" + padding, {}, true,
+         {"Show", "HideToTray", "Show", "HideToTray"}},
+        {"later run, not into the tray", "[Config]\r\nLaunchAsMinimized=1\r\nMinimizeInTray=0\r\n" + padding,
+         {"Minimize"}, true, {"Show", "Minimize", "Show", "Minimize"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunState();
+        box_.write(QStringLiteral("Quorvel.ini"), c.ini);
+        TTrayView view;
+        TQuorvelMainCore core(&view, false);
+        core.SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        EXPECT_EQ(view.Calls.filter(QRegularExpression(QStringLiteral("^(Show|Minimize|HideToTray)$"))),
+                  c.atStart);
+        EXPECT_EQ(core.Hidden(), c.hidden);
+        EXPECT_TRUE(view.TrayVisible);
+        view.Calls.clear();
+        core.ShowAppMainForm();
+        core.MinimizeMainForm();
+        core.ShowAppMainForm();
+        core.MinimizeMainForm();
+        EXPECT_EQ(view.Calls.filter(QRegularExpression(QStringLiteral("^(Show|Minimize|HideToTray|Balloon)"))),
+                  c.later);
+        core.ServiceStop();
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    }
+}
+
+// A notification keeps the tray icon visible and animated, whatever the
+// settings say, until the window is shown.
+TEST_F(MainCoreTest, NotificationAnimatesTheTrayUntilTheWindowShows)
+{
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\nShowTrayIcon=0\r\n");
+    TTrayView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    EXPECT_FALSE(view.TrayVisible);
+    MapHooks::MainWindow()->AnimateTrayIcon();
+    MapHooks::MainWindow()->UpdateTrayIcon();
+    EXPECT_TRUE(view.TrayVisible);
+    EXPECT_EQ(core.Tray().List(), TTrayModel::TList::Notify);
+    core.ShowAppMainForm();
+    EXPECT_FALSE(core.NotifyAnimation());
+    EXPECT_FALSE(view.TrayVisible);
+    EXPECT_EQ(core.Tray().List(), TTrayModel::TList::Main);
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
 }
 
 TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)

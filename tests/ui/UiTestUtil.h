@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the entry tests: a private home and run folder, the real
 // quorvel executable as a child process, and a recording view.
+#include "CommandLine.h"
 #include "MainView.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
@@ -121,5 +122,38 @@ inline void ResetRunState()
     SetStarted(false);
     SetClosing(false);
 }
+
+// Tests of a main window core in this process: a program folder and an
+// autostart folder of their own, not started, no command line.
+class TCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedFolder_ = ProgramFolder();
+        SetProgramFolder(box_.home());
+        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(box_.configHome()));
+        ResetRunState();
+        EntryUnit::SetCommandLine(TCommandLine());
+        EntryUnit::SetMapFileName(QString());
+    }
+    void TearDown() override
+    {
+        ResetRunState();
+        EntryUnit::SetCommandLine(TCommandLine());
+        EntryUnit::SetMapFileName(QString());
+        SetProgramFolder(savedFolder_);
+        if (savedConfigHome_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    }
+    Sandbox box_;
+
+private:
+    QString savedFolder_;
+    QByteArray savedConfigHome_;
+};
 
 } // namespace uitest

@@ -2,14 +2,22 @@
 
 #include "AppearanceUnit.h"
 #include "ClipboardUnit.h"
+#include "ClockUnit.h"
 #include "CommandLine.h"
 #include "Config.h"
+#include "DNSUnit.h"
+#include "ErrorsUnit.h"
+#include "ExecuteUnit.h"
+#include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "InventoryAccess.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
+#include "PluginsUnit.h"
+#include "ProductUnit.h"
+#include "StatusPanels.h"
 #include "RecentUnit.h"
 #include "RegistryUnit.h"
 #include "MsgTransportServer.h"
@@ -26,19 +34,28 @@
 
 using namespace WindowMessages;
 
-// The error list (its header brings widgets in, which the core may not use).
-void AddError(const QString &text);
-
 namespace {
 // Hot key 1 shows the window; 2 and 3 belong to the share watcher and the
 // inventory window.
 constexpr int kMainHotKey = 1;
+constexpr int kSchedulerMs = 10000;
 } // namespace
+
+QString MainTitle(const QString &mapFileName)
+{
+    if (mapFileName.isEmpty())
+        return Product::Name;
+    return Product::Name + QStringLiteral(" [") + ExtractFileName2(DisplayFileName(mapFileName)) +
+           QStringLiteral("]");
+}
 
 TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *parent)
     : QObject(parent), view_(view), bus_(new MsgTransportServer(this)),
-      inventoryAccessServer_(new TInventoryAccessServer(this)), headless_(headless)
+      inventoryAccessServer_(new TInventoryAccessServer(this)), headless_(headless),
+      cycle_(this, &settingsDispatcher_)
 {
+    connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
+    connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
 }
 
 TQuorvelMainCore::~TQuorvelMainCore() = default;
@@ -55,7 +72,11 @@ bool TQuorvelMainCore::FormCreate()
     }
     view_->InitErrorIndicator();
     MapHooks::SetMainWindow(this);
+    // Probe results may be on their way from the moment the window shows.
+    PingUnit::SetSink(&cycle_);
     MapsHistoryUnit::Init();
+    // Device types find their probe plug-ins as the settings are read.
+    PluginsUnit::Init();
     // An unreadable file leaves the defaults in force and is reported; the
     // settings unit then refuses to write over it at close.
     Config::Init();
@@ -76,18 +97,30 @@ bool TQuorvelMainCore::FormCreate()
         view_->ApplyPlacement(config.Window);
     Status(Msg(QStringLiteral("Init")));
     UpdateInventoryAccess();
+    DNSUnit::Init();
+    // Outside programs being started show in the status line.
+    SetExecuteHooks([this] { cycle_.DecExecuteCount(); }, [this] { cycle_.IncExecuteCount(); });
     if (!headless_)
         InitMinimizedState();
     GeneralInit();
     if (!headless_)
         HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, hotKeyRegistered_);
+    UpdateBackGround();
     // The state on disk is where the history of the start-up map begins.
     UndoRedoUnit::Init();
+    if (headless_ && config.EcomonyPingMode && !config.ExportToBitmap && !config.ExportToGif)
+        std::fprintf(stderr, "Economy mode: with no window on the map, only devices with notification rules "
+                             "are probed after the first cycle (EcomonyPingMode=0 in section Config of "
+                             "Quorvel.ini probes every device)\n");
     SetStarted(true);
     if (TMap *map = MapsUnit::CurrentMap()) {
         currentMap_ = map->FileName;
         view_->SetMapCaption(currentMap_);
     }
+    // The first map is on screen: its first cycle starts at once.
+    cycle_.PingTotally();
+    CheckConnections();
+    schedulerTimer_.start(kSchedulerMs);
     return true;
 }
 
@@ -99,7 +132,8 @@ void TQuorvelMainCore::InitMinimizedState()
     if (config.LaunchAsMinimized && !EntryUnit::CommandLine().Show && !firstRun_) {
         // Without a tray icon to bring it back, a window kept hidden would be
         // lost for the run: it goes to the task bar instead.
-        MinimizeMainForm();
+        if (!config.MinimizeInTray || !view_->TrayAvailable())
+            MinimizeMainForm();
         return;
     }
     ShowAppMainForm();
@@ -159,14 +193,19 @@ bool TQuorvelMainCore::FormCloseQuery()
     SetClosing(true);
     // Nothing may reach the units while they go down.
     bus_->close();
+    StopWork();
     inventoryAccessServer_->close();
     Config::SetBeforeSave(nullptr);
     Config::Destroy();
+    PluginsUnit::Destroy();
     view_->DestroyErrorIndicator();
     HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
+    DNSUnit::Destroy();
     MapsUnit::Destroy();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
+    SetExecuteHooks({}, {});
+    PingUnit::SetSink(nullptr);
     MapHooks::SetMainWindow(nullptr);
     emit Finished();
     return true;
@@ -207,7 +246,10 @@ void TQuorvelMainCore::OpenHandedOverFile()
         return;
     // The sender waits for our answer: open the map after replying.
     const QString name = QFile::decodeName(*text);
-    QTimer::singleShot(0, this, [this, name] { Load(name, true); });
+    QTimer::singleShot(0, this, [this, name] {
+        Load(name, true);
+        cycle_.Reset();
+    });
 }
 
 void TQuorvelMainCore::Exit2Click()
@@ -242,12 +284,12 @@ void TQuorvelMainCore::ServiceStop()
 
 void TQuorvelMainCore::ServicePause()
 {
-    paused_ = true;
+    cycle_.SetPaused(true);
 }
 
 void TQuorvelMainCore::ServiceContinue()
 {
-    paused_ = false;
+    cycle_.SetPaused(false);
 }
 
 void TQuorvelMainCore::RequestClose()
@@ -268,16 +310,33 @@ void TQuorvelMainCore::ShowAppMainForm()
 {
     if (headless_)
         return;
+    const bool wasHidden = hidden_;
     hidden_ = false;
     view_->ShowAppMainForm();
+    // What was probed while nobody looked is brought up to date.
+    if (wasHidden)
+        cycle_.PingTotally();
+    notifyAnimation_ = false;
+    UpdateTrayIcon();
 }
 
 void TQuorvelMainCore::MinimizeMainForm()
 {
     if (headless_)
         return;
+    // Without a tray to come back from, the window goes to the task bar.
+    const bool toTray = Config::Values().MinimizeInTray && view_->TrayAvailable();
+    if (toTray)
+        view_->HideToTray();
+    else
+        view_->MinimizeMainForm();
     hidden_ = true;
-    view_->MinimizeMainForm();
+    UpdateTrayIcon();
+    if (toTray && firstRun_) {
+        firstRun_ = false;
+        view_->ShowBalloon(Msg(QStringLiteral("IAmHere1")),
+                           Fmt(Msg(QStringLiteral("IAmHere2")), Product::ShortName));
+    }
 }
 
 void TQuorvelMainCore::UpdateInventoryAccess()
@@ -302,12 +361,138 @@ void TQuorvelMainCore::Load(const QString &fileName, bool reload)
     TMap *map = MapsUnit::Maps().GetMap(fileName, isNew, true);
     if (!isNew && reload)
         map->Reload(true);
+    const bool changed = map != MapsUnit::CurrentMap();
     MapsUnit::SetCurrentMap(map);
     currentMap_ = map->FileName;
     view_->SetMapCaption(currentMap_);
+    // The map now on screen is probed at once.
+    if (changed || reload)
+        cycle_.PingTotally();
 }
 
 void TQuorvelMainCore::Status(const QString &text)
 {
+    statusText_ = text;
     view_->Status(text);
+}
+
+void TQuorvelMainCore::CycleStatus(const QString &text)
+{
+    // A service's journal gets the state changes, not the status line.
+    statusText_ = text;
+    if (!headless_)
+        view_->Status(text);
+}
+
+void TQuorvelMainCore::SetDispatcher(IProbeDispatcher *dispatcher)
+{
+    cycle_.SetDispatcher(dispatcher ? dispatcher : &settingsDispatcher_);
+}
+
+QString TQuorvelMainCore::TitleText() const
+{
+    return MainTitle(currentMap_);
+}
+
+void TQuorvelMainCore::ResetTitle()
+{
+    const QString title = TitleText();
+    tray_.Hint = hooks_.ShareWatchHint ? title + hooks_.ShareWatchHint() : title;
+    view_->SetTitle(title);
+    view_->ShowTray(tray_);
+}
+
+void TQuorvelMainCore::UpdateBackGround()
+{
+    // The background picture and the device menus belong to the map view.
+    cycle_.RestartTimer();
+    UpdateTrayIcon();
+}
+
+void TQuorvelMainCore::UpdateTrayIcon()
+{
+    const TConfigValues &config = Config::Values();
+    TTrayInputs in;
+    in.TrayAvailable = view_->TrayAvailable();
+    in.ShowTrayIcon = config.ShowTrayIcon;
+    in.MinimizeInTray = config.MinimizeInTray;
+    in.Hidden = hidden_;
+    in.NotifyAnimation = notifyAnimation_;
+    in.Pinging = cycle_.PingCount() >= 1;
+    in.Paused = cycle_.GetPaused();
+    if (hooks_.ShareWatchTray)
+        hooks_.ShareWatchTray(in.OpenFiles, in.Connections, in.KickStatus);
+    tray_.Update(in);
+    view_->ShowTray(tray_);
+    view_->ArmStatusTimer(!hidden_);
+}
+
+void TQuorvelMainCore::AnimateTrayIcon()
+{
+    // Shown by the next UpdateTrayIcon, which the dispatch ends with.
+    notifyAnimation_ = true;
+}
+
+void TQuorvelMainCore::RepaintDevice(const TMap &map, const TDevice &device, int addressIndex)
+{
+    view_->RepaintDevice(map, device, addressIndex);
+}
+
+void TQuorvelMainCore::RepaintDeviceWindow()
+{
+    view_->RepaintDeviceWindow();
+}
+
+void TQuorvelMainCore::DeviceStateChanged(const TDevice &device, int addressIndex)
+{
+    view_->DeviceStateChanged(device, addressIndex);
+}
+
+QString TQuorvelMainCore::StatusCountsText() const
+{
+    return StatusPanels::DeviceCounts(MapsUnit::CurrentMap());
+}
+
+QString TQuorvelMainCore::TimeToNextCycleText() const
+{
+    return StatusPanels::TimeToNextCycle(cycle_.CycleStartTime(), TPingCycle::PeriodMs(), cycle_.GetPaused(), Now());
+}
+
+void TQuorvelMainCore::TimerSchedullerTimer()
+{
+    if (IsClosingOrNotStarted())
+        return;
+    if (hooks_.ScheduledExport)
+        hooks_.ScheduledExport();
+}
+
+void TQuorvelMainCore::CheckConnections()
+{
+    if (hooks_.CheckConnections)
+        hooks_.CheckConnections();
+    if (!shareWatchTimer_.isActive()) {
+        const int period = hooks_.ShareWatchPeriodMs ? hooks_.ShareWatchPeriodMs() : 0;
+        if (period > 0)
+            shareWatchTimer_.start(period);
+    }
+}
+
+void TQuorvelMainCore::SharewickTimerTimer()
+{
+    if (IsClosingOrNotStarted())
+        return;
+    shareWatchTimer_.stop();
+    CheckConnections();
+}
+
+void TQuorvelMainCore::StopWork()
+{
+    cycle_.Stop();
+    schedulerTimer_.stop();
+    shareWatchTimer_.stop();
+    view_->ArmStatusTimer(false);
+    // Raw-mode batches stop at once; echoes and plug-in calls end by their
+    // time-out, so the wait is bounded by the longest of them.
+    PingUnit::Destroy();
+    cycle_.WaitForOutstanding(TPingCycle::TimeOutMs() + 1000);
 }

@@ -4,14 +4,39 @@
 // and the service controls. The desktop window and the headless run share it
 // and differ only in the IMainView they give it.
 #include "MainView.h"
+#include "PingCycle.h"
+#include "TrayModel.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 class MsgTransportServer;
 class TInventoryAccessServer;
 
-class TQuorvelMainCore : public QObject, public IMainWindow
+// What the main window asks of the share watcher and of the inventory
+// store's export schedule. Empty until those units are part of the program:
+// the timers then tick and do nothing.
+struct TMainCoreHooks {
+    // The scheduler's tick (every 10 s): starts the daily database export
+    // when it is due.
+    std::function<void()> ScheduledExport;
+    // Polls the share watcher once; its alerts are its own to show.
+    std::function<void()> CheckConnections;
+    // The share watcher's poll period in ms (0: no polling).
+    std::function<int()> ShareWatchPeriodMs;
+    // Its tray flags: open files, connections, and the kick status.
+    std::function<void(bool &openFiles, bool &connections, int &kickStatus)> ShareWatchTray;
+    // Its summary for the tray hint.
+    std::function<QString()> ShareWatchHint;
+};
+
+// The window title: the product name and the map's file name.
+QString MainTitle(const QString &mapFileName);
+
+class TQuorvelMainCore : public QObject, public IMainWindow, private IPingCycleHost
 {
     Q_OBJECT
 public:
@@ -53,12 +78,30 @@ public:
 
     bool Headless() const { return headless_; }
     bool ForcedClose() const { return forcedClose_; }
-    bool Hidden() const { return hidden_; }
+    bool Hidden() const override { return hidden_; }
     bool FirstRun() const { return firstRun_; }
-    bool Paused() const { return paused_; }
+    bool Paused() const { return cycle_.GetPaused(); }
     QString CurrentMapFileName() const { return currentMap_; }
     MsgTransportServer *Bus() const { return bus_; }
     TInventoryAccessServer *InventoryAccessServer() const { return inventoryAccessServer_; }
+
+    // The ping cycle driver, the tray icon and the hooks of units to come.
+    TPingCycle &Cycle() { return cycle_; }
+    const TTrayModel &Tray() const { return tray_; }
+    TMainCoreHooks &Hooks() { return hooks_; }
+    // Where cycles send their requests; nullptr goes back to the dispatcher.
+    void SetDispatcher(IProbeDispatcher *dispatcher);
+    // The last status text, shown or not.
+    QString StatusText() const { return statusText_; }
+    bool NotifyAnimation() const { return notifyAnimation_; }
+    // The status timer's texts: device counts of the current map and the
+    // time to the next cycle.
+    QString StatusCountsText() const;
+    QString TimeToNextCycleText() const;
+    // The window title: the product and the current map's file name.
+    QString TitleText() const;
+    // The share watcher polls once.
+    void CheckConnections();
 
     // IMainWindow
     void OnGroupOrDeviceChanged() override {}
@@ -66,6 +109,8 @@ public:
     void Status(const QString &text) override;
     void DrawOnBitmap() override {}
     void UpdateActionsState() override {}
+    void UpdateTrayIcon() override;
+    void AnimateTrayIcon() override;
 
 signals:
     // The close went through; the application may quit.
@@ -86,6 +131,19 @@ private:
     void RequestClose();
     void RunClose();
     void OpenHandedOverFile();
+    // The ping timer restarts with the period, the tray shows the state.
+    void UpdateBackGround();
+    void TimerSchedullerTimer();
+    void SharewickTimerTimer();
+    // Stops the timers and waits for the probes handed out (closing).
+    void StopWork();
+
+    // IPingCycleHost
+    void CycleStatus(const QString &text) override;
+    void ResetTitle() override;
+    void RepaintDevice(const TMap &map, const TDevice &device, int addressIndex) override;
+    void RepaintDeviceWindow() override;
+    void DeviceStateChanged(const TDevice &device, int addressIndex) override;
 
     IMainView *view_;
     MsgTransportServer *bus_;
@@ -95,7 +153,14 @@ private:
     bool forcedClose_ = false;
     bool hidden_ = true;
     bool firstRun_ = false;
-    bool paused_ = false;
+    bool notifyAnimation_ = false;
+    QString statusText_;
+    TSettingsDispatcher settingsDispatcher_;
+    TPingCycle cycle_;
+    TTrayModel tray_;
+    TMainCoreHooks hooks_;
+    QTimer schedulerTimer_;
+    QTimer shareWatchTimer_;
     bool closeMessageSeen_ = false;
     bool hotKeyRegistered_ = false;
     QString currentMap_;

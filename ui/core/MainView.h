@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+class TDevice;
+class TMap;
+class TTrayModel;
+
 // View work the core hands to the window: the desktop window implements it,
 // headless runs use a view without a window.
 class IMainView {
@@ -30,4 +34,23 @@ public:
     // A view without a window leaves the record as it was read.
     virtual void ApplyPlacement(const TFormPlacement &) {}
     virtual void ReadPlacement(TFormPlacement &) {}
+
+    // The tray. Without a tray on the desktop the model is never shown, and
+    // a window minimised "to the tray" goes to the task bar instead.
+    virtual bool TrayAvailable() const { return false; }
+    virtual void ShowTray(const TTrayModel &) {}
+    virtual void ShowBalloon(const QString &, const QString &) {}
+    // Hides the window into the tray.
+    virtual void HideToTray() {}
+    // The window title and the tray hint.
+    virtual void SetTitle(const QString &) {}
+    // The status timer runs while the window is shown.
+    virtual void ArmStatusTimer(bool) {}
+    // Probe results: one device's picture (addressIndex -1) or the square of
+    // one of its extra addresses on the current map, or every device.
+    virtual void RepaintDevice(const TMap &, const TDevice &, int) {}
+    virtual void RepaintDeviceWindow() {}
+    // A device or one of its extra addresses changed state (or the device
+    // had its first result), on any map: a log line where nobody sees a map.
+    virtual void DeviceStateChanged(const TDevice &, int) {}
 };

@@ -1,0 +1,223 @@
+// The program as a monitor, end to end: real echoes through the dispatcher
+// and the ICMP engine, in a network namespace of the test's own where
+// loopback holds only the devices' addresses. Taking an address off lo
+// leaves it without a route, so its probes fail at once; giving it back
+// makes it answer again.
+#include "CommandLine.h"
+#include "MainCore.h"
+#include "MapsUnit.h"
+#include "RuleStub.h"
+#include "UiTestUtil.h"
+#include "../platform/IcmpTestNet.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace uitest;
+
+namespace {
+
+const QByteArray kMap = "[Device0]\r\n Name=Stays\r\n Left=40\r\n Top=40\r\n Group=1\r\n ID=1\r\n"
+                        " Address=127.0.0.1\r\n Hint=\r\n"
+                        "[Device1]\r\n Name=Goes\r\n Left=200\r\n Top=40\r\n Group=1\r\n ID=2\r\n"
+                        " Address=127.0.0.2\r\n Hint=\r\n";
+
+// A namespace of our own in which loopback holds 127.0.0.1/32 and
+// 127.0.0.2/32 only. False with the reason when it cannot be made here.
+bool DeviceNetwork(QString *why)
+{
+    if (!icmptest::FreshNamespace(true, why))
+        return false;
+    for (const QStringList &step : {QStringList{"ip", "addr", "del", "127.0.0.1/8", "dev", "lo"},
+                                    QStringList{"ip", "addr", "add", "127.0.0.1/32", "dev", "lo"},
+                                    QStringList{"ip", "addr", "add", "127.0.0.2/32", "dev", "lo"}}) {
+        if (icmptest::Run(step) != 0) {
+            *why = QStringLiteral("failed: ") + step.join(QLatin1Char(' '));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SetSecondAddress(bool present)
+{
+    return icmptest::Run({"ip", "addr", present ? "add" : "del", "127.0.0.2/32", "dev", "lo"}) == 0;
+}
+
+// The headless program's stderr, gathered as it comes.
+struct TLog {
+    QProcess &process;
+    QByteArray text;
+    // Until the text holds the piece; false when the program ended first.
+    bool WaitFor(const QByteArray &piece)
+    {
+        PumpUntil([this, &piece] {
+            Read();
+            return text.contains(piece) || process.state() == QProcess::NotRunning;
+        });
+        return text.contains(piece);
+    }
+    const QByteArray &Read()
+    {
+        text += process.readAllStandardError();
+        return text;
+    }
+};
+
+bool Stop(QProcess &p)
+{
+    ::kill(pid_t(p.processId()), SIGTERM);
+    return WaitEnd(p) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Without rules a device's state is what its last probe said: the log shows
+// each change once, nothing happens while paused, and "Status.dat" keeps the
+// states for the next run.
+TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
+{
+    QString why;
+    if (!DeviceNetwork(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    Sandbox box;
+    box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=1\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n");
+    box.write(QStringLiteral("Maps/Net.map"), kMap);
+    const QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Net")};
+    const QString statusFile = box.home() + QStringLiteral("/Status.dat");
+    const QByteArray staysUp = "Device \"Stays\" 127.0.0.1: up (Received 128 bytes in ";
+    const QByteArray goesUp = "Device \"Goes\" 127.0.0.2: up (Received 128 bytes in ";
+    const QByteArray goesDown = "Device \"Goes\" 127.0.0.2: down (";
+
+    QProcess first;
+    Start(first, box, args);
+    TLog log{first, {}};
+    ASSERT_TRUE(log.WaitFor("Map: Maps\\Net.map\n"));
+    // First results are logged: both devices answer.
+    ASSERT_TRUE(log.WaitFor(staysUp)) << log.text.toStdString();
+    ASSERT_TRUE(log.WaitFor(goesUp)) << log.text.toStdString();
+    // Paused, the timer starts no cycle: the address goes unnoticed until
+    // probing continues. (The wait lets the signal arrive and any cycle
+    // already started end first.)
+    ::kill(pid_t(first.processId()), SIGUSR1);
+    PumpUntil([] { return false; }, 1500);
+    ASSERT_TRUE(SetSecondAddress(false));
+    PumpUntil([] { return false; }, 2500);
+    EXPECT_FALSE(log.Read().contains(goesDown)) << log.text.toStdString();
+    ::kill(pid_t(first.processId()), SIGUSR2);
+    ASSERT_TRUE(log.WaitFor(goesDown)) << log.text.toStdString();
+    ASSERT_TRUE(Stop(first));
+    log.Read();
+    EXPECT_EQ(log.text.count(staysUp), 1) << log.text.toStdString();
+    EXPECT_EQ(log.text.count(goesUp), 1);
+    EXPECT_EQ(log.text.count(goesDown), 1);
+    EXPECT_FALSE(log.text.contains("\"Stays\" 127.0.0.1: down"));
+    // One line per change, nothing between: no status texts of the cycles.
+    EXPECT_FALSE(log.text.contains("Pinging")) << log.text.toStdString();
+    EXPECT_EQ(testutil::readBytes(statusFile), QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=0\r\n"));
+
+    // The next run starts from those states: the device that is still down
+    // is not reported again, and its return is.
+    QProcess second;
+    Start(second, box, args);
+    TLog again{second, {}};
+    ASSERT_TRUE(again.WaitFor("Map: Maps\\Net.map\n"));
+    // Two full periods: long enough for the first results.
+    PumpUntil([] { return false; }, 2500);
+    EXPECT_FALSE(again.Read().contains("Device \"")) << again.text.toStdString();
+    ASSERT_TRUE(SetSecondAddress(true));
+    ASSERT_TRUE(again.WaitFor(goesUp)) << again.text.toStdString();
+    ASSERT_TRUE(Stop(second));
+    again.Read();
+    EXPECT_EQ(again.text.count("Device \""), 1) << again.text.toStdString();
+    EXPECT_EQ(testutil::readBytes(statusFile), QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=1\r\n"));
+}
+
+// Forwards to the real dispatcher and records the addresses of each cycle.
+class TCountingDispatcher : public IProbeDispatcher {
+public:
+    std::vector<QStringList> Calls;
+    void MultyPing(TPingInfos &requests) override
+    {
+        QStringList addresses;
+        for (const TPingInfo *r : requests)
+            addresses << r->Address;
+        addresses.sort();
+        Calls.push_back(addresses);
+        real_.MultyPing(requests);
+    }
+
+private:
+    TSettingsDispatcher real_;
+};
+
+using MonitorCoreTest = TCoreTest;
+
+// A device with a rule goes down: the driver hands the change to the rule,
+// probes that device alone until the rule has seen the change hold, and the
+// dispatch then sees it once; the same when it comes back. The close waits
+// for nothing that is not out, and writes the states.
+TEST_F(MonitorCoreTest, ChangeIsVerifiedByConfirmingCyclesAndDispatchedOnce)
+{
+    QString why;
+    if (!DeviceNetwork(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    // A long period: every cycle here is started by the test.
+    box_.write(QStringLiteral("Quorvel.ini"),
+               "[Config]\r\n PingPeriod=3600\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n MapFile=Maps\\Net.map\r\n");
+    box_.write(QStringLiteral("Maps/Net.map"), kMap);
+    TRecordingView view;
+    TQuorvelMainCore core(&view, true);
+    core.SetRunFolder(box_.runFolder());
+    TCountingDispatcher dispatcher;
+    core.SetDispatcher(&dispatcher);
+    TRuleStub rules(2);
+    ASSERT_TRUE(core.FormCreate());
+    TDevice *goes = MapsUnit::CurrentMap()->Devices.FindByID(2);
+    ASSERT_NE(goes, nullptr);
+    goes->Rules.push_back(TRuleID(1));
+    const auto cycleEnds = [&rules](int n) { return PumpUntil([&rules, n] { return rules.CycleEnds == n; }); };
+
+    // The first cycle starts with the map.
+    ASSERT_TRUE(cycleEnds(1));
+    EXPECT_TRUE(goes->Alive);
+    EXPECT_EQ(goes->NotifyState, 1);
+    EXPECT_EQ(core.StatusText(), QStringLiteral("Right-click the client area to add a new device..."));
+
+    const struct {
+        bool present;
+        bool alive;
+        QString status;
+    } steps[] = {
+        {false, false, QStringLiteral("Destination network unreachable")},
+        {true, true, QStringLiteral("Received 128 bytes in")},
+    };
+    int ends = 1;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.present ? "back" : "gone");
+        ASSERT_TRUE(SetSecondAddress(step.present));
+        dispatcher.Calls.clear();
+        core.Cycle().actPingExecute();
+        ASSERT_TRUE(cycleEnds(++ends));
+        // The full cycle, then the device alone until the rule's two
+        // confirmations are in.
+        EXPECT_EQ(dispatcher.Calls, (std::vector<QStringList>{{"127.0.0.1", "127.0.0.2"}, {"127.0.0.2"}, {"127.0.0.2"}}));
+        EXPECT_EQ(rules.Dispatched.last(), QStringLiteral("Goes"));
+        EXPECT_EQ(goes->Alive, step.alive);
+        EXPECT_TRUE(goes->StatusText.startsWith(step.status)) << goes->StatusText.toStdString();
+        EXPECT_EQ(goes->NotifyState, 1);
+        EXPECT_EQ(core.Cycle().PingCount(), 0);
+    }
+    EXPECT_EQ(rules.Dispatched, (QStringList{QString(), "Goes", "Goes"}));
+
+    // A cycle is out when the stop comes: the close waits for its results.
+    core.Cycle().actPingExecute();
+    EXPECT_EQ(core.Cycle().Outstanding(), 2);
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(core.Cycle().Outstanding(), 0);
+    EXPECT_FALSE(core.Cycle().TimerActive());
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Status.dat")),
+              QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=1\r\n"));
+}
+
+} // namespace
