@@ -118,6 +118,20 @@ bool IsEMail(const QString &text)
     return true;
 }
 
+bool IsPlainHostName(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+                        || u == '.' || u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 QString ExpandEnvVars(const QString &text)
 {
     QString out = text;

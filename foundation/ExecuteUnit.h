@@ -15,6 +15,10 @@ bool IsURL(const QString &text);
 // Holds one "@" followed by a "."; only letters A-Z a-z, digits, "-", ".",
 // "_" and "@".
 bool IsEMail(const QString &text);
+// Non-empty, and only letters A-Z a-z, digits, "-", "." and "_" (which also
+// covers a dotted IPv4 literal): an address that can be put into another
+// program's address ("smb://<host>/") without changing what it names.
+bool IsPlainHostName(const QString &text);
 // Each "%NAME%" whose variable is set becomes its value; any other "%" text
 // stays as written. Inserted values are not scanned again.
 QString ExpandEnvVars(const QString &text);

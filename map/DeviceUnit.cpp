@@ -2,6 +2,10 @@
 
 #include "AnimatorUnit.h"
 #include "AppearanceUnit.h"
+#include "ExecuteUnit.h"
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
+#include "UiHost.h"
 #include "QtConvertUnit.h"
 #include "GroupUnit.h"
 #include "HintDataUnit.h"
@@ -31,7 +35,54 @@ TPopup &Popup()
     return popup;
 }
 
+namespace {
+THandOffs &handOffs()
+{
+    static THandOffs offs;
+    return offs;
+}
+
+void handOff(const std::function<void(const QString &)> &to, const QString &address)
+{
+    if (to && !address.isEmpty())
+        to(address);
+}
+} // namespace
+
+void SetHandOffs(THandOffs offs) { handOffs() = std::move(offs); }
+
 } // namespace DeviceUnit
+
+std::function<bool(TDevice &, bool)> TDevice::ConfigureHook;
+
+bool TDevice::Configure(bool focusName)
+{
+    return ConfigureHook ? ConfigureHook(*this, focusName) : false;
+}
+
+void TDevice::OpenInTotalCmd() const { DeviceUnit::handOff(DeviceUnit::handOffs().OpenInTotalCmd, Address); }
+void TDevice::OpenInFAR() const { DeviceUnit::handOff(DeviceUnit::handOffs().OpenInFAR, Address); }
+void TDevice::SelectInLumchat() const { DeviceUnit::handOff(DeviceUnit::handOffs().SelectInLumchat, Address); }
+
+bool TDevice::Open() const
+{
+    if (Address.isEmpty())
+        return false;
+    QString target;
+    const QString lower = Address.toLower();
+    if (lower.startsWith(QLatin1String("www.")))
+        target = QStringLiteral("http://") + Address;
+    else if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))
+             || lower.startsWith(QLatin1String("ftp://")))
+        target = Address;
+    else if (IsPlainHostName(Address) && !Address.startsWith(QLatin1Char('-')))
+        target = QStringLiteral("smb://") + Address + QLatin1Char('/');
+    if (target.isEmpty()) {
+        ShowError(Fmt(Msg(QStringLiteral("UnknownAddress")), Address));
+        return false;
+    }
+    return OpenURL(target, true);
+}
 
 // ------------------------------------------------------------------ password
 

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QStaticText>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,23 @@ public:
     void ArrangeLeft(int x);
     void ArrangeTop(int y);
 
+    // Opens the address: a web address (http, https, ftp; "www." as http) in
+    // the browser, a plain host name or IPv4 address as its shares
+    // ("smb://<address>/"). Any other address is refused with an error box, so
+    // that a map file can never make the opener start something else. False
+    // when nothing was opened.
+    bool Open() const;
+    // The address handed to the file manager or the chat program (installed
+    // hand-offs; nothing happens without one).
+    void OpenInTotalCmd() const;
+    void OpenInFAR() const;
+    void SelectInLumchat() const;
+    // The device properties dialog, installed by the unit that builds it;
+    // False (no change) while none is installed. focusName opens it on the
+    // description with the focus on the name.
+    bool Configure(bool focusName = false);
+    static std::function<bool(TDevice &, bool focusName)> ConfigureHook;
+
     QString GetCaptionText() const;
     QString GetFullCaption() const;
     QString GetHint() const;
@@ -236,4 +254,13 @@ struct TPopup {
     int AddressIndex = -1;
 };
 TPopup &Popup();
+
+// The programs a device address is handed to. They live in a unit above the
+// map, which installs them at start-up.
+struct THandOffs {
+    std::function<void(const QString &address)> OpenInTotalCmd;
+    std::function<void(const QString &address)> OpenInFAR;
+    std::function<void(const QString &address)> SelectInLumchat;
+};
+void SetHandOffs(THandOffs handOffs);
 } // namespace DeviceUnit

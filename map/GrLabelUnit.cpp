@@ -30,6 +30,13 @@ TFound &Found()
 
 TGrLabel::TGrLabel() : Font(GrLabelUnit::DefaultFont()) {}
 
+std::function<bool(TGrLabel &)> TGrLabel::ConfigureHook;
+
+bool TGrLabel::Configure()
+{
+    return ConfigureHook ? ConfigureHook(*this) : false;
+}
+
 void TGrLabel::Assign(const TGrObject &source)
 {
     const auto *src = dynamic_cast<const TGrLabel *>(&source);

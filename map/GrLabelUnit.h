@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -87,6 +88,11 @@ public:
     // The label's map-file section is current in ini.
     void Load(const TMyIniFile &ini);
     void Save(TMyIniFile &ini) const;
+
+    // The label dialog, installed by the unit that builds it; False (no
+    // change) while none is installed.
+    bool Configure();
+    static std::function<bool(TGrLabel &)> ConfigureHook;
 };
 
 using TGrLabels = std::vector<TGrLabel *>;

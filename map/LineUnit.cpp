@@ -19,6 +19,13 @@
 #include <algorithm>
 #include <cmath>
 
+std::function<bool(TPolyLine &)> TPolyLine::ConfigureHook;
+
+bool TPolyLine::Configure()
+{
+    return ConfigureHook ? ConfigureHook(*this) : false;
+}
+
 TPolyLine::TPolyLine()
 {
     const TLineDefaults &d = LineUnit::NewLineDefaults();

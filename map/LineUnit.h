@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,11 @@ public:
     // The line's map-file section is current in ini.
     void Load(const TMyIniFile &ini);
     void Save(TMyIniFile &ini) const;
+
+    // The line dialog, installed by the unit that builds it; False (no
+    // change) while none is installed.
+    bool Configure();
+    static std::function<bool(TPolyLine &)> ConfigureHook;
 };
 
 // A non-owning list of lines.

@@ -1,8 +1,65 @@
 #include "ExternalCommandUnit.h"
 
+#include "DeviceUnit.h"
+#include "ErrorsUnit.h"
+#include "ExecuteUnit.h"
+#include "GetKeysUnit.h"
+#include "MainWindowHooks.h"
 #include "MyIniFileUnit.h"
 
 std::function<bool(TExternalCommand &)> TExternalCommand::ConfigureHook;
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Each "%name" of the text in one pass: a key of the list (letter case
+// ignored) becomes its value, anything else stays. Values are never scanned
+// again, so a device value holding "%Password" stays as it is, and "%User"
+// never eats the start of "%UserName".
+QString fillPlaceholders(const QString &text, const QStringList &keys, const QStringList &values)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype j = i + 1;
+        if (text.at(i) == QLatin1Char('%'))
+            while (j < text.size() && isNameChar(text.at(j)))
+                ++j;
+        const QString piece = text.mid(i, j - i);
+        qsizetype k = -1;
+        for (qsizetype n = 0; j > i + 1 && k < 0 && n < keys.size() && n < values.size(); ++n)
+            if (keys.at(n).compare(piece, Qt::CaseInsensitive) == 0)
+                k = n;
+        out += k >= 0 ? values.at(k) : piece;
+        i = j;
+    }
+    return out;
+}
+
+bool holdsDeviceKey(const QString &text)
+{
+    QStringList found;
+    ExtractPercentVars(text, found);
+    for (const QString &key : found)
+        if (GetKeysUnit::IsDeviceKey(key))
+            return true;
+    return false;
+}
+
+bool isWebAddress(const QString &text)
+{
+    for (const char *scheme : {"http://", "https://", "ftp://"})
+        if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void TExternalCommand::Assign(const TExternalCommand &source)
 {
@@ -15,6 +72,76 @@ void TExternalCommand::Assign(const TExternalCommand &source)
 bool TExternalCommand::Configure()
 {
     return ConfigureHook ? ConfigureHook(*this) : false;
+}
+
+int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) const
+{
+    QStringList keys;
+    ExtractPercentVars(Application, keys);
+    ExtractPercentVars(Parameters, keys);
+    QStringList values;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        values.append(QString());
+    if (!GetKeysUnit::GetKeys(Comment, keys, values))
+        return 0;
+
+    std::vector<const TDevice *> taking;
+    if (target && !target->Selected) {
+        taking.push_back(target);
+    } else {
+        for (const TDevice *d : devices)
+            if (d->Selected)
+                taking.push_back(d);
+    }
+    const bool appFromDevice = holdsDeviceKey(Application);
+    const QStringList argTemplates = SplitCommandArgs(Parameters);
+    int started = 0;
+    for (const TDevice *d : taking) {
+        if (Groups.Count() > 0 && Groups.IndexOf(d->GroupID) < 0)
+            continue;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString &key = keys.at(i);
+            if (key.compare(QLatin1String("%Address"), Qt::CaseInsensitive) == 0) {
+                values[i] = d->Address;
+            } else if (key.compare(QLatin1String("%IP"), Qt::CaseInsensitive) == 0) {
+                const QString ip = MapHooks::ResolvedIP(d->Address);
+                values[i] = ip.isEmpty() ? d->Address : ip;
+            } else if (key.compare(QLatin1String("%Name"), Qt::CaseInsensitive) == 0) {
+                values[i] = d->GetCaptionText();
+            }
+        }
+        const auto refuse = [&](const char *why) {
+            AddError(QStringLiteral("External command \"%1\" (%2 %3) was not started for device %4: %5")
+                         .arg(Comment, Application, Parameters, QString::number(d->ID), QLatin1String(why)));
+        };
+        const QString program = fillPlaceholders(Application, keys, values);
+        if (appFromDevice) {
+            if (!isWebAddress(program)) {
+                refuse("a device value in the program is only taken as a web address");
+                continue;
+            }
+            TExecuteThread::Create(QStringLiteral("xdg-open"), QStringList{program});
+            ++started;
+            continue;
+        }
+        QStringList args;
+        bool option = false;
+        for (const QString &t : argTemplates) {
+            const QString arg = fillPlaceholders(t, keys, values);
+            // An argument that is wholly a device's value must not become an
+            // option of the program.
+            if (GetKeysUnit::IsDeviceKey(t) && arg.startsWith(QLatin1Char('-')))
+                option = true;
+            args.append(arg);
+        }
+        if (option) {
+            refuse("a value from the map would be an option of the program");
+            continue;
+        }
+        TExecuteThread::Create(program, args);
+        ++started;
+    }
+    return started;
 }
 
 namespace ExternalCommandUnit {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class TDevice;
+class TDevices;
 class TMyIniFile;
 
 class TExternalCommand : public TCfgObject {
@@ -25,6 +27,22 @@ public:
     // change) while none is installed.
     bool Configure() override;
     QString GetComment() const override { return Comment; }
+
+    // Runs the command on the target device, or on every selected device of
+    // the list when there is no target or the target is selected; with
+    // device types, only on the devices of those types. Unselected devices
+    // other than the target never run. The values no device fills are asked
+    // once (GetKeysUnit); Cancel runs nothing.
+    //
+    // Application is the program and never split. Parameters are split into
+    // arguments first and the placeholders filled per argument, so a value
+    // from a map can add no argument. A device whose value would make a whole
+    // argument beginning with "-" (an option of the program) is not run, and
+    // a device value in Application is only taken when the result is an
+    // http, https or ftp address, which the browser opens. Such refusals go to
+    // the error list, naming the command's texts but no values.
+    // Returns the number of launches started.
+    int Execute(const TDevices &devices, const TDevice *target = nullptr) const;
 
     static std::function<bool(TExternalCommand &)> ConfigureHook;
 };

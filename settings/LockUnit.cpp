@@ -1,5 +1,6 @@
 #include "LockUnit.h"
 
+#include "Config.h"
 #include "ErrorsUnit.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
@@ -22,6 +23,15 @@ bool isVerifier(const QByteArray &v)
     for (int i = 1; i <= 4; ++i)
         iterations = (iterations << 8) | uchar(v[i]);
     return iterations != 0 && iterations <= 10000000;
+}
+
+TLockWizard g_wizard;
+std::function<void()> g_lockChanged;
+
+void lockChanged()
+{
+    if (g_lockChanged)
+        g_lockChanged();
 }
 } // namespace
 
@@ -54,6 +64,39 @@ bool SetPassword(const QString &password)
 bool CheckPassword(const QString &password)
 {
     return VerifyLockPassword(password, StrToHex(State().Password));
+}
+
+bool CheckCanClose()
+{
+    if (!IsChangesLocked())
+        return true;
+    if (!AskPassword(StrToHex(State().Password)))
+        return false;
+    State().Locked = false;
+    lockChanged();
+    return true;
+}
+
+void SetLockWizard(TLockWizard wizard) { g_wizard = std::move(wizard); }
+void SetLockChangedHook(std::function<void()> hook) { g_lockChanged = std::move(hook); }
+
+bool Lock()
+{
+    TLockState &s = State();
+    TLockChoice choice;
+    choice.Mode = s.Mode <= ModeMoving ? s.Mode : quint8(ModeWholeApp);
+    choice.AutoUnlock = s.AutoUnlock;
+    if (!g_wizard || !g_wizard(choice))
+        return s.Locked;
+    // Without a verifier nobody could unlock again: then nothing is locked.
+    if (!SetPassword(choice.Password))
+        return s.Locked;
+    s.Locked = true;
+    s.Mode = choice.Mode;
+    s.AutoUnlock = choice.AutoUnlock;
+    Config::SaveConfig();
+    lockChanged();
+    return s.Locked;
 }
 
 void LoadConfig(TMyIniFile &settings)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class TMyIniFile;
 
@@ -30,6 +31,30 @@ bool IsWholeAppLocked();
 // Keeps only the verifier of the typed password.
 bool SetPassword(const QString &password);
 bool CheckPassword(const QString &password);
+
+// While changes are locked, asks the unlock password: the right one lifts
+// the lock (the main window is told) and gives True; a wrong one or Cancel
+// gives False and the lock stays. True at once when changes are not locked.
+bool CheckCanClose();
+
+// What the lock wizard asks: the way of locking, the unlock password (which
+// may be empty) and whether the lock ends with the program.
+struct TLockChoice {
+    quint8 Mode = ModeWholeApp;
+    QString Password;
+    bool AutoUnlock = true;
+};
+// The wizard, installed by the unit that builds it: starts from the choice
+// given and returns True when finished with matching passwords.
+using TLockWizard = std::function<bool(TLockChoice &choice)>;
+void SetLockWizard(TLockWizard wizard);
+// Runs the wizard; when it finishes, the program is locked in the chosen
+// way, only the verifier of the password is kept, and the settings are
+// saved. Cancel (or no wizard) changes nothing. Returns Locked.
+bool Lock();
+// Told after the lock was set or lifted, so that the main window brings its
+// commands up to date.
+void SetLockChangedHook(std::function<void()> hook);
 
 // Reads the "Lock" section. The program starts locked only when the file
 // says locked without automatic unlock and holds a verifier this program

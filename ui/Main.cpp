@@ -5,6 +5,7 @@
 #include "CrashUnit.h"
 #include "FormTextsUnit.h"
 #include "DebugUnit.h"
+#include "DialogHooks.h"
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
 #include "MainFormUnit.h"
@@ -49,6 +50,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
         qtHost = std::make_unique<TQtUiHost>();
         SetUiHost(qtHost.get());
     }
+    InstallDialogHooks(!headless);
 
     std::unique_ptr<TQuorvelMainForm> form;
     std::unique_ptr<TNullMainView> nullView;

@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMovie>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -229,4 +233,133 @@ void TMyPanel::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     OnPaint(p);
+}
+
+// ---- TColorBox ----
+
+TColorBox::TColorBox(QWidget *parent) : QWidget(parent)
+{
+    button_ = new QToolButton(this);
+    button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(button_);
+    setFocusProxy(button_);
+    connect(button_, &QToolButton::clicked, this, &TColorBox::Pick);
+    showColor();
+}
+
+void TColorBox::SetSelected(TColor color)
+{
+    color_ = color;
+    showColor();
+}
+
+bool TColorBox::Pick()
+{
+    TColor color = color_;
+    if (!UiHost().PickColor(color))
+        return false;
+    SetSelected(color);
+    emit OnChange();
+    return true;
+}
+
+void TColorBox::showColor()
+{
+    QPixmap swatch(28, 14);
+    swatch.fill(Qt::transparent);
+    {
+        QPainter p(&swatch);
+        p.fillRect(swatch.rect().adjusted(0, 0, -1, -1), ColorToQColor(color_));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    }
+    button_->setIconSize(swatch.size());
+    button_->setIcon(QIcon(swatch));
+    // The standard colours by their name, others as red-green-blue hex.
+    QString name = ColorToString(color_);
+    if (name.startsWith(QLatin1String("cl")))
+        name = name.mid(2);
+    else
+        name = ColorToQColor(color_).name().toUpper();
+    button_->setText(name);
+}
+
+// ---- TMyImage ----
+
+TMyImage::TMyImage(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TMyImage::Clear()
+{
+    if (movie_) {
+        movie_->stop();
+        movie_->deleteLater();
+        movie_ = nullptr;
+    }
+    still_ = QPixmap();
+    empty_ = true;
+    update();
+}
+
+bool TMyImage::LoadFromFile(const QString &fileName)
+{
+    Clear();
+    if (fileName.trimmed().isEmpty())
+        return false;
+    const QString path = ExpandProgramPath(fileName);
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("gif")) {
+        auto *movie = new QMovie(path, QByteArray(), this);
+        if (movie->isValid() && movie->frameCount() != 0) {
+            movie_ = movie;
+            connect(movie_, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
+            movie_->start();
+            empty_ = false;
+            update();
+            return true;
+        }
+        delete movie;
+    }
+    if (!still_.load(path))
+        return false;
+    empty_ = false;
+    update();
+    return true;
+}
+
+QSize TMyImage::PictureSize() const
+{
+    if (movie_)
+        return movie_->currentPixmap().size();
+    return still_.size();
+}
+
+void TMyImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QPixmap shown = movie_ ? movie_->currentPixmap() : still_;
+    if (empty_ || shown.isNull()) {
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, Caption);
+        return;
+    }
+    const QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+    p.drawPixmap(at, shown);
+}
+
+void TMyImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ClickIfEnabled(QAbstractButton *button)
+{
+    if (button && button->isEnabled())
+        button->click();
 }

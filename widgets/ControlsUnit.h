@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
+class QMovie;
 class QToolButton;
 class QPainter;
 
@@ -130,3 +132,60 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// A colour chooser: a button showing the colour as a swatch with its name;
+// a click runs the colour picker.
+class TColorBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TColorBox(QWidget *parent = nullptr);
+
+    TColor Selected() const { return color_; }
+    void SetSelected(TColor color);
+    QToolButton *Button() const { return button_; }
+    // The button's action; False when the picker was cancelled.
+    bool Pick();
+
+signals:
+    void OnChange();
+
+private:
+    void showColor();
+
+    TColor color_ = clBlack;
+    QToolButton *button_;
+};
+
+// A picture preview: a still picture or an animated GIF at its own size,
+// centred, or a caption while it shows none. Clicks are reported.
+class TMyImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMyImage(QWidget *parent = nullptr);
+
+    // The text shown while the preview is empty.
+    QString Caption;
+    // Shows the file (relative names under the program folder); False, and
+    // the preview empty, when it is not a picture.
+    bool LoadFromFile(const QString &fileName);
+    void Clear();
+    bool Empty() const { return empty_; }
+    QSize PictureSize() const;
+    QSize sizeHint() const override { return {64, 64}; }
+
+signals:
+    void Clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap still_;
+    QMovie *movie_ = nullptr;
+    bool empty_ = true;
+};
+
+// Performs the button's click when it is enabled: list double clicks press a
+// dialog's edit or OK button this way.
+void ClickIfEnabled(QAbstractButton *button);

@@ -112,7 +112,8 @@ bool isSilent(const QObject *o)
         "QToolBar", "QKeySequenceEdit", "QAbstractSlider", "QDialogButtonBox", "QTimer", "QActionGroup",
         "QButtonGroup", "QSystemTrayIcon", "QTabWidget", "QGraphicsEffect", "QAbstractAnimation",
         "QValidator", "QCompleter", "QShortcut", "QSizeGrip", "QRubberBand", "QFontDialog",
-        "QColorDialog", "QPrintDialog", "QPageSetupDialog", "TFontButton", "TColorBox"};
+        "QColorDialog", "QPrintDialog", "QPageSetupDialog", "TFontButton", "TColorBox", "TMyImage",
+        "TMyPanel"};
     for (const char *c : bases) {
         if (o->inherits(c))
             return true;

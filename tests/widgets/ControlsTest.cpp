@@ -5,6 +5,7 @@
 #include "UiHost.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -240,4 +241,58 @@ TEST(Controls, FontInfMeasuresLinesAndFollowsFontChanges)
     EXPECT_EQ(extent.height(), 3 * fs.boundingRect(QStringLiteral("Wg")).height());
     EXPECT_EQ(inf.TextWidth(big, QStringLiteral("abcd")), fb.horizontalAdvance(QStringLiteral("abcd")));
     EXPECT_EQ(inf.TextWidth(small, QStringLiteral("abcd")), fs.horizontalAdvance(QStringLiteral("abcd")));
+}
+
+TEST(Controls, ColorBoxPicksThroughTheHost)
+{
+    TScriptedUiHost host;
+    HostGuard guard(&host);
+    TColorBox box;
+    box.SetSelected(clNavy);
+    EXPECT_EQ(box.Button()->text(), QStringLiteral("Navy"));
+    Spy changed(&box, &TColorBox::OnChange);
+    host.Texts = {QStringLiteral("$00123456")};
+    box.Button()->click();
+    EXPECT_EQ(box.Selected(), TColor(0x123456));
+    EXPECT_EQ(box.Button()->text(), QStringLiteral("#563412")) << "other colours as red-green-blue";
+    EXPECT_EQ(changed.count(), 1);
+    box.Button()->click(); // cancelled
+    EXPECT_EQ(box.Selected(), TColor(0x123456));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(host.Calls, (QStringList{"Color: clNavy", "Color: $00123456"}));
+}
+
+TEST(Controls, MyImageShowsStillPicturesAndGifs)
+{
+    QTemporaryDir dir;
+    ProgramFolderGuard folder;
+    SetProgramFolder(dir.path());
+    QImage still(12, 9, QImage::Format_RGB32);
+    still.fill(Qt::blue);
+    ASSERT_TRUE(still.save(dir.path() + QStringLiteral("/a.png")));
+    // GIF pictures go through the animation player; Qt writes none, so one
+    // of the program's own is taken.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images/On/Hub.gif"),
+                            dir.path() + QStringLiteral("/b.gif")));
+    TMyImage image;
+    EXPECT_TRUE(image.Empty());
+    EXPECT_TRUE(image.LoadFromFile(QStringLiteral("a.png")));
+    EXPECT_EQ(image.PictureSize(), QSize(12, 9));
+    EXPECT_TRUE(image.LoadFromFile(QStringLiteral("b.gif")));
+    EXPECT_FALSE(image.Empty());
+    EXPECT_FALSE(image.PictureSize().isEmpty());
+    EXPECT_FALSE(image.LoadFromFile(QStringLiteral("missing.png")));
+    EXPECT_TRUE(image.Empty());
+    EXPECT_FALSE(image.LoadFromFile(QString()));
+}
+
+TEST(Controls, ClickIfEnabledClicksOnlyAnEnabledButton)
+{
+    QToolButton button;
+    Spy clicked(&button, &QToolButton::clicked);
+    ClickIfEnabled(&button);
+    button.setEnabled(false);
+    ClickIfEnabled(&button);
+    ClickIfEnabled(nullptr);
+    EXPECT_EQ(clicked.count(), 1);
 }
