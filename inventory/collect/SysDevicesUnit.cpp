@@ -109,8 +109,10 @@ QString TDeviceNamer::ResolvePath(const QString &path) const
 
 bool TDeviceNamer::IsVirtual(const QString &folder) const
 {
+    // NVMe disks reachable over several paths hang under their subsystem.
     return folder.startsWith(devices_ + QStringLiteral("virtual/"))
-           && !folder.startsWith(devices_ + QStringLiteral("virtual/misc/uhid/"));
+           && !folder.startsWith(devices_ + QStringLiteral("virtual/misc/uhid/"))
+           && !folder.startsWith(devices_ + QStringLiteral("virtual/nvme-subsystem/"));
 }
 
 bool TDeviceNamer::IsPci(const QString &folder) const

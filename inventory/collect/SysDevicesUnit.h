@@ -54,7 +54,7 @@ public:
     QString ResolvePath(const QString &path) const;
     // Devices of the system's own making (loop devices, bridges, the
     // loopback interface), which no hardware stands behind; Bluetooth input
-    // devices are made there too but are hardware.
+    // devices and NVMe disks are made there too but are hardware.
     bool IsVirtual(const QString &folder) const;
     // The first PCI function or USB device at or above the folder; empty
     // when there is none.
