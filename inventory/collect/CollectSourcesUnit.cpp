@@ -1,5 +1,7 @@
 #include "CollectSourcesUnit.h"
 
+#include "MachineResources.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -19,6 +21,12 @@ public:
         return SystemIdentity::ListNetInterfaces(interfaces, error);
     }
     quint64 TotalMemoryBytes() override { return SystemIdentity::TotalMemoryBytes(); }
+    Cpuid::ICpuid &Processor() override { return Cpuid::LiveCpuid(); }
+    int OnlineProcessorCount() override { return MachineResources::OnlineProcessorCount(); }
+    bool VolumeSpace(const QString &mountPoint, quint64 &size, quint64 &free) override
+    {
+        return MachineResources::VolumeSpace(mountPoint, size, free);
+    }
 
     bool PrimaryScreen(TScreenMode &mode) override
     {

@@ -1,7 +1,9 @@
 #pragma once
 // What a collection reads that lies in no folder: the system's answers about
-// names, the account, interfaces and memory, the screen and the printers.
-// The live sources ask the system; tests give their own.
+// names, the account, interfaces and memory, the processor, mounted file
+// systems, the screen and the printers. The live sources ask the system;
+// tests give their own.
+#include "Cpuid.h"
 #include "SystemIdentity.h"
 
 #include <QString>
@@ -26,6 +28,14 @@ public:
     virtual bool NetInterfaces(std::vector<SystemIdentity::TNetInterface> &interfaces, int &error) = 0;
     // 0 when unknown.
     virtual quint64 TotalMemoryBytes() = 0;
+    // The processor's identification instruction and counter.
+    virtual Cpuid::ICpuid &Processor() = 0;
+    // At least 1.
+    virtual int OnlineProcessorCount() = 0;
+    // Bytes in the file system mounted at the path and bytes free for
+    // users; false when the system cannot tell. Asked of local file systems
+    // only (a network one whose server is gone would keep it waiting).
+    virtual bool VolumeSpace(const QString &mountPoint, quint64 &size, quint64 &free) = 0;
     // The mode of the primary screen of a desktop this program shows windows
     // on; false when it shows none.
     virtual bool PrimaryScreen(TScreenMode &mode) = 0;

@@ -1,6 +1,7 @@
 #include "HardwareReadersUnit.h"
 
 #include "CollectSourcesUnit.h"
+#include "SysDevicesUnit.h"
 #include "SysFilesUnit.h"
 
 #include <QRegularExpression>
@@ -10,29 +11,6 @@
 using namespace SysFilesUnit;
 
 namespace {
-
-// The list of PCI names is over a megabyte; a longer file is not it.
-constexpr qint64 kMaxPciIdsBytes = 16 * 1024 * 1024;
-
-bool isHex4(QStringView s)
-{
-    if (s.size() != 4)
-        return false;
-    for (QChar c : s) {
-        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
-            return false;
-    }
-    return true;
-}
-
-// "0x8086" from a sysfs attribute as "8086".
-QString hexId(const QString &value)
-{
-    QString v = value.trimmed().toLower();
-    if (v.startsWith(QLatin1String("0x")))
-        v = v.mid(2);
-    return v.rightJustified(4, QLatin1Char('0'));
-}
 
 // The graphics cards, "card0", "card1", ... in number order (connectors such
 // as "card0-HDMI-A-1" are not cards).
@@ -57,7 +35,7 @@ QString cardName(const QString &root, const QString &card)
     const QString id = ReadValue(device + QStringLiteral("device"));
     if (vendor.isEmpty() || id.isEmpty())
         return {};
-    return HardwareReadersUnit::PciDeviceName(root, hexId(vendor), hexId(id));
+    return HardwareReadersUnit::PciDeviceName(root, SysDevicesUnit::HexId(vendor), SysDevicesUnit::HexId(id));
 }
 
 } // namespace
@@ -89,42 +67,7 @@ QString GetBIOS(const QString &root)
 
 QString PciDeviceName(const QString &root, const QString &vendor, const QString &device)
 {
-    const QString v = vendor.toLower(), d = device.toLower();
-    const QString fallback = QStringLiteral("PCI device %1:%2").arg(v, d);
-    QByteArray list;
-    for (const char *rel : {"usr/share/misc/pci.ids", "usr/share/hwdata/pci.ids"}) {
-        list = ReadHead(RootPath(root, QLatin1String(rel)), kMaxPciIdsBytes);
-        if (!list.isEmpty())
-            break;
-    }
-    if (list.isEmpty())
-        return fallback;
-
-    // "vvvv  Vendor" lines, each followed by its "\tdddd  Device" lines;
-    // classes ("C ...") follow all vendors.
-    QString vendorName;
-    qsizetype pos = 0;
-    while (pos < list.size()) {
-        qsizetype end = list.indexOf('\n', pos);
-        if (end < 0)
-            end = list.size();
-        const QString line = QString::fromUtf8(list.constData() + pos, end - pos);
-        pos = end + 1;
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (!line.startsWith(QLatin1Char('\t'))) {
-            if (!vendorName.isEmpty() || line.startsWith(QLatin1String("C ")))
-                break;
-            if (line.size() > 6 && isHex4(QStringView(line).left(4)) && line.left(4).toLower() == v)
-                vendorName = line.mid(6).trimmed();
-            continue;
-        }
-        if (vendorName.isEmpty() || line.startsWith(QLatin1String("\t\t")))
-            continue;
-        if (line.size() > 7 && line.mid(1, 4).toLower() == d)
-            return CleanText(vendorName + QLatin1Char(' ') + line.mid(7).trimmed());
-    }
-    return fallback;
+    return SysDevicesUnit::TDeviceNamer(root).PciName(vendor, device);
 }
 
 QString EdidMonitorName(const QByteArray &edid)

@@ -1,12 +1,17 @@
 #include "InventoryCollectUnit.h"
 
 #include "DeviceClassUnit.h"
+#include "DeviceWalkUnit.h"
+#include "DiskIdentityUnit.h"
+#include "DrivesUnit.h"
 #include "HardwareReadersUnit.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "NetworkIdentityUnit.h"
+#include "ProcessorUnit.h"
 #include "ServiceUnit.h"
+#include "SoftwareUnit.h"
 #include "SysFilesUnit.h"
 #include "SystemInfoUnit.h"
 #include "TextCodecUnit.h"
@@ -159,11 +164,24 @@ TInventoryFilters &InventoryFilters()
     return g_state.Get().Filters;
 }
 
+TCollectReaders MakeReaders(ICollectSources &sources)
+{
+    TCollectReaders r;
+    r.CollectProcessor = [&sources](TInventory &inventory, const QString &root) {
+        ProcessorUnit::CollectProcessor(inventory, root, sources);
+    };
+    r.ScanDevices = DeviceWalkUnit::ScanDevices;
+    r.GetDrives = [&sources](std::vector<TDriveRecord> &drives, const QString &root) {
+        DrivesUnit::GetDrives(drives, root, sources);
+    };
+    r.GetHDSerials = DiskIdentityUnit::GetHDSerials;
+    r.CollectSoftware = SoftwareUnit::CollectSoftware;
+    return r;
+}
+
 TCollectReaders LiveReaders()
 {
-    // This computer's processor, device walk, drives, disk identities and
-    // software have no readers yet: their steps add nothing.
-    return {};
+    return MakeReaders(CollectSourcesUnit::LiveSources());
 }
 
 std::unique_ptr<TInventory> Collect(const TCollectContext &context, const TInventoryFilters &filters)

@@ -68,6 +68,10 @@ namespace InventoryCollectUnit {
 // the agent's command line set them.
 TInventoryFilters &InventoryFilters();
 
+// The readers of the computer whose files lie under the root a collection
+// is given and whose other answers come from sources (which must outlive
+// the readers).
+TCollectReaders MakeReaders(ICollectSources &sources);
 // The readers of this computer.
 TCollectReaders LiveReaders();
 

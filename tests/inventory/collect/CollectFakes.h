@@ -6,6 +6,9 @@
 #include "ServiceUnit.h"
 #include "TestUtil.h"
 
+#include <chrono>
+#include <map>
+
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -36,6 +39,58 @@ inline SystemIdentity::TNetInterface netIf(unsigned index, const char *name, uns
     return i;
 }
 
+// A processor given as a table of its leaves; leaves not in the table give
+// zeros, as do all of them without the instruction.
+class TFakeCpuid : public Cpuid::ICpuid {
+public:
+    bool HasInstruction = true;
+    std::map<quint32, Cpuid::TRegisters> Leaves;
+    // Ticks of the counter per microsecond; 0: the counter stands still.
+    double TicksPerMicrosecond = 0;
+
+    bool Available() override { return HasInstruction; }
+    Cpuid::TRegisters Run(quint32 leaf, quint32) override
+    {
+        if (!HasInstruction)
+            return {};
+        const auto it = Leaves.find(leaf);
+        return it == Leaves.end() ? Cpuid::TRegisters() : it->second;
+    }
+    quint64 TimeStampCounter() override
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return quint64(std::chrono::duration<double, std::micro>(now).count() * TicksPerMicrosecond);
+    }
+
+    // Leaf 0 with the highest standard leaf and the vendor text (12 characters).
+    void SetVendor(quint32 maxLeaf, const char *vendor)
+    {
+        const auto word = [vendor](int i) {
+            quint32 w = 0;
+            for (int k = 0; k < 4; ++k)
+                w |= quint32(quint8(vendor[i + k])) << (8 * k);
+            return w;
+        };
+        Leaves[0] = {maxLeaf, word(0), word(8), word(4)};
+    }
+    // Leaves 0x80000000 and 0x80000002-4 with the name (at most 48 bytes,
+    // the rest NUL).
+    void SetBrand(const QByteArray &brand, quint32 maxExtended = 0x80000008u)
+    {
+        Leaves[0x80000000u] = {maxExtended, 0, 0, 0};
+        QByteArray b = brand.leftJustified(48, '\0', true);
+        const auto word = [&b](int i) {
+            quint32 w = 0;
+            for (int k = 0; k < 4; ++k)
+                w |= quint32(quint8(b.at(i + k))) << (8 * k);
+            return w;
+        };
+        for (int leaf = 0; leaf < 3; ++leaf)
+            Leaves[0x80000002u + leaf] = {word(16 * leaf), word(16 * leaf + 4), word(16 * leaf + 8),
+                                          word(16 * leaf + 12)};
+    }
+};
+
 class TFakeSources : public ICollectSources {
 public:
     QString Host = QStringLiteral("ws-17.example.lan");
@@ -57,6 +112,12 @@ public:
     TScreenMode Screen{2560, 1440, 32, 60};
     QStringList LocalPrinters{QStringLiteral("\"Office-Laser\" : HP LaserJet 4250")};
     QStringList NetworkPrinters{QStringLiteral("\"Front-Desk\" : Brother HL-L2350DW")};
+    TFakeCpuid Cpu;
+    int OnlineCount = 8;
+    // Size and free bytes by mount point; others cannot be measured.
+    std::map<QString, std::pair<quint64, quint64>> Volumes;
+    // The mount points asked about, in order.
+    QStringList VolumesAsked;
 
     bool HostName(QString &name, int &error) override
     {
@@ -78,6 +139,18 @@ public:
         return !InterfacesError;
     }
     quint64 TotalMemoryBytes() override { return Memory; }
+    Cpuid::ICpuid &Processor() override { return Cpu; }
+    int OnlineProcessorCount() override { return OnlineCount; }
+    bool VolumeSpace(const QString &mountPoint, quint64 &size, quint64 &free) override
+    {
+        VolumesAsked << mountPoint;
+        const auto it = Volumes.find(mountPoint);
+        if (it == Volumes.end())
+            return false;
+        size = it->second.first;
+        free = it->second.second;
+        return true;
+    }
     bool PrimaryScreen(TScreenMode &mode) override
     {
         if (HasScreen)
