@@ -19,8 +19,19 @@ QString g_folder;
 
 QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
 
-// The maps open in both runs, from the sections of the input.
-QStringList OpenMaps(const QString &path)
+// Whether trimming blanks, Unicode ones included, from the section's name
+// leaves no control character at an end: one that the map's name has then
+// comes from its path being taken apart, not from trimming (see
+// KnownPathName).
+bool TrimsClean(const QString &sectionName)
+{
+    const QString name = TrimSpaces(sectionName).trimmed();
+    return TrimCtl(name) == name;
+}
+
+// The maps open in both runs, from the sections of the input; fromPath gets
+// the names of maps whose sections' names trim clean.
+QStringList OpenMaps(const QString &path, QStringList &fromPath)
 {
     TLastStatus status(path);
     if (!status.Load())
@@ -30,6 +41,8 @@ QStringList OpenMaps(const QString &path)
         const QString name = MapsUnit::MapFileName(section->Name);
         if (!all.contains(name))
             all.append(name);
+        if (TrimsClean(section->Name) && !fromPath.contains(name))
+            fromPath.append(name);
     }
     QStringList open;
     for (qsizetype m = 0; m < all.size(); m += 2)
@@ -69,15 +82,17 @@ QByteArray LoadAndSave(const QString &from, const QString &to, const QStringList
     return fuzz::ReadFile(to);
 }
 
-// Known: a map name that ends (or starts) with control characters, as
-// "Maps\a.map<U+0001>" left when a trailing Unicode blank is trimmed from a
-// name, is written as its section's name verbatim, but read back trimmed:
-// the map never finds its states again and gets a new section every run.
-bool KnownUntrimmedName(const QStringList &maps)
+// Known: a map's name is its file's name expanded under the program folder,
+// cleaned and made relative again, and that can leave a blank or control
+// character at an end of a name that had none: "Maps\a.map<U+001B>\" loses
+// its final separator, "\<U+0001>a.map" its first. The section written under
+// that name reads back without it, so the map never finds its states again
+// and gets a new section every run.
+bool KnownPathName(const QStringList &maps, const QStringList &fromPath)
 {
     for (const QString &name : maps) {
-        if (TrimCtl(name) != name)
-            return fuzz::Known("a map name with control characters at an end is read back without them");
+        if (TrimCtl(name) != name && fromPath.contains(name))
+            return fuzz::Known("a map name that its path leaves with a blank or control character at an end");
     }
     return false;
 }
@@ -93,10 +108,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::WriteFile(Path("Status.dat"), fuzz::Bytes(data, size));
-    const QStringList maps = OpenMaps(Path("Status.dat"));
+    QStringList fromPath;
+    const QStringList maps = OpenMaps(Path("Status.dat"), fromPath);
     const QByteArray once = LoadAndSave(Path("Status.dat"), Path("Status.once"), maps);
     const QByteArray twice = LoadAndSave(Path("Status.once"), Path("Status.twice"), maps);
-    if (once != twice && !KnownUntrimmedName(maps))
+    if (once != twice && !KnownPathName(maps, fromPath))
         fuzz::Unstable("Status.dat", once, twice);
     return 0;
 }
