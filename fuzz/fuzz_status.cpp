@@ -19,19 +19,8 @@ QString g_folder;
 
 QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
 
-// Whether trimming blanks, Unicode ones included, from the section's name
-// leaves no control character at an end: one that the map's name has then
-// comes from its path being taken apart, not from trimming (see
-// KnownPathName).
-bool TrimsClean(const QString &sectionName)
-{
-    const QString name = TrimSpaces(sectionName).trimmed();
-    return TrimCtl(name) == name;
-}
-
-// The maps open in both runs, from the sections of the input; fromPath gets
-// the names of maps whose sections' names trim clean.
-QStringList OpenMaps(const QString &path, QStringList &fromPath)
+// The maps open in both runs, from the sections of the input.
+QStringList OpenMaps(const QString &path)
 {
     TLastStatus status(path);
     if (!status.Load())
@@ -41,8 +30,13 @@ QStringList OpenMaps(const QString &path, QStringList &fromPath)
         const QString name = MapsUnit::MapFileName(section->Name);
         if (!all.contains(name))
             all.append(name);
-        if (TrimsClean(section->Name) && !fromPath.contains(name))
-            fromPath.append(name);
+        // Expanding trims blanks and control characters alike, so that it
+        // leaves neither at an end of a name (see KnownPathName).
+        const QString expanded = ExpandProgramPath(section->Name);
+        if (TrimCtl(expanded) != expanded) {
+            std::fprintf(stderr, "\n== expanding a name leaves a blank or control character at an end ==\n");
+            std::abort();
+        }
     }
     QStringList open;
     for (qsizetype m = 0; m < all.size(); m += 2)
@@ -83,15 +77,15 @@ QByteArray LoadAndSave(const QString &from, const QString &to, const QStringList
 }
 
 // Known: a map's name is its file's name expanded under the program folder,
-// cleaned and made relative again, and that can leave a blank or control
-// character at an end of a name that had none: "Maps\a.map<U+001B>\" loses
-// its final separator, "\<U+0001>a.map" its first. The section written under
-// that name reads back without it, so the map never finds its states again
-// and gets a new section every run.
-bool KnownPathName(const QStringList &maps, const QStringList &fromPath)
+// then cleaned and made relative again, and that can leave a blank or control
+// character at an end of a name whose expanded form had none:
+// "Maps\a.map<U+001B>\" loses its final separator, "\<U+0001>a.map" its first.
+// The section written under that name reads back without it, so the map
+// never finds its states again and gets a new section every run.
+bool KnownPathName(const QStringList &maps)
 {
     for (const QString &name : maps) {
-        if (TrimCtl(name) != name && fromPath.contains(name))
+        if (TrimCtl(name) != name)
             return fuzz::Known("a map name that its path leaves with a blank or control character at an end");
     }
     return false;
@@ -108,11 +102,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::WriteFile(Path("Status.dat"), fuzz::Bytes(data, size));
-    QStringList fromPath;
-    const QStringList maps = OpenMaps(Path("Status.dat"), fromPath);
+    const QStringList maps = OpenMaps(Path("Status.dat"));
     const QByteArray once = LoadAndSave(Path("Status.dat"), Path("Status.once"), maps);
     const QByteArray twice = LoadAndSave(Path("Status.once"), Path("Status.twice"), maps);
-    if (once != twice && !KnownPathName(maps, fromPath))
+    if (once != twice && !KnownPathName(maps))
         fuzz::Unstable("Status.dat", once, twice);
     return 0;
 }
