@@ -38,11 +38,25 @@ QString GuardValueLines(const QString &value)
     return out;
 }
 
-void AppendLine(QString &hint, int key, const QString &value)
+// A value as reading it back gives it. "|" is a separator to the tool-tip
+// mechanism and becomes a blank, and the reader drops blanks and control
+// characters at a value's end: a value ending in "|" would otherwise read back
+// shorter than written and change again at the next save.
+QString WrittenValue(const QString &value)
 {
-    if (value.isEmpty())
-        return;
-    hint += QLatin1Char('~') + QLatin1String(kKeyNames[key]) + QLatin1Char(':') + GuardValueLines(value) + kCrLf;
+    QString v = GuardValueLines(value);
+    v.replace(QLatin1Char('|'), QLatin1Char(' '));
+    return TrimRightCtl(v);
+}
+
+// False when the value reads back empty and so is left out.
+bool AppendLine(QString &hint, int key, const QString &value)
+{
+    const QString v = WrittenValue(value);
+    if (v.isEmpty())
+        return false;
+    hint += QLatin1Char('~') + QLatin1String(kKeyNames[key]) + QLatin1Char(':') + v + kCrLf;
+    return true;
 }
 
 } // namespace
@@ -56,18 +70,14 @@ QString THintData::ToHint() const
 {
     QString hint;
     AppendLine(hint, kImageFileName, ImageFileName);
-    if (!Images.isEmpty() && ImageIndex >= 0) {
-        AppendLine(hint, kImages, Images);
+    if (ImageIndex >= 0 && AppendLine(hint, kImages, Images))
         AppendLine(hint, kImageIndex, QString::number(ImageIndex));
-    }
     AppendLine(hint, kAddress, Address);
     AppendLine(hint, kIPAddress, IPAddress);
     AppendLine(hint, kStatus, Status);
     if (Error)
         AppendLine(hint, kError, QStringLiteral("1"));
     AppendLine(hint, kText, Text);
-    // The tool-tip mechanism treats "|" as a separator.
-    hint.replace(QLatin1Char('|'), QLatin1Char(' '));
     return hint;
 }
 

@@ -21,7 +21,9 @@ public:
 
     // Every field back to its default.
     void Clear();
-    // Lines of "~Key:value" + CR LF for every field that is set.
+    // Lines of "~Key:value" + CR LF for every field that is set, each value
+    // as FromHint reads it back ("|" a blank, nothing trimmable at its end),
+    // so that reading and writing again changes nothing.
     QString ToHint() const;
     // Clears, then fills the fields from a hint string.
     void FromHint(const QString &hint);

@@ -65,6 +65,15 @@ QString oneLine(const QString &s)
     return r;
 }
 
+// A section name, sub-section name or key in the form its line reads back in.
+// The reader trims blanks and control characters from both ends: a name held
+// with them would be written as one that reads back as another, and what was
+// kept under it would not be found again after a save and load.
+QString readableName(const QString &name)
+{
+    return TrimCtl(oneLine(name));
+}
+
 // A section or sub-section name that its "[name]" line gives back as it is.
 bool nameReadsBack(const QString &name)
 {
@@ -361,7 +370,7 @@ void TMyIniFile::sortSections() const
 
 TSection *TMyIniFile::AddSection(const QString &name)
 {
-    sections_.push_back(std::make_unique<TSection>(oneLine(name)));
+    sections_.push_back(std::make_unique<TSection>(readableName(name)));
     // A section that comes last anyway needs no sorting later.
     const size_t count = sections_.size();
     if (sortedCount_ == count - 1 && (count == 1 || !sectionLess(sections_[count - 1], sections_[count - 2])))
@@ -402,7 +411,7 @@ bool TMyIniFile::EraseSection(const QString &name)
 
 void TMyIniFile::RenameSection(TSection *section, const QString &name)
 {
-    section->Name = oneLine(name);
+    section->Name = readableName(name);
     // Sorted again whole at the next lookup: the sort is stable, so sections
     // of equal names keep their order, as parsing the saved text would.
     sortedCount_ = 0;
@@ -413,7 +422,7 @@ void TMyIniFile::RenameSection(TSection *section, const QString &name)
 void TMyIniFile::WriteString(const QString &key, const QString &value)
 {
     if (Current)
-        Current->Entries.push_back({oneLine(key), oneLine(value)});
+        Current->Entries.push_back({readableName(key), oneLine(value)});
 }
 
 void TMyIniFile::WriteStringDef(const QString &key, const QString &value, const QString &def)
@@ -463,7 +472,7 @@ void TMyIniFile::WriteStrings(const QString &key, const QStringList &list)
 {
     if (!Current)
         return;
-    auto sub = std::make_unique<TSubSection>(oneLine(key));
+    auto sub = std::make_unique<TSubSection>(readableName(key));
     sub->Entries.push_back({QStringLiteral("Count"), QString::number(list.size())});
     for (qsizetype i = 0; i < list.size(); ++i)
         sub->Entries.push_back({QStringLiteral("Item") + QString::number(i), oneLine(list[i])});

@@ -111,6 +111,10 @@ public:
     // the text. Current is cleared when the sections_ are rebuilt.
     void Normalize();
 
+    // Section names and keys given to AddSection, RenameSection and the
+    // writers are held, and written, as their lines read back: on one line,
+    // and without the characters below 33 that the reader trims from both
+    // ends (see TrimCtl).
     TSection *AddSection(const QString &name);
     bool OpenSection(const QString &name);
     TSection *FindSection(const QString &name) const;

@@ -111,6 +111,22 @@ QString relativeUnder(const QString &base, const QString &name)
     return result;
 }
 
+// A file name given by a person or a file, without blanks (Unicode ones too)
+// and control characters at its ends. Trimming only the blanks could leave a
+// control character at an end, and settings files, whose reader trims those,
+// would then hold a name that reads back as another.
+QString trimName(const QString &name)
+{
+    const auto trimmed = [](QChar c) { return c.unicode() < 33 || c.isSpace(); };
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && trimmed(name[begin]))
+        ++begin;
+    while (end > begin && trimmed(name[end - 1]))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
 // Position of the last "/", "\" or ":" (-1 when none).
 qsizetype lastSeparator(const QString &name)
 {
@@ -226,7 +242,7 @@ bool IsAbsolutePath(const QString &name)
 
 QString ExpandProgramPath(const QString &name)
 {
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     if (n.isEmpty() || IsFTPPath(n) || IsAbsolutePath(n))
         return n;
     return relativeUnder(ProgramFolder(), n);
@@ -234,7 +250,7 @@ QString ExpandProgramPath(const QString &name)
 
 QString ExpandProgramDir(const QString &name)
 {
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     if (n.isEmpty())
         return ProgramFolder();
     QString dir = (IsFTPPath(n) || IsAbsolutePath(n)) ? n : relativeUnder(ProgramFolder(), n);
@@ -246,7 +262,7 @@ QString ExpandProgramDir(const QString &name)
 
 QString ExpandPathIn(const QString &folder, const QString &name)
 {
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     if (IsFTPPath(n) || IsAbsolutePath(n))
         return n;
     const QString dir = ExpandProgramDir(folder);
@@ -257,7 +273,7 @@ QString ExpandPathIn(const QString &folder, const QString &name)
 
 QString ExpandPathInside(const QString &folder, const QString &name)
 {
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     if (n.isEmpty() || IsFTPPath(n) || IsAbsolutePath(n))
         return {};
     const QStringList parts = splitParts(n);
@@ -271,7 +287,7 @@ QString ExpandPathInside(const QString &folder, const QString &name)
 
 QString MakeRelativeToProgramDir(const QString &name)
 {
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     const QString folder = ProgramFolder();   // ends in "/": a folder boundary
     if (n.startsWith(folder))
         return n.mid(folder.size());
@@ -287,7 +303,7 @@ QString ExpandFileWithDefaultExt(const QString &name, const QString &extension)
         return path;
     // The completed name is looked up as a name of its own, so that the
     // letter-case fallback also finds "maps/office" as "Maps/Office.map".
-    const QString n = name.trimmed();
+    const QString n = trimName(name);
     const QString candidate = ExpandProgramPath(
         n + (n.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension);
     return QFileInfo::exists(candidate) ? candidate : path;

@@ -48,8 +48,10 @@ void SetClosing(bool closing);
 bool IsFTPPath(const QString &name);
 // True for "/...", "X:..." and "\\host..." names.
 bool IsAbsolutePath(const QString &name);
-// Trimmed; empty stays empty; FTP and absolute names unchanged; any other
-// name goes under the program folder with "/" separators (see above for the
+// Trimmed of blanks (Unicode ones too) and control characters, as every
+// Expand... routine and MakeRelativeToProgramDir trims the name it takes;
+// empty stays empty; FTP and absolute names unchanged; any other name goes
+// under the program folder with "/" separators (see above for the
 // letter-case fallback).
 QString ExpandProgramPath(const QString &name);
 // As ExpandProgramPath for a folder: empty gives the program folder; always

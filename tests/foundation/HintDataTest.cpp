@@ -93,6 +93,36 @@ TEST(HintData, ValueLinesCannotInjectKeys)
     EXPECT_EQ(back.Text, "hello\r\n ~Images:evil\r\n ~ImageIndex:1\r\n ~Error:1");
 }
 
+// The tool-tip mechanism takes "|" as a separator, so it is written as a
+// blank; at a value's end the reader trims that blank together with the line
+// breaks and control characters before it. What is written is what reading
+// gives, so the next save writes the same text.
+TEST(HintData, ValuesEndingInABarAreWrittenAsTheyReadBack)
+{
+    struct Case {
+        const char *name;
+        QString hint;
+        QString written;
+    };
+    const Case cases[] = {
+        {"a last line of \"|\"", "~Text:a\x01\r\n|", "~Text:a\r\n"},
+        {"bars at the end", "~Address:a|\r\n~Text:b||", "~Address:a\r\n~Text:b\r\n"},
+        {"inner bars stay as blanks", "~Status:x|\r\n|\r\ny|", "~Status:x \r\n \r\ny\r\n"},
+        {"a value of bars and breaks is left out", "~Text:|\r\n|", ""},
+        {"and with the list the index", "~Images:|\r\n~ImageIndex:2\r\n~Error:1", "~Error:1\r\n"},
+        {"code 31 stops the trimming", "~Text:a\x1f|", "~Text:a\x1f\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        THintData h;
+        h.FromHint(c.hint);
+        EXPECT_EQ(h.ToHint(), c.written);
+        THintData again;
+        again.FromHint(c.written);
+        EXPECT_EQ(again.ToHint(), c.written);
+    }
+}
+
 TEST(HintData, FromHintLineRules)
 {
     struct Case {

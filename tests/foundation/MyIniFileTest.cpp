@@ -301,8 +301,11 @@ TEST(MyIniFile, SectionOrderIsQtsCaseInsensitiveOrderForAnyName)
     // lone surrogate, a NUL inside a name.
     QStringList names;
     for (char16_t c = 1; c < 0x80; ++c) {
-        if (c != '\r' && c != '\n') // a name keeps no line break
-            names << QString(QChar(c));
+        if (c == '\r' || c == '\n') // a name keeps no line break
+            continue;
+        // nor blanks and controls at its ends: those stand inside a name
+        const QString one{QChar(c)};
+        names << (TrimCtl(one).isEmpty() ? "_" + one + "_" : one);
     }
     names << "Device" << "device" << "DEVICE1" << "Device10" << "Device2" << "Device_1" << "DeviceA"
           << QString::fromUtf8("ſa") << QString::fromUtf8("Sa") << QString::fromUtf8("\u212Ab") << "kb"
@@ -597,6 +600,39 @@ TEST(MyIniFile, LineBreaksInWrittenDataCannotForgeLines)
     QStringList l;
     in.ReadStrings("L", l);
     EXPECT_EQ(l, QStringList({"x y"}));
+}
+
+// The reader trims blanks and control characters from both ends of names and
+// keys, so the writers hold and write them trimmed: a section or list is found
+// after a save and load under the name it was held by.
+TEST(MyIniFile, NamesAndKeysAreWrittenAsTheirLinesReadBack)
+{
+    TMyIniFile out(QString{});
+    out.AddSection("Maps\\a.map\x01");
+    out.WriteString(" \tKey\x02", " v");
+    out.WriteStrings("\x03List ", {"x"});
+    out.RenameSection(out.AddSection("b"), " Maps\\b.map\n");
+    out.WriteString("k", "1");
+    out.AddSection("c\x1f"); // the reader keeps code 31
+
+    const QString text = "[c\x1f]\r\n"
+                         "[Maps\\a.map]\r\n Key= v\r\n [List]\r\n  Count=1\r\n  Item0=x\r\n"
+                         "[Maps\\b.map]\r\n k=1\r\n";
+    EXPECT_EQ(out.SaveToText(), text);
+    const QStringList names = sectionNames(out);
+    EXPECT_EQ(names, QStringList({"c\x1f", "Maps\\a.map", "Maps\\b.map"}));
+
+    TMyIniFile in = fromText(text);
+    EXPECT_EQ(sectionNames(in), names);
+    EXPECT_EQ(in.SaveToText(), text);
+    // The same names find the same data before and after the save.
+    for (TMyIniFile *ini : {&out, &in}) {
+        ASSERT_TRUE(ini->OpenSection("Maps\\a.map"));
+        EXPECT_EQ(ini->ReadString("Key", "?"), " v");
+        QStringList list;
+        EXPECT_TRUE(ini->ReadStrings("List", list));
+        EXPECT_EQ(list, QStringList({"x"}));
+    }
 }
 
 TEST(MyIniFile, LoadAndSaveStates)

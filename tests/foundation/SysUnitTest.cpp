@@ -54,6 +54,11 @@ TEST_F(ProgramFolderFixture, ExpandProgramPathCases)
         {"   ", ""},
         {"Quorvel.ini", pf + "Quorvel.ini"},
         {" Maps/Office.map ", pf + "Maps/Office.map"},
+        // Unicode blanks and control characters go together, so that no
+        // control character is left at an end
+        {"Maps/a.map\x01\xC2\xA0", pf + "Maps/a.map"},
+        {"\xC2\xA0\t\x01Quorvel.ini\xE3\x80\x80\x1F ", pf + "Quorvel.ini"},
+        {"/x\x01\xC2\xA0", "/x"},
         {"Maps\\Office.map", pf + "Maps/Office.map"},
         {"\\Quorvel.ini", pf + "Quorvel.ini"},              // one backslash: still relative
         {"Maps\\\\Office.map", pf + "Maps/Office.map"},      // doubled separators collapse
@@ -142,6 +147,7 @@ TEST_F(ProgramFolderFixture, ExpandFileWithDefaultExt)
     EXPECT_EQ(ExpandFileWithDefaultExt("maps/office", "map"), pf + "Maps/Office.map");
     EXPECT_EQ(ExpandFileWithDefaultExt("MAPS\\OFFICE.", "map"), pf + "Maps/Office.map");
     EXPECT_EQ(ExpandFileWithDefaultExt("maps/other", "map"), pf + "Maps/other");
+    EXPECT_EQ(ExpandFileWithDefaultExt("Maps/Office\x01\xC2\xA0", "map"), pf + "Maps/Office.map");
 }
 
 TEST(SysUnit, ExtractParts)
