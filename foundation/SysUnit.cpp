@@ -111,11 +111,12 @@ QString relativeUnder(const QString &base, const QString &name)
     return result;
 }
 
-// A file name given by a person or a file, without blanks (Unicode ones too)
-// and control characters at its ends. Trimming only the blanks could leave a
-// control character at an end, and settings files, whose reader trims those,
-// would then hold a name that reads back as another.
-QString trimName(const QString &name)
+} // namespace
+
+// Trimming only the blanks could leave a control character at an end, and
+// settings files, whose reader trims those, would then hold a name that reads
+// back as another.
+QString TrimFileName(const QString &name)
 {
     const auto trimmed = [](QChar c) { return c.unicode() < 33 || c.isSpace(); };
     qsizetype begin = 0;
@@ -126,6 +127,8 @@ QString trimName(const QString &name)
         --end;
     return name.mid(begin, end - begin);
 }
+
+namespace {
 
 // Position of the last "/", "\" or ":" (-1 when none).
 qsizetype lastSeparator(const QString &name)
@@ -242,7 +245,7 @@ bool IsAbsolutePath(const QString &name)
 
 QString ExpandProgramPath(const QString &name)
 {
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     if (n.isEmpty() || IsFTPPath(n) || IsAbsolutePath(n))
         return n;
     return relativeUnder(ProgramFolder(), n);
@@ -250,7 +253,7 @@ QString ExpandProgramPath(const QString &name)
 
 QString ExpandProgramDir(const QString &name)
 {
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     if (n.isEmpty())
         return ProgramFolder();
     QString dir = (IsFTPPath(n) || IsAbsolutePath(n)) ? n : relativeUnder(ProgramFolder(), n);
@@ -262,7 +265,7 @@ QString ExpandProgramDir(const QString &name)
 
 QString ExpandPathIn(const QString &folder, const QString &name)
 {
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     if (IsFTPPath(n) || IsAbsolutePath(n))
         return n;
     const QString dir = ExpandProgramDir(folder);
@@ -273,7 +276,7 @@ QString ExpandPathIn(const QString &folder, const QString &name)
 
 QString ExpandPathInside(const QString &folder, const QString &name)
 {
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     if (n.isEmpty() || IsFTPPath(n) || IsAbsolutePath(n))
         return {};
     const QStringList parts = splitParts(n);
@@ -287,7 +290,7 @@ QString ExpandPathInside(const QString &folder, const QString &name)
 
 QString MakeRelativeToProgramDir(const QString &name)
 {
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     const QString folder = ProgramFolder();   // ends in "/": a folder boundary
     if (n.startsWith(folder))
         return n.mid(folder.size());
@@ -303,7 +306,7 @@ QString ExpandFileWithDefaultExt(const QString &name, const QString &extension)
         return path;
     // The completed name is looked up as a name of its own, so that the
     // letter-case fallback also finds "maps/office" as "Maps/Office.map".
-    const QString n = trimName(name);
+    const QString n = TrimFileName(name);
     const QString candidate = ExpandProgramPath(
         n + (n.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension);
     return QFileInfo::exists(candidate) ? candidate : path;

@@ -54,6 +54,9 @@ bool IsAbsolutePath(const QString &name);
 // under the program folder with "/" separators (see above for the
 // letter-case fallback).
 QString ExpandProgramPath(const QString &name);
+// A file name without blanks (Unicode ones too) and control characters at its
+// ends: what settings files read back of it.
+QString TrimFileName(const QString &name);
 // As ExpandProgramPath for a folder: empty gives the program folder; always
 // ends in "/" (FTP addresses are returned unchanged).
 QString ExpandProgramDir(const QString &name);

@@ -31,7 +31,7 @@ QStringList OpenMaps(const QString &path)
         if (!all.contains(name))
             all.append(name);
         // Expanding trims blanks and control characters alike, so that it
-        // leaves neither at an end of a name (see KnownPathName).
+        // leaves neither at an end of a name.
         const QString expanded = ExpandProgramPath(section->Name);
         if (TrimCtl(expanded) != expanded) {
             std::fprintf(stderr, "\n== expanding a name leaves a blank or control character at an end ==\n");
@@ -76,21 +76,6 @@ QByteArray LoadAndSave(const QString &from, const QString &to, const QStringList
     return fuzz::ReadFile(to);
 }
 
-// Known: a map's name is its file's name expanded under the program folder,
-// then cleaned and made relative again, and that can leave a blank or control
-// character at an end of a name whose expanded form had none:
-// "Maps\a.map<U+001B>\" loses its final separator, "\<U+0001>a.map" its first.
-// The section written under that name reads back without it, so the map
-// never finds its states again and gets a new section every run.
-bool KnownPathName(const QStringList &maps)
-{
-    for (const QString &name : maps) {
-        if (TrimCtl(name) != name)
-            return fuzz::Known("a map name that its path leaves with a blank or control character at an end");
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -105,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList maps = OpenMaps(Path("Status.dat"));
     const QByteArray once = LoadAndSave(Path("Status.dat"), Path("Status.once"), maps);
     const QByteArray twice = LoadAndSave(Path("Status.once"), Path("Status.twice"), maps);
-    if (once != twice && !KnownPathName(maps))
+    if (once != twice)
         fuzz::Unstable("Status.dat", once, twice);
     return 0;
 }

@@ -51,9 +51,11 @@ QString MapFileName(const QString &fileName)
     if (expanded.startsWith(folder) && expanded.size() > folder.size()) {
         QString relative = expanded.mid(folder.size());
         relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        return relative;
+        // Cleaning may drop what stood after a blank or control character
+        // ("a.map<ESC>\\"): the name is kept as its section reads back.
+        return TrimFileName(relative);
     }
-    return expanded;
+    return TrimFileName(expanded);
 }
 
 } // namespace MapsUnit

@@ -193,6 +193,24 @@ TEST_F(MapFileTest, GetMapFindsTheSameFileByAnyName)
     EXPECT_EQ(MapsUnit::Maps().Find(other->SeqNo + 1000), nullptr);
 }
 
+// A map's name keeps its "Status.dat" section: cleaning the path must not
+// leave an end that the settings reader trims.
+TEST_F(MapFileTest, MapNamesHaveNothingTrimmableAtTheirEnds)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("Maps\\a.map\x1b\\"), QStringLiteral("Maps\\a.map")},
+        {QStringLiteral("Maps\\a.map \\"), QStringLiteral("Maps\\a.map")},
+        {QStringLiteral("Maps\\a.map\\."), QStringLiteral("Maps\\a.map")},
+        {QStringLiteral("Maps\\\x01a.map"), QStringLiteral("Maps\\\x01a.map")},
+        {QStringLiteral("Maps\\Net.map"), QStringLiteral("Maps\\Net.map")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MapsUnit::MapFileName(c.in), c.out) << qPrintable(c.in);
+}
+
 TEST_F(MapFileTest, StatusFileKeepsOtherMapsByteForByte)
 {
     struct Case {
