@@ -28,6 +28,9 @@ TNotifyOptions g_options;
 TEMailCfg g_email;
 std::vector<std::unique_ptr<TNotification>> g_rules;
 int g_nextID = 0;
+// The file was there but could not be read: writing the defaults held now
+// over it would lose the user's rules.
+bool g_unreadable = false;
 
 std::function<void(const QString &, const std::vector<TMessageLine> &)> g_messageHook;
 std::function<void(const QString &)> g_soundHook;
@@ -290,6 +293,8 @@ QString SaveToText()
 
 bool SaveNotificationConfig()
 {
+    if (g_unreadable)
+        return false;
     TMyIniFile ini(NotificationFileName());
     ini.OwnerOnly = true;
     fillIni(ini);
@@ -300,8 +305,13 @@ void Init()
 {
     g_rules.clear();
     TMyIniFile ini(NotificationFileName());
-    if (QFileInfo::exists(ini.FileName) && ini.Load())
-        LoadFromIni(ini);
+    g_unreadable = false;
+    if (QFileInfo::exists(ini.FileName)) {
+        if (ini.Load())
+            LoadFromIni(ini);
+        else
+            g_unreadable = true;
+    }
     MapHooks::SetLinkNotificationsHook([] { LinkNotifications(); });
 }
 

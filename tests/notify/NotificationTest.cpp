@@ -4,6 +4,7 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace notifytest;
 using namespace testutil;
@@ -81,6 +82,19 @@ TEST_F(NotificationTest, MissingFileGivesDefaultsAndWritesNoMessageSection)
     TNotification fresh;
     EXPECT_EQ(fresh.SendTo, QStringLiteral("root@localhost"));
     EXPECT_EQ(fresh.VerifyCount, 2);
+}
+
+TEST_F(NotificationTest, AnUnreadableFileIsNeverWrittenOver)
+{
+    // A folder in the file's place cannot be read (permissions would not
+    // stop the suite's root).
+    const QString name = NotificationUnit::NotificationFileName();
+    ASSERT_TRUE(QDir().mkpath(name));
+    NotificationUnit::Destroy();
+    NotificationUnit::Init();
+    EXPECT_TRUE(NotificationUnit::Notifications().empty());
+    EXPECT_FALSE(NotificationUnit::SaveNotificationConfig());
+    EXPECT_TRUE(QFileInfo(name).isDir());
 }
 
 TEST_F(NotificationTest, LogInIsSavedEncipheredAndReadBack)

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the notification evaluation, so that cycles can be tested
-// before the notification unit exists.
+// without rules files; or, as an observer, a window on the real rules at work.
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 
