@@ -379,8 +379,8 @@ void TQuorvelMainCore::Load(const QString &fileName, bool reload)
         map->Reload(true);
     const bool changed = map != MapsUnit::CurrentMap();
     MapsUnit::SetCurrentMap(map);
-    if (isNew || reload)
-        NotificationUnit::LinkNotifications();
+    // Rules known by address only are looked up on the current map.
+    NotificationUnit::LinkNotifications();
     currentMap_ = map->FileName;
     view_->SetMapCaption(currentMap_);
     // The map now on screen is probed at once.
