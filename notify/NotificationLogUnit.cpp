@@ -1,6 +1,7 @@
 #include "NotificationLogUnit.h"
 
 #include "ClockUnit.h"
+#include "DueQueue.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
@@ -54,6 +55,8 @@ TWriterResult runWriter(QStringList lines, const QStringList &newLines, const QD
                         const QString &logFile, const QString &htmlFile, const QString &encodingLine)
 {
     TWriterResult out;
+    // Like the probes, so that the work a cycle's end starts is spread out.
+    QThread::msleep(ulong(RandomDelayMs()));
     const bool removed = NotificationLogUnit::DeleteOlder(lines, now, days);
     lines += newLines;
     bool saved = false;
