@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <csignal>
 
 using namespace uitest;
@@ -43,6 +46,15 @@ bool DeviceNetwork(QString *why)
 bool SetSecondAddress(bool present)
 {
     return icmptest::Run({"ip", "addr", present ? "add" : "del", "127.0.0.2/32", "dev", "lo"}) == 0;
+}
+
+// A program folder probing the two devices every second; the arguments
+// that run it headless on their map.
+QStringList WriteMonitorFolder(const Sandbox &box)
+{
+    box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=1\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n");
+    box.write(QStringLiteral("Maps/Net.map"), kMap);
+    return {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Net")};
 }
 
 // The headless program's stderr, gathered as it comes.
@@ -80,9 +92,7 @@ TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
     if (!DeviceNetwork(&why))
         SKIP_OR_FAIL_IN_CI(why.toStdString());
     Sandbox box;
-    box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=1\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n");
-    box.write(QStringLiteral("Maps/Net.map"), kMap);
-    const QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Net")};
+    const QStringList args = WriteMonitorFolder(box);
     const QString statusFile = box.home() + QStringLiteral("/Status.dat");
     const QByteArray staysUp = "Device \"Stays\" 127.0.0.1: up (Received 128 bytes in ";
     const QByteArray goesUp = "Device \"Goes\" 127.0.0.2: up (Received 128 bytes in ";
@@ -132,6 +142,58 @@ TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
     EXPECT_EQ(testutil::readBytes(statusFile), QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=1\r\n"));
 }
 
+// Rules for one device going down and waking up, as a user writes them:
+// the log holds exactly one line of each, the command runs once with the
+// device's values as whole arguments, and the device that stays up is
+// never mentioned.
+TEST(HeadlessMonitor, NotificationRulesLogDownAndUpAndRunTheCommand)
+{
+    QString why;
+    if (!DeviceNetwork(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    Sandbox box;
+    const QStringList args = WriteMonitorFolder(box);
+    const QString record = box.home() + QStringLiteral("/argv.bin");
+    const QString helper = box.home() + QStringLiteral("/record-argv");
+    box.write(QStringLiteral("record-argv"),
+              "#!/bin/sh\nprintf '%s\\0' \"$@\" >> '" + record.toUtf8() + "'\n");
+    ASSERT_TRUE(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray rule = " Map=Maps\\Net.map\r\n DeviceID=2\r\n Verify=1\r\n VerifyCount=1\r\n SaveToLogFile=1\r\n";
+    box.write(QStringLiteral("Notification.ini"),
+              "[N0]\r\n Notify=1\r\n" + rule + " WhenWakesUp=0\r\n Execute=1\r\n Application=" + helper.toUtf8() +
+                  "\r\n Parameters=--down %Name at %Address\r\n"
+                  "[N1]\r\n Notify=1\r\n" + rule + " WhenWakesUp=1\r\n");
+    const QByteArray goesUp = "Device \"Goes\" 127.0.0.2: up (Received 128 bytes in ";
+    const QByteArray goesDown = "Device \"Goes\" 127.0.0.2: down (";
+    const QString logFile = box.home() + QStringLiteral("/Notification.log");
+    const auto logLines = [&] { return QString::fromUtf8(testutil::readBytes(logFile)); };
+
+    QProcess monitor;
+    Start(monitor, box, args);
+    TLog log{monitor, {}};
+    ASSERT_TRUE(log.WaitFor(goesUp)) << log.text.toStdString();
+    ASSERT_TRUE(SetSecondAddress(false));
+    ASSERT_TRUE(log.WaitFor(goesDown)) << log.text.toStdString();
+    PumpUntil([&] { return logLines().contains(QStringLiteral("is down")) && QFile::exists(record); }, 15000);
+    ASSERT_TRUE(SetSecondAddress(true));
+    PumpUntil([&] { return log.Read().count(goesUp) == 2 || monitor.state() == QProcess::NotRunning; });
+    ASSERT_EQ(log.text.count(goesUp), 2) << log.text.toStdString();
+    PumpUntil([&] { return logLines().contains(QStringLiteral("is up")); }, 15000);
+    // A few more cycles: nothing more may come.
+    PumpUntil([] { return false; }, 2500);
+    ASSERT_TRUE(Stop(monitor));
+
+    const QStringList lines = logLines().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << logLines().toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());
+    const QRegularExpression down(QStringLiteral("^- \\S.*\\S\tGoes \\(127\\.0\\.0\\.2\\) is down$"));
+    const QRegularExpression up(QStringLiteral("^\\+ \\S.*\\S\tGoes \\(127\\.0\\.0\\.2\\) is up$"));
+    EXPECT_TRUE(down.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(up.match(lines[1]).hasMatch()) << lines[1].toStdString();
+    EXPECT_FALSE(logLines().contains(QStringLiteral("Stays")));
+    EXPECT_EQ(testutil::readBytes(record), QByteArray("--down\0Goes\0at\0" "127.0.0.2\0", 25));
+}
+
 // Forwards to the real dispatcher and records the addresses of each cycle.
 class TCountingDispatcher : public IProbeDispatcher {
 public:
@@ -165,16 +227,21 @@ TEST_F(MonitorCoreTest, ChangeIsVerifiedByConfirmingCyclesAndDispatchedOnce)
     box_.write(QStringLiteral("Quorvel.ini"),
                "[Config]\r\n PingPeriod=3600\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n MapFile=Maps\\Net.map\r\n");
     box_.write(QStringLiteral("Maps/Net.map"), kMap);
+    const QByteArray rule = "[N0]\r\n Map=Maps\\Net.map\r\n DeviceID=2\r\n WhenWakesUp=0\r\n VerifyCount=2\r\n"
+                            "[N1]\r\n Map=Maps\\Net.map\r\n DeviceID=2\r\n WhenWakesUp=1\r\n VerifyCount=2\r\n";
+    box_.write(QStringLiteral("Notification.ini"), rule);
+    const QString logFile = box_.home() + QStringLiteral("/Notification.log");
+    const auto logLines = [&] { return QString::fromUtf8(testutil::readBytes(logFile)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); };
     TRecordingView view;
     TQuorvelMainCore core(&view, true);
     core.SetRunFolder(box_.runFolder());
     TCountingDispatcher dispatcher;
     core.SetDispatcher(&dispatcher);
-    TRuleStub rules(2);
+    TRuleStub rules = TRuleStub::Observer();
     ASSERT_TRUE(core.FormCreate());
     TDevice *goes = MapsUnit::CurrentMap()->Devices.FindByID(2);
     ASSERT_NE(goes, nullptr);
-    goes->Rules.push_back(TRuleID(1));
+    EXPECT_EQ(goes->Rules.size(), 2u);
     const auto cycleEnds = [&rules](int n) { return PumpUntil([&rules, n] { return rules.CycleEnds == n; }); };
 
     // The first cycle starts with the map.
@@ -206,6 +273,12 @@ TEST_F(MonitorCoreTest, ChangeIsVerifiedByConfirmingCyclesAndDispatchedOnce)
         EXPECT_TRUE(goes->StatusText.startsWith(step.status)) << goes->StatusText.toStdString();
         EXPECT_EQ(goes->NotifyState, 1);
         EXPECT_EQ(core.Cycle().PingCount(), 0);
+        // One log line for the change, written after its confirmations.
+        const int lines = step.alive ? 2 : 1;
+        ASSERT_TRUE(PumpUntil([&] { return logLines().size() == lines; })) << logLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(logLines().last().endsWith(step.alive ? QStringLiteral("\tGoes (127.0.0.2) is up")
+                                                          : QStringLiteral("\tGoes (127.0.0.2) is down")))
+            << logLines().last().toStdString();
     }
     EXPECT_EQ(rules.Dispatched, (QStringList{QString(), "Goes", "Goes"}));
 

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the notification evaluation, so that cycles can be tested
-// before the notification unit exists.
+// without rules files; or, as an observer, a window on the real rules at work.
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 
@@ -18,9 +18,15 @@ public:
         processToken_ = MapHooks::StateChanged().Subscribe([this](TDevice *d) { Process(d); });
         cycleToken_ = MapHooks::CycleFinished().Subscribe([this] { DoNotify(); });
     }
+    // Only watches the real rules at work: counts the ends of cycles and
+    // names the devices about to be dispatched. Made before the program's
+    // start-up, it sees each cycle's end before the real dispatch does.
+    static TRuleStub Observer() { return TRuleStub(Observing{}); }
+    TRuleStub(const TRuleStub &) = delete;
     ~TRuleStub()
     {
-        MapHooks::StateChanged().Unsubscribe(processToken_);
+        if (evaluate_)
+            MapHooks::StateChanged().Unsubscribe(processToken_);
         MapHooks::CycleFinished().Unsubscribe(cycleToken_);
     }
 
@@ -47,6 +53,12 @@ private:
         }
         d->NotifyState = 3;
     }
+    struct Observing {};
+    explicit TRuleStub(Observing) : verifyCount_(0), evaluate_(false)
+    {
+        cycleToken_ = MapHooks::CycleFinished().Subscribe([this] { DoNotify(); });
+    }
+
     void DoNotify()
     {
         ++CycleEnds;
@@ -55,7 +67,8 @@ private:
             for (TDevice *d : map->Devices) {
                 if (d->NotifyState == 3) {
                     names << d->Name;
-                    d->NotifyState = 1;
+                    if (evaluate_)
+                        d->NotifyState = 1;
                 }
             }
         }
@@ -63,6 +76,7 @@ private:
     }
 
     int verifyCount_;
+    bool evaluate_ = true;
     MapHooks::TStateSubscribers::TToken processToken_ = 0;
     MapHooks::TCycleSubscribers::TToken cycleToken_ = 0;
 };

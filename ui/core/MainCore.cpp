@@ -21,6 +21,8 @@
 #include "RecentUnit.h"
 #include "RegistryUnit.h"
 #include "MsgTransportServer.h"
+#include "NotificationLogUnit.h"
+#include "NotificationUnit.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -39,6 +41,9 @@ namespace {
 // inventory window.
 constexpr int kMainHotKey = 1;
 constexpr int kSchedulerMs = 10000;
+
+MapHooks::TStateSubscribers::TToken g_processToken = 0;
+MapHooks::TCycleSubscribers::TToken g_dispatchToken = 0;
 } // namespace
 
 QString MainTitle(const QString &mapFileName)
@@ -83,6 +88,9 @@ bool TQuorvelMainCore::FormCreate()
     Config::SetBeforeSave([this] { PutStateIntoSettings(); });
     TConfigValues &config = Config::Values();
     MapsUnit::DefaultEditMode() = config.EditMode;
+    NotificationUnit::Init();
+    g_processToken = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+    g_dispatchToken = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
     if (EntryUnit::CheckFileName())
@@ -90,6 +98,7 @@ bool TQuorvelMainCore::FormCreate()
     else if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
+    NotificationUnit::LinkNotifications();
     // Other copies may reach us once the open-maps list exists.
     StartBus();
     SetLanguage(config.Language);
@@ -98,6 +107,7 @@ bool TQuorvelMainCore::FormCreate()
     Status(Msg(QStringLiteral("Init")));
     UpdateInventoryAccess();
     DNSUnit::Init();
+    NotificationLogUnit::Init();
     // Outside programs being started show in the status line.
     SetExecuteHooks([this] { cycle_.DecExecuteCount(); }, [this] { cycle_.IncExecuteCount(); });
     if (!headless_)
@@ -188,6 +198,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     Status(Msg(QStringLiteral("Closing")));
     // The map open now is the one the next start opens.
     Config::SaveConfig();
+    NotificationUnit::SaveNotificationConfig();
     // Whether open maps hold unsaved changes cannot be told yet, so nothing
     // is asked here.
     SetClosing(true);
@@ -201,6 +212,11 @@ bool TQuorvelMainCore::FormCloseQuery()
     view_->DestroyErrorIndicator();
     HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     DNSUnit::Destroy();
+    // The log writer finishes before the rules and maps go.
+    NotificationLogUnit::Destroy();
+    MapHooks::StateChanged().Unsubscribe(g_processToken);
+    MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
+    NotificationUnit::Destroy();
     MapsUnit::Destroy();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
@@ -363,6 +379,8 @@ void TQuorvelMainCore::Load(const QString &fileName, bool reload)
         map->Reload(true);
     const bool changed = map != MapsUnit::CurrentMap();
     MapsUnit::SetCurrentMap(map);
+    // Rules known by address only are looked up on the current map.
+    NotificationUnit::LinkNotifications();
     currentMap_ = map->FileName;
     view_->SetMapCaption(currentMap_);
     // The map now on screen is probed at once.
