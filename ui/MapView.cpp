@@ -60,8 +60,11 @@ QSize TMapView::GetMaxPos(const TMap &map)
     };
     for (const TDevice *d : map.Devices)
         take(*d);
-    for (const auto &l : map.Lines)
-        take(*l);
+    // A line's width and height are its right and bottom edges.
+    for (const auto &l : map.Lines) {
+        right = std::max(right, l->GetWidth());
+        bottom = std::max(bottom, l->GetHeight());
+    }
     for (const auto &l : map.GrLabels)
         take(*l);
     return QSize(right + 5, bottom + 5);
@@ -95,10 +98,14 @@ void TMapView::RepaintDevice(const TMap &map, const TDevice &device, int address
             r |= QRect(device.Left + a->X, device.Top + a->Y - 1, 7, 7);
     }
     r.adjust(-kDeviceMargin, -kDeviceMargin, kDeviceMargin, kDeviceMargin);
-    // Devices scrolled out of sight are drawn when they come into it.
-    const QRect visible = visibleRegion().boundingRect();
+    // Devices scrolled out of sight are drawn when they come into it. The
+    // visible part is taken once per burst of results.
+    if (!flushQueued_)
+        batchVisible_ = visibleRegion().boundingRect();
+    const QRect visible = batchVisible_;
     if (!r.intersects(visible))
         return;
+    // Past the limit the paint takes the bounding box anyway.
     dirty_ += r & visible;
     // A cycle's results arrive in a burst: they are painted together.
     if (!flushQueued_) {

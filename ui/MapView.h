@@ -75,6 +75,7 @@ private:
 
     QScrollArea *scrollBox_;
     QRegion dirty_;
+    QRect batchVisible_;
     bool flushQueued_ = false;
     QRegion lastPainted_;
     QTimer blinkTimer_;

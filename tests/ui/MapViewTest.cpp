@@ -346,4 +346,55 @@ TEST_F(MapViewTest, AMapThatFailsToLoadShowsTheErrorAndLeavesTheTabs)
     EXPECT_EQ(Current().Devices.Get(0)->Name, QStringLiteral("One"));
 }
 
+TEST_F(MapViewTest, TheSessionEndClosesAfterTheSaveQuestionsAndCancelKeepsTheWindow)
+{
+    Start();
+    Named(QStringLiteral("One")).SetPos(80, 90);
+    UndoRedoUnit::OnChanged();
+    // Cancel: the window stays, and the close is no longer forced.
+    EXPECT_EQ(core_->HandleMessage(17, 0, 0), 1);
+    ASSERT_TRUE(PumpUntil([this] { return host_.Calls.contains(QStringLiteral("YesNoCancel: Save changes?")); }));
+    Pump();
+    EXPECT_FALSE(IsClosing());
+    EXPECT_FALSE(core_->ForcedClose());
+    host_.Choices = {IUiHost::TAnswer::No};
+    dispatcher_.AnswerAll(core_->Cycle());
+    EXPECT_EQ(core_->HandleMessage(17, 0, 0), 1);
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kOffice);
+}
+
+// The chat program's two messages through quorvel-msg, the program other
+// processes reach the window with.
+TEST_F(MapViewTest, ChatMessagesPointOutAndDescribeDevicesByAddress)
+{
+    Start();
+    ASSERT_TRUE(core_->Load(QStringLiteral("Maps/R&D.map"), false));
+    const auto send = [this](const QStringList &args) {
+        QProcess msg;
+        msg.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-msg"),
+                  QStringList{QStringLiteral("--run-folder"), box_.runFolder()} + args);
+        EXPECT_TRUE(PumpUntil([&msg] { return msg.state() == QProcess::NotRunning; }));
+        return QString::fromUtf8(msg.readAllStandardOutput());
+    };
+    // 865: the address's bytes in memory order; the device is on the other map.
+    EXPECT_EQ(send({QStringLiteral("1889"), QString::number(127u | 2u << 24)}).trimmed(), QStringLiteral("0"));
+    ASSERT_TRUE(PumpUntil([this] { return Current().Devices.Count() == 2 && !form_->PaintBox1->Pointing(); }));
+    EXPECT_TRUE(Named(QStringLiteral("Two")).Selected);
+    EXPECT_EQ(form_->TabPictures(), (QList<int>{3, 0}));
+    send({QStringLiteral("1889"), QString::number(10u | 9u << 8 | 9u << 16 | 9u << 24)});
+    ASSERT_TRUE(PumpUntil([this] { return host_.Calls.contains(QStringLiteral("Error: Device not found")); }));
+
+    // 887: the picture and the hint of the device with the address in the block.
+    const QString block = QStringLiteral("Lumchat::GetInfoByAddress");
+    const QString found = send({QStringLiteral("--block"), block + QStringLiteral("=127.0.0.3"),
+                                QStringLiteral("--block-size"), QStringLiteral("10000"), QStringLiteral("1911")});
+    EXPECT_TRUE(found.startsWith(QStringLiteral("1\n") + box_.home() + QStringLiteral("/Images/")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(".gif\r\n"))) << found.toStdString();
+    const QString unknown = send({QStringLiteral("--block"), block + QStringLiteral("=10.9.9.9"),
+                                  QStringLiteral("--block-size"), QStringLiteral("10000"), QStringLiteral("1911")});
+    EXPECT_EQ(unknown, QStringLiteral("0\n10.9.9.9\n"));
+}
+
 } // namespace

@@ -235,6 +235,9 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64)
         if (!IsClosingOrNotStarted())
             QTimer::singleShot(0, this, [this, wParam] { SelectChatterMessage(wParam); });
         return 0;
+    case WindowMessages::QueryEndSession:
+        QueryEndSession();
+        return 1;
     case GetInfoByAddress:
         return GetInfoByAddressMessage();
     case RestoreApplication:
@@ -300,6 +303,14 @@ void TQuorvelMainCore::actExitExecute()
 void TQuorvelMainCore::ServiceStop()
 {
     if (IsClosing())
+        return;
+    forcedClose_ = true;
+    RequestClose();
+}
+
+void TQuorvelMainCore::QueryEndSession()
+{
+    if (IsClosingOrNotStarted() || EntryUnit::IsRunAsService())
         return;
     forcedClose_ = true;
     RequestClose();

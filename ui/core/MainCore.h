@@ -63,6 +63,9 @@ public:
     void actExitExecute();
     // Service control (signals).
     void ServiceStop();
+    // The desktop session ends: the window closes as if forced, with the
+    // questions about unsaved maps.
+    void QueryEndSession();
     void ServicePause();
     void ServiceContinue();
 
