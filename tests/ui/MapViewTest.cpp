@@ -14,6 +14,7 @@
 #include "UndoRedoUnit.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QScrollArea>
@@ -296,6 +297,32 @@ TEST_F(MapViewTest, TwoMapsInTabsSwitchAndCloseWithTheSaveQuestion)
     host_.Choices = {IUiHost::TAnswer::Yes};
     core_->actCloseMapExecute();
     EXPECT_TRUE(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")).contains("Left=80"));
+}
+
+TEST_F(MapViewTest, SwitchingBackToAMapRestoresItsScrollPositionAndTheRecentMenuListsBoth)
+{
+    Start();
+    form_->PaintBox1->SetScrollPosition(QPoint(300, 200));
+    ASSERT_TRUE(core_->Load(QStringLiteral("Maps/R&D.map"), false));
+    EXPECT_EQ(form_->PaintBox1->ScrollPosition(), QPoint(0, 0));
+    form_->TabControlMaps->setCurrentIndex(0);
+    EXPECT_EQ(form_->PaintBox1->ScrollPosition(), QPoint(300, 200));
+
+    QStringList items;
+    for (QAction *a : form_->menuReopen->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("&0: Maps\\Office.map"), QStringLiteral("&1: Maps\\R&&D.map")}));
+    EXPECT_TRUE(form_->menuReopen->menuAction()->isVisible());
+}
+
+TEST_F(MapViewTest, OverlappingDevicesAreHitLastInTheListFirst)
+{
+    box_.write(QStringLiteral("Maps/Office.map"), device(0, "Under", "127.0.0.1", 40, 40) + device(1, "Over", "127.0.0.2", 50, 50));
+    Start();
+    const TDevice &over = Named(QStringLiteral("Over"));
+    EXPECT_EQ(form_->PaintBox1->FindSelected(over.Left + 2, over.Top + 2), &over);
+    EXPECT_EQ(form_->PaintBox1->FindSelected(42, 42), &Named(QStringLiteral("Under")));
+    EXPECT_EQ(form_->PaintBox1->FindSelected(1000, 1000), nullptr);
 }
 
 TEST_F(MapViewTest, ANewMapIsSavedAsANewFileWithTheMapExtension)
