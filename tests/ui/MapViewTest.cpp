@@ -342,6 +342,22 @@ TEST_F(MapViewTest, ANewMapIsSavedAsANewFileWithTheMapExtension)
     EXPECT_EQ(int(host_.Calls.size()), asked);
 }
 
+TEST_F(MapViewTest, ASaveThatCannotWriteReportsItAndTheMapStaysChanged)
+{
+    Start();
+    Named(QStringLiteral("One")).SetPos(80, 90);
+    UndoRedoUnit::OnChanged();
+    // A plain file where the folder should be: nothing can be created in it.
+    box_.write(QStringLiteral("Blocked"), "x");
+    const QString target = box_.home() + QStringLiteral("/Blocked/Office.map");
+    host_.Texts = {target};
+    EXPECT_FALSE(core_->SaveAs());
+    EXPECT_EQ(host_.Calls.last(), QStringLiteral("Error: Cannot create file \r\n'") + target + QStringLiteral("'"));
+    EXPECT_TRUE(Current().NeedSave());
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tarnwell Vantel [Office.map]"));
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kOffice);
+}
+
 TEST_F(MapViewTest, ViewAndEditModeSwitchAndLeavingEditModeAsksAboutChanges)
 {
     Start();
