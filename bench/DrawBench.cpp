@@ -11,7 +11,6 @@
 #include "MapsUnit.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,18 +24,6 @@
 #include <vector>
 
 namespace {
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 double median(std::vector<double> values)
 {
@@ -76,7 +63,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int n = argc > 1 ? qBound(1, std::atoi(argv[1]), 1000000) : 10000;
     QTemporaryDir home;
-    if (!home.isValid() || !copyFolder(QStringLiteral(QUORVEL_IMAGES), home.filePath(QStringLiteral("Images")))) {
+    if (!home.isValid() || !benchmap::CopyFolder(QStringLiteral(QUORVEL_IMAGES), home.filePath(QStringLiteral("Images")))) {
         std::fputs("bench_draw: cannot set up the scratch program folder\n", stderr);
         return 1;
     }

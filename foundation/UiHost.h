@@ -18,6 +18,13 @@ public:
     virtual void ShowInfo(const QString &text) = 0;
     virtual void ShowError(const QString &text) = 0;
     virtual bool AskYesNo(const QString &text) = 0;
+    // A question that may also be cancelled (saving changes before a map
+    // closes). A host without such a box answers Yes or No through AskYesNo.
+    enum class TAnswer { Yes, No, Cancel };
+    virtual TAnswer AskYesNoCancel(const QString &text)
+    {
+        return AskYesNo(text) ? TAnswer::Yes : TAnswer::No;
+    }
     // An input box; True on OK with the edited value.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
     // A masked input box for a password; True on OK.

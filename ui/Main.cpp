@@ -14,6 +14,7 @@
 #include "SysUnit.h"
 
 #include <QCoreApplication>
+#include <QSessionManager>
 
 #include <curl/curl.h>
 
@@ -67,6 +68,10 @@ int RunMainWindow(int argc, char **argv, bool headless)
         form->SetCore(&core);
     QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+
+    if (form)
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &core,
+                         [&core](QSessionManager &) { core.QueryEndSession(); });
 
     TQVService service;
     if (!service.Install())

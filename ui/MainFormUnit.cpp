@@ -5,11 +5,17 @@
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
+#include "MapView.h"
+#include "MapsUnit.h"
 #include "SysUnit.h"
 #include "TrayModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -42,10 +48,41 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(MainTitle(QString()));
     // The window shows the tray's quiet picture.
     setWindowIcon(QIcon(QPixmap::fromImage(TrayPictures::StatePicture(0))));
-    ScrollBox1 = new QScrollArea(this);
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TabControlMaps = new QTabBar(central);
+    TabControlMaps->setObjectName(QStringLiteral("TabControlMaps"));
+    TabControlMaps->setTabsClosable(true);
+    TabControlMaps->setExpanding(false);
+    TabControlMaps->setDocumentMode(true);
+    layout->addWidget(TabControlMaps);
+    ScrollBox1 = new QScrollArea(central);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);
-    setCentralWidget(ScrollBox1);
+    layout->addWidget(ScrollBox1, 1);
+    setCentralWidget(central);
+    PaintBox1 = new TMapView(ScrollBox1);
+    PaintBox1->CanPaint = [this] { return running(); };
+    PaintBox1->OpenMap = [this](const QString &file) {
+        if (running())
+            core_->Load(file, false);
+    };
+    PaintBox1->ShowWindow = [this] {
+        if (running())
+            core_->ShowAppMainForm();
+    };
+    connect(TabControlMaps, &QTabBar::currentChanged, this, [this](int index) {
+        if (!updatingTabs_ && running() && index >= 0)
+            core_->TabChanged(TabControlMaps->tabData(index).toInt());
+    });
+    connect(TabControlMaps, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (running())
+            core_->CloseMapOfTab(TabControlMaps->tabData(index).toInt());
+    });
+    setAcceptDrops(true);
+    CreateFileMenu();
     StatusPanel = new QLabel(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     ErrorIndicator = new QLabel(this);
@@ -76,6 +113,137 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
+}
+
+bool TQuorvelMainForm::running() const
+{
+    return core_ && !IsClosingOrNotStarted();
+}
+
+void TQuorvelMainForm::CreateFileMenu()
+{
+    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("File1"));
+    const auto add = [this](const char *name, const QString &text, QKeySequence key, auto run) {
+        QAction *a = FileMenu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (running())
+                run();
+        });
+        return a;
+    };
+    add("actNew", QStringLiteral("New"), QKeySequence::New, [this] { core_->NewProject(); });
+    add("actOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { core_->Open(); });
+    menuReopen = FileMenu->addMenu(QStringLiteral("Reopen"));
+    menuReopen->setObjectName(QStringLiteral("menuReopen"));
+    add("actSave", QStringLiteral("Save"), QKeySequence::Save, [this] { core_->Save(); });
+    add("actSaveAs", QStringLiteral("Save As..."), QKeySequence(), [this] { core_->SaveAs(); });
+    FileMenu->addSeparator();
+    add("actCloseMap", QStringLiteral("Close Map"), QKeySequence(), [this] { core_->actCloseMapExecute(); });
+    add("actCloseAllMaps", QStringLiteral("Close All Maps"), QKeySequence(),
+        [this] { core_->actCloseAllMapsExecute(); });
+    FileMenu->addSeparator();
+    actViewEditMode = add("actViewEditMode", QStringLiteral("Switch to Edit Mode"), QKeySequence(Qt::SHIFT | Qt::Key_F4),
+                          [this] { core_->actViewEditModeExecute(); });
+    actViewEditMode->setCheckable(true);
+    FileMenu->addSeparator();
+    add("actExit", QStringLiteral("Exit"), QKeySequence(), [this] { core_->actExitExecute(); });
+}
+
+void TQuorvelMainForm::RepaintDevice(const TMap &map, const TDevice &device, int addressIndex)
+{
+    PaintBox1->RepaintDevice(map, device, addressIndex);
+}
+
+void TQuorvelMainForm::RepaintDeviceWindow()
+{
+    PaintBox1->RepaintDeviceWindow();
+}
+
+void TQuorvelMainForm::MapSwitched(const QPoint &pos)
+{
+    PaintBox1->UpdateMaxPos();
+    PaintBox1->SetScrollPosition(pos);
+    PaintBox1->update();
+}
+
+QPoint TQuorvelMainForm::ScrollPosition() const
+{
+    return PaintBox1->ScrollPosition();
+}
+
+void TQuorvelMainForm::UpdateMapsTabs(const QList<TMapTab> &tabs)
+{
+    updatingTabs_ = true;
+    while (TabControlMaps->count() > tabs.size())
+        TabControlMaps->removeTab(TabControlMaps->count() - 1);
+    tabPictures_.clear();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (i >= TabControlMaps->count())
+            TabControlMaps->addTab(QString());
+        TabControlMaps->setTabText(i, tabs[i].Caption);
+        TabControlMaps->setTabData(i, tabs[i].SeqNo);
+        // Unsaved changes are marked in the caption.
+        const int picture = tabs[i].Picture % 3;
+        TabControlMaps->setTabToolTip(i, picture == 2 ? Msg(QStringLiteral("ThereAreChanges")) : QString());
+        tabPictures_ << tabs[i].Picture;
+        if (tabs[i].Picture >= 3)
+            TabControlMaps->setCurrentIndex(i);
+    }
+    updatingTabs_ = false;
+}
+
+void TQuorvelMainForm::SuperSelectDevice(TDevice *device, bool select)
+{
+    PaintBox1->SuperSelectDevice(device, select);
+}
+
+void TQuorvelMainForm::ShowViewEditMode(bool editMode)
+{
+    actViewEditMode->setChecked(editMode);
+    actViewEditMode->setText(Msg(editMode ? QStringLiteral("SwitchToViewMode") : QStringLiteral("SwitchToEditMode")));
+}
+
+void TQuorvelMainForm::UpdateRecentMaps(const QStringList &files)
+{
+    menuReopen->clear();
+    menuReopen->menuAction()->setVisible(!files.isEmpty());
+    for (int i = 0; i < files.size(); ++i) {
+        QString shown = DisplayFileName(files[i]);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = menuReopen->addAction(QStringLiteral("&%1: %2").arg(i).arg(shown));
+        const QString file = files[i];
+        connect(a, &QAction::triggered, this, [this, file] {
+            if (running())
+                core_->Load(file, true);
+        });
+    }
+}
+
+void TQuorvelMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TQuorvelMainForm::dropEvent(QDropEvent *event)
+{
+    if (!running())
+        return;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        event->acceptProposedAction();
+        const QString file = url.toLocalFile();
+        // The drop ends before the map opens.
+        QTimer::singleShot(0, this, [this, file] {
+            if (running())
+                core_->Load(file, true);
+        });
+        return;
+    }
 }
 
 void TQuorvelMainForm::CreateTrayIcon()

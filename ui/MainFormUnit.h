@@ -10,6 +10,8 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QSystemTrayIcon;
+class QTabBar;
+class TMapView;
 
 class TQuorvelMainForm : public QMainWindow, public IMainView
 {
@@ -27,6 +29,12 @@ public:
     QLabel *TimePanel = nullptr;
     QLabel *ErrorIndicator = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
+    TMapView *PaintBox1 = nullptr;
+    // One tab per open map; each tab's data is its map's sequence number.
+    QTabBar *TabControlMaps = nullptr;
+    QMenu *FileMenu = nullptr;
+    QMenu *menuReopen = nullptr;
+    QAction *actViewEditMode = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *RxTrayIcon1 = nullptr;
     QMenu *TrayMenu = nullptr;
@@ -50,15 +58,29 @@ public:
     void HideToTray() override;
     void SetTitle(const QString &title) override;
     void ArmStatusTimer(bool on) override;
+    void RepaintDevice(const TMap &map, const TDevice &device, int addressIndex) override;
+    void RepaintDeviceWindow() override;
+    void MapSwitched(const QPoint &pos) override;
+    QPoint ScrollPosition() const override;
+    void UpdateMapsTabs(const QList<TMapTab> &tabs) override;
+    void SuperSelectDevice(TDevice *device, bool select) override;
+    void ShowViewEditMode(bool editMode) override;
+    void UpdateRecentMaps(const QStringList &files) override;
+    // The tab pictures as last shown (0 to 5), in tab order.
+    QList<int> TabPictures() const { return tabPictures_; }
 
     // The status timer's tick.
     void TimerCheckTimer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateTrayIcon();
+    void CreateFileMenu();
+    bool running() const;
     // The next frame of a cycling tray picture list.
     void TrayFrameTimer();
 
@@ -68,6 +90,8 @@ private:
     QList<QImage> trayPictures_;
     int trayFrame_ = 0;
     qint64 trayPicturesKey_ = 0;
+    QList<int> tabPictures_;
+    bool updatingTabs_ = false;
 };
 
 // Headless: no window; what a window would show goes to stderr.

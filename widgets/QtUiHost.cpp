@@ -89,6 +89,14 @@ bool TQtUiHost::AskYesNo(const QString &text)
     return answer == QMessageBox::Yes;
 }
 
+IUiHost::TAnswer TQtUiHost::AskYesNoCancel(const QString &text)
+{
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    box(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+        &answer);
+    return answer == QMessageBox::Yes ? TAnswer::Yes : answer == QMessageBox::No ? TAnswer::No : TAnswer::Cancel;
+}
+
 bool TQtUiHost::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     QInputDialog dlg(QtUiHostParent());

@@ -16,6 +16,7 @@ public:
     void ShowInfo(const QString &text) override;
     void ShowError(const QString &text) override;
     bool AskYesNo(const QString &text) override;
+    TAnswer AskYesNoCancel(const QString &text) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
     bool PickOpenFile(const QString &caption, const QString &initialDir,

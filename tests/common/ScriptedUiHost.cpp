@@ -30,6 +30,16 @@ bool TScriptedUiHost::AskYesNo(const QString &text)
     return nextAnswer();
 }
 
+IUiHost::TAnswer TScriptedUiHost::AskYesNoCancel(const QString &text)
+{
+    Calls << QStringLiteral("YesNoCancel: ") + text;
+    if (Choices.empty())
+        return TAnswer::Cancel;
+    const TAnswer answer = Choices.front();
+    Choices.pop_front();
+    return answer;
+}
+
 bool TScriptedUiHost::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     Calls << QStringLiteral("Input: ") + caption + QStringLiteral(": ") + prompt;

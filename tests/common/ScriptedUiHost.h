@@ -12,10 +12,13 @@ public:
     QStringList Calls;
     std::deque<bool> Answers;
     std::deque<QString> Texts;
+    // Answers of Yes/No/Cancel questions; an empty queue answers Cancel.
+    std::deque<TAnswer> Choices;
 
     void ShowInfo(const QString &text) override;
     void ShowError(const QString &text) override;
     bool AskYesNo(const QString &text) override;
+    TAnswer AskYesNoCancel(const QString &text) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     bool AskPassword(const QString &caption, const QString &prompt, QString &password) override;
     bool PickOpenFile(const QString &caption, const QString &initialDir,

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Config.h"
 #include "DNSUnit.h"
+#include "DeviceUnit.h"
 #include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
@@ -123,9 +124,20 @@ bool TQuorvelMainCore::FormCreate()
                              "are probed after the first cycle (EcomonyPingMode=0 in section Config of "
                              "Quorvel.ini probes every device)\n");
     SetStarted(true);
+    // Nothing was painted while starting.
+    view_->RepaintDeviceWindow();
     if (TMap *map = MapsUnit::CurrentMap()) {
         currentMap_ = map->FileName;
         view_->SetMapCaption(currentMap_);
+        // Captions are measured before the map is laid out on screen.
+        for (TDevice *d : map->Devices)
+            d->Update();
+        map->Devices.UpdateBindedStates(false);
+        RegisterFile(*map);
+        const int at = MapsHistoryUnit::MapsHistory().FindByFileName(map->FileName);
+        view_->MapSwitched(at >= 0 ? MapsHistoryUnit::MapsHistory().Get(at)->Pos : QPoint());
+        UpdateMapsTabs();
+        view_->ShowViewEditMode(map->EditMode);
     }
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
@@ -196,11 +208,15 @@ bool TQuorvelMainCore::FormCloseQuery()
         return false;
     }
     Status(Msg(QStringLiteral("Closing")));
+    RememberPosition();
     // The map open now is the one the next start opens.
     Config::SaveConfig();
     NotificationUnit::SaveNotificationConfig();
-    // Whether open maps hold unsaved changes cannot be told yet, so nothing
-    // is asked here.
+    if (!CheckAllToClose()) {
+        forcedClose_ = false;
+        cycle_.Reset();
+        return false;
+    }
     SetClosing(true);
     // Nothing may reach the units while they go down.
     bus_->close();
@@ -227,9 +243,19 @@ bool TQuorvelMainCore::FormCloseQuery()
     return true;
 }
 
-qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64, qint64)
+qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64)
 {
     switch (msg) {
+    case SelectChatter:
+        // The sender waits: the device is pointed out after the answer.
+        if (!IsClosingOrNotStarted())
+            QTimer::singleShot(0, this, [this, wParam] { SelectChatterMessage(wParam); });
+        return 0;
+    case WindowMessages::QueryEndSession:
+        QueryEndSession();
+        return 1;
+    case GetInfoByAddress:
+        return GetInfoByAddressMessage();
     case RestoreApplication:
         // A window that cannot show itself cannot take over from a new copy.
         if (IsClosingOrNotStarted() || headless_)
@@ -293,6 +319,14 @@ void TQuorvelMainCore::actExitExecute()
 void TQuorvelMainCore::ServiceStop()
 {
     if (IsClosing())
+        return;
+    forcedClose_ = true;
+    RequestClose();
+}
+
+void TQuorvelMainCore::QueryEndSession()
+{
+    if (IsClosingOrNotStarted() || EntryUnit::IsRunAsService())
         return;
     forcedClose_ = true;
     RequestClose();
@@ -369,23 +403,6 @@ void TQuorvelMainCore::UpdateInventoryAccess()
         AddError(QStringLiteral("Unable to receive inventories on port %1: %2")
                      .arg(settings.Port)
                      .arg(inventoryAccessServer_->errorString()));
-}
-
-void TQuorvelMainCore::Load(const QString &fileName, bool reload)
-{
-    bool isNew = false;
-    TMap *map = MapsUnit::Maps().GetMap(fileName, isNew, true);
-    if (!isNew && reload)
-        map->Reload(true);
-    const bool changed = map != MapsUnit::CurrentMap();
-    MapsUnit::SetCurrentMap(map);
-    // Rules known by address only are looked up on the current map.
-    NotificationUnit::LinkNotifications();
-    currentMap_ = map->FileName;
-    view_->SetMapCaption(currentMap_);
-    // The map now on screen is probed at once.
-    if (changed || reload)
-        cycle_.PingTotally();
 }
 
 void TQuorvelMainCore::Status(const QString &text)

@@ -63,6 +63,9 @@ public:
     void actExitExecute();
     // Service control (signals).
     void ServiceStop();
+    // The desktop session ends: the window closes as if forced, with the
+    // questions about unsaved maps.
+    void QueryEndSession();
     void ServicePause();
     void ServiceContinue();
 
@@ -73,8 +76,33 @@ public:
     // the inventory settings say (at start-up and after the inventory options).
     void UpdateInventoryAccess();
 
-    // Opens a map; reload reads it again when it is open already.
-    void Load(const QString &fileName, bool reload);
+    // Opens a map; reload reads it again when it is open already. False
+    // when the file could not be read: the open maps stay as they were.
+    bool Load(const QString &fileName, bool reload);
+    // Map files, tabs and modes.
+    void SelectMap(TMap *map, bool reload);
+    bool Save();
+    bool SaveAs();
+    bool NewProject();
+    bool Open();
+    // The Close Map and Close All commands, and Close on a map's tab.
+    void actCloseMapExecute();
+    bool actCloseAllMapsExecute();
+    void CloseMapOfTab(int seqNo);
+    // The tab of that map was chosen.
+    void TabChanged(int seqNo);
+    // True when the current map may be left (saved, or its changes given up).
+    bool CheckForSave();
+    // The same for every open map, at the program's close.
+    bool CheckAllToClose();
+    void actViewEditModeExecute();
+    // The open maps' tabs: by caption, letter case ignored.
+    QList<TMapTab> MapTabs() const;
+    // The find command: every match is selected, the first pointed out.
+    TDevice *FindDevice(const QString &text);
+    // The device with that address, on the current map or else the first
+    // other open map holding it; map is set to its map.
+    static TDevice *DeviceByAddress(const QString &address, TMap *&map);
 
     bool Headless() const { return headless_; }
     bool ForcedClose() const { return forcedClose_; }
@@ -105,7 +133,7 @@ public:
 
     // IMainWindow
     void OnGroupOrDeviceChanged() override {}
-    void SuperSelectDevice(TDevice *) override {}
+    void SuperSelectDevice(TDevice *device) override;
     void Status(const QString &text) override;
     void DrawOnBitmap() override {}
     void UpdateActionsState() override {}
@@ -137,6 +165,12 @@ private:
     void SharewickTimerTimer();
     // Stops the timers and waits for the probes handed out (closing).
     void StopWork();
+    void RegisterFile(const TMap &map);
+    void RememberPosition();
+    void UpdateMapsTabs();
+    // The message handlers of the chat program.
+    void SelectChatterMessage(quint64 wParam);
+    qint64 GetInfoByAddressMessage();
 
     // IPingCycleHost
     void CycleStatus(const QString &text) override;
@@ -164,4 +198,6 @@ private:
     bool closeMessageSeen_ = false;
     bool hotKeyRegistered_ = false;
     QString currentMap_;
+    // Maps made by New: they have no file of their own until Save As.
+    QList<int> unnamed_;
 };

@@ -6,9 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QPoint>
+
 class TDevice;
 class TMap;
 class TTrayModel;
+
+// One tab of an open map.
+struct TMapTab {
+    int SeqNo = -1;
+    QString Caption;
+    // 0 plain, 1 edit mode, 2 unsaved changes; plus 3 for the current map.
+    int Picture = 0;
+};
 
 // View work the core hands to the window: the desktop window implements it,
 // headless runs use a view without a window.
@@ -53,4 +64,14 @@ public:
     // A device or one of its extra addresses changed state (or the device
     // had its first result), on any map: a log line where nobody sees a map.
     virtual void DeviceStateChanged(const TDevice &, int) {}
+
+    // The map view: the current map changed (its remembered scroll position
+    // comes with it), the tabs of the open maps, a device to point out.
+    virtual void MapSwitched(const QPoint &) {}
+    virtual QPoint ScrollPosition() const { return {}; }
+    virtual void UpdateMapsTabs(const QList<TMapTab> &) {}
+    virtual void SuperSelectDevice(TDevice *, bool) {}
+    // The mode of the current map (view or edit) and the recent-maps menu.
+    virtual void ShowViewEditMode(bool) {}
+    virtual void UpdateRecentMaps(const QStringList &) {}
 };
