@@ -31,11 +31,6 @@ QString numbered(const QString &prefix, int i)
     return prefix + QString::number(i);
 }
 
-QString numbered(const QString &prefix, int i, int j)
-{
-    return prefix + QString::number(i) + QLatin1Char('_') + QString::number(j);
-}
-
 // "YYYY-MM-DD HH:MM:SS" as the fixed-form reader reads it. A store holds a
 // dozen times per computer, nearly all well formed: those are read here in
 // one step, and only the others go to the reader with its fallbacks to the
@@ -65,20 +60,14 @@ QDateTime readFixedDateTime(const QString &text)
     return StrToDateTimeYMDHMS(text);
 }
 
-// The name of a section header line as the settings format reads it; empty
-// for any other line (an indented header opens a sub-section).
-QStringView sectionHeader(QStringView raw)
-{
-    if (raw.isEmpty() || raw.front() == QLatin1Char(' '))
-        return {};
-    const QStringView line = TrimCtl(raw);
-    if (line.size() < 2 || line.front() != QLatin1Char('[') || line.back() != QLatin1Char(']'))
-        return {};
-    return TrimCtl(line.sliced(1, line.size() - 2));
-}
-
+// The inventory sections, which the inventory reader has read: the record's
+// own sections are all the settings object is needed for, and a computer
+// lists hundreds of programs. [General] stays, for the time older files kept
+// there.
 bool isInventorySection(QStringView name)
 {
+    static constexpr QStringView singles[] = {u"Additional", u"DisplaySettings", u"Processor"};
+    static constexpr QStringView runs[] = {u"HW", u"Drive", u"SW"};
     // Most headers are the store's own ("ICP...", "History..."): one look
     // at the first letter settles them.
     switch (name.front().toLower().unicode()) {
@@ -91,43 +80,16 @@ bool isInventorySection(QStringView name)
     default:
         return false;
     }
-    for (const char *single : {"Additional", "DisplaySettings", "Processor"}) {
-        if (name.compare(QLatin1String(single), Qt::CaseInsensitive) == 0)
+    for (const QStringView single : singles) {
+        if (SameIniName(name, single))
             return true;
     }
-    for (const char *run : {"HW", "Drive", "SW"}) {
-        const QLatin1String prefix(run);
-        if (name.size() > prefix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+    for (const QStringView prefix : runs) {
+        if (name.size() > prefix.size() && SameIniName(name.first(prefix.size()), prefix) &&
             std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) { return c.isDigit(); }))
             return true;
     }
     return false;
-}
-
-// The text less the inventory sections, which the inventory reader has read:
-// the record's own sections are all the settings object is needed for, and
-// a computer lists hundreds of programs.
-QString withoutInventorySections(QStringView text)
-{
-    QString kept;
-    kept.reserve(text.size() / 4);
-    bool skipping = false;
-    const qsizetype n = text.size();
-    for (qsizetype pos = 0; pos < n;) {
-        qsizetype end = pos;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView raw = text.sliced(pos, end - pos);
-        pos = end + (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
-        const QStringView name = sectionHeader(raw);
-        if (!name.isEmpty())
-            skipping = isInventorySection(name);
-        if (!skipping) {
-            kept += raw;
-            kept += QLatin1Char('\n');
-        }
-    }
-    return kept;
 }
 
 // A name refused as a file name may hold anything: show it on one line.
@@ -159,9 +121,46 @@ void saveValues(TMyIniFile &ini, const TICPValues &values, const QString &prefix
     }
 }
 
-void loadValues(TMyIniFile &ini, TICPValues &values, const QString &prefix)
+// Opens the numbered sections of a record's file, "History3" or "ICPUser0_2",
+// each name made in the one buffer: a file has hundreds of them.
+class TNumberedSections {
+public:
+    explicit TNumberedSections(TMyIniFile &ini) : ini_(ini) { name_.reserve(32); }
+
+    // "<prefix><i>", or "<prefix><i>_<j>" when j is given.
+    bool Open(QStringView prefix, int i, int j = -1)
+    {
+        name_.resize(0);
+        name_.append(prefix);
+        appendNumber(i);
+        if (j >= 0) {
+            name_.append(QLatin1Char('_'));
+            appendNumber(j);
+        }
+        return ini_.OpenSection(name_);
+    }
+
+private:
+    void appendNumber(int n)
+    {
+        char16_t digits[10];
+        int count = 0;
+        for (unsigned rest = unsigned(n); count == 0 || rest != 0; rest /= 10)
+            digits[count++] = char16_t(u'0' + rest % 10);
+        while (count > 0)
+            name_.append(QChar(digits[--count]));
+    }
+
+    TMyIniFile &ini_;
+    QString name_;
+};
+
+// The values of the sections "<prefix>0", "<prefix>1", ..., or with owner
+// given "<prefix><owner>_0", "<prefix><owner>_1", ...
+void loadValues(TMyIniFile &ini, TICPValues &values, QStringView prefix, int owner = -1)
 {
-    for (int j = 0; ini.OpenSection(prefix + QString::number(j)); ++j) {
+    TNumberedSections sections(ini);
+    for (int j = 0; owner < 0 ? sections.Open(prefix, j) : sections.Open(prefix, owner, j); ++j) {
         auto v = std::make_unique<TICPValue>();
         v->EditorID = ini.ReadInteger(QStringLiteral("EditorID"), -1);
         v->Value = ini.ReadText(QStringLiteral("Value"), QString());
@@ -199,10 +198,11 @@ void saveHistory(TMyIniFile &ini, TInvHistory &history)
 
 void loadHistory(TMyIniFile &ini, TInvHistory &history)
 {
-    for (int n = 0; ini.OpenSection(numbered(QStringLiteral("History"), n)); ++n) {
+    TNumberedSections sections(ini);
+    for (int n = 0; sections.Open(u"History", n); ++n) {
         auto collection = std::make_unique<TInvEvents>();
         collection->Time = readFixedDateTime(ini.ReadString(QStringLiteral("Time"), QString()));
-        for (int m = 0; ini.OpenSection(numbered(QStringLiteral("History"), n, m)); ++m) {
+        for (int m = 0; sections.Open(u"History", n, m); ++m) {
             auto e = std::make_unique<TInvEvent>();
             e->EventType = quint8(ini.ReadInteger(QStringLiteral("EventType"), 0));
             e->SourceType = quint8(ini.ReadInteger(QStringLiteral("SourceType"), 0));
@@ -357,18 +357,19 @@ void TInventoryData::LoadICP(TMyIniFile &ini)
     if (ini.OpenSection(QStringLiteral("DateTime")))
         CollectionTime = readFixedDateTime(ini.ReadString(QStringLiteral("DateTime"), QString()));
 
-    loadValues(ini, ComputerValues, QStringLiteral("ICPComputer"));
-    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPUser"), i)); ++i) {
+    loadValues(ini, ComputerValues, u"ICPComputer");
+    TNumberedSections sections(ini);
+    for (int i = 0; sections.Open(u"ICPUser", i); ++i) {
         auto user = std::make_unique<TICPValues>();
         user->Name = ini.ReadString(QStringLiteral("Name"), QString());
-        loadValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
+        loadValues(ini, *user, u"ICPUser", i);
         Users.Add(std::move(user));
     }
-    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPRecord"), i)); ++i) {
+    for (int i = 0; sections.Open(u"ICPRecord", i); ++i) {
         auto record = std::make_unique<TICPValues>();
         record->Name = ini.ReadString(QStringLiteral("Name"), QString());
         record->JournalID = ini.ReadInteger(QStringLiteral("JournalID"), -1);
-        loadValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
+        loadValues(ini, *record, u"ICPRecord", i);
         Records.Add(std::move(record));
     }
     loadHistory(ini, History);
@@ -580,7 +581,7 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
     if (!parsed.Inventory)
         return nullptr;
     TMyIniFile ini(path);
-    ini.LoadFromText(withoutInventorySections(text));
+    ini.LoadFromText(text, isInventorySection);
     // The file's name, not what it says, is the computer's identity.
     parsed.Inventory->HostName = hostName;
     auto record = std::make_unique<TInventoryData>();
