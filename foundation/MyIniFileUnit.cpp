@@ -310,19 +310,24 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
     // Values up to this long are numbers and flags more often than not.
     constexpr qsizetype kSharedValueSize = 4;
     TRecentStrings recent;
+    // Files are written in order: sections read from one that come after
+    // all held ones, each after the one before, need no sorting later.
+    bool inOrder = sortedCount_ == sections_.size();
     TIniLineReader lines(text);
     TIniLine line;
-    while (lines.Next(line)) {
+    bool skipping = false;
+    while (skipping ? lines.NextSection(line) : lines.Next(line)) {
         switch (line.Kind) {
         case TIniLine::TKind::Section:
             // A section left out goes with its keys and sub-sections.
-            while (skip && skip(line.Name)) {
-                if (!lines.NextSection(line))
-                    return;
-            }
+            skipping = skip && skip(line.Name);
+            if (skipping)
+                break;
             sections_.push_back(std::make_unique<TSection>(line.Name.toString()));
             section = sections_.back().get();
             target = section;
+            inOrder = inOrder &&
+                      (sections_.size() == 1 || !sectionLess(sections_.back(), sections_[sections_.size() - 2]));
             break;
         case TIniLine::TKind::SubSection:
             if (section) {
@@ -344,6 +349,8 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
             break;
         }
     }
+    if (inOrder)
+        sortedCount_ = sections_.size();
 }
 
 bool TMyIniFile::Save(bool showErrors)

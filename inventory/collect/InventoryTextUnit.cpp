@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <array>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -58,10 +59,9 @@ struct TSlot {
 // a gap; the others are only counted.
 class TNumbered {
 public:
-    // The slot of a number not seen before, valid until the next call;
-    // nullptr for a number seen before, or one that is never read. tooMany
-    // is set, and nothing is added, when the section would be one more than
-    // MaxItems.
+    // The slot of a number not seen before; nullptr for a number seen
+    // before, or one that is never read. tooMany is set, and nothing is
+    // added, when the section would be one more than MaxItems.
     TSlot *Open(int k, bool &tooMany)
     {
         if (k < MaxItems) {
@@ -70,7 +70,7 @@ public:
         } else if (others_.count(k)) {
             return nullptr;
         }
-        if (slots_.size() + others_.size() >= size_t(MaxItems)) {
+        if (count_ + others_.size() >= size_t(MaxItems)) {
             tooMany = true;
             return nullptr;
         }
@@ -80,26 +80,35 @@ public:
         }
         if (size_t(k) >= index_.size())
             index_.resize(size_t(k) + 1, 0);
-        slots_.emplace_back();
-        index_[size_t(k)] = int(slots_.size());
-        return &slots_.back();
+        if (count_ % kBlock == 0)
+            blocks_.push_back(std::make_unique<TSlot[]>(kBlock));
+        index_[size_t(k)] = int(++count_);
+        return slot(count_ - 1);
     }
 
     // How many numbers below MaxItems were seen.
-    size_t Count() const { return slots_.size(); }
+    size_t Count() const { return count_; }
 
     // nullptr when there was no section of that number.
     const TSlot *Find(int k) const
     {
         if (size_t(k) >= index_.size() || index_[size_t(k)] == 0)
             return nullptr;
-        return &slots_[size_t(index_[size_t(k)] - 1)];
+        return slot(size_t(index_[size_t(k)] - 1));
     }
 
 private:
-    // Position in slots_ plus 1 by number, 0 when not seen.
+    // Slots are made in blocks that stay where they are: a text lists
+    // hundreds of programs, and growing one array would copy them again
+    // and again.
+    static constexpr size_t kBlock = 64;
+
+    TSlot *slot(size_t i) const { return &blocks_[i / kBlock][i % kBlock]; }
+
+    // Slot number plus 1 by section number, 0 when not seen.
     std::vector<int> index_;
-    std::vector<TSlot> slots_;
+    std::vector<std::unique_ptr<TSlot[]>> blocks_;
+    size_t count_ = 0;
     std::unordered_set<int> others_;
 };
 

@@ -18,6 +18,9 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +289,133 @@ void exchangeSort(TInventoryDatas &list, std::vector<Key> keys, Before before)
             }
         }
     }
+}
+
+// The text of a store file; false when the name is no file or the file
+// cannot be read. Touches nothing but the file, so any thread may call it.
+bool readStoreFile(const QString &path, QString &text)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = TextCodecUnit::DecodeText(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
+// Reads and decodes a list of store files on worker threads, a few files
+// ahead of the main thread, which takes the texts in order and reads each
+// while the workers fetch the next ones. The texts are values handed over
+// under the lock; the main thread waits for them inside this one call, with
+// no event loop to take queued calls, and the workers never outlive the
+// object: its end stops and joins them.
+class TStoreFileTexts {
+public:
+    explicit TStoreFileTexts(const std::vector<QString> &paths)
+        : paths_(paths), texts_(paths.size())
+    {
+        const size_t workers = std::min(kWorkers, paths_.size());
+        for (size_t i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    TStoreFileTexts(const TStoreFileTexts &) = delete;
+    TStoreFileTexts &operator=(const TStoreFileTexts &) = delete;
+
+    ~TStoreFileTexts()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // The text of file i; false when it could not be read. Files are taken
+    // once each, in order.
+    bool Take(size_t i, QString &text)
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return texts_[i].Done; });
+        text = std::move(texts_[i].Text);
+        const bool read = texts_[i].Read;
+        taken_ = i + 1;
+        // Workers are woken when half the files ahead are taken, not for
+        // each one: a wake-up costs more than reading a file.
+        const bool wake = next_ + kAhead / 2 <= taken_ + kAhead;
+        lock.unlock();
+        if (wake)
+            room_.notify_all();
+        return read;
+    }
+
+private:
+    // Two workers keep ahead of the main thread, which spends far longer on
+    // a text than on reading it; the texts waiting stay few.
+    static constexpr size_t kWorkers = 2;
+    static constexpr size_t kAhead = 16;
+
+    struct TText {
+        bool Done = false;
+        bool Read = false;
+        QString Text;
+    };
+
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            room_.wait(lock, [&] { return stop_ || next_ >= paths_.size() || next_ < taken_ + kAhead; });
+            if (stop_ || next_ >= paths_.size())
+                return;
+            const size_t i = next_++;
+            lock.unlock();
+            QString text;
+            const bool read = readStoreFile(paths_[i], text);
+            lock.lock();
+            texts_[i].Read = read;
+            texts_[i].Text = std::move(text);
+            texts_[i].Done = true;
+            done_.notify_one();
+        }
+    }
+
+    const std::vector<QString> paths_;
+    std::vector<TText> texts_;
+    std::mutex mutex_;
+    // A text is done; the main thread waits for it.
+    std::condition_variable done_;
+    // The main thread took a text, or the workers are to stop.
+    std::condition_variable room_;
+    size_t next_ = 0;
+    size_t taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// A record of the host from the text of its store file; nullptr when the
+// text names no computer.
+std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QString &path, const QString &text)
+{
+    // The inventory sections are read as inventory text, the rest by the
+    // settings object. The file's own text reads exactly as the settings
+    // object would render it back (both take the first section of a name,
+    // skip the same lines and trim alike), and a store of thousands of
+    // computers is loaded before every report.
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
+    if (!parsed.Inventory)
+        return nullptr;
+    TMyIniFile ini(path);
+    ini.LoadFromText(text, isInventorySection);
+    // The file's name, not what it says, is the computer's identity.
+    parsed.Inventory->HostName = hostName;
+    auto record = std::make_unique<TInventoryData>();
+    record->AssignInventory(std::move(parsed.Inventory));
+    record->LoadICP(ini);
+    return record;
 }
 
 } // namespace
@@ -564,30 +694,10 @@ QString HostFileName(const QString &hostName)
 std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
 {
     const QString path = HostFileName(hostName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QString text;
+    if (path.isEmpty() || !readStoreFile(path, text))
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QString text = TextCodecUnit::DecodeText(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        return nullptr;
-    // The inventory sections are read as inventory text, the rest by the
-    // settings object. The file's own text reads exactly as the settings
-    // object would render it back (both take the first section of a name,
-    // skip the same lines and trim alike), and a store of thousands of
-    // computers is loaded before every report.
-    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
-    if (!parsed.Inventory)
-        return nullptr;
-    TMyIniFile ini(path);
-    ini.LoadFromText(text, isInventorySection);
-    // The file's name, not what it says, is the computer's identity.
-    parsed.Inventory->HostName = hostName;
-    auto record = std::make_unique<TInventoryData>();
-    record->AssignInventory(std::move(parsed.Inventory));
-    record->LoadICP(ini);
-    return record;
+    return recordFromText(hostName, path, text);
 }
 
 void LoadInventoryDatas()
@@ -609,12 +719,23 @@ void LoadInventoryDatas()
     QSet<QString> inMemory;
     for (const TInventoryData *d : datas)
         inMemory.insert(d->HostName());
+    // No two names are of one host, so no record added below is of a name
+    // still to come.
+    std::vector<QString> hostNames;
+    std::vector<QString> paths;
     for (const QString &name : names) {
         const QString hostName = name.left(name.size() - kIni.size());
-        if (inMemory.contains(hostName))
+        const QString path = inMemory.contains(hostName) ? QString() : HostFileName(hostName);
+        if (path.isEmpty())
             continue;
-        if (TInventoryData *d = datas.Add(LoadInventoryData(hostName)))
-            inMemory.insert(d->HostName());
+        hostNames.push_back(hostName);
+        paths.push_back(path);
+    }
+    TStoreFileTexts texts(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        QString text;
+        if (texts.Take(i, text))
+            datas.Add(recordFromText(hostNames[i], paths[i], text));
     }
 }
 

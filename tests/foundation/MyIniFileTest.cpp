@@ -839,3 +839,30 @@ TEST(MyIniFile, LoadingCanLeaveSectionsOut)
     EXPECT_EQ(all.SaveToText(), fromText(text).SaveToText());
     EXPECT_EQ(sectionNames(all), QStringList({"Keep", "keep", "Skip", "skip2"}));
 }
+
+// Text read in order joins the held sections as sorting would place it:
+// behind equal names already held, or sorted in where it does not follow.
+TEST(MyIniFile, TextReadInOrderKeepsTheSectionOrder)
+{
+    struct Row {
+        QStringList held;
+        QString text;
+        QStringList order;
+    };
+    const Row rows[] = {
+        {{}, "[a]\r\n[B]\r\n[b]\r\n[c]\r\n", {"a", "B", "b", "c"}},
+        {{"b"}, "[B]\r\n[c]\r\n", {"b", "B", "c"}},
+        {{"m"}, "[a]\r\n[z]\r\n", {"a", "m", "z"}},
+        {{"a", "c"}, "[b]\r\n", {"a", "b", "c"}},
+        {{}, "[b]\r\n[a]\r\n[B]\r\n", {"a", "b", "B"}},
+    };
+    for (const Row &r : rows) {
+        TMyIniFile ini(QString{});
+        for (const QString &name : r.held)
+            ini.AddSection(name);
+        ini.LoadFromText(r.text);
+        EXPECT_EQ(sectionNames(ini), r.order) << r.text.toStdString();
+        for (const QString &name : r.order)
+            EXPECT_NE(ini.FindSection(name), nullptr) << name.toStdString();
+    }
+}
