@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,79 @@ bool nameLess(QStringView a, QStringView b)
     // Equal units before any difference fold alike, whatever they are.
     return a.size() < b.size();
 }
+
+// TrimCtl, with no call for the usual text that has nothing to trim.
+QStringView trimmedCtl(QStringView s)
+{
+    return s.isEmpty() || (s.front().unicode() > 32 && s.back().unicode() > 32) ? s : TrimCtl(s);
+}
+
+// Where the line that starts at from ends: the first CR or LF, else n.
+qsizetype lineEnd(const char16_t *s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+    // Four units at a time: the word test finds whether any of them is below
+    // 14 (CR is 13, LF 10), and only such words are looked at one by one.
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, s + i, sizeof word);
+        if (((word - 0x000E000E000E000EULL) & ~word & 0x8000800080008000ULL) == 0)
+            continue;
+        for (qsizetype j = i; j < i + 4; ++j) {
+            if (s[j] == u'\r' || s[j] == u'\n')
+                return j;
+        }
+    }
+    for (; i < n; ++i) {
+        if (s[i] == u'\r' || s[i] == u'\n')
+            return i;
+    }
+    return n;
+}
+
+// Takes one line of settings text apart; false when it is no line.
+bool takeApart(QStringView raw, TIniLine &line)
+{
+    if (raw.isEmpty())
+        return false;
+    // Only a blank marks an indented line; a tab does not.
+    const bool indented = raw.front() == u' ';
+    const QStringView text = trimmedCtl(raw);
+    if (text.size() < 2)
+        return false;
+    if (text.front() == u'[' && text.back() == u']') {
+        line.Kind = indented ? TIniLine::TKind::SubSection : TIniLine::TKind::Section;
+        line.Name = trimmedCtl(text.sliced(1, text.size() - 2));
+        line.Value = QStringView();
+        return !line.Name.isEmpty();
+    }
+    const char16_t *eq = std::char_traits<char16_t>::find(text.utf16(), size_t(text.size()), u'=');
+    if (!eq)
+        return false;
+    const qsizetype at = eq - text.utf16();
+    line.Kind = TIniLine::TKind::Entry;
+    line.Name = trimmedCtl(text.first(at));
+    line.Value = text.sliced(at + 1);
+    return !line.Name.isEmpty();
+}
+
+// Keys, and many short values, repeat from section to section: the strings
+// last made are kept and shared instead of being made again for each entry.
+class TRecentStrings {
+public:
+    // text must not be empty.
+    QString Get(QStringView text)
+    {
+        QString &slot = strings_[(size_t(text.size()) * 7 + text.front().unicode() + text.back().unicode() * 3) %
+                                 strings_.size()];
+        if (QStringView(slot) != text)
+            slot = text.toString();
+        return slot;
+    }
+
+private:
+    std::array<QString, 61> strings_;
+};
 
 bool sectionLess(const std::unique_ptr<TSection> &a, const std::unique_ptr<TSection> &b)
 {
@@ -101,12 +177,69 @@ bool normalizeEntries(std::vector<TIniEntry> &entries)
 
 } // namespace
 
+// -------------------------------------------------------------- reading text
+
+bool SameIniName(QStringView a, QStringView b)
+{
+    // Qt folds the case of one UTF-16 unit at a time, so texts of two
+    // lengths are never equal.
+    if (a.size() != b.size())
+        return false;
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t c = x[i];
+        char16_t d = y[i];
+        if (c == d)
+            continue;
+        // Folding takes some other characters to ASCII (the Kelvin sign to
+        // "k"): the first pair that is not plain ASCII goes to Qt whole.
+        if (c >= 0x80 || d >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (d >= 'A' && d <= 'Z')
+            d += 'a' - 'A';
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
+bool TIniLineReader::Next(TIniLine &line)
+{
+    return next(line, false);
+}
+
+bool TIniLineReader::NextSection(TIniLine &line)
+{
+    return next(line, true);
+}
+
+bool TIniLineReader::next(TIniLine &line, bool sectionsOnly)
+{
+    const char16_t *s = text_.utf16();
+    const qsizetype n = text_.size();
+    while (next_ < n) {
+        const qsizetype start = next_;
+        const qsizetype end = lineEnd(s, start, n);
+        next_ = end + (end + 1 < n && s[end] == u'\r' && s[end + 1] == u'\n' ? 2 : 1);
+        // An indented line is never a section header.
+        if (sectionsOnly && (end == start || s[start] == u' '))
+            continue;
+        if (takeApart(QStringView(s + start, end - start), line) &&
+            (!sectionsOnly || line.Kind == TIniLine::TKind::Section))
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- key lists
 
 int TKeyList::IndexOf(const QString &key) const
 {
     for (size_t i = 0; i < Entries.size(); ++i) {
-        if (Entries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+        if (SameIniName(Entries[i].Key, key))
             return int(i);
     }
     return -1;
@@ -152,7 +285,7 @@ QString TKeyReader::ReadStringAt(const QString &key, int position) const
 TSubSection *TSection::FindSubSection(const QString &name) const
 {
     for (const auto &sub : SubSections) {
-        if (sub->Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameIniName(sub->Name, name))
             return sub.get();
     }
     return nullptr;
@@ -176,41 +309,57 @@ bool TMyIniFile::Load()
 
 void TMyIniFile::LoadFromText(const QString &text)
 {
+    LoadFromText(text, nullptr);
+}
+
+void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
+{
     TSection *section = nullptr;
     TKeyList *target = nullptr; // the current sub-section, else the section
-
-    for (const QString &raw : SplitLines(text)) {
-        if (raw.isEmpty())
-            continue;
-        // Only a blank marks an indented line; a tab does not.
-        const bool indented = raw[0] == QLatin1Char(' ');
-        const QString line = TrimCtl(raw);
-        if (line.size() < 2)
-            continue;
-
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = TrimCtl(line.mid(1, line.size() - 2));
-            if (name.isEmpty())
-                continue;
-            if (!indented) {
-                sections_.push_back(std::make_unique<TSection>(name));
-                section = sections_.back().get();
-                target = section;
-            } else if (section) {
-                section->SubSections.push_back(std::make_unique<TSubSection>(name));
+    // Values up to this long are numbers and flags more often than not.
+    constexpr qsizetype kSharedValueSize = 4;
+    TRecentStrings recent;
+    // Files are written in order: sections read from one that come after
+    // all held ones, each after the one before, need no sorting later.
+    bool inOrder = sortedCount_ == sections_.size();
+    TIniLineReader lines(text);
+    TIniLine line;
+    bool skipping = false;
+    while (skipping ? lines.NextSection(line) : lines.Next(line)) {
+        switch (line.Kind) {
+        case TIniLine::TKind::Section:
+            // A section left out goes with its keys and sub-sections.
+            skipping = skip && skip(line.Name);
+            if (skipping)
+                break;
+            sections_.push_back(std::make_unique<TSection>(line.Name.toString()));
+            section = sections_.back().get();
+            target = section;
+            inOrder = inOrder &&
+                      (sections_.size() == 1 || !sectionLess(sections_.back(), sections_[sections_.size() - 2]));
+            break;
+        case TIniLine::TKind::SubSection:
+            if (section) {
+                section->SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
                 target = section->SubSections.back().get();
             }
-            continue;
+            break;
+        case TIniLine::TKind::Entry:
+            if (!target)
+                break;
+            // Most sections hold a few keys: room for four at once saves
+            // growing one at a time.
+            if (target->Entries.capacity() == 0)
+                target->Entries.reserve(4);
+            target->Entries.push_back({recent.Get(line.Name),
+                                       !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
+                                           ? recent.Get(line.Value)
+                                           : line.Value.toString()});
+            break;
         }
-
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || !target)
-            continue;
-        const QString key = TrimCtl(line.left(eq));
-        if (key.isEmpty())
-            continue;
-        target->Entries.push_back({key, line.mid(eq + 1)});
     }
+    if (inOrder)
+        sortedCount_ = sections_.size();
 }
 
 bool TMyIniFile::Save(bool showErrors)
@@ -390,7 +539,7 @@ TSection *TMyIniFile::FindSection(const QString &name) const
     sortSections();
     auto at = std::lower_bound(sections_.begin(), sections_.end(), name,
                                [](const std::unique_ptr<TSection> &s, const QString &n) { return nameLess(s->Name, n); });
-    if (at == sections_.end() || QString::compare((*at)->Name, name, Qt::CaseInsensitive) != 0)
+    if (at == sections_.end() || !SameIniName((*at)->Name, name))
         return nullptr;
     return at->get();
 }

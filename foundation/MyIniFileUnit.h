@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,42 @@
 struct TIniEntry {
     QString Key;
     QString Value;
+};
+
+// QString::compare(a, b, Qt::CaseInsensitive) == 0, as names and keys are
+// matched; plain ASCII is compared without Qt's case folding.
+bool SameIniName(QStringView a, QStringView b);
+
+// One line of settings text as the reader takes it apart, pointing into the
+// text. Lines are trimmed of the characters below 33 but 31; a "[name]" line
+// opens a section, or a sub-section when it is indented by a blank (a tab
+// does not count); a line with an "=" is an entry whose key is trimmed and
+// whose value is the rest of the line. Anything else, an empty name and an
+// empty key are no line at all.
+struct TIniLine {
+    enum class TKind { Section, SubSection, Entry };
+    TKind Kind = TKind::Entry;
+    // The name of a section or sub-section, or the key of an entry.
+    QStringView Name;
+    QStringView Value;
+};
+
+// Gives the lines of settings text one at a time; a line ends at CR, LF or
+// CR LF. The text must stay as it is while the reader and its lines live.
+class TIniLineReader {
+public:
+    explicit TIniLineReader(QStringView text) : text_(text) {}
+
+    // The next line that is one; false at the end of the text.
+    bool Next(TIniLine &line);
+    // The same, passing over every line but section headers.
+    bool NextSection(TIniLine &line);
+
+private:
+    bool next(TIniLine &line, bool sectionsOnly);
+
+    QStringView text_;
+    qsizetype next_ = 0;
 };
 
 // Keys in the order read or written; lookups are linear and case-insensitive.
@@ -101,6 +138,9 @@ public:
     // when it could not be read; the object then gains nothing.
     bool Load();
     void LoadFromText(const QString &text);
+    // The same, leaving out every section (with its keys and sub-sections)
+    // whose name skip says so of; skip may be null.
+    void LoadFromText(QStringView text, bool (*skip)(QStringView name));
     bool Save(bool showErrors = false);
     QString SaveToText() const;
     // Gives the held sections_ the form reading SaveToText() back would give

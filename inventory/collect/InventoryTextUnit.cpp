@@ -2,11 +2,15 @@
 
 #include "ColorUnit.h"
 #include "DeviceClassUnit.h"
+#include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "TextCodecUnit.h"
 
+#include <QHash>
 #include <array>
-#include <unordered_map>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 namespace InventoryTextUnit {
 
@@ -14,59 +18,111 @@ namespace {
 
 // The keys a section is read for; a slot keeps the first value of each.
 constexpr int MaxSlotKeys = 6;
-using TKeyNames = std::array<QLatin1StringView, MaxSlotKeys>;
+using TKeyNames = std::array<QStringView, MaxSlotKeys>;
 
 constexpr TKeyNames g_generalKeys = {
-    QLatin1StringView("UserName"),    QLatin1StringView("HostName"),
-    QLatin1StringView("IPAddresses"), QLatin1StringView("MACAddresses"),
-    QLatin1StringView("WindowsName"), QLatin1StringView("WindowsSP")};
+    QStringView(u"UserName"),    QStringView(u"HostName"),
+    QStringView(u"IPAddresses"), QStringView(u"MACAddresses"),
+    QStringView(u"WindowsName"), QStringView(u"WindowsSP")};
 enum { GenUserName, GenHostName, GenIPAddresses, GenMACAddresses, GenWindowsName, GenWindowsSP };
 
-constexpr TKeyNames g_hwKeys = {QLatin1StringView("Class"), QLatin1StringView("Name")};
+constexpr TKeyNames g_hwKeys = {QStringView(u"Class"), QStringView(u"Name")};
 enum { HwClass, HwName };
 
 constexpr TKeyNames g_driveKeys = {
-    QLatin1StringView("Drive"), QLatin1StringView("Type"),       QLatin1StringView("Size"),
-    QLatin1StringView("Free"),  QLatin1StringView("Compressed"), QLatin1StringView("FileSystem")};
+    QStringView(u"Drive"), QStringView(u"Type"),       QStringView(u"Size"),
+    QStringView(u"Free"),  QStringView(u"Compressed"), QStringView(u"FileSystem")};
 enum { DrvDrive, DrvType, DrvSize, DrvFree, DrvCompressed, DrvFileSystem };
 
-constexpr TKeyNames g_swKeys = {QLatin1StringView("Name"), QLatin1StringView("Version"),
-                                QLatin1StringView("Developer"), QLatin1StringView("HomePage")};
+constexpr TKeyNames g_swKeys = {QStringView(u"Name"), QStringView(u"Version"),
+                                QStringView(u"Developer"), QStringView(u"HomePage")};
 enum { SwName, SwVersion, SwDeveloper, SwHomePage };
 
-constexpr TKeyNames g_displayKeys = {QLatin1StringView("Width"), QLatin1StringView("Height"),
-                                     QLatin1StringView("BitsPerPixel"),
-                                     QLatin1StringView("Frequency")};
+constexpr TKeyNames g_displayKeys = {QStringView(u"Width"), QStringView(u"Height"),
+                                     QStringView(u"BitsPerPixel"),
+                                     QStringView(u"Frequency")};
 enum { DispWidth, DispHeight, DispBitsPerPixel, DispFrequency };
 
-constexpr TKeyNames g_processorKeys = {QLatin1StringView("Name"), QLatin1StringView("Serial"),
-                                       QLatin1StringView("Speed"), QLatin1StringView("Count")};
+constexpr TKeyNames g_processorKeys = {QStringView(u"Name"), QStringView(u"Serial"),
+                                       QStringView(u"Speed"), QStringView(u"Count")};
 enum { ProcName, ProcSerial, ProcSpeed, ProcCount };
 
+// Values point into the text, which outlives the reader: only what is kept
+// becomes a string of its own.
 struct TSlot {
-    std::array<QString, MaxSlotKeys> Values;
+    std::array<QStringView, MaxSlotKeys> Values;
     quint8 Found = 0;
 };
 
-// Numbered sections by number; the first section of a number counts.
-using TNumbered = std::unordered_map<int, TSlot>;
+// Numbered sections by number; the first section of a number counts. Only
+// numbers below MaxItems can be read, as the numbers read run from 0 without
+// a gap; the others are only counted.
+class TNumbered {
+public:
+    // The slot of a number not seen before; nullptr for a number seen
+    // before, or one that is never read. tooMany is set, and nothing is
+    // added, when the section would be one more than MaxItems.
+    TSlot *Open(int k, bool &tooMany)
+    {
+        if (k < MaxItems) {
+            if (size_t(k) < index_.size() && index_[size_t(k)] != 0)
+                return nullptr;
+        } else if (others_.count(k)) {
+            return nullptr;
+        }
+        if (count_ + others_.size() >= size_t(MaxItems)) {
+            tooMany = true;
+            return nullptr;
+        }
+        if (k >= MaxItems) {
+            others_.insert(k);
+            return nullptr;
+        }
+        if (size_t(k) >= index_.size())
+            index_.resize(size_t(k) + 1, 0);
+        if (count_ % kBlock == 0)
+            blocks_.push_back(std::make_unique<TSlot[]>(kBlock));
+        index_[size_t(k)] = int(++count_);
+        return slot(count_ - 1);
+    }
 
-bool sameText(QStringView a, QLatin1StringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+    // How many numbers below MaxItems were seen.
+    size_t Count() const { return count_; }
+
+    // nullptr when there was no section of that number.
+    const TSlot *Find(int k) const
+    {
+        if (size_t(k) >= index_.size() || index_[size_t(k)] == 0)
+            return nullptr;
+        return slot(size_t(index_[size_t(k)] - 1));
+    }
+
+private:
+    // Slots are made in blocks that stay where they are: a text lists
+    // hundreds of programs, and growing one array would copy them again
+    // and again.
+    static constexpr size_t kBlock = 64;
+
+    TSlot *slot(size_t i) const { return &blocks_[i / kBlock][i % kBlock]; }
+
+    // Slot number plus 1 by section number, 0 when not seen.
+    std::vector<int> index_;
+    std::vector<std::unique_ptr<TSlot[]>> blocks_;
+    size_t count_ = 0;
+    std::unordered_set<int> others_;
+};
 
 // A settings integer (decimal or "$" hexadecimal, 32-bit); 0 when not one.
-qint32 toInt(const QString &text)
+qint32 toInt(QStringView text)
 {
     int n = 0;
-    return TryStrToInt(text, n) ? n : 0;
+    return TryStrToInt(text.toString(), n) ? n : 0;
 }
 
 // Byte counts are decimal; a negative number, an overflow or anything else
 // is not a count and reads as 0, so that what is read is always written back
 // the same way.
-quint64 toCount(const QString &text)
+quint64 toCount(QStringView text)
 {
     bool ok = false;
     const quint64 n = text.toULongLong(&ok, 10);
@@ -76,10 +132,10 @@ quint64 toCount(const QString &text)
 // "HW12" -> 12 for the prefix "HW" (ignoring case), as the name "HW" + k in
 // decimal is looked up; -1 for any other name. Numbers of ten digits and
 // more are never reached: that many sections exceed MaxItems first.
-int sectionNumber(QStringView name, QLatin1StringView prefix)
+int sectionNumber(QStringView name, QStringView prefix)
 {
     const qsizetype digits = name.size() - prefix.size();
-    if (digits < 1 || digits > 9 || !sameText(name.first(prefix.size()), prefix))
+    if (digits < 1 || digits > 9 || !SameIniName(name.first(prefix.size()), prefix))
         return -1;
     const QStringView number = name.sliced(prefix.size());
     if (number.size() > 1 && number[0] == QLatin1Char('0'))
@@ -120,17 +176,12 @@ class TReader {
 public:
     TParseResult Read(QStringView text)
     {
-        qsizetype pos = 0;
-        const qsizetype n = text.size();
-        while (pos < n && error_ == TParseError::None) {
-            qsizetype end = pos;
-            while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-                ++end;
-            line(text.sliced(pos, end - pos));
-            pos = end + 1;
-            if (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
-                ++pos;
-        }
+        TIniLineReader lines(text);
+        TIniLine l;
+        // Outside the sections read only the next section header matters.
+        while (error_ == TParseError::None &&
+               (target_ == TTarget::None || target_ == TTarget::Ignored ? lines.NextSection(l) : lines.Next(l)))
+            line(l);
         if (error_ != TParseError::None)
             return failure(error_);
         return build();
@@ -139,48 +190,34 @@ public:
 private:
     enum class TTarget { None, Ignored, Slot, Additional };
 
-    void line(QStringView raw)
+    void line(const TIniLine &l)
     {
-        if (raw.isEmpty())
+        switch (l.Kind) {
+        case TIniLine::TKind::Section:
+            openSection(l.Name);
             return;
-        // Only a blank marks an indented line; a tab does not.
-        const bool indented = raw[0] == QLatin1Char(' ');
-        const QStringView text = TrimCtl(raw);
-        if (text.size() < 2)
+        case TIniLine::TKind::SubSection:
+            if (target_ != TTarget::None)
+                target_ = TTarget::Ignored; // its keys are not the section's
             return;
-
-        if (text.front() == QLatin1Char('[') && text.back() == QLatin1Char(']')) {
-            const QStringView name = TrimCtl(text.sliced(1, text.size() - 2));
-            if (name.isEmpty())
-                return;
-            if (!indented)
-                openSection(name);
-            else if (target_ != TTarget::None)
-                target_ = TTarget::Ignored; // a sub-section: its keys are not the section's
-            return;
+        case TIniLine::TKind::Entry:
+            break;
         }
-
-        const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq < 0 || target_ == TTarget::None || target_ == TTarget::Ignored)
+        if (target_ == TTarget::None || target_ == TTarget::Ignored)
             return;
-        const QStringView key = TrimCtl(text.first(eq));
-        if (key.isEmpty())
-            return;
-        const QStringView value = text.sliced(eq + 1);
-
         if (target_ == TTarget::Additional) {
             if (additionalNames_.size() >= MaxItems) {
                 error_ = TParseError::TooManyItems;
                 return;
             }
-            additionalNames_.append(key.toString());
-            additionalValues_.append(value.toString());
+            additionalNames_.append(l.Name.toString());
+            additionalValues_.append(l.Value.toString());
             return;
         }
         for (int i = 0; i < MaxSlotKeys && !(*keys_)[size_t(i)].isEmpty(); ++i) {
-            if (sameText(key, (*keys_)[size_t(i)])) {
+            if (SameIniName(l.Name, (*keys_)[size_t(i)])) {
                 if (!(slot_->Found & (1u << i))) {
-                    slot_->Values[size_t(i)] = value.toString();
+                    slot_->Values[size_t(i)] = l.Value;
                     slot_->Found |= quint8(1u << i);
                 }
                 return;
@@ -191,22 +228,22 @@ private:
     void openSection(QStringView name)
     {
         target_ = TTarget::Ignored;
-        if (sameText(name, QLatin1StringView("General")))
+        if (SameIniName(name, u"General"))
             openSingle(hasGeneral_, general_, g_generalKeys);
-        else if (sameText(name, QLatin1StringView("DisplaySettings")))
+        else if (SameIniName(name, u"DisplaySettings"))
             openSingle(hasDisplay_, display_, g_displayKeys);
-        else if (sameText(name, QLatin1StringView("Processor")))
+        else if (SameIniName(name, u"Processor"))
             openSingle(hasProcessor_, processor_, g_processorKeys);
-        else if (sameText(name, QLatin1StringView("Additional"))) {
+        else if (SameIniName(name, u"Additional")) {
             if (!hasAdditional_) {
                 hasAdditional_ = true;
                 target_ = TTarget::Additional;
             }
-        } else if (int k = sectionNumber(name, QLatin1StringView("HW")); k >= 0)
+        } else if (int k = sectionNumber(name, u"HW"); k >= 0)
             openNumbered(hw_, k, g_hwKeys);
-        else if (int k = sectionNumber(name, QLatin1StringView("Drive")); k >= 0)
+        else if (int k = sectionNumber(name, u"Drive"); k >= 0)
             openNumbered(drives_, k, g_driveKeys);
-        else if (int k = sectionNumber(name, QLatin1StringView("SW")); k >= 0)
+        else if (int k = sectionNumber(name, u"SW"); k >= 0)
             openNumbered(software_, k, g_swKeys);
     }
 
@@ -220,14 +257,11 @@ private:
 
     void openNumbered(TNumbered &sections, int k, const TKeyNames &keys)
     {
-        if (sections.count(k))
-            return;
-        if (sections.size() >= size_t(MaxItems)) {
+        bool tooMany = false;
+        if (TSlot *slot = sections.Open(k, tooMany))
+            useSlot(*slot, keys);
+        else if (tooMany)
             error_ = TParseError::TooManyItems;
-            return;
-        }
-        // Elements of an unordered map stay where they are as it grows.
-        useSlot(sections[k], keys);
     }
 
     void useSlot(TSlot &slot, const TKeyNames &keys)
@@ -242,51 +276,47 @@ private:
         if (!hasGeneral_ || general_.Values[GenHostName].isEmpty())
             return failure(TParseError::NoHostName);
         auto inv = std::make_unique<TInventory>();
-        inv->UserName = general_.Values[GenUserName];
-        inv->HostName = general_.Values[GenHostName];
-        inv->IPAddresses = general_.Values[GenIPAddresses];
-        inv->MACAddresses = general_.Values[GenMACAddresses];
-        inv->WindowsName = general_.Values[GenWindowsName];
-        inv->WindowsSP = general_.Values[GenWindowsSP];
+        inv->UserName = general_.Values[GenUserName].toString();
+        inv->HostName = general_.Values[GenHostName].toString();
+        inv->IPAddresses = general_.Values[GenIPAddresses].toString();
+        inv->MACAddresses = general_.Values[GenMACAddresses].toString();
+        inv->WindowsName = general_.Values[GenWindowsName].toString();
+        inv->WindowsSP = general_.Values[GenWindowsSP].toString();
 
-        for (int k = 0;; ++k) {
-            const auto at = hw_.find(k);
-            if (at == hw_.end())
-                break;
-            const TSlot &s = at->second;
-            TDeviceClass *deviceClass = DeviceClassUnit::FindDeviceClass(s.Values[HwClass]);
-            if (!deviceClass || s.Values[HwName].isEmpty())
+        // Texts name a few classes for many devices: each name is looked up once.
+        QHash<QStringView, TDeviceClass *> classes;
+        for (int k = 0; const TSlot *s = hw_.Find(k); ++k) {
+            if (s->Values[HwName].isEmpty())
                 continue;
-            inv->GetDevicesOfClass(deviceClass, true)->Devices.append(s.Values[HwName]);
+            auto known = classes.constFind(s->Values[HwClass]);
+            if (known == classes.cend()) {
+                known = classes.insert(s->Values[HwClass],
+                                       DeviceClassUnit::FindDeviceClass(s->Values[HwClass].toString()));
+            }
+            if (*known)
+                inv->GetDevicesOfClass(*known, true)->Devices.append(s->Values[HwName].toString());
         }
 
-        for (int i = 0;; ++i) {
-            const auto at = drives_.find(i);
-            if (at == drives_.end())
-                break;
-            const TSlot &s = at->second;
-            const qint32 type = InventoryRecordUnit::GetDriveTypeByName(s.Values[DrvType]);
-            if (s.Values[DrvDrive].size() != 1 || type == 0)
+        for (int i = 0; const TSlot *s = drives_.Find(i); ++i) {
+            const qint32 type = InventoryRecordUnit::GetDriveTypeByName(s->Values[DrvType].toString());
+            if (s->Values[DrvDrive].size() != 1 || type == 0)
                 continue;
             TDriveRecord d;
-            d.Letter = s.Values[DrvDrive].at(0);
+            d.Letter = s->Values[DrvDrive].at(0);
             d.DriveType = type;
-            d.Size = toCount(s.Values[DrvSize]);
-            d.Free = toCount(s.Values[DrvFree]);
-            d.Compressed = s.Values[DrvCompressed] == QLatin1String("1");
-            d.FileSystem = s.Values[DrvFileSystem];
+            d.Size = toCount(s->Values[DrvSize]);
+            d.Free = toCount(s->Values[DrvFree]);
+            d.Compressed = s->Values[DrvCompressed] == u"1";
+            d.FileSystem = s->Values[DrvFileSystem].toString();
             inv->Drives.push_back(d);
         }
 
-        for (int i = 0;; ++i) {
-            const auto at = software_.find(i);
-            if (at == software_.end())
-                break;
-            const TSlot &s = at->second;
-            if (s.Values[SwName].isEmpty())
+        inv->Software.reserve(software_.Count());
+        for (int i = 0; const TSlot *s = software_.Find(i); ++i) {
+            if (s->Values[SwName].isEmpty())
                 continue;
-            inv->Software.push_back({s.Values[SwName], s.Values[SwVersion], s.Values[SwDeveloper],
-                                     s.Values[SwHomePage]});
+            inv->Software.push_back({s->Values[SwName].toString(), s->Values[SwVersion].toString(),
+                                     s->Values[SwDeveloper].toString(), s->Values[SwHomePage].toString()});
         }
 
         inv->AdditionalNames = additionalNames_;
@@ -302,8 +332,8 @@ private:
 
         inv->HasProcessor = hasProcessor_;
         if (hasProcessor_) {
-            inv->Name = processor_.Values[ProcName];
-            inv->Serial = processor_.Values[ProcSerial];
+            inv->Name = processor_.Values[ProcName].toString();
+            inv->Serial = processor_.Values[ProcSerial].toString();
             inv->Speed = toInt(processor_.Values[ProcSpeed]);
             inv->Count = toInt(processor_.Values[ProcCount]);
             inv->ShowName = !inv->Name.isEmpty();

@@ -18,6 +18,9 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,11 +32,6 @@ const QString kIni = QStringLiteral(".ini");
 QString numbered(const QString &prefix, int i)
 {
     return prefix + QString::number(i);
-}
-
-QString numbered(const QString &prefix, int i, int j)
-{
-    return prefix + QString::number(i) + QLatin1Char('_') + QString::number(j);
 }
 
 // "YYYY-MM-DD HH:MM:SS" as the fixed-form reader reads it. A store holds a
@@ -65,20 +63,14 @@ QDateTime readFixedDateTime(const QString &text)
     return StrToDateTimeYMDHMS(text);
 }
 
-// The name of a section header line as the settings format reads it; empty
-// for any other line (an indented header opens a sub-section).
-QStringView sectionHeader(QStringView raw)
-{
-    if (raw.isEmpty() || raw.front() == QLatin1Char(' '))
-        return {};
-    const QStringView line = TrimCtl(raw);
-    if (line.size() < 2 || line.front() != QLatin1Char('[') || line.back() != QLatin1Char(']'))
-        return {};
-    return TrimCtl(line.sliced(1, line.size() - 2));
-}
-
+// The inventory sections, which the inventory reader has read: the record's
+// own sections are all the settings object is needed for, and a computer
+// lists hundreds of programs. [General] stays, for the time older files kept
+// there.
 bool isInventorySection(QStringView name)
 {
+    static constexpr QStringView singles[] = {u"Additional", u"DisplaySettings", u"Processor"};
+    static constexpr QStringView runs[] = {u"HW", u"Drive", u"SW"};
     // Most headers are the store's own ("ICP...", "History..."): one look
     // at the first letter settles them.
     switch (name.front().toLower().unicode()) {
@@ -91,43 +83,16 @@ bool isInventorySection(QStringView name)
     default:
         return false;
     }
-    for (const char *single : {"Additional", "DisplaySettings", "Processor"}) {
-        if (name.compare(QLatin1String(single), Qt::CaseInsensitive) == 0)
+    for (const QStringView single : singles) {
+        if (SameIniName(name, single))
             return true;
     }
-    for (const char *run : {"HW", "Drive", "SW"}) {
-        const QLatin1String prefix(run);
-        if (name.size() > prefix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+    for (const QStringView prefix : runs) {
+        if (name.size() > prefix.size() && SameIniName(name.first(prefix.size()), prefix) &&
             std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) { return c.isDigit(); }))
             return true;
     }
     return false;
-}
-
-// The text less the inventory sections, which the inventory reader has read:
-// the record's own sections are all the settings object is needed for, and
-// a computer lists hundreds of programs.
-QString withoutInventorySections(QStringView text)
-{
-    QString kept;
-    kept.reserve(text.size() / 4);
-    bool skipping = false;
-    const qsizetype n = text.size();
-    for (qsizetype pos = 0; pos < n;) {
-        qsizetype end = pos;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView raw = text.sliced(pos, end - pos);
-        pos = end + (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
-        const QStringView name = sectionHeader(raw);
-        if (!name.isEmpty())
-            skipping = isInventorySection(name);
-        if (!skipping) {
-            kept += raw;
-            kept += QLatin1Char('\n');
-        }
-    }
-    return kept;
 }
 
 // A name refused as a file name may hold anything: show it on one line.
@@ -159,9 +124,46 @@ void saveValues(TMyIniFile &ini, const TICPValues &values, const QString &prefix
     }
 }
 
-void loadValues(TMyIniFile &ini, TICPValues &values, const QString &prefix)
+// Opens the numbered sections of a record's file, "History3" or "ICPUser0_2",
+// each name made in the one buffer: a file has hundreds of them.
+class TNumberedSections {
+public:
+    explicit TNumberedSections(TMyIniFile &ini) : ini_(ini) { name_.reserve(32); }
+
+    // "<prefix><i>", or "<prefix><i>_<j>" when j is given.
+    bool Open(QStringView prefix, int i, int j = -1)
+    {
+        name_.resize(0);
+        name_.append(prefix);
+        appendNumber(i);
+        if (j >= 0) {
+            name_.append(QLatin1Char('_'));
+            appendNumber(j);
+        }
+        return ini_.OpenSection(name_);
+    }
+
+private:
+    void appendNumber(int n)
+    {
+        char16_t digits[10];
+        int count = 0;
+        for (unsigned rest = unsigned(n); count == 0 || rest != 0; rest /= 10)
+            digits[count++] = char16_t(u'0' + rest % 10);
+        while (count > 0)
+            name_.append(QChar(digits[--count]));
+    }
+
+    TMyIniFile &ini_;
+    QString name_;
+};
+
+// The values of the sections "<prefix>0", "<prefix>1", ..., or with owner
+// given "<prefix><owner>_0", "<prefix><owner>_1", ...
+void loadValues(TMyIniFile &ini, TICPValues &values, QStringView prefix, int owner = -1)
 {
-    for (int j = 0; ini.OpenSection(prefix + QString::number(j)); ++j) {
+    TNumberedSections sections(ini);
+    for (int j = 0; owner < 0 ? sections.Open(prefix, j) : sections.Open(prefix, owner, j); ++j) {
         auto v = std::make_unique<TICPValue>();
         v->EditorID = ini.ReadInteger(QStringLiteral("EditorID"), -1);
         v->Value = ini.ReadText(QStringLiteral("Value"), QString());
@@ -199,10 +201,11 @@ void saveHistory(TMyIniFile &ini, TInvHistory &history)
 
 void loadHistory(TMyIniFile &ini, TInvHistory &history)
 {
-    for (int n = 0; ini.OpenSection(numbered(QStringLiteral("History"), n)); ++n) {
+    TNumberedSections sections(ini);
+    for (int n = 0; sections.Open(u"History", n); ++n) {
         auto collection = std::make_unique<TInvEvents>();
         collection->Time = readFixedDateTime(ini.ReadString(QStringLiteral("Time"), QString()));
-        for (int m = 0; ini.OpenSection(numbered(QStringLiteral("History"), n, m)); ++m) {
+        for (int m = 0; sections.Open(u"History", n, m); ++m) {
             auto e = std::make_unique<TInvEvent>();
             e->EventType = quint8(ini.ReadInteger(QStringLiteral("EventType"), 0));
             e->SourceType = quint8(ini.ReadInteger(QStringLiteral("SourceType"), 0));
@@ -288,6 +291,133 @@ void exchangeSort(TInventoryDatas &list, std::vector<Key> keys, Before before)
     }
 }
 
+// The text of a store file; false when the name is no file or the file
+// cannot be read. Touches nothing but the file, so any thread may call it.
+bool readStoreFile(const QString &path, QString &text)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = TextCodecUnit::DecodeText(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
+// Reads and decodes a list of store files on worker threads, a few files
+// ahead of the main thread, which takes the texts in order and reads each
+// while the workers fetch the next ones. The texts are values handed over
+// under the lock; the main thread waits for them inside this one call, with
+// no event loop to take queued calls, and the workers never outlive the
+// object: its end stops and joins them.
+class TStoreFileTexts {
+public:
+    explicit TStoreFileTexts(const std::vector<QString> &paths)
+        : paths_(paths), texts_(paths.size())
+    {
+        const size_t workers = std::min(kWorkers, paths_.size());
+        for (size_t i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    TStoreFileTexts(const TStoreFileTexts &) = delete;
+    TStoreFileTexts &operator=(const TStoreFileTexts &) = delete;
+
+    ~TStoreFileTexts()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+    }
+
+    // The text of file i; false when it could not be read. Files are taken
+    // once each, in order.
+    bool Take(size_t i, QString &text)
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return texts_[i].Done; });
+        text = std::move(texts_[i].Text);
+        const bool read = texts_[i].Read;
+        taken_ = i + 1;
+        // Workers are woken when half the files ahead are taken, not for
+        // each one: a wake-up costs more than reading a file.
+        const bool wake = next_ + kAhead / 2 <= taken_ + kAhead;
+        lock.unlock();
+        if (wake)
+            room_.notify_all();
+        return read;
+    }
+
+private:
+    // Two workers keep ahead of the main thread, which spends far longer on
+    // a text than on reading it; the texts waiting stay few.
+    static constexpr size_t kWorkers = 2;
+    static constexpr size_t kAhead = 16;
+
+    struct TText {
+        bool Done = false;
+        bool Read = false;
+        QString Text;
+    };
+
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            room_.wait(lock, [&] { return stop_ || next_ >= paths_.size() || next_ < taken_ + kAhead; });
+            if (stop_ || next_ >= paths_.size())
+                return;
+            const size_t i = next_++;
+            lock.unlock();
+            QString text;
+            const bool read = readStoreFile(paths_[i], text);
+            lock.lock();
+            texts_[i].Read = read;
+            texts_[i].Text = std::move(text);
+            texts_[i].Done = true;
+            done_.notify_one();
+        }
+    }
+
+    const std::vector<QString> paths_;
+    std::vector<TText> texts_;
+    std::mutex mutex_;
+    // A text is done; the main thread waits for it.
+    std::condition_variable done_;
+    // The main thread took a text, or the workers are to stop.
+    std::condition_variable room_;
+    size_t next_ = 0;
+    size_t taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// A record of the host from the text of its store file; nullptr when the
+// text names no computer.
+std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QString &path, const QString &text)
+{
+    // The inventory sections are read as inventory text, the rest by the
+    // settings object. The file's own text reads exactly as the settings
+    // object would render it back (both take the first section of a name,
+    // skip the same lines and trim alike), and a store of thousands of
+    // computers is loaded before every report.
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
+    if (!parsed.Inventory)
+        return nullptr;
+    TMyIniFile ini(path);
+    ini.LoadFromText(text, isInventorySection);
+    // The file's name, not what it says, is the computer's identity.
+    parsed.Inventory->HostName = hostName;
+    auto record = std::make_unique<TInventoryData>();
+    record->AssignInventory(std::move(parsed.Inventory));
+    record->LoadICP(ini);
+    return record;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------- record
@@ -357,18 +487,19 @@ void TInventoryData::LoadICP(TMyIniFile &ini)
     if (ini.OpenSection(QStringLiteral("DateTime")))
         CollectionTime = readFixedDateTime(ini.ReadString(QStringLiteral("DateTime"), QString()));
 
-    loadValues(ini, ComputerValues, QStringLiteral("ICPComputer"));
-    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPUser"), i)); ++i) {
+    loadValues(ini, ComputerValues, u"ICPComputer");
+    TNumberedSections sections(ini);
+    for (int i = 0; sections.Open(u"ICPUser", i); ++i) {
         auto user = std::make_unique<TICPValues>();
         user->Name = ini.ReadString(QStringLiteral("Name"), QString());
-        loadValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
+        loadValues(ini, *user, u"ICPUser", i);
         Users.Add(std::move(user));
     }
-    for (int i = 0; ini.OpenSection(numbered(QStringLiteral("ICPRecord"), i)); ++i) {
+    for (int i = 0; sections.Open(u"ICPRecord", i); ++i) {
         auto record = std::make_unique<TICPValues>();
         record->Name = ini.ReadString(QStringLiteral("Name"), QString());
         record->JournalID = ini.ReadInteger(QStringLiteral("JournalID"), -1);
-        loadValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
+        loadValues(ini, *record, u"ICPRecord", i);
         Records.Add(std::move(record));
     }
     loadHistory(ini, History);
@@ -563,30 +694,10 @@ QString HostFileName(const QString &hostName)
 std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
 {
     const QString path = HostFileName(hostName);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QString text;
+    if (path.isEmpty() || !readStoreFile(path, text))
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QString text = TextCodecUnit::DecodeText(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        return nullptr;
-    // The inventory sections are read as inventory text, the rest by the
-    // settings object. The file's own text reads exactly as the settings
-    // object would render it back (both take the first section of a name,
-    // skip the same lines and trim alike), and a store of thousands of
-    // computers is loaded before every report.
-    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
-    if (!parsed.Inventory)
-        return nullptr;
-    TMyIniFile ini(path);
-    ini.LoadFromText(withoutInventorySections(text));
-    // The file's name, not what it says, is the computer's identity.
-    parsed.Inventory->HostName = hostName;
-    auto record = std::make_unique<TInventoryData>();
-    record->AssignInventory(std::move(parsed.Inventory));
-    record->LoadICP(ini);
-    return record;
+    return recordFromText(hostName, path, text);
 }
 
 void LoadInventoryDatas()
@@ -608,12 +719,23 @@ void LoadInventoryDatas()
     QSet<QString> inMemory;
     for (const TInventoryData *d : datas)
         inMemory.insert(d->HostName());
+    // No two names are of one host, so no record added below is of a name
+    // still to come.
+    std::vector<QString> hostNames;
+    std::vector<QString> paths;
     for (const QString &name : names) {
         const QString hostName = name.left(name.size() - kIni.size());
-        if (inMemory.contains(hostName))
+        const QString path = inMemory.contains(hostName) ? QString() : HostFileName(hostName);
+        if (path.isEmpty())
             continue;
-        if (TInventoryData *d = datas.Add(LoadInventoryData(hostName)))
-            inMemory.insert(d->HostName());
+        hostNames.push_back(hostName);
+        paths.push_back(path);
+    }
+    TStoreFileTexts texts(paths);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        QString text;
+        if (texts.Take(i, text))
+            datas.Add(recordFromText(hostNames[i], paths[i], text));
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <random>
 
 using testutil::fixture;
 using testutil::readBytes;
@@ -709,4 +711,194 @@ TEST(MyIniFile, NamesGoUnderTheProgramFolderAndErrorsHidePasswords)
     EXPECT_FALSE(ftp.ErrorText().contains("secret"));
     EXPECT_TRUE(errors[0].startsWith("Unable to write file\r\nftp://user:"));
     SetProgramFolder(oldFolder);
+}
+
+TEST(MyIniFile, NamesMatchAsQtsCaseInsensitiveComparison)
+{
+    // Plain ASCII of either case, the characters between the two cases,
+    // other lengths, and characters whose folding leaves ASCII or stays
+    // outside it: the Kelvin sign and long s fold to "k" and "s", dotless
+    // i and dotted I do not fold to "i", a surrogate pair of two cases, a
+    // lone surrogate, NUL.
+    struct Row {
+        QString a, b;
+        bool same;
+    };
+    const QChar highA(0xD801); // U+10400 and U+10428 are one letter in two cases
+    const Row rows[] = {
+        {"EditorID", "editorid", true},
+        {"EditorID", "EditorIDs", false},
+        {"", "", true},
+        {"", "a", false},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"a_b", "A_B", true},
+        {"a_b", "A-B", false},
+        {QString::fromUtf8("\u212A"), "k", true},
+        {QString::fromUtf8("\u212Aey"), "KEY", true},
+        {QString::fromUtf8("\u017Fw1"), "SW1", true},
+        {QString::fromUtf8("\u0131"), "I", false},
+        {QString::fromUtf8("\u0130"), "i", false},
+        {QString::fromUtf8("\u00e9t\u00e9"), QString::fromUtf8("\u00c9T\u00c9"), true},
+        {QString(highA) + QChar(0xDC00), QString(highA) + QChar(0xDC28), true},
+        {QString(highA) + QChar(0xDC00), QString(highA) + QChar(0xDC01), false},
+        {QString(QChar(0xD800)) + "a", QString(QChar(0xD800)) + "A", true},
+        {QString(QChar(0)) + "a", QString(QChar(0)) + "A", true},
+        {QString(QChar(0)), "", false},
+    };
+    for (const Row &r : rows) {
+        ASSERT_EQ(QString::compare(r.a, r.b, Qt::CaseInsensitive) == 0, r.same) << r.a.toStdString();
+        EXPECT_EQ(SameIniName(r.a, r.b), r.same) << r.a.toStdString() << " / " << r.b.toStdString();
+        EXPECT_EQ(SameIniName(r.b, r.a), r.same) << r.b.toStdString() << " / " << r.a.toStdString();
+    }
+}
+
+namespace {
+
+// The lines of a text as "S:name", "U:name" or "E:key=value".
+QStringList linesOf(QStringView text, bool sectionsOnly = false)
+{
+    QStringList lines;
+    TIniLineReader reader(text);
+    TIniLine line;
+    while (sectionsOnly ? reader.NextSection(line) : reader.Next(line)) {
+        switch (line.Kind) {
+        case TIniLine::TKind::Section:
+            lines << "S:" + line.Name.toString();
+            break;
+        case TIniLine::TKind::SubSection:
+            lines << "U:" + line.Name.toString();
+            break;
+        case TIniLine::TKind::Entry:
+            lines << "E:" + line.Name.toString() + "=" + line.Value.toString();
+            break;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(MyIniFile, LineReaderTakesLinesApartByTheRules)
+{
+    const QString text = QString::fromUtf8("[General]\r\n"
+                                           " HostName = ws 1 \r\n"
+                                           "\t[Tabbed]\n"
+                                           " [Sub]\r"
+                                           "  deep=1\n\r"
+                                           "a=b=c\r\r\n"
+                                           "=v\r\n"
+                                           " \x01 =v\r\n"
+                                           "k=\r\n"
+                                           "x\r\n"
+                                           "[]\r\n"
+                                           "[ \x02 ]\r\n"
+                                           "[a=b]\r\n"
+                                           "[[a]]\r\n"
+                                           "[x\r\n"
+                                           "\x01[ctl]\x02\r\n"
+                                           "\x1f[kept]\r\n"
+                                           "k\x1f=v\x1f\r\n"
+                                           "v=\x01 inner \x01\r\n"
+                                           "last=no break");
+    // Blanks and controls but 31 trimmed from lines, names and keys, not
+    // from the start of a value; lines with no name or key, no "=" and no
+    // brackets are none.
+    EXPECT_EQ(linesOf(text), QStringList({"S:General", "E:HostName= ws 1", "S:Tabbed", "U:Sub", "E:deep=1",
+                                          "E:a=b=c", "E:k=", "S:a=b", "S:[a]", "S:ctl", "E:k\x1f=v\x1f",
+                                          "E:v=\x01 inner", "E:last=no break"}));
+    // Only the headers of sections, not of sub-sections.
+    EXPECT_EQ(linesOf(text, true), QStringList({"S:General", "S:Tabbed", "S:a=b", "S:[a]", "S:ctl"}));
+}
+
+// The reader looks at several characters at a time for the line ends:
+// texts of every length and alignment, made of the characters on either
+// side of that test (controls below and above CR, tab, 31, the highest
+// units), read as the rules read them one line at a time.
+TEST(MyIniFile, LineReaderFindsEveryLineEnd)
+{
+    const auto byTheRules = [](const QString &text) {
+        QStringList lines;
+        for (const QString &raw : SplitLines(text)) {
+            if (raw.isEmpty())
+                continue;
+            const bool indented = raw[0] == ' ';
+            const QString line = TrimCtl(raw);
+            if (line.size() < 2)
+                continue;
+            if (line.startsWith('[') && line.endsWith(']')) {
+                const QString name = TrimCtl(line.mid(1, line.size() - 2));
+                if (!name.isEmpty())
+                    lines << (indented ? "U:" : "S:") + name;
+                continue;
+            }
+            const qsizetype eq = line.indexOf('=');
+            const QString key = eq < 0 ? QString() : TrimCtl(line.left(eq));
+            if (!key.isEmpty())
+                lines << "E:" + key + "=" + line.mid(eq + 1);
+        }
+        return lines;
+    };
+    const char16_t alphabet[] = {u'a', u' ', u'\t', u'\r', u'\n', u'=', u'[', u']', 0x0B, 0x0C,
+                                 0x0E, 0x1F, 0x7F, 0x800D, 0x800E, 0xFFFF, 0xD800};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int size = int(random() % 48);
+        for (int i = 0; i < size; ++i) {
+            // Mostly ordinary characters, as in real files.
+            const size_t pick = random() % 3 == 0 ? random() % std::size(alphabet) : 0;
+            text += QChar(pick == 0 ? char16_t(u'a' + random() % 26) : alphabet[pick]);
+        }
+        for (qsizetype from = 0; from < std::min<qsizetype>(4, text.size() + 1); ++from) {
+            const QString part = text.mid(from);
+            ASSERT_EQ(linesOf(QStringView(text).sliced(from)), byTheRules(part)) << round << " " << from;
+        }
+    }
+}
+
+TEST(MyIniFile, LoadingCanLeaveSectionsOut)
+{
+    const QString text = "[Keep]\r\n k=1\r\n [Sub]\r\n  s=1\r\n"
+                         "[Skip]\r\n k=2\r\n [Sub]\r\n  s=2\r\n"
+                         " [Later]\r\n  s=3\r\n"
+                         "[skip2]\r\n"
+                         "[keep]\r\n k=4\r\n";
+    TMyIniFile ini(QString{});
+    ini.LoadFromText(text, [](QStringView name) { return name.startsWith(u"skip", Qt::CaseInsensitive); });
+    // Keys and sub-sections of a section left out belong to nothing.
+    EXPECT_EQ(ini.SaveToText(), "[Keep]\r\n k=1\r\n [Sub]\r\n  s=1\r\n[keep]\r\n k=4\r\n");
+
+    // Without a test every section is read, as by the text alone.
+    TMyIniFile all(QString{});
+    all.LoadFromText(text, nullptr);
+    EXPECT_EQ(all.SaveToText(), fromText(text).SaveToText());
+    EXPECT_EQ(sectionNames(all), QStringList({"Keep", "keep", "Skip", "skip2"}));
+}
+
+// Text read in order joins the held sections as sorting would place it:
+// behind equal names already held, or sorted in where it does not follow.
+TEST(MyIniFile, TextReadInOrderKeepsTheSectionOrder)
+{
+    struct Row {
+        QStringList held;
+        QString text;
+        QStringList order;
+    };
+    const Row rows[] = {
+        {{}, "[a]\r\n[B]\r\n[b]\r\n[c]\r\n", {"a", "B", "b", "c"}},
+        {{"b"}, "[B]\r\n[c]\r\n", {"b", "B", "c"}},
+        {{"m"}, "[a]\r\n[z]\r\n", {"a", "m", "z"}},
+        {{"a", "c"}, "[b]\r\n", {"a", "b", "c"}},
+        {{}, "[b]\r\n[a]\r\n[B]\r\n", {"a", "b", "B"}},
+    };
+    for (const Row &r : rows) {
+        TMyIniFile ini(QString{});
+        for (const QString &name : r.held)
+            ini.AddSection(name);
+        ini.LoadFromText(r.text);
+        EXPECT_EQ(sectionNames(ini), r.order) << r.text.toStdString();
+        for (const QString &name : r.order)
+            EXPECT_NE(ini.FindSection(name), nullptr) << name.toStdString();
+    }
 }

@@ -629,6 +629,25 @@ TEST(InventoryTextTest, SizeAndCountLimits)
     EXPECT_EQ(ParseInventoryText(additional).Error, TParseError::TooManyItems);
 }
 
+// Sections numbered too high to be reached are never read, but each number
+// still counts once towards the limit.
+TEST(InventoryTextTest, UnreachableSectionNumbersCountTowardsTheLimit)
+{
+    QByteArray text = crlf("[General]\n HostName=h\n");
+    text.reserve(text.size() + qsizetype(MaxItems) * 32);
+    for (int i = 0; i < MaxItems - 1; ++i)
+        text += "[HW" + QByteArray::number(i) + "]\n Class=Net\n Name=n\n";
+    text += "[HW999999999]\n Class=Net\n Name=far\n[hw999999999]\n Class=Net\n Name=again\n";
+    const TParseResult full = ParseInventoryText(text);
+    ASSERT_TRUE(full.Inventory);
+    ASSERT_EQ(full.Inventory->DeviceClasses.size(), 1u);
+    EXPECT_EQ(full.Inventory->DeviceClasses[0]->Devices.size(), size_t(MaxItems - 1));
+    EXPECT_FALSE(full.Inventory->DeviceClasses[0]->Devices.contains(QStringLiteral("far")));
+
+    text += "[HW" + QByteArray::number(MaxItems) + "]\n Class=Net\n Name=one too many\n";
+    EXPECT_EQ(ParseInventoryText(text).Error, TParseError::TooManyItems);
+}
+
 TEST(InventoryTextTest, MutatedTextsReadOrFailCleanly)
 {
     // A fixed sample of what the fuzz target explores: bytes of the full text

@@ -685,3 +685,42 @@ TEST_F(InventoryDataTest, InventoryTextSurvivesTheStore)
 }
 
 } // namespace
+
+// A scan of many files reads ahead of the records it makes: every file still
+// lands in name order with its own text, and whatever does not load leaves
+// no gap and no record.
+TEST_F(InventoryDataTest, FolderScanOfManyFilesKeepsEachFileInOrder)
+{
+    QStringList expected;
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray host = QByteArray("ws") + QByteArray::number(1000 + i);
+        const QString name = QString::fromLatin1(host);
+        if (i == 7 || i == 63) {
+            // No computer in it, and a folder in a file's place.
+            ASSERT_TRUE(putStoreFile(name, crlf("[General]\n UserName=nobody\n")));
+            continue;
+        }
+        if (i == 64) {
+            ASSERT_TRUE(QDir().mkpath(storePath(name)));
+            continue;
+        }
+        // The last one in the legacy code page, the rest in UTF-8.
+        const QByteArray user = i == 119 ? QByteArray("Ren\xE9 ") : QByteArray("Ren\xC3\xA9 ");
+        ASSERT_TRUE(putStoreFile(name, crlf("[DateTime]\n DateTime=2024-03-05 14:22:01\n[General]\n HostName=") +
+                                           host + "\r\n UserName=" + user + host + "\r\n"));
+        if (i != 30)
+            expected.append(name);
+    }
+    // One is in memory already and stays first.
+    ASSERT_TRUE(datas().FindByHostName(QStringLiteral("ws1030")));
+    expected.prepend(QStringLiteral("ws1030"));
+
+    LoadInventoryDatas();
+    QStringList hosts;
+    for (const TInventoryData *d : datas()) {
+        hosts.append(d->HostName());
+        EXPECT_EQ(d->Inventory->UserName, QString::fromUtf8("René ") + d->HostName());
+        EXPECT_EQ(d->CollectionTime, QDateTime(QDate(2024, 3, 5), QTime(14, 22, 1))) << d->HostName().toStdString();
+    }
+    EXPECT_EQ(hosts, expected);
+}
