@@ -57,7 +57,8 @@ public:
     bool NextSection(TIniLine &line);
 
 private:
-    bool next(TIniLine &line, bool sectionsOnly);
+    // Where the line after the one ending at end starts.
+    qsizetype afterLine(qsizetype end) const;
 
     QStringView text_;
     qsizetype next_ = 0;
