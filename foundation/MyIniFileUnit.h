@@ -139,8 +139,8 @@ public:
     // when it could not be read; the object then gains nothing.
     bool Load();
     void LoadFromText(const QString &text);
-    // The same, leaving out every section (with its keys and sub-sections)
-    // whose name skip says so of; skip may be null.
+    // The same, leaving out each section for which skip(name) is true, with
+    // its keys and sub-sections; skip may be null.
     void LoadFromText(QStringView text, bool (*skip)(QStringView name));
     bool Save(bool showErrors = false);
     QString SaveToText() const;
