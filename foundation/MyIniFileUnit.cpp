@@ -208,30 +208,54 @@ bool SameIniName(QStringView a, QStringView b)
 
 bool TIniLineReader::Next(TIniLine &line)
 {
-    return next(line, false);
-}
-
-bool TIniLineReader::NextSection(TIniLine &line)
-{
-    return next(line, true);
-}
-
-bool TIniLineReader::next(TIniLine &line, bool sectionsOnly)
-{
     const char16_t *s = text_.utf16();
     const qsizetype n = text_.size();
     while (next_ < n) {
         const qsizetype start = next_;
         const qsizetype end = lineEnd(s, start, n);
-        next_ = end + (end + 1 < n && s[end] == u'\r' && s[end + 1] == u'\n' ? 2 : 1);
-        // An indented line is never a section header.
-        if (sectionsOnly && (end == start || s[start] == u' '))
-            continue;
-        if (takeApart(QStringView(s + start, end - start), line) &&
-            (!sectionsOnly || line.Kind == TIniLine::TKind::Section))
+        next_ = afterLine(end);
+        if (takeApart(QStringView(s + start, end - start), line))
             return true;
     }
     return false;
+}
+
+bool TIniLineReader::NextSection(TIniLine &line)
+{
+    const char16_t *s = text_.utf16();
+    const qsizetype n = text_.size();
+    // A header's "[" comes first on its line, after nothing but characters
+    // the trim takes: only lines that hold a "[" are looked at, and the
+    // lines before one hold none.
+    for (qsizetype from = next_; from < n;) {
+        const qsizetype bracket = QStringView(s + from, n - from).indexOf(u'[');
+        if (bracket < 0)
+            break;
+        const qsizetype at = from + bracket;
+        qsizetype start = at;
+        while (start > next_ && s[start - 1] != u'\r' && s[start - 1] != u'\n')
+            --start;
+        next_ = start;
+        const bool first = std::all_of(s + start, s + at, [](char16_t c) { return c < 33 && c != 31; });
+        // An indented line is never a section header.
+        if (!first || s[start] == u' ') {
+            from = at + 1;
+            continue;
+        }
+        const qsizetype end = lineEnd(s, at, n);
+        next_ = afterLine(end);
+        if (takeApart(QStringView(s + start, end - start), line) && line.Kind == TIniLine::TKind::Section)
+            return true;
+        from = next_;
+    }
+    next_ = n;
+    return false;
+}
+
+qsizetype TIniLineReader::afterLine(qsizetype end) const
+{
+    const qsizetype n = text_.size();
+    return end + (end + 1 < n && text_[end] == u'\r' && text_[end + 1] == u'\n' ? 2 : 1);
 }
 
 // ---------------------------------------------------------------- key lists

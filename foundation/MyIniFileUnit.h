@@ -57,7 +57,8 @@ public:
     bool NextSection(TIniLine &line);
 
 private:
-    bool next(TIniLine &line, bool sectionsOnly);
+    // Where the line after the one ending at end starts.
+    qsizetype afterLine(qsizetype end) const;
 
     QStringView text_;
     qsizetype next_ = 0;
@@ -138,8 +139,8 @@ public:
     // when it could not be read; the object then gains nothing.
     bool Load();
     void LoadFromText(const QString &text);
-    // The same, leaving out every section (with its keys and sub-sections)
-    // whose name skip says so of; skip may be null.
+    // The same, leaving out each section for which skip(name) is true, with
+    // its keys and sub-sections; skip may be null.
     void LoadFromText(QStringView text, bool (*skip)(QStringView name));
     bool Save(bool showErrors = false);
     QString SaveToText() const;

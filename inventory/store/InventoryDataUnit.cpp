@@ -73,7 +73,10 @@ bool isInventorySection(QStringView name)
     static constexpr QStringView runs[] = {u"HW", u"Drive", u"SW"};
     // Most headers are the store's own ("ICP...", "History..."): one look
     // at the first letter settles them.
-    switch (name.front().toLower().unicode()) {
+    const char16_t first = name.front().unicode();
+    switch (first >= u'A' && first <= u'Z' ? char16_t(first + (u'a' - u'A'))
+            : first < 0x80                 ? first
+                                           : name.front().toLower().unicode()) {
     case 'a':
     case 'd':
     case 'h':
@@ -83,13 +86,13 @@ bool isInventorySection(QStringView name)
     default:
         return false;
     }
-    for (const QStringView single : singles) {
-        if (SameIniName(name, single))
-            return true;
-    }
     for (const QStringView prefix : runs) {
         if (name.size() > prefix.size() && SameIniName(name.first(prefix.size()), prefix) &&
             std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) { return c.isDigit(); }))
+            return true;
+    }
+    for (const QStringView single : singles) {
+        if (SameIniName(name, single))
             return true;
     }
     return false;

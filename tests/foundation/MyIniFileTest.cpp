@@ -755,25 +755,28 @@ TEST(MyIniFile, NamesMatchAsQtsCaseInsensitiveComparison)
 
 namespace {
 
-// The lines of a text as "S:name", "U:name" or "E:key=value".
+// A line as "S:name", "U:name" or "E:key=value".
+QString described(const TIniLine &line)
+{
+    switch (line.Kind) {
+    case TIniLine::TKind::Section:
+        return "S:" + line.Name.toString();
+    case TIniLine::TKind::SubSection:
+        return "U:" + line.Name.toString();
+    case TIniLine::TKind::Entry:
+        break;
+    }
+    return "E:" + line.Name.toString() + "=" + line.Value.toString();
+}
+
+// The lines of a text, described.
 QStringList linesOf(QStringView text, bool sectionsOnly = false)
 {
     QStringList lines;
     TIniLineReader reader(text);
     TIniLine line;
-    while (sectionsOnly ? reader.NextSection(line) : reader.Next(line)) {
-        switch (line.Kind) {
-        case TIniLine::TKind::Section:
-            lines << "S:" + line.Name.toString();
-            break;
-        case TIniLine::TKind::SubSection:
-            lines << "U:" + line.Name.toString();
-            break;
-        case TIniLine::TKind::Entry:
-            lines << "E:" + line.Name.toString() + "=" + line.Value.toString();
-            break;
-        }
-    }
+    while (sectionsOnly ? reader.NextSection(line) : reader.Next(line))
+        lines << described(line);
     return lines;
 }
 
@@ -811,10 +814,11 @@ TEST(MyIniFile, LineReaderTakesLinesApartByTheRules)
     EXPECT_EQ(linesOf(text, true), QStringList({"S:General", "S:Tabbed", "S:a=b", "S:[a]", "S:ctl"}));
 }
 
-// The reader looks at several characters at a time for the line ends:
-// texts of every length and alignment, made of the characters on either
-// side of that test (controls below and above CR, tab, 31, the highest
-// units), read as the rules read them one line at a time.
+// The reader looks at several characters at a time for the line ends, and
+// from one "[" to the next when only section headers matter: texts of every
+// length and alignment, made of the characters on either side of those
+// tests (controls below and above CR, tab, 31, the highest units, brackets),
+// read as the rules read them one line at a time.
 TEST(MyIniFile, LineReaderFindsEveryLineEnd)
 {
     const auto byTheRules = [](const QString &text) {
@@ -839,8 +843,8 @@ TEST(MyIniFile, LineReaderFindsEveryLineEnd)
         }
         return lines;
     };
-    const char16_t alphabet[] = {u'a', u' ', u'\t', u'\r', u'\n', u'=', u'[', u']', 0x0B, 0x0C,
-                                 0x0E, 0x1F, 0x7F, 0x800D, 0x800E, 0xFFFF, 0xD800};
+    const char16_t alphabet[] = {u'a', u' ', u'\t', u'\r', u'\n', u'=', u'[', u'[', u'[', u']', u']',
+                                 0x0B, 0x0C, 0x0E, 0x1F, 0x7F, 0x800D, 0x800E, 0xFFFF, 0xD800};
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {
         QString text;
@@ -852,7 +856,27 @@ TEST(MyIniFile, LineReaderFindsEveryLineEnd)
         }
         for (qsizetype from = 0; from < std::min<qsizetype>(4, text.size() + 1); ++from) {
             const QString part = text.mid(from);
-            ASSERT_EQ(linesOf(QStringView(text).sliced(from)), byTheRules(part)) << round << " " << from;
+            const QStringList lines = byTheRules(part);
+            ASSERT_EQ(linesOf(QStringView(text).sliced(from)), lines) << round << " " << from;
+            // Walking over all but section headers now and then, as a
+            // reader that leaves sections out does.
+            QStringList walked;
+            QStringList expected;
+            TIniLineReader reader(QStringView(text).sliced(from));
+            TIniLine line;
+            qsizetype at = 0;
+            for (;;) {
+                const bool sectionsOnly = random() % 2 == 0;
+                while (sectionsOnly && at < lines.size() && !lines[at].startsWith("S:"))
+                    ++at;
+                if (!(sectionsOnly ? reader.NextSection(line) : reader.Next(line)))
+                    break;
+                walked << described(line);
+                if (at < lines.size())
+                    expected << lines[at++];
+            }
+            EXPECT_EQ(at, lines.size()) << round << " " << from;
+            ASSERT_EQ(walked, expected) << round << " " << from;
         }
     }
 }
