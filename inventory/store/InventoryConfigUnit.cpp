@@ -48,7 +48,7 @@ TInventoryOptions freshOptions()
 using namespace IniKeyTable;
 
 using O = TInventoryOptions;
-using F = TCollectFilters;
+using F = TInventoryFilters;
 constexpr TWrite Def = TWrite::UnlessDefault;
 
 // [Config]; the two address lists follow as sub-sections.

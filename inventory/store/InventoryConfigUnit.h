@@ -12,24 +12,10 @@
 #include "PlacementUnit.h"
 #include "ShortcutUnit.h"
 
+#include "InventoryCollectUnit.h"
+
 #include <QString>
 #include <QStringList>
-
-// What a collection gathers ([Filters]).
-struct TCollectFilters {
-    bool UserName = true;
-    bool WindowsVersion = true;
-    bool IPAddresses = true;
-    bool MACAddresses = true;
-    bool LocalDiskDrives = true;
-    bool Software = true;
-    bool ScanDesktop = false;
-    bool ScanStartMenu = false;
-    bool HDSerials = true;
-    bool DisplaySettings = true;
-    bool VideoMemory = true;
-    bool HDWithoutSerials = true;
-};
 
 // Every option of "Inventory.ini" but the lists of definitions and
 // departments, with the values a fresh start has.
@@ -79,7 +65,7 @@ struct TInventoryOptions {
     int OlderThanDays = 7;
 
     // [Filters]
-    TCollectFilters Filters;
+    TInventoryFilters Filters;
 
     // [HistoryFilters]: where the filters apply...
     bool ForHistoryStoring = false;
