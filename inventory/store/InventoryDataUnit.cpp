@@ -1,8 +1,10 @@
 #include "InventoryDataUnit.h"
+#include "InventoryReceiveUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "InventoryConfigUnit.h"
+#include "InventoryReceiveUnit.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
@@ -673,13 +675,8 @@ QString InventoryFolder()
 
 bool IsPlainHostFileName(const QString &hostName)
 {
-    if (hostName.isEmpty() || hostName == QLatin1String(".") || hostName == QLatin1String(".."))
-        return false;
-    for (const QChar c : hostName) {
-        if (c.unicode() < 32 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            return false;
-    }
-    return hostName.toUtf8().size() <= 251;
+    // The receiver keeps texts under the same rule before the store runs.
+    return InventoryReceiveUnit::IsPlainHostFileName(hostName);
 }
 
 QString HostFileName(const QString &hostName)

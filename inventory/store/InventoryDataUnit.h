@@ -68,6 +68,13 @@ public:
     void LoadICP(TMyIniFile &ini);
     // Aligns the values with the current definitions and prunes the history.
     void SynchronizeICP();
+    // What differs between the stored snapshot and the new one becomes one
+    // collection at the head of the history (none when nothing differs),
+    // mailed when the settings ask for it (InventoryMergeUnit.cpp).
+    void Compare(const TInventory &newInventory);
+    // Computer parameters whose caption names an additional value of the
+    // snapshot (letter case ignored) take that value.
+    void AssignAdditionalInfoFromInventory();
     // "1024x768, 60 Hz, True Color (32 bit)"; "Skipped" when not collected.
     QString GetDisplaySettingsAsStr() const;
     // The collection time as the system shows dates and times; empty when not

@@ -2,6 +2,9 @@
 
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
+#include "LanguageUnit.h"
+
+#include <iterator>
 
 namespace {
 
@@ -15,7 +18,65 @@ bool softwarePasses(const TInvEvent &e, const TInventoryOptions &o)
     return !o.OnlyUndesirableSoftware || InventoryConfigUnit::IsSoftwareBad(added ? e.NewValue : e.OldValue);
 }
 
+struct TSourceType {
+    const char *Name;
+    // Language key of the field's name.
+    const char *Comment;
+    int Icon;
+};
+
+// By source type; hardware events take their device class's caption and
+// picture instead.
+constexpr TSourceType g_sourceTypes[] = {
+    {"UserName", "TXTUserName", 21},   {"Windows", "TXTWindowsName", 22}, {"IP", "TXTIPAddresses", 23},
+    {"MAC", "TXTMACAddresses", 24},    {"Space", "TXTDiskTotal", 6},      {"Hardware", nullptr, -1},
+    {"Software", "TXTSoftware", 25},
+};
+
+const TSourceType *sourceType(quint8 type)
+{
+    return type < std::size(g_sourceTypes) ? &g_sourceTypes[type] : nullptr;
+}
+
 } // namespace
+
+QString SourceTypeToStr(quint8 type)
+{
+    const TSourceType *t = sourceType(type);
+    return t ? QLatin1String(t->Name) : QString();
+}
+
+QString TInvEvent::GetCaption() const
+{
+    switch (EventType) {
+    case ietAdded:
+        return NewValue;
+    case ietRemoved:
+        return OldValue;
+    default:
+        return QLatin1Char('"') + OldValue + QStringLiteral("\" <=> \"") + NewValue + QLatin1Char('"');
+    }
+}
+
+QString TInvEvent::GetTypeComment() const
+{
+    if (SourceType == istHardware) {
+        const TDeviceClass *c = DeviceClassUnit::FindDeviceClass(HardwareClass);
+        return c ? c->Caption : QString();
+    }
+    const TSourceType *t = sourceType(SourceType);
+    return t ? Msg(QLatin1String(t->Comment)) : QString();
+}
+
+int TInvEvent::GetIcon() const
+{
+    if (SourceType == istHardware) {
+        const TDeviceClass *c = DeviceClassUnit::FindDeviceClass(HardwareClass);
+        return c ? c->ImageIndex : -1;
+    }
+    const TSourceType *t = sourceType(SourceType);
+    return t ? t->Icon : -1;
+}
 
 bool TInvEvent::UpdateCanDisplay()
 {

@@ -39,7 +39,19 @@ public:
     // Whether the history filters let the event through; also kept in
     // CanDisplay.
     bool UpdateCanDisplay();
+    // The new value of an addition, the old value of a removal, and
+    // "old" <=> "new" for a change.
+    QString GetCaption() const;
+    // What the event is about, as the history view names it: the translated
+    // field name, or the caption of the hardware event's device class.
+    QString GetTypeComment() const;
+    // The picture of the inventory window's image list; -1 when none.
+    int GetIcon() const;
 };
+
+// "UserName", "Windows", "IP", "MAC", "Space", "Hardware", "Software"; empty
+// for any other value.
+QString SourceTypeToStr(quint8 sourceType);
 
 // The changes one merge found.
 class TInvEvents : public TOwnedList<TInvEvent> {
@@ -54,6 +66,9 @@ public:
     int AddNew(quint8 eventType, quint8 sourceType, const QString &oldValue, const QString &newValue,
                const QString &hardwareClass);
     bool UpdateCanDisplay();
+    // Mails every event of the collection to the inventory's mail
+    // recipients (InventoryMergeUnit sends it).
+    void SendEmail(const QString &hostName) const;
 };
 
 // Collections, newest first.

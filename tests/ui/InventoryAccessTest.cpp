@@ -1,9 +1,11 @@
 // The inventory access server: on its own with senders on threads of the
 // test, and in the running headless program with the collection agent as
 // the sender.
+#include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "InventoryAccess.h"
 #include "InventoryTextUnit.h"
+#include "MyIniFileUnit.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
 
@@ -298,9 +300,24 @@ quint16 startProgram(const Sandbox &box, QProcess &program, bool accept)
     return port;
 }
 
-// The agent sends to the running program and to a receiver of this test at
-// once: the program keeps exactly the bytes the agent sent.
-TEST(HeadlessProgram, InventoryFromTheAgentArrivesWhole)
+// Runs the agent with the switches, sending to the running program and to a
+// receiver of this test at once; gives what it sent.
+QByteArray runAgent(quint16 port, QStringList switches)
+{
+    TReceiver copy;
+    QProcess agent;
+    switches.prepend(QStringLiteral("-s:127.0.0.1:%1;%2").arg(port).arg(copy.Address()));
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"), switches);
+    EXPECT_TRUE(agent.waitForFinished(120000));
+    EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
+    return copy.Received();
+}
+
+// The agent sends to the running program twice: the program's store keeps
+// the computer's record, its snapshot exactly as sent, and after the second
+// collection, which leaves out one class of devices, the history of what
+// went.
+TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
 {
     Sandbox box;
     QProcess program;
@@ -312,23 +329,59 @@ TEST(HeadlessProgram, InventoryFromTheAgentArrivesWhole)
         return fd >= 0;
     }));
 
-    TReceiver copy;
-    QProcess agent;
-    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"),
-                {QStringLiteral("-s:127.0.0.1:%1;%2").arg(port).arg(copy.Address())});
-    ASSERT_TRUE(agent.waitForFinished(120000));
-    EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
-    const QByteArray sent = copy.Received();
+    // The texts are read against the class table, as the program reads them.
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    const QByteArray sent = runAgent(port, {});
     const auto parsed = InventoryTextUnit::ParseInventoryText(sent);
     ASSERT_TRUE(parsed.Inventory);
-    const QString kept = box.home() + QStringLiteral("/Inventory/") + parsed.Inventory->HostName + QStringLiteral(".ini");
-    ASSERT_TRUE(PumpUntil([&kept, &sent] { return QFileInfo(kept).size() == sent.size(); }));
-    EXPECT_EQ(testutil::readBytes(kept), sent);
+    const QString host = parsed.Inventory->HostName;
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
+    // The record's file holds the snapshot as it was sent.
+    const auto snapshotIn = [&kept] {
+        QString text;
+        const auto stored = InventoryTextUnit::ParseInventoryText(testutil::readBytes(kept));
+        if (stored.Inventory)
+            stored.Inventory->SaveToText(text);
+        return text.toUtf8();
+    };
+    EXPECT_EQ(snapshotIn(), sent);
+    EXPECT_FALSE(testutil::readBytes(kept).contains("[History0]"));
+
+    // A class with devices, left out of the second collection.
+    const TDevicesOfDeviceClass *gone = nullptr;
+    for (const auto &c : parsed.Inventory->DeviceClasses) {
+        if (!c->Devices.isEmpty() && c->DeviceClass->Key != QLatin1String("Processor")) {
+            gone = c.get();
+            break;
+        }
+    }
+    ASSERT_TRUE(gone) << "this computer reported no devices";
+    const QByteArray second = runAgent(port, {QLatin1Char('-') + gone->DeviceClass->Key});
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[History0]"); }));
+    EXPECT_EQ(snapshotIn(), second);
+
+    // Exactly one collection: one removal per device of that class, in order.
+    TMyIniFile file(kept);
+    file.LoadFromText(QString::fromUtf8(testutil::readBytes(kept)));
+    EXPECT_TRUE(file.OpenSection(QStringLiteral("History0")));
+    EXPECT_FALSE(file.OpenSection(QStringLiteral("History1")));
+    for (qsizetype i = 0; i < gone->Devices.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(file.OpenSection(QStringLiteral("History0_%1").arg(i)));
+        EXPECT_EQ(file.ReadInteger(QStringLiteral("EventType"), -1), 1);
+        EXPECT_EQ(file.ReadInteger(QStringLiteral("SourceType"), -1), 5);
+        EXPECT_EQ(file.ReadString(QStringLiteral("HardWareClass"), {}), gone->DeviceClass->Key);
+        EXPECT_EQ(file.ReadString(QStringLiteral("OldValue"), {}), gone->Devices.at(i));
+        EXPECT_EQ(file.ReadString(QStringLiteral("NewValue"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+    EXPECT_FALSE(file.OpenSection(QStringLiteral("History0_%1").arg(gone->Devices.size())));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(WaitEnd(program));
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + parsed.Inventory->HostName.toUtf8()));
+    EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + host.toUtf8()));
+    DeviceClassUnit::ClearDeviceClasses();
 }
 
 // With "Accept" off nothing listens.

@@ -13,6 +13,7 @@
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "InventoryAccess.h"
+#include "InventoryStore.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -106,6 +107,7 @@ bool TQuorvelMainCore::FormCreate()
     if (!headless_)
         view_->ApplyPlacement(config.Window);
     Status(Msg(QStringLiteral("Init")));
+    InventoryStore::Start();
     UpdateInventoryAccess();
     DNSUnit::Init();
     NotificationLogUnit::Init();
@@ -222,6 +224,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     bus_->close();
     StopWork();
     inventoryAccessServer_->close();
+    InventoryStore::Stop();
     Config::SetBeforeSave(nullptr);
     Config::Destroy();
     PluginsUnit::Destroy();

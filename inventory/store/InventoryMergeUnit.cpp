@@ -1,0 +1,439 @@
+#include "InventoryMergeUnit.h"
+
+#include "ClockUnit.h"
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "FmtUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryTextUnit.h"
+#include "InventoryTransferUnit.h"
+#include "LanguageUnit.h"
+#include "MainThread.h"
+#include "MyStrUnit.h"
+#include "SysUnit.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <climits>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::function<void(const InventoryMergeUnit::TChangeMail &)> g_mailSender;
+std::function<void(const QString &, bool, TInventoryData &)> g_webSiteExporter;
+
+QString diskText(quint64 bytes)
+{
+    return FormatGB(qint64(bytes)) + QLatin1Char(' ') + Msg(QStringLiteral("Gb"));
+}
+
+bool processorChanged(const TInventory &o, const TInventory &n)
+{
+    const int tolerance = InventoryConfigUnit::Options().PossibleProcessorError;
+    return (o.ShowSpeed && n.ShowSpeed && std::abs(qint64(o.Speed) - qint64(n.Speed)) >= tolerance) ||
+           (o.ShowName && n.ShowName && o.Name != n.Name) ||
+           (o.ShowSerial && n.ShowSerial && o.Serial != n.Serial) || o.Count != n.Count;
+}
+
+const QStringList *devicesOf(const TInventory &inv, const TDeviceClass *deviceClass)
+{
+    for (const auto &d : inv.DeviceClasses) {
+        if (d->DeviceClass == deviceClass)
+            return &d->Devices;
+    }
+    return nullptr;
+}
+
+// Devices are matched pairwise by name, letter case ignored, so that two
+// equal devices stay two: one of them gone is one removal.
+void compareDevices(TInvEvents &events, const QString &key, const QStringList *oldDevices,
+                    const QStringList *newDevices)
+{
+    const qsizetype oldCount = oldDevices ? oldDevices->size() : 0;
+    const qsizetype newCount = newDevices ? newDevices->size() : 0;
+    std::vector<bool> oldMatched(size_t(oldCount), false), newMatched(size_t(newCount), false);
+    if (oldDevices && newDevices) {
+        for (qsizetype i = 0; i < oldCount; ++i) {
+            for (qsizetype j = 0; j < newCount; ++j) {
+                if (!newMatched[size_t(j)] &&
+                    oldDevices->at(i).compare(newDevices->at(j), Qt::CaseInsensitive) == 0) {
+                    oldMatched[size_t(i)] = newMatched[size_t(j)] = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (qsizetype i = 0; i < oldCount; ++i) {
+        if (!oldMatched[size_t(i)])
+            events.AddNew(ietRemoved, istHardware, oldDevices->at(i), QString(), key);
+    }
+    for (qsizetype j = 0; j < newCount; ++j) {
+        if (!newMatched[size_t(j)])
+            events.AddNew(ietAdded, istHardware, QString(), newDevices->at(j), key);
+    }
+}
+
+// Whole days between the two moments, the fraction dropped.
+int wholeDaysBetween(const QDateTime &a, const QDateTime &b)
+{
+    return int(std::abs(a.secsTo(b)) / 86400);
+}
+
+// Senders still running; each ends at its next wait once asked to stop.
+struct TSender {
+    std::shared_ptr<std::atomic<bool>> Done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread Thread;
+};
+struct TSenders {
+    std::mutex lock;
+    std::list<TSender> threads;
+};
+TSenders &senders()
+{
+    static TSenders s;
+    return s;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ compare
+
+void TInventoryData::Compare(const TInventory &n)
+{
+    const TInventory &o = *Inventory;
+    auto events = std::make_unique<TInvEvents>();
+    if (o.UserName.compare(n.UserName, Qt::CaseInsensitive) != 0)
+        events->AddNew(ietChanged, istUserName, o.UserName, n.UserName, QString());
+    if (o.IPAddresses != n.IPAddresses)
+        events->AddNew(ietChanged, istIPAddresses, o.IPAddresses, n.IPAddresses, QString());
+    if (o.MACAddresses != n.MACAddresses)
+        events->AddNew(ietChanged, istMACAddresses, o.MACAddresses, n.MACAddresses, QString());
+    if (o.WindowsName != n.WindowsName)
+        events->AddNew(ietChanged, istWindows, o.WindowsName, n.WindowsName, QString());
+    // Compressed drives report sizes that move with their contents.
+    if (o.GetDiskTotal() != n.GetDiskTotal() && !o.HasCompressedDrive() && !n.HasCompressedDrive()) {
+        const QString before = diskText(o.GetDiskTotal());
+        const QString after = diskText(n.GetDiskTotal());
+        if (before != after)
+            events->AddNew(ietChanged, istDiskSpace, before, after, QString());
+    }
+    const QString processorKey = QStringLiteral("Processor");
+    if (o.HasProcessor && n.HasProcessor && processorChanged(o, n)) {
+        events->AddNew(ietRemoved, istHardware, o.GetProcessorText(), QString(), processorKey);
+        events->AddNew(ietAdded, istHardware, QString(), n.GetProcessorText(), processorKey);
+    }
+    for (int c = 0; c < DeviceClassUnit::DeviceClassCount(); ++c) {
+        const TDeviceClass *deviceClass = DeviceClassUnit::DeviceClassAt(c);
+        if (deviceClass->Key.compare(processorKey, Qt::CaseInsensitive) == 0)
+            continue;
+        compareDevices(*events, deviceClass->Key, devicesOf(o, deviceClass), devicesOf(n, deviceClass));
+    }
+    for (const TSoftwareRecord &s : o.Software) {
+        if (!InventoryMergeUnit::FindSoftware(n.Software, s.Name))
+            events->AddNew(ietRemoved, istSoftware, s.Name, QString(), QString());
+    }
+    for (const TSoftwareRecord &s : n.Software) {
+        if (!InventoryMergeUnit::FindSoftware(o.Software, s.Name))
+            events->AddNew(ietAdded, istSoftware, QString(), s.Name, QString());
+    }
+    if (events->Count() == 0)
+        return;
+
+    events->Time = Now();
+    TInvEvents *added = History.Insert(0, std::move(events));
+    const TInventoryOptions &options = InventoryConfigUnit::Options();
+    if (!options.Accept || !options.SendEMail)
+        return;
+    if (options.ForEmailNotification && !added->UpdateCanDisplay())
+        return;
+    added->SendEmail(o.HostName);
+}
+
+void TInventoryData::AssignAdditionalInfoFromInventory()
+{
+    const TInventory &inv = *Inventory;
+    if (inv.AdditionalNames.isEmpty())
+        return;
+    for (const TICPEditor *editor : InventoryConfigUnit::ComputerParameters()) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < inv.AdditionalNames.size(); ++i) {
+            if (inv.AdditionalNames.at(i).compare(editor->Caption, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0)
+            continue;
+        TICPValue *value = ComputerValues.FindByEditorID(editor->ID);
+        if (!value) {
+            auto fresh = std::make_unique<TICPValue>();
+            fresh->EditorID = editor->ID;
+            fresh->Editor = const_cast<TICPEditor *>(editor);
+            fresh->Owner = this;
+            value = ComputerValues.Add(std::move(fresh));
+        }
+        value->Value = inv.AdditionalValues.value(found);
+    }
+}
+
+void TInvEvents::SendEmail(const QString &hostName) const
+{
+    if (g_mailSender)
+        g_mailSender(InventoryMergeUnit::MakeChangeMail(*this, hostName));
+}
+
+namespace InventoryMergeUnit {
+
+// -------------------------------------------------------------------- merge
+
+std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text)
+{
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
+    if (!parsed.Inventory || parsed.Inventory->HostName.isEmpty())
+        return nullptr;
+    if (!InventoryDataUnit::IsPlainHostFileName(parsed.Inventory->HostName)) {
+        AddError(QStringLiteral("An inventory was refused: its computer name cannot be a file name"));
+        return nullptr;
+    }
+    return std::move(parsed.Inventory);
+}
+
+TInventoryData *ProcessInventoryStr(const QString &text)
+{
+    std::unique_ptr<TInventory> inventory = GetInventoryFromStr(text);
+    return inventory ? ProcessInventory(std::move(inventory)) : nullptr;
+}
+
+TInventoryData *ProcessInventory(std::unique_ptr<TInventory> inventory)
+{
+    AssertMainThread();
+    if (!inventory)
+        return nullptr;
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    TInventoryData *record = datas.FindByHostName(inventory->HostName);
+    const bool isNew = !record;
+    if (record) {
+        record->Compare(*inventory);
+        record->AssignInventory(std::move(inventory));
+    } else {
+        record = datas.AddNew(std::move(inventory));
+        if (!record)
+            return nullptr;
+    }
+    record->CollectionTime = Now();
+    record->AssignAdditionalInfoFromInventory();
+    // What the next load would drop is not written in the first place.
+    record->History.DeleteOld();
+    record->Save();
+    const TInventoryOptions &options = InventoryConfigUnit::Options();
+    if (options.bWebSite && g_webSiteExporter)
+        g_webSiteExporter(options.WebFolder, isNew, *record);
+    return record;
+}
+
+bool FindSoftware(const std::vector<TSoftwareRecord> &software, const QString &name)
+{
+    for (const TSoftwareRecord &s : software) {
+        if (s.Name == name)
+            return true;
+    }
+    return false;
+}
+
+// --------------------------------------------------------------------- mail
+
+TChangeMail MakeChangeMail(const TInvEvents &events, const QString &hostName)
+{
+    TChangeMail mail;
+    mail.Recipients = InventoryConfigUnit::Options().Emails;
+    mail.Subject = Fmt(Msg(QStringLiteral("InvSubject")), hostName);
+    QStringList lines{QString(), QStringLiteral("===================== ") + hostName +
+                                     QStringLiteral(" ====================="),
+                      QString()};
+    for (const TInvEvent *e : events) {
+        QString prefix;
+        switch (e->EventType) {
+        case ietAdded:
+            prefix = QStringLiteral("[+] ") + Msg(QStringLiteral("Added"));
+            break;
+        case ietRemoved:
+            prefix = QStringLiteral("[-] ") + Msg(QStringLiteral("Removed"));
+            break;
+        default:
+            prefix = QStringLiteral("[*] ") + Msg(QStringLiteral("Changed"));
+        }
+        QString comment = e->GetTypeComment();
+        if (comment.endsWith(QLatin1Char(':')))
+            comment.chop(1);
+        lines << prefix + QStringLiteral(": ") + e->GetCaption() + QStringLiteral(" (") + comment.trimmed() +
+                     QLatin1Char(')');
+    }
+    mail.Body = lines.join(QStringLiteral("\r\n"));
+    return mail;
+}
+
+void SetChangeMailSender(std::function<void(const TChangeMail &)> sender)
+{
+    g_mailSender = std::move(sender);
+}
+
+void SetWebSiteExporter(std::function<void(const QString &, bool, TInventoryData &)> exporter)
+{
+    g_webSiteExporter = std::move(exporter);
+}
+
+// ------------------------------------------------------ collection control
+
+std::vector<TCollectedLine> CollectedComputers(int days)
+{
+    InventoryDataUnit::LoadInventoryDatas();
+    const QDateTime now = Now();
+    std::vector<TCollectedLine> lines;
+    for (const TInventoryData *d : InventoryDataUnit::InventoryDatas()) {
+        TCollectedLine line;
+        line.HostName = d->HostName();
+        if (d->CollectionTime.isValid()) {
+            line.Days = wholeDaysBetween(d->CollectionTime, now);
+            if (line.Days < days)
+                continue;
+            line.Text = line.HostName + QStringLiteral(": ") + QString::number(line.Days) + QLatin1Char(' ') +
+                        Msg(QStringLiteral("Days"));
+        } else {
+            line.Text = line.HostName;
+        }
+        lines.push_back(std::move(line));
+    }
+    // Never collected sorts after every number of days.
+    const auto key = [](const TCollectedLine &l) { return l.Days < 0 ? qint64(INT_MAX) + 1 : qint64(l.Days); };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            if (key(lines[j]) < key(lines[i]))
+                std::swap(lines[i], lines[j]);
+        }
+    }
+    return lines;
+}
+
+QStringList UncollectedComputers(const std::vector<TMapComputer> &devices, const TAddressCompare &sameHost)
+{
+    InventoryDataUnit::LoadInventoryDatas();
+    const TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    QStringList captions;
+    for (const TMapComputer &device : devices) {
+        if (device.Address.isEmpty())
+            continue;
+        bool known = false;
+        for (const TInventoryData *d : datas) {
+            if (d->HostName() == device.Address) {
+                known = true;
+                break;
+            }
+            const QStringList addresses = d->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString &a : addresses) {
+                if (sameHost(device.Address, a.trimmed())) {
+                    known = true;
+                    break;
+                }
+            }
+            if (known)
+                break;
+        }
+        if (!known)
+            captions << device.Caption;
+    }
+    return captions;
+}
+
+// ------------------------------------------------------------------ uniting
+
+TUniteProposal ProposeUnite(const QString &shownHostName)
+{
+    InventoryDataUnit::LoadInventoryDatas();
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    TInventoryData *a = datas.FindByHostName(shownHostName);
+    if (!a || datas.Count() == 0)
+        return {};
+    TInventoryData *b = nullptr;
+    for (TInventoryData *d : datas) {
+        if (d != a && d->Inventory->IPAddresses == a->Inventory->IPAddresses)
+            b = d;
+    }
+    if (!b)
+        b = datas.Get(0);
+    // Equal times keep the shown record as the old one.
+    const bool aOlder = !(b->CollectionTime < a->CollectionTime);
+    return aOlder ? TUniteProposal{a->HostName(), b->HostName()} : TUniteProposal{b->HostName(), a->HostName()};
+}
+
+bool UniteRecords(const QString &oldName, const QString &newName)
+{
+    AssertMainThread();
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    TInventoryData *oldRecord = datas.FindByHostName(oldName);
+    TInventoryData *newRecord = datas.FindByHostName(newName);
+    if (!oldRecord || !newRecord || oldRecord == newRecord)
+        return false;
+    // The old record keeps its own values and history and takes the new
+    // computer's snapshot; it is written under the new name before the old
+    // computer's file goes, so a failed write loses nothing.
+    std::swap(oldRecord->Inventory, newRecord->Inventory);
+    std::swap(oldRecord->CollectionTime, newRecord->CollectionTime);
+    if (!oldRecord->Save()) {
+        std::swap(oldRecord->Inventory, newRecord->Inventory);
+        std::swap(oldRecord->CollectionTime, newRecord->CollectionTime);
+        AddError(QStringLiteral("%1 and %2 were not united: the united record could not be saved")
+                     .arg(oldName, newName));
+        return false;
+    }
+    const QString oldFile = newRecord->FileName();
+    if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
+        AddError(QStringLiteral("Unable to delete file\r\n") + DisplayFileName(oldFile));
+    datas.Delete(datas.IndexOf(newRecord));
+    return true;
+}
+
+// --------------------------------------------------- sending this computer
+
+void SendInventory(const QString &text, const QStringList &addresses)
+{
+    AssertMainThread();
+    // Read on this thread: the reader looks at the class table, which a
+    // change of language renews.
+    std::unique_ptr<TInventory> inventory = GetInventoryFromStr(text);
+    if (!inventory || addresses.isEmpty())
+        return;
+    QString rendered;
+    inventory->SaveToText(rendered);
+    TSenders &s = senders();
+    std::lock_guard guard(s.lock);
+    // Finished senders are let go here rather than by themselves.
+    s.threads.remove_if([](const TSender &sender) { return sender.Done->load(); });
+    TSender &sender = s.threads.emplace_back();
+    sender.Thread = std::jthread([bytes = rendered.toUtf8(), addresses, done = sender.Done](std::stop_token stop) {
+        for (const QString &address : addresses) {
+            if (stop.stop_requested() || IsClosing())
+                break;
+            InventoryTransferUnit::SendInventoryBytes(bytes, address, InventoryTransferUnit::DefaultTimeoutMs,
+                                                      [](const QString &line) { AddError(line); }, stop);
+        }
+        done->store(true);
+    });
+}
+
+void StopSending()
+{
+    std::list<TSender> running;
+    {
+        TSenders &s = senders();
+        std::lock_guard guard(s.lock);
+        running.swap(s.threads);
+    }
+    for (TSender &sender : running)
+        sender.Thread.request_stop();
+    running.clear();
+}
+
+} // namespace InventoryMergeUnit

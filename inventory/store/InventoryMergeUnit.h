@@ -1,0 +1,111 @@
+#pragma once
+// Every inventory that reaches the store passes through here: received from
+// a collecting agent, imported from a file, or collected on this computer.
+// The merge finds or makes the computer's record, records what changed as
+// one collection at the head of its history, mails the changes when asked
+// to, takes the new snapshot and saves the record's file. Also the services
+// of the inventory window that work on whole records: which computers are
+// due a collection, and uniting the record of a renamed computer with its
+// old one.
+//
+// Everything here belongs to the main thread but the sender's own thread.
+#include "InventoryDataUnit.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace InventoryMergeUnit {
+
+// The inventory a text describes, or nullptr when it names no computer, is
+// too large, or names one whose host name cannot be a file name of the
+// store (the last goes to the error list: such a text comes from a peer
+// that should not send it).
+std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text);
+// GetInventoryFromStr, then ProcessInventory; nullptr when the text gives no
+// inventory or the store refused it.
+TInventoryData *ProcessInventoryStr(const QString &text);
+// The merge. nullptr when the store cannot hold the record (a host name
+// that cannot be a file name, a read-only inventory, an unreadable file that
+// could not be moved aside; each reported in the error list).
+TInventoryData *ProcessInventory(std::unique_ptr<TInventory> inventory);
+
+// Some entry is named exactly so.
+bool FindSoftware(const std::vector<TSoftwareRecord> &software, const QString &name);
+
+// One change mail: one copy of Body per recipient.
+struct TChangeMail {
+    QString Subject;
+    QStringList Recipients;
+    QString Body;
+};
+// The mail of a collection of changes of the host.
+TChangeMail MakeChangeMail(const TInvEvents &events, const QString &hostName);
+// Who sends change mails: the program installs its mail sender; without one
+// the mails are dropped.
+void SetChangeMailSender(std::function<void(const TChangeMail &)> sender);
+
+// Called after each merge when the web site is kept up to date (the record
+// was new when isNew).
+void SetWebSiteExporter(std::function<void(const QString &folder, bool isNew, TInventoryData &record)> exporter);
+
+// ------------------------------------------------------ collection control
+
+// A line of the list of computers not collected for some days.
+struct TCollectedLine {
+    QString HostName;
+    // Whole days since the collection; -1 when it was never collected.
+    int Days = -1;
+    // "<host>: <days> days", or the host alone when never collected.
+    QString Text;
+};
+// Every stored computer collected at least `days` days ago, fewest days
+// first, those never collected last. Loads every record.
+std::vector<TCollectedLine> CollectedComputers(int days);
+
+// A device of the open map that could have an inventory.
+struct TMapComputer {
+    // The caption shown in the list.
+    QString Caption;
+    QString Address;
+};
+// Whether a map address and one of a record's IP addresses name one host.
+using TAddressCompare = std::function<bool(const QString &mapAddress, const QString &recordAddress)>;
+// The captions of the devices with an address that no stored record names,
+// neither as its host name nor among its ";"-separated IP addresses. Loads
+// every record.
+QStringList UncollectedComputers(const std::vector<TMapComputer> &devices, const TAddressCompare &sameHost);
+
+// ------------------------------------------------------------------ uniting
+
+// What the unite dialog proposes for the shown record: {old, new}.
+struct TUniteProposal {
+    QString OldName;
+    QString NewName;
+};
+// A is the shown record, B the last other record with exactly A's IP
+// addresses (else the first record of the list); the older of the two by
+// collection time is proposed as old. Loads every record.
+TUniteProposal ProposeUnite(const QString &shownHostName);
+// Hands the old computer's own values, users, journal records and history to
+// the new computer: the record of oldName takes the snapshot of newName and
+// is saved under the new name before the old computer's file is deleted and
+// the other record goes. False, with nothing changed, when either record is
+// missing, both are one, or the united record cannot be saved (reported in
+// the error list).
+bool UniteRecords(const QString &oldName, const QString &newName);
+
+// --------------------------------------------------- sending this computer
+
+// Sends an inventory text to collecting computers, each address once in
+// order, on a thread of its own; a text that gives no inventory sends
+// nothing. Failures go to the error list.
+void SendInventory(const QString &text, const QStringList &addresses);
+// Ends sends still running (each at its next wait) and waits for them.
+void StopSending();
+
+} // namespace InventoryMergeUnit
