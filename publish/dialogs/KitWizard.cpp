@@ -61,7 +61,7 @@ TCreateSetupForm::TCreateSetupForm(QWidget *parent) : QDialog(parent)
     auto *settings = new QVBoxLayout(gbSettings);
     for (QCheckBox *b : {cbGeneral, cbToolBar, cbNotification, cbSharewick, cbPortScan, cbInventory})
         settings->addWidget(b);
-    cbInventoryFolder = Box(this, "cbInventoryFolder", QStringLiteral("Collected &inventories (\"Inventory\" folder)"));
+    cbInventoryFolder = Box(this, "cbInventoryFolder", QStringLiteral("&Collected inventories (\"Inventory\" folder)"));
 
     btHelp = new QPushButton(QStringLiteral("Help"), this);
     btHelp->setObjectName(QStringLiteral("btHelp"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -122,6 +123,28 @@ TEST_F(KitWizardTest, ChoicesAreRememberedAndTheKitHoldsWhatWasChosen)
     EXPECT_EQ(kittest::Names(read),
               (QList<QByteArray>{"quorvel", "History.txt", "quorvel-collect", "Quorvel.ini", "ToolBar.ini",
                                  "Inventory\\pc.ini", "Maps\\Default.map"}));
+}
+
+// The wizard as a person sees it: every choice with its text, drawn. With
+// QUORVEL_SHOTS_DIR set the picture is kept there.
+TEST_F(KitWizardTest, WizardShowsItsChoices)
+{
+    TCreateSetupForm form;
+    form.show();
+    const QImage shot = form.grab().toImage();
+    const QString dir = qEnvironmentVariable("QUORVEL_SHOTS_DIR");
+    if (!dir.isEmpty())
+        shot.save(dir + QStringLiteral("/kit-wizard.png"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    for (QCheckBox *box : {form.cbGeneral, form.cbToolBar, form.cbNotification, form.cbSharewick, form.cbPortScan,
+                           form.cbInventory, form.cbInventoryFolder}) {
+        EXPECT_FALSE(box->text().isEmpty()) << qPrintable(box->objectName());
+        EXPECT_TRUE(box->isVisible()) << qPrintable(box->objectName());
+    }
 }
 
 TEST_F(KitWizardTest, CancelWritesNothing)
