@@ -57,11 +57,12 @@ protected:
         };
         for (const auto &f : files)
             ASSERT_TRUE(testutil::writeBytes(Path(QString::fromUtf8(f.name)), f.content)) << f.name;
+        // The key, made readable by all by mistake, is still never packed.
         ASSERT_TRUE(testutil::writeBytes(Path(QStringLiteral("Quorvel.key")), "secret"));
-        ::chmod(QFile::encodeName(Path(QStringLiteral("Quorvel.key"))).constData(), 0600);
+        ::chmod(QFile::encodeName(Path(QStringLiteral("Quorvel.key"))).constData(), 0644);
         ASSERT_TRUE(testutil::writeBytes(Path(QStringLiteral("Maps/private.txt")), "mine"));
         ::chmod(QFile::encodeName(Path(QStringLiteral("Maps/private.txt"))).constData(), 0600);
-        // Another name of the key file, readable by all.
+        // Another name of the key file.
         ASSERT_EQ(::link(QFile::encodeName(Path(QStringLiteral("Quorvel.key"))).constData(),
                          QFile::encodeName(Path(QStringLiteral("Maps/keycopy"))).constData()), 0);
         ASSERT_TRUE(QFile::link(Path(QStringLiteral("Top.txt")), Path(QStringLiteral("Maps/link"))));

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace uitest;
 
@@ -29,6 +30,14 @@ void WriteProgramFolder(const Sandbox &box)
     box.write(QStringLiteral("Maps/Default.map"), "[MapInfo]\r\n");
     box.write(QStringLiteral("Inventory/pc.ini"), "collected");
     box.write(QStringLiteral("Help/Quorvel.htm"), "<html></html>");
+    // Never packed: the key (also under a second name in a subfolder) and
+    // a file only its owner may read.
+    box.write(QStringLiteral("Quorvel.key"), "key");
+    ::chmod(QFile::encodeName(box.home() + QStringLiteral("/Quorvel.key")).constData(), 0600);
+    ::link(QFile::encodeName(box.home() + QStringLiteral("/Quorvel.key")).constData(),
+           QFile::encodeName(box.home() + QStringLiteral("/Maps/Quorvel.key.bak")).constData());
+    box.write(QStringLiteral("Maps/own.txt"), "own");
+    ::chmod(QFile::encodeName(box.home() + QStringLiteral("/Maps/own.txt")).constData(), 0600);
 }
 
 QProcessEnvironment KitEnv(const Sandbox &box)
