@@ -125,6 +125,30 @@ TEST_F(KitWizardTest, ChoicesAreRememberedAndTheKitHoldsWhatWasChosen)
                                  "Inventory\\pc.ini", "Maps\\Default.map"}));
 }
 
+// Outside the program folder only an existing file is asked about; a name
+// without extension gets ".exe".
+TEST_F(KitWizardTest, AnExistingKitIsReplacedOnlyWhenTheUserAgrees)
+{
+    QTemporaryDir elsewhere;
+    const QString kit = elsewhere.path() + QStringLiteral("/old.exe");
+    ASSERT_TRUE(testutil::writeBytes(kit, "old kit"));
+    QStringList questions;
+    OnWizard([&](TCreateSetupForm &form) {
+        ui.Texts.push_back(elsewhere.path() + QStringLiteral("/old"));
+        ui.Answers.push_back(false);
+        form.btNext->click();
+        questions << ui.Calls.filter(QStringLiteral("YesNo: "));
+        ui.Texts.push_back(kit);
+        ui.Answers.push_back(true);
+        form.btNext->click();
+    });
+    ASSERT_TRUE(KitWizard::CreateSetup());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("YesNo: File \"") + kit + QStringLiteral("\" already exist.\r\nDo you want to replace it?"));
+    EXPECT_EQ(ui.Calls.filter(QStringLiteral("YesNo: ")).size(), 2);
+    EXPECT_TRUE(testutil::readBytes(kit).startsWith("Uninstal.exe content"));
+}
+
 // The wizard as a person sees it: every choice with its text, drawn. With
 // QUORVEL_SHOTS_DIR set the picture is kept there.
 TEST_F(KitWizardTest, WizardShowsItsChoices)
