@@ -4,11 +4,13 @@
 #include "CrashForm.h"
 #include "CrashUnit.h"
 #include "FormTextsUnit.h"
+#include "KitBuilder.h"
 #include "DebugUnit.h"
 #include "DialogHooks.h"
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
 #include "MainFormUnit.h"
+#include "PictureExport.h"
 #include "QtUiHost.h"
 #include "Service.h"
 #include "SysUnit.h"
@@ -64,6 +66,9 @@ int RunMainWindow(int argc, char **argv, bool headless)
         view = form.get();
     }
     TQuorvelMainCore core(view, headless);
+    core.Cycle().ExportToFile = [](const QString &fileName, int format) {
+        PictureExport::ExportToFile(fileName, format, false);
+    };
     if (form)
         form->SetCore(&core);
     QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
@@ -84,6 +89,8 @@ int RunMainWindow(int argc, char **argv, bool headless)
     int code = 0;
     if (core.FormCreate())
         code = app.exec();
+    // A picture being written is finished, not cut off.
+    PictureExport::WaitForExports(30000);
     form.reset();
     LanguageUnit::Destroy();
     SetUiHost(nullptr);
@@ -111,6 +118,15 @@ int QuorvelMain(int argc, char **argv)
     DebugUnit::Init();
     CurlGlobal curl;
 
+    // "/createsetup" alone builds the update kit and ends: no window, no
+    // display, no other copy asked.
+    if (cmd.CreateSetup && args.size() == 1) {
+        QCoreApplication app(argc, argv);
+        LanguageUnit::Init();
+        const int code = KitBuilder::CreateSetupUnattended();
+        LanguageUnit::Destroy();
+        return code;
+    }
     if (cmd.Install || cmd.Uninstall) {
         // No window and no display: only the unit file and the service manager.
         QCoreApplication app(argc, argv);

@@ -118,8 +118,8 @@ public:
     bool WaitForOutstanding(int waitMs);
 
     // The picture export after a cycle: file name (expanded) and format
-    // (0 BMP, 1 GIF, 2 PNG). Until the export unit is part of the program
-    // nothing is installed and nothing is written.
+    // (0 BMP, 1 GIF, 2 PNG). The program entry installs the picture export;
+    // without it nothing is written.
     std::function<void(const QString &fileName, int format)> ExportToFile;
 
 private:
