@@ -5,6 +5,8 @@
 #include "Config.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
+#include "LanguageUnit.h"
+#include "LaunchRecorder.h"
 #include "LineTypeUnit.h"
 #include "NotificationUnit.h"
 #include "OptionsDialog.h"
@@ -15,6 +17,8 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,6 +43,7 @@ protected:
         oldConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/cfg")));
         SetUiHost(&host);
+        LanguageUnit::Init();
         ASSERT_TRUE(testutil::writeBytes(ini(), testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini")))));
         ASSERT_TRUE(Config::Init());
         // The device-type dialog answers OK without changes.
@@ -48,6 +53,7 @@ protected:
     {
         TGroup::ConfigureHook = nullptr;
         SetUiHost(nullptr);
+        LanguageUnit::Destroy();
         Config::Destroy();
         SetProgramFolder(oldFolder);
         if (oldConfigHome.isNull())
@@ -84,10 +90,15 @@ TEST_F(OptionsDialogTest, OkWritesTheChangedSettings)
     form.show();
     // "LastCfgPage" of the file opens its page.
     EXPECT_EQ(form.CurrentPage(), 1);
-    EXPECT_EQ(form.edMenu->topLevelItemCount(), TCfgForm::PageCount);
+    QStringList entries;
+    for (int i = 0; i < form.edMenu->topLevelItemCount(); ++i)
+        entries << form.edMenu->topLevelItem(i)->text(0);
+    EXPECT_EQ(entries, (QStringList{"Appearance", "Maps", "Devices", "Lines", "External commands", "Ping", "Trace route",
+                                    "Export", "E-mail", "Mouse", "Service", "Other", "Language"}));
 
     form.SelectPage(2);
     EXPECT_EQ(form.Notebook->currentWidget()->objectName(), QStringLiteral("Devices"));
+    EXPECT_EQ(form.lbHeader->text(), QStringLiteral("Devices "));
     const int router = rowOf(form.edList, QStringLiteral("Router"));
     ASSERT_GE(router, 0);
     form.edList->setCurrentRow(router);
@@ -199,6 +210,48 @@ TEST_F(OptionsDialogTest, MailPageStoresTheRecordAndKeepsAnUntouchedPassword)
     EXPECT_EQ(mail.Password, QStringLiteral("s3cret"));
     EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/Notification.ini")));
     mail = saved;
+}
+
+// The language page: the built-in language first, then the files of the
+// Languages folder; the built-in one cannot be edited, choosing it empties
+// the configured language, and a new file is written from the program's own
+// texts and opened.
+TEST_F(OptionsDialogTest, LanguagePage)
+{
+    launchtest::Recorder recorder;
+    ASSERT_TRUE(testutil::writeBytes(home.path() + QStringLiteral("/Languages/Deutsch.lng"), "Help = Hilfe\r\n"));
+    Config::Values().Language = QStringLiteral("Deutsch");
+    TCfgForm form;
+    form.show();
+    form.SelectPage(12);
+    ASSERT_EQ(form.edLanguages->count(), 2);
+    EXPECT_EQ(form.edLanguages->item(0)->text(), QStringLiteral("English (United States)"));
+    EXPECT_EQ(form.edLanguages->item(1)->text(), QStringLiteral("Deutsch"));
+
+    form.edLanguages->setCurrentRow(0);
+    form.btEditLng->click();
+    form.btSetAsCurrentLng->click();
+    EXPECT_EQ(host.Calls, (QStringList{"Error: " + Msg(QStringLiteral("ImpossibleToEditLng")),
+                                       "Info: The internal language will be applied after restart."}));
+    EXPECT_TRUE(Config::Values().Language.isEmpty());
+    EXPECT_TRUE(form.edLanguages->item(0)->font().bold());
+
+    host.Calls.clear();
+    host.Texts.push_back(QStringLiteral("Esperanto"));
+    host.Answers.push_back(true);
+    form.btCreateNewLng->click();
+    const QString created = home.path() + QStringLiteral("/Languages/Esperanto.lng");
+    ASSERT_TRUE(QFileInfo::exists(created));
+    EXPECT_TRUE(testutil::readBytes(created).contains("NewCommand"));
+    EXPECT_EQ(form.edLanguages->count(), 3);
+    const QList<launchtest::Call> calls = recorder.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args.value(0), created);
+
+    form.edLanguages->setCurrentRow(1);
+    form.btSetAsCurrentLng->click();
+    EXPECT_EQ(Config::Values().Language, QStringLiteral("Deutsch"));
+    EXPECT_EQ(Msg(QStringLiteral("Help")), QStringLiteral("Hilfe"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 #include "GroupUnit.h"
+#include "LanguageUnit.h"
 #include "PrintLayout.h"
 #include "PrintUnit.h"
 #include "ScriptedUiHost.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
 #include <QPrinter>
@@ -75,6 +77,7 @@ protected:
         SetProgramFolder(dir.path());
         MapHooks::SetTextMeasurer(&measurer);
         SetUiHost(&host);
+        LanguageUnit::Init();
         GroupUnit::Groups().Clear();
         auto g = std::make_unique<TGroup>();
         g->ID = 1;
@@ -90,6 +93,8 @@ protected:
             d->LinkGroup();
             TDevice *added = map->Devices.Add(std::move(d));
             added->UpdateCaptionRect();
+            added->Name = QString::fromLatin1(i == 0 ? "Router" : "ab");
+            added->Update();
             added->SetPos(i == 0 ? 10 : 1215, 10);
         }
     }
@@ -99,6 +104,7 @@ protected:
         MapsUnit::Maps().FreeAndClear();
         GroupUnit::Groups().Clear();
         SetUiHost(nullptr);
+        LanguageUnit::Destroy();
         MapHooks::SetTextMeasurer(nullptr);
         SetProgramFolder(oldFolder);
     }
@@ -145,6 +151,10 @@ TEST_F(PrintTest, PdfPagesOfTheMap)
         v.PrintScale = c.scale;
         ASSERT_TRUE(PrintUnit::PrintMap(printer, *map, v));
         EXPECT_EQ(pages(file), c.pages);
+        // Kept for a person to look at, when asked for.
+        const QString shots = qEnvironmentVariable("QUORVEL_SHOTS");
+        if (!shots.isEmpty())
+            QFile::copy(file, shots + QLatin1Char('/') + QFileInfo(file).fileName());
     }
 }
 
