@@ -8,6 +8,7 @@
 #include "LanguageUnit.h"
 #include "LaunchRecorder.h"
 #include "LineTypeUnit.h"
+#include "MapsUnit.h"
 #include "NotificationUnit.h"
 #include "OptionsDialog.h"
 #include "ScriptedUiHost.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <memory>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -252,6 +254,45 @@ TEST_F(OptionsDialogTest, LanguagePage)
     form.btSetAsCurrentLng->click();
     EXPECT_EQ(Config::Values().Language, QStringLiteral("Deutsch"));
     EXPECT_EQ(Msg(QStringLiteral("Help")), QStringLiteral("Hilfe"));
+}
+
+// The appearance belongs to the current map and is kept only while the map
+// is in edit mode: a change with edit mode off asks to switch it on.
+TEST_F(OptionsDialogTest, AppearanceNeedsEditMode)
+{
+    TMap *map = MapsUnit::Maps().Add(std::make_unique<TMap>());
+    MapsUnit::SetCurrentMap(map);
+    int switched = 0;
+    OptionsDialog::SetEditModeHook([&] { ++switched; });
+    struct Case {
+        const char *what;
+        bool editMode;
+        bool answer;
+        QStringList asked;
+        int indent;
+    };
+    const Case cases[] = {
+        {"edit mode off, answered No", false, false, {"YesNo: " + Msg(QStringLiteral("EditModeRequired"))}, 1},
+        {"edit mode on", true, false, {}, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        map->EditMode = c.editMode;
+        host.Calls.clear();
+        host.Answers = {c.answer};
+        TCfgForm form;
+        form.show();
+        form.SelectPage(0);
+        form.edIndent->setValue(7);
+        EXPECT_EQ(host.Calls, c.asked);
+        form.btOK->click();
+        form.StoreAll();
+        EXPECT_EQ(map->Appearance.Indent, c.indent);
+    }
+    EXPECT_EQ(switched, 0);
+    OptionsDialog::SetEditModeHook(nullptr);
+    MapsUnit::SetCurrentMap(nullptr);
+    MapsUnit::Maps().FreeAndClear();
 }
 
 } // namespace
