@@ -90,11 +90,11 @@ bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArra
         }
     }
     for (xcb_window_t w : candidates) {
-        if (!managed) {
-            auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-            if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->override_redirect)
-                continue;
-        }
+        // Only what is on the screen: minimised windows are unmapped, menus
+        // and tool tips bypass the window manager.
+        auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE || (!managed && attrs->override_redirect))
+            continue;
         if (!property(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).isEmpty())
             continue;
         TX11Window win;

@@ -11,6 +11,7 @@
 #include "LanguageUnit.h"
 #include "LineTypeUnit.h"
 #include "LockFormUnit.h"
+#include "MainWindowHooks.h"
 #include "MainFormUnit.h"
 #include "MapsUnit.h"
 #include "MyStrUnit.h"
@@ -990,6 +991,8 @@ void TCfgForm::StoreAll()
         NotificationUnit::SaveNotificationConfig();
     }
 
+    // Rules name device types: the new list takes them over.
+    MapHooks::LinkNotifications();
     Config::SaveConfig();
     if (g_applied)
         g_applied();

@@ -139,7 +139,7 @@ bool Print(QWidget *parent)
 TPrintPreview::TPrintPreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PaintBox1"));
-    setMinimumSize(220, 220);
+    setFixedSize(300, 300);
 }
 
 void TPrintPreview::Show(const QImage &picture, QSize page, const TPrintLayout &layout, bool landscape, bool border)
@@ -156,13 +156,13 @@ void TPrintPreview::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    // The sheet is narrowed to keep the paper's proportion.
-    QRect sheet(0, 0, width() - 10, height() - 10);
-    if (landscape_)
-        sheet.setHeight(sheet.height() - height() / 7);
-    else
-        sheet.setWidth(sheet.width() - width() / 7);
-    sheet.moveCenter(QPoint((width() - 10) / 2, (height() - 10) / 2));
+    // The sheet keeps the paper's proportion inside the box, leaving room
+    // for its shadow.
+    const QSize room(width() - 10, height() - 10);
+    QSize paper = page_.isEmpty() ? (landscape_ ? QSize(297, 210) : QSize(210, 297)) : page_;
+    paper.scale(room, Qt::KeepAspectRatio);
+    QRect sheet(QPoint(0, 0), paper);
+    sheet.moveCenter(QRect(QPoint(0, 0), room).center());
     p.fillRect(sheet.translated(10, 10), Qt::gray);
     p.fillRect(sheet, Qt::white);
     p.setPen(Qt::black);
@@ -170,11 +170,10 @@ void TPrintPreview::paintEvent(QPaintEvent *)
     if (page_.isEmpty() || picture_.isNull() || layout_.NX == 0)
         return;
     // The first page: what of the tiled area falls into 0,0 .. page.
-    const double sx = double(sheet.width()) / page_.width();
-    const double sy = double(sheet.height()) / page_.height();
+    const double scale = double(sheet.width()) / page_.width();
     p.setClipRect(sheet);
     p.translate(sheet.topLeft());
-    p.scale(sx, sy);
+    p.scale(scale, scale);
     const QRect area(layout_.X0, layout_.Y0, layout_.W, layout_.H);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (border_) {

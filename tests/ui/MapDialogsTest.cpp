@@ -148,6 +148,9 @@ TEST_F(MapDialogsTest, WizardFinishAppliesTheOperationWithAnUndoStep)
         form.Next();
         form.cbType->setChecked(true);
         form.edFinalGroups->setCurrentIndex(form.edFinalGroups->findText(QStringLiteral("Router")));
+        const QString shots = qEnvironmentVariable("QUORVEL_SHOTS");
+        if (!shots.isEmpty())
+            form.grab().save(shots + QStringLiteral("/group-operations-apply.png"));
         form.Next();
     });
     EXPECT_TRUE(GroupOperationsForm::Process({800, 600}));
@@ -201,6 +204,9 @@ TEST_F(MapDialogsTest, MapInformationSelectsARow)
         form.cbOnlySelected->setChecked(false);
         form.edDevices->setCurrentItem(form.edDevices->topLevelItem(1));
         form.btSelect->click();
+        const QString shots = qEnvironmentVariable("QUORVEL_SHOTS");
+        if (!shots.isEmpty())
+            form.grab().save(shots + QStringLiteral("/map-information.png"));
         form.btCancel->click();
     });
     QString author;

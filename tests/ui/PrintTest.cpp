@@ -197,6 +197,9 @@ TEST_F(PrintTest, NoPrinterWritesAPdfFile)
         form->cbFitToPage->setChecked(true);
         EXPECT_FALSE(form->edScale->isEnabled());
         EXPECT_TRUE(form->btOK->isEnabled());
+        const QString shots = qEnvironmentVariable("QUORVEL_SHOTS");
+        if (!shots.isEmpty())
+            form->grab().save(shots + QStringLiteral("/print-no-printer.png"));
         form->btOK->click();
     });
     EXPECT_TRUE(PrintUnit::Print());
