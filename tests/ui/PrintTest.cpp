@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -206,6 +208,53 @@ TEST_F(PrintTest, NoPrinterWritesAPdfFile)
     EXPECT_TRUE(checked);
     EXPECT_EQ(pages(file), 1);
     PrintUnit::SetPrinterInstalledHook(nullptr);
+}
+
+// The pages as a person sees them: a picture 1.5 pages wide, centred,
+// leaves a quarter page blank at the outer side of each page and runs on
+// across the boundary between them.
+TEST_F(PrintTest, CentredPictureRunsAcrossTheBoundary)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftoppm (poppler-utils) is not installed");
+    const QString file = dir.path() + QStringLiteral("/centred.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, file);
+    TConfigValues v;
+    v.PrintLandscape = false;
+    v.PrintFitToPage = false;
+    v.PrintScale = 300;
+    v.PrintHorizontal = 1;
+    v.PrintVertical = 0;
+    v.PrintBorder = false;
+    ASSERT_TRUE(PrintUnit::PrintMap(printer, *map, v));
+    QProcess p;
+    p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), file,
+                       dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QImage first(dir.path() + QStringLiteral("/page-1.png"));
+    const QImage second(dir.path() + QStringLiteral("/page-2.png"));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    // The map's background colour in the top rows, from column from to to
+    // (fractions of the page width).
+    const auto painted = [](const QImage &page, double from, double to) {
+        int count = 0;
+        for (int x = int(from * page.width()); x < int(to * page.width()); ++x)
+            for (int y = 0; y < 4; ++y)
+                if (page.pixelColor(x, y) != QColor(Qt::white))
+                    ++count;
+        return count;
+    };
+    // 619 of 2479 pixels blank at the outer sides.
+    EXPECT_EQ(painted(first, 0.0, 0.22), 0);
+    EXPECT_GT(painted(first, 0.28, 1.0), 0);
+    EXPECT_GT(painted(second, 0.0, 0.72), 0);
+    EXPECT_EQ(painted(second, 0.78, 1.0), 0);
+    // Nothing below the picture's strip.
+    EXPECT_EQ(painted(first.copy(0, first.height() / 2, first.width(), 4), 0.0, 1.0), 0);
 }
 
 } // namespace
