@@ -1,0 +1,113 @@
+#include "X11WindowList.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+template <class T>
+using TReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+TReply<T> reply(T *r)
+{
+    return TReply<T>(r, &std::free);
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
+    return r ? r->atom : XCB_ATOM_NONE;
+}
+
+// The property's bytes; empty when it is not there or of another type.
+QByteArray property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, uint32_t maxLongs = 4096)
+{
+    if (prop == XCB_ATOM_NONE)
+        return {};
+    auto r = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, maxLongs), nullptr));
+    if (!r || r->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && r->type != type))
+        return {};
+    const int bytes = xcb_get_property_value_length(r.get());
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(r.get())), bytes);
+}
+
+QList<xcb_window_t> windowsOf(const QByteArray &bytes)
+{
+    QList<xcb_window_t> list;
+    const auto *ids = reinterpret_cast<const xcb_window_t *>(bytes.constData());
+    for (size_t i = 0; i < size_t(bytes.size()) / sizeof(xcb_window_t); ++i)
+        list << ids[i];
+    return list;
+}
+
+} // namespace
+
+namespace X11WindowList {
+
+bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArray &display)
+{
+    windows.clear();
+    if (display.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        error = QStringLiteral("No X11 display is set (DISPLAY is empty)");
+        return false;
+    }
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNo);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        error = QStringLiteral("Unable to open the X11 display");
+        return false;
+    }
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(c, &xcb_disconnect);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        error = QStringLiteral("The X11 display has no such screen");
+        return false;
+    }
+    const xcb_window_t root = it.data->root;
+    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t netPid = atom(c, "_NET_WM_PID");
+
+    // A window manager names its clients; without one the top-level windows
+    // are the root's children.
+    QList<xcb_window_t> candidates = windowsOf(property(c, root, clientList, XCB_ATOM_WINDOW, 65536));
+    const bool managed = !candidates.isEmpty();
+    if (!managed) {
+        auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                candidates << children[i];
+        }
+    }
+    for (xcb_window_t w : candidates) {
+        // Only what is on the screen: minimised windows are unmapped, menus
+        // and tool tips bypass the window manager.
+        auto attrs = reply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE || (!managed && attrs->override_redirect))
+            continue;
+        if (!property(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).isEmpty())
+            continue;
+        TX11Window win;
+        win.Window = w;
+        const QByteArray utf8Title = property(c, w, netName, utf8);
+        win.Title = utf8Title.isEmpty() ? QString::fromLatin1(property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                                        : QString::fromUtf8(utf8Title);
+        const QByteArray pid = property(c, w, netPid, XCB_ATOM_CARDINAL);
+        if (pid.size() >= 4)
+            win.Pid = *reinterpret_cast<const quint32 *>(pid.constData());
+        windows << win;
+    }
+    return true;
+}
+
+} // namespace X11WindowList

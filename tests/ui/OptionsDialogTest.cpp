@@ -1,0 +1,298 @@
+// The Options dialog driven as a user would: the ping page's rule between
+// time-out and period, a copied device type, OK writing the settings file,
+// and Cancel leaving file and lists as they were.
+#include "CfgListUnit.h"
+#include "Config.h"
+#include "ExternalCommandUnit.h"
+#include "GroupUnit.h"
+#include "LanguageUnit.h"
+#include "LaunchRecorder.h"
+#include "LineTypeUnit.h"
+#include "MapsUnit.h"
+#include "NotificationUnit.h"
+#include "OptionsDialog.h"
+#include "ScriptedUiHost.h"
+#include "SysUnit.h"
+#include "TestUtil.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <memory>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString oldFolder;
+    QByteArray oldConfigHome;
+    TScriptedUiHost host;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldFolder = ProgramFolder();
+        SetProgramFolder(home.path());
+        oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/cfg")));
+        SetUiHost(&host);
+        LanguageUnit::Init();
+        ASSERT_TRUE(testutil::writeBytes(ini(), testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini")))));
+        ASSERT_TRUE(Config::Init());
+        // The device-type dialog answers OK without changes.
+        TGroup::ConfigureHook = [](TGroup &) { return true; };
+    }
+    void TearDown() override
+    {
+        TGroup::ConfigureHook = nullptr;
+        SetUiHost(nullptr);
+        LanguageUnit::Destroy();
+        Config::Destroy();
+        SetProgramFolder(oldFolder);
+        if (oldConfigHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfigHome);
+    }
+    QString ini() const { return home.path() + QStringLiteral("/Quorvel.ini"); }
+
+    static int rowOf(TCfgListBox *list, const QString &text)
+    {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Record(i)->GetComment() == text)
+                return i;
+        return -1;
+    }
+    // The global lists as names with IDs, and the objects themselves.
+    static QStringList snapshot()
+    {
+        QStringList out;
+        for (const TGroup *g : GroupUnit::Groups())
+            out << QStringLiteral("T%1 %2 %3").arg(g->ID).arg(g->Name).arg(quintptr(g));
+        for (const TLineType *t : TLineTypeUnit::LineTypes())
+            out << QStringLiteral("L%1 %2 %3").arg(t->ID).arg(t->Name).arg(quintptr(t));
+        for (const TExternalCommand *c : ExternalCommandUnit::ExternalCommands())
+            out << QStringLiteral("C%1 %2").arg(c->Comment).arg(quintptr(c));
+        return out;
+    }
+};
+
+TEST_F(OptionsDialogTest, OkWritesTheChangedSettings)
+{
+    TCfgForm form;
+    form.show();
+    // "LastCfgPage" of the file opens its page.
+    EXPECT_EQ(form.CurrentPage(), 1);
+    QStringList entries;
+    for (int i = 0; i < form.edMenu->topLevelItemCount(); ++i)
+        entries << form.edMenu->topLevelItem(i)->text(0);
+    EXPECT_EQ(entries, (QStringList{"Appearance", "Maps", "Devices", "Lines", "External commands", "Ping", "Trace route",
+                                    "Export", "E-mail", "Mouse", "Service", "Other", "Language"}));
+
+    form.SelectPage(2);
+    EXPECT_EQ(form.Notebook->currentWidget()->objectName(), QStringLiteral("Devices"));
+    EXPECT_EQ(form.lbHeader->text(), QStringLiteral("Devices "));
+    const int router = rowOf(form.edList, QStringLiteral("Router"));
+    ASSERT_GE(router, 0);
+    form.edList->setCurrentRow(router);
+    form.ListButton(form.edList, QStringLiteral("AddCopy"))->click();
+    ASSERT_EQ(form.edList->Count(), 38);
+    const auto *copy = form.edList->RecordAs<TGroup>(38 - 1);
+    EXPECT_EQ(copy->Name, QStringLiteral("Router 2"));
+    EXPECT_EQ(copy->ID, 38);
+    EXPECT_EQ(form.edList->currentRow(), 37);
+    // A copy of the copy counts on.
+    form.ListButton(form.edList, QStringLiteral("AddCopy"))->click();
+    EXPECT_EQ(form.edList->RecordAs<TGroup>(38)->Name, QStringLiteral("Router 3"));
+    host.Answers.push_back(true);
+    form.ListButton(form.edList, QStringLiteral("Delete"))->click();
+    ASSERT_EQ(form.edList->Count(), 38);
+
+    form.SelectPage(5);
+    form.edPingPeriod->setValue(5);
+    form.edPingTimeOut->setValue(10);
+    EXPECT_EQ(form.edPingPeriod->value(), 10) << "the period follows the time-out up";
+    form.edPingPeriod->setValue(7);
+    EXPECT_EQ(form.edPingPeriod->value(), 10) << "and cannot go below it";
+    form.edPingPeriod->setValue(30);
+
+    // Pictures of two pages for a person to look at, when asked for.
+    const QString shots = qEnvironmentVariable("QUORVEL_SHOTS");
+    if (!shots.isEmpty()) {
+        form.grab().save(shots + QStringLiteral("/options-ping.png"));
+        form.SelectPage(2);
+        form.grab().save(shots + QStringLiteral("/options-devices.png"));
+        form.SelectPage(5);
+    }
+
+    form.btOK->click();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    form.StoreAll();
+
+    EXPECT_EQ(testutil::readBytes(ini()), testutil::readBytes(testutil::fixture(QStringLiteral("ui/options-ok.ini"))));
+    // The mail record did not change: the notification file is not written.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/Notification.ini")));
+    EXPECT_EQ(GroupUnit::Groups().Find(38)->Name, QStringLiteral("Router 2"));
+    EXPECT_EQ(GroupUnit::Groups().Count(), 38);
+
+    // The next opening shows the page OK was pressed on.
+    TCfgForm again;
+    again.show();
+    EXPECT_EQ(again.CurrentPage(), 5);
+}
+
+TEST_F(OptionsDialogTest, CancelLeavesFileAndListsUntouched)
+{
+    const QByteArray before = testutil::readBytes(ini());
+    const QStringList lists = snapshot();
+    const int nextGroupID = GroupUnit::Groups().NextGroupID;
+    const int nextLineTypeID = TLineTypeUnit::NextLineTypeID();
+    host.Answers = {true, true, true};
+    {
+        TCfgForm form;
+        form.show();
+        struct Step {
+            TCfgListBox *list;
+            const char *command;
+        };
+        TLineType::ConfigureHook = [](TLineType &) { return true; };
+        for (const Step &s : {Step{form.edList, "Delete"}, Step{form.edList, "AddCopy"}, Step{form.edList, "Add"},
+                              Step{form.edLines, "Delete"}, Step{form.edLines, "AddCopy"},
+                              Step{form.edExtCmds, "Delete"}, Step{form.edExtCmds, "Down"}}) {
+            SCOPED_TRACE(s.command);
+            QPushButton *b = form.ListButton(s.list, QString::fromLatin1(s.command));
+            ASSERT_NE(b, nullptr);
+            b->click();
+        }
+        TLineType::ConfigureHook = nullptr;
+        form.SelectPage(5);
+        form.edPingTimeOut->setValue(20);
+        form.btCancel->click();
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(snapshot(), lists);
+    EXPECT_EQ(GroupUnit::Groups().NextGroupID, nextGroupID);
+    EXPECT_EQ(TLineTypeUnit::NextLineTypeID(), nextLineTypeID);
+    EXPECT_EQ(Config::Values().PingTimeOut, 3);
+    EXPECT_EQ(Config::Values().LastCfgPage, 1);
+    EXPECT_EQ(testutil::readBytes(ini()), before);
+}
+
+// The mail password is never shown: a stored one shows a stand-in, which
+// left alone keeps it; the other mail fields are stored on OK.
+TEST_F(OptionsDialogTest, MailPageStoresTheRecordAndKeepsAnUntouchedPassword)
+{
+    TEMailCfg &mail = NotificationUnit::EMailCfg();
+    const TEMailCfg saved = mail;
+    mail.Authorization = true;
+    mail.UserName = QStringLiteral("mon");
+    mail.Password = QStringLiteral("s3cret");
+    {
+        TCfgForm form;
+        form.show();
+        EXPECT_NE(form.edSMTPPassword->text(), QStringLiteral("s3cret"));
+        EXPECT_TRUE(form.edSMTPUserName->isEnabled());
+        form.edAddress->setText(QStringLiteral("127.0.0.1:2525"));
+        form.cbAuthorization->setChecked(false);
+        EXPECT_FALSE(form.edSMTPPassword->isEnabled());
+        form.btOK->click();
+        form.StoreAll();
+    }
+    EXPECT_EQ(mail.SMTPAddress, QStringLiteral("127.0.0.1:2525"));
+    EXPECT_FALSE(mail.Authorization);
+    EXPECT_EQ(mail.Password, QStringLiteral("s3cret"));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/Notification.ini")));
+    mail = saved;
+}
+
+// The language page: the built-in language first, then the files of the
+// Languages folder; the built-in one cannot be edited, choosing it empties
+// the configured language, and a new file is written from the program's own
+// texts and opened.
+TEST_F(OptionsDialogTest, LanguagePage)
+{
+    launchtest::Recorder recorder;
+    ASSERT_TRUE(testutil::writeBytes(home.path() + QStringLiteral("/Languages/Deutsch.lng"), "Help = Hilfe\r\n"));
+    Config::Values().Language = QStringLiteral("Deutsch");
+    TCfgForm form;
+    form.show();
+    form.SelectPage(12);
+    ASSERT_EQ(form.edLanguages->count(), 2);
+    EXPECT_EQ(form.edLanguages->item(0)->text(), QStringLiteral("English (United States)"));
+    EXPECT_EQ(form.edLanguages->item(1)->text(), QStringLiteral("Deutsch"));
+
+    form.edLanguages->setCurrentRow(0);
+    form.btEditLng->click();
+    form.btSetAsCurrentLng->click();
+    EXPECT_EQ(host.Calls, (QStringList{"Error: " + Msg(QStringLiteral("ImpossibleToEditLng")),
+                                       "Info: The internal language will be applied after restart."}));
+    EXPECT_TRUE(Config::Values().Language.isEmpty());
+    EXPECT_TRUE(form.edLanguages->item(0)->font().bold());
+
+    host.Calls.clear();
+    host.Texts.push_back(QStringLiteral("Esperanto"));
+    host.Answers.push_back(true);
+    form.btCreateNewLng->click();
+    const QString created = home.path() + QStringLiteral("/Languages/Esperanto.lng");
+    ASSERT_TRUE(QFileInfo::exists(created));
+    EXPECT_TRUE(testutil::readBytes(created).contains("NewCommand"));
+    EXPECT_EQ(form.edLanguages->count(), 3);
+    const QList<launchtest::Call> calls = recorder.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args.value(0), created);
+
+    form.edLanguages->setCurrentRow(1);
+    form.btSetAsCurrentLng->click();
+    EXPECT_EQ(Config::Values().Language, QStringLiteral("Deutsch"));
+    EXPECT_EQ(Msg(QStringLiteral("Help")), QStringLiteral("Hilfe"));
+}
+
+// The appearance belongs to the current map and is kept only while the map
+// is in edit mode: a change with edit mode off asks to switch it on.
+TEST_F(OptionsDialogTest, AppearanceNeedsEditMode)
+{
+    TMap *map = MapsUnit::Maps().Add(std::make_unique<TMap>());
+    MapsUnit::SetCurrentMap(map);
+    int switched = 0;
+    OptionsDialog::SetEditModeHook([&] { ++switched; });
+    struct Case {
+        const char *what;
+        bool editMode;
+        bool answer;
+        QStringList asked;
+        int indent;
+    };
+    const Case cases[] = {
+        {"edit mode off, answered No", false, false, {"YesNo: " + Msg(QStringLiteral("EditModeRequired"))}, 1},
+        {"edit mode on", true, false, {}, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        map->EditMode = c.editMode;
+        host.Calls.clear();
+        host.Answers = {c.answer};
+        TCfgForm form;
+        form.show();
+        form.SelectPage(0);
+        form.edIndent->setValue(7);
+        EXPECT_EQ(host.Calls, c.asked);
+        form.btOK->click();
+        form.StoreAll();
+        EXPECT_EQ(map->Appearance.Indent, c.indent);
+    }
+    EXPECT_EQ(switched, 0);
+    OptionsDialog::SetEditModeHook(nullptr);
+    MapsUnit::SetCurrentMap(nullptr);
+    MapsUnit::Maps().FreeAndClear();
+}
+
+} // namespace

@@ -1,0 +1,1000 @@
+#include "OptionsDialog.h"
+
+#include "CfgListUnit.h"
+#include "Config.h"
+#include "ExecuteUnit.h"
+#include "FmtUnit.h"
+#include "ExternalCommandUnit.h"
+#include "FontTextUnit.h"
+#include "GroupUnit.h"
+#include "HelpUnit.h"
+#include "LanguageUnit.h"
+#include "LineTypeUnit.h"
+#include "LockFormUnit.h"
+#include "MainWindowHooks.h"
+#include "MainFormUnit.h"
+#include "MapsUnit.h"
+#include "MyStrUnit.h"
+#include "ObjectDialogUnit.h"
+#include "QtConvertUnit.h"
+#include "RegistryUnit.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+std::function<void()> g_applied;
+std::function<void()> g_editMode;
+
+struct TPageInfo {
+    const char *key;
+    const char *page;
+    const char *help;
+};
+// The tree entry of each page (its message key), the page's name and its
+// help topic.
+const TPageInfo kPages[TCfgForm::PageCount] = {
+    {"Appearance", "Appearance", "Options"}, {"Maps", "Maps", "MapsServer"},   {"Devices", "Devices", "Options"},
+    {"Lines", "Lines", "Options"},           {"Commands", "ExtCmd", "ExtCmds"}, {"Ping", "Ping", "Options"},
+    {"TraceRoute", "TraceRoute", "Options"}, {"Export", "Export", "Options"},   {"EMail", "MailServer", "EMail"},
+    {"MouseItem", "Mouse", "Options"},       {"Service", "Service", "Service"}, {"Other", "Other", "System"},
+    {"Language", "Language", "Lng"},
+};
+
+// What the mail password edit shows for a stored password: never the
+// password itself.
+const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+
+QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *c = new QCheckBox(QString::fromLatin1(text), parent);
+    c->setObjectName(QLatin1String(name));
+    layout->addWidget(c);
+    return c;
+}
+
+QRadioButton *radio(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *r = new QRadioButton(QString::fromLatin1(text), parent);
+    r->setObjectName(QLatin1String(name));
+    layout->addWidget(r);
+    return r;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *text)
+{
+    auto *b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(low, high);
+    return s;
+}
+
+// A colour button shows its colour as a swatch and its name.
+void showColor(QPushButton *b, TColor color)
+{
+    QPixmap swatch(16, 16);
+    swatch.fill(ColorToQColor(color));
+    b->setIcon(QIcon(swatch));
+    b->setText(ColorToString(color));
+}
+
+template <class T>
+std::vector<std::unique_ptr<T>> takeAs(TCfgListBox *list)
+{
+    std::vector<std::unique_ptr<T>> out;
+    for (auto &r : list->TakeRecords())
+        out.emplace_back(static_cast<T *>(r.release()));
+    return out;
+}
+
+} // namespace
+
+namespace OptionsDialog {
+
+bool ChangeData(QWidget *parent)
+{
+    TCfgForm form(parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.StoreAll();
+    return true;
+}
+
+void SetAppliedHook(std::function<void()> hook)
+{
+    g_applied = std::move(hook);
+}
+
+void SetEditModeHook(std::function<void()> hook)
+{
+    g_editMode = std::move(hook);
+}
+
+} // namespace OptionsDialog
+
+// -------------------------------------------------------------------- build
+
+TCfgForm::TCfgForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CfgForm"));
+    setWindowTitle(QStringLiteral("Options"));
+    auto *top = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+    top->addLayout(body, 1);
+    edMenu = new QTreeWidget(this);
+    edMenu->setObjectName(QStringLiteral("edMenu"));
+    edMenu->setHeaderHidden(true);
+    edMenu->setRootIsDecorated(false);
+    edMenu->setFixedWidth(150);
+    body->addWidget(edMenu);
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 1);
+    lbHeader = new QLabel(this);
+    lbHeader->setObjectName(QStringLiteral("lbHeader"));
+    QFont bold = lbHeader->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    lbHeader->setFont(bold);
+    right->addWidget(lbHeader);
+    Notebook = new QStackedWidget(this);
+    Notebook->setObjectName(QStringLiteral("Notebook"));
+    right->addWidget(Notebook, 1);
+
+    buildAppearance();
+    buildMaps();
+    edList = buildList("Devices", "edList", false);
+    edLines = buildList("Lines", "edLines", false);
+    edExtCmds = buildList("ExtCmd", "edExtCmds", true);
+    buildPing();
+    buildTraceRoute();
+    buildExport();
+    buildMail();
+    buildMouse();
+    buildService();
+    buildOther();
+    buildLanguage();
+    for (const TPageInfo &p : kPages)
+        new QTreeWidgetItem(edMenu, {Msg(QLatin1String(p.key))});
+
+    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, top, QString());
+    btOK = b.btOK;
+    btCancel = b.btCancel;
+    btHelp = b.btHelp;
+    disconnect(btHelp, &QPushButton::clicked, nullptr, nullptr);
+    connect(btHelp, &QPushButton::clicked, this,
+            [this] { HelpUnit::ShowHelpTopic(QLatin1String(kPages[CurrentPage()].help)); });
+    connect(edMenu, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!item)
+            return;
+        const int index = edMenu->indexOfTopLevelItem(item);
+        Notebook->setCurrentIndex(index);
+        lbHeader->setText(item->text(0) + QLatin1Char(' '));
+    });
+
+    ObjectDialog::Translate(this);
+    LockUnit::Process(this);
+    savedNextGroupID_ = GroupUnit::Groups().NextGroupID;
+    savedNextLineTypeID_ = TLineTypeUnit::NextLineTypeID();
+    fill();
+    resize(640, 480);
+}
+
+TCfgForm::~TCfgForm()
+{
+    // Cancel (or OK after StoreAll took them): the copies go, and the counters
+    // the copies drew new IDs from are as they were.
+    if (result() != QDialog::Accepted) {
+        GroupUnit::Groups().NextGroupID = savedNextGroupID_;
+        TLineTypeUnit::SetNextLineTypeID(savedNextLineTypeID_);
+    }
+    CfgListFreeItems(*edList);
+    CfgListFreeItems(*edLines);
+    CfgListFreeItems(*edExtCmds);
+}
+
+QWidget *TCfgForm::newPage(const char *name)
+{
+    auto *page = new QWidget(Notebook);
+    page->setObjectName(QLatin1String(name));
+    Notebook->addWidget(page);
+    return page;
+}
+
+void TCfgForm::buildAppearance()
+{
+    QWidget *p = newPage("Appearance");
+    auto *l = new QFormLayout(p);
+    clBevelColor = button(p, "clBevelColor", "");
+    edIndent = spin(p, "edIndent", -100, 100);
+    cbActiveColor = button(p, "cbActiveColor", "");
+    cbInactiveColor = button(p, "cbInactiveColor", "");
+    btNameFont = button(p, "btNameFont", "&Font...");
+    auto *bg = new QHBoxLayout;
+    edBackGroundFileName = edit(p, "edBackGroundFileName");
+    btBackGroundFileName = button(p, "btBackGroundFileName", "...");
+    bg->addWidget(edBackGroundFileName, 1);
+    bg->addWidget(btBackGroundFileName);
+    cbTileBackgroundImage = new QCheckBox(QStringLiteral("&Tile background image"), p);
+    cbTileBackgroundImage->setObjectName(QStringLiteral("cbTileBackgroundImage"));
+    cbBackGroundColor = button(p, "cbBackGroundColor", "");
+    l->addRow(ObjectDialog::Label(p, "lbBevelColor", "&Selection color", clBevelColor), clBevelColor);
+    l->addRow(ObjectDialog::Label(p, "lbIndent", "&Indent of names", edIndent), edIndent);
+    l->addRow(ObjectDialog::Label(p, "lbActiveColor", "Names of &active devices", cbActiveColor), cbActiveColor);
+    l->addRow(ObjectDialog::Label(p, "lbInactiveColor", "Names of i&nactive devices", cbInactiveColor),
+              cbInactiveColor);
+    l->addRow(ObjectDialog::Label(p, "lbNameFont", "Name font", btNameFont), btNameFont);
+    l->addRow(ObjectDialog::Label(p, "lbBackGroundFileName", "&Background image", edBackGroundFileName), bg);
+    l->addRow(QString(), cbTileBackgroundImage);
+    l->addRow(ObjectDialog::Label(p, "lbBackGroundColor", "Background &color", cbBackGroundColor),
+              cbBackGroundColor);
+
+    connect(clBevelColor, &QPushButton::clicked, this,
+            [this] { pickColor(clBevelColor, appearance_.SelectedBevelColor); });
+    connect(cbActiveColor, &QPushButton::clicked, this,
+            [this] { pickColor(cbActiveColor, appearance_.NameFont.colour); });
+    connect(cbInactiveColor, &QPushButton::clicked, this,
+            [this] { pickColor(cbInactiveColor, appearance_.InactiveColor); });
+    connect(cbBackGroundColor, &QPushButton::clicked, this,
+            [this] { pickColor(cbBackGroundColor, appearance_.BackGroundColor); });
+    connect(btNameFont, &QPushButton::clicked, this, [this] {
+        FontSpec font = appearance_.NameFont;
+        const TColor before = font.colour;
+        if (!UiHost().PickFont(font))
+            return;
+        // A new font colour becomes the active colour, and the inactive one
+        // too when that was the same as the old font colour.
+        if (font.colour != before && appearance_.InactiveColor == before)
+            appearance_.InactiveColor = font.colour;
+        appearance_.NameFont = font;
+        showColors();
+        appearanceChanged();
+    });
+    connect(btBackGroundFileName, &QPushButton::clicked, this, [this] {
+        QString file = edBackGroundFileName->text();
+        if (UiHost().PickOpenFile(QStringLiteral("Background image"), ExpandProgramPath(QStringLiteral("Maps")),
+                                  ObjectDialog::PictureFilter(), file))
+            edBackGroundFileName->setText(file);
+    });
+    connect(edIndent, &QSpinBox::valueChanged, this, [this] { appearanceChanged(); });
+    connect(edBackGroundFileName, &QLineEdit::textEdited, this, [this] { appearanceChanged(); });
+    connect(edBackGroundFileName, &QLineEdit::textChanged, this, [this] { appearanceChanged(); });
+    connect(cbTileBackgroundImage, &QCheckBox::toggled, this, [this] { appearanceChanged(); });
+}
+
+void TCfgForm::buildMaps()
+{
+    QWidget *p = newPage("Maps");
+    auto *l = new QVBoxLayout(p);
+    cbUpdateMaps = check(p, l, "cbUpdateMaps", "&Update maps at their opening");
+    edUpdateFolder = edit(p, "edUpdateFolder");
+    l->addWidget(edUpdateFolder);
+    cbConfirmUpdate = check(p, l, "cbConfirmUpdate", "&Confirm update");
+    cbUploadMaps = check(p, l, "cbUploadMaps", "Copy map to server at &saving");
+    cbUseTheSameFolder = check(p, l, "cbUseTheSameFolder", "Use the same &folder");
+    edUploadFolder = edit(p, "edUploadFolder");
+    l->addWidget(edUploadFolder);
+    l->addStretch(1);
+    for (QCheckBox *c : {cbUpdateMaps, cbUploadMaps, cbUseTheSameFolder})
+        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+}
+
+TCfgListBox *TCfgForm::buildList(const char *pageName, const char *listName, bool upDown)
+{
+    QWidget *p = newPage(pageName);
+    auto *outer = new QVBoxLayout(p);
+    auto *l = new QHBoxLayout;
+    outer->addLayout(l, 1);
+    auto *list = new TCfgListBox(p);
+    list->setObjectName(QLatin1String(listName));
+    list->installEventFilter(this);
+    l->addWidget(list, 1);
+    auto *col = new QVBoxLayout;
+    l->addLayout(col);
+    std::vector<QPushButton *> buttons;
+    const char *names[][2] = {{"Add", "&Add..."},     {"AddCopy", "Add &copy..."}, {"Edit", "&Edit..."},
+                              {"Delete", "&Delete"}, {"Up", "&Up"},               {"Down", "Do&wn"}};
+    for (int i = 0; i < (upDown ? 6 : 4); ++i) {
+        QPushButton *b = button(p, (QByteArray("bt") + names[i][0]).constData(), names[i][1]);
+        b->setProperty("command", QString::fromLatin1(names[i][0]));
+        col->addWidget(b);
+        buttons.push_back(b);
+    }
+    col->addStretch(1);
+    listButtons_.emplace_back(list, buttons);
+    connect(buttons[0], &QPushButton::clicked, this, [this, list] { AddRecord(list); });
+    connect(buttons[1], &QPushButton::clicked, this, [this, list] { AddCopy(list); });
+    connect(buttons[2], &QPushButton::clicked, this, [this, list] {
+        CfgListEdit(*list);
+        updateButtons(list);
+    });
+    connect(buttons[3], &QPushButton::clicked, this, [this, list] {
+        CfgListDelete(*list);
+        updateButtons(list);
+    });
+    if (upDown) {
+        connect(buttons[4], &QPushButton::clicked, this, [this, list] {
+            CfgListMoveUp(*list);
+            updateButtons(list);
+        });
+        connect(buttons[5], &QPushButton::clicked, this, [this, list] {
+            CfgListMoveDown(*list);
+            updateButtons(list);
+        });
+    }
+    connect(list, &QListWidget::itemDoubleClicked, this, [buttons] { buttons[2]->click(); });
+    connect(list, &QListWidget::currentRowChanged, this, [this, list] { updateButtons(list); });
+    if (list->objectName() == QStringLiteral("edList")) {
+        imagePreview = new QLabel(p);
+        imagePreview->setObjectName(QStringLiteral("imagePreview"));
+        imagePreview->setFixedSize(64, 64);
+        imagePreview->setAlignment(Qt::AlignCenter);
+        col->addWidget(imagePreview);
+        connect(list, &QListWidget::currentRowChanged, this, [this] { showTypePicture(); });
+    }
+    if (upDown) {
+        cbMenuForExtCmds = new QCheckBox(QStringLiteral("Display all external commands in separate menu"), p);
+        cbMenuForExtCmds->setObjectName(QStringLiteral("cbMenuForExtCmds"));
+        outer->addWidget(cbMenuForExtCmds);
+    }
+    return list;
+}
+
+void TCfgForm::buildPing()
+{
+    QWidget *p = newPage("Ping");
+    auto *l = new QVBoxLayout(p);
+    auto *form = new QFormLayout;
+    edPingPeriod = spin(p, "edPingPeriod", 1, 86400);
+    edPingTimeOut = spin(p, "edPingTimeOut", 1, 3600);
+    edPingPeriod->installEventFilter(this);
+    edPingTimeOut->installEventFilter(this);
+    form->addRow(ObjectDialog::Label(p, "lbPingPeriod", "Ping &period (seconds)", edPingPeriod), edPingPeriod);
+    form->addRow(ObjectDialog::Label(p, "lbPingTimeOut", "Ping &time-out (seconds)", edPingTimeOut), edPingTimeOut);
+    l->addLayout(form);
+    auto *method = new QGroupBox(QStringLiteral("Probe method"), p);
+    method->setObjectName(QStringLiteral("gbPingMethod"));
+    auto *ml = new QVBoxLayout(method);
+    cbIcmpDll = radio(method, ml, "cbIcmpDll", "&System echo (unprivileged ICMP socket)");
+    cbRawSocket = radio(method, ml, "cbRawSocket", "&Raw-socket");
+    l->addWidget(method);
+    cbEcomonyPingMode = check(p, l, "cbEcomonyPingMode", "&Economy mode: probe only devices with notifications while hidden");
+    l->addStretch(1);
+    // The period is never shorter than the time-out.
+    connect(edPingTimeOut, &QSpinBox::valueChanged, this, [this](int timeOut) {
+        if (edPingPeriod->value() < timeOut)
+            edPingPeriod->setValue(timeOut);
+        edPingPeriod->setMinimum(timeOut);
+    });
+}
+
+void TCfgForm::buildTraceRoute()
+{
+    QWidget *p = newPage("TraceRoute");
+    auto *l = new QVBoxLayout(p);
+    cbUpdateTraceRoute = check(p, l, "cbUpdateTraceRoute", "&Update the trace route periodically");
+    auto *form = new QFormLayout;
+    edTraceRouteUpdatePeriod = spin(p, "edTraceRouteUpdatePeriod", 1, 86400);
+    form->addRow(ObjectDialog::Label(p, "lbTraceRouteUpdatePeriod", "Update &period (seconds)",
+                                     edTraceRouteUpdatePeriod),
+                 edTraceRouteUpdatePeriod);
+    l->addLayout(form);
+    cbLogTraceRoute = check(p, l, "cbLogTraceRoute", "&Log the trace route to file");
+    edTraceRouteLogFile = edit(p, "edTraceRouteLogFile");
+    l->addWidget(edTraceRouteLogFile);
+    cbResolveTraceRouteHostNames = check(p, l, "cbResolveTraceRouteHostNames", "&Resolve host names");
+    l->addStretch(1);
+    for (QCheckBox *c : {cbUpdateTraceRoute, cbLogTraceRoute})
+        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+}
+
+void TCfgForm::buildExport()
+{
+    QWidget *p = newPage("Export");
+    auto *l = new QVBoxLayout(p);
+    cbExportToBitmap = check(p, l, "cbExportToBitmap", "Export the map to a &bitmap after each cycle");
+    edBitmapFileName = edit(p, "edBitmapFileName");
+    l->addWidget(edBitmapFileName);
+    cbUpdateDesktop = check(p, l, "cbUpdateDesktop", "Show the bitmap as the &desktop wallpaper");
+    cbExportToGif = check(p, l, "cbExportToGif", "Export the map to a &picture for the web after each cycle");
+    edGifFileName = edit(p, "edGifFileName");
+    l->addWidget(edGifFileName);
+    cbExportBackground = check(p, l, "cbExportBackground", "Export the &background too");
+    l->addStretch(1);
+    for (QCheckBox *c : {cbExportToBitmap, cbExportToGif})
+        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+}
+
+void TCfgForm::buildMail()
+{
+    QWidget *p = newPage("MailServer");
+    auto *l = new QVBoxLayout(p);
+    auto *form = new QFormLayout;
+    edAddress = edit(p, "edAddress");
+    edReplyTo = edit(p, "edReplyTo");
+    edEncoding = new QComboBox(p);
+    edEncoding->setObjectName(QStringLiteral("edEncoding"));
+    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
+    form->addRow(ObjectDialog::Label(p, "lbAddress", "SMTP &server", edAddress), edAddress);
+    form->addRow(ObjectDialog::Label(p, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
+    form->addRow(ObjectDialog::Label(p, "lbEncoding", "&Encoding", edEncoding), edEncoding);
+    l->addLayout(form);
+    cbAuthorization = check(p, l, "cbAuthorization", "The server requires &authorization");
+    auto *auth = new QFormLayout;
+    edSMTPUserName = edit(p, "edSMTPUserName");
+    edSMTPPassword = edit(p, "edSMTPPassword");
+    edSMTPPassword->setEchoMode(QLineEdit::Password);
+    auth->addRow(ObjectDialog::Label(p, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
+    auth->addRow(ObjectDialog::Label(p, "lbSMTPPassword", "&Password", edSMTPPassword), edSMTPPassword);
+    l->addLayout(auth);
+    l->addStretch(1);
+    connect(cbAuthorization, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+    connect(edSMTPPassword, &QLineEdit::textEdited, this, [this] { mailPasswordEdited_ = true; });
+}
+
+void TCfgForm::buildMouse()
+{
+    QWidget *p = newPage("Mouse");
+    auto *l = new QVBoxLayout(p);
+    auto *group = new QGroupBox(QStringLiteral("On double click"), p);
+    group->setObjectName(QStringLiteral("rgOnDoubleClick"));
+    auto *gl = new QVBoxLayout(group);
+    cbExecuteFirstCommand = radio(group, gl, "cbExecuteFirstCommand", "E&xecute the first external command");
+    cbConfigureObject = radio(group, gl, "cbConfigureObject", "&Configure the object");
+    cbOpen = radio(group, gl, "cbOpen", "&Open the device");
+    cbOpenInTotalCmd = radio(group, gl, "cbOpenInTotalCmd", "Open in the &file manager");
+    cbOpenInFAR = radio(group, gl, "cbOpenInFAR", "Open in the &console file manager");
+    l->addWidget(group);
+    l->addStretch(1);
+}
+
+void TCfgForm::buildService()
+{
+    QWidget *p = newPage("Service");
+    auto *l = new QVBoxLayout(p);
+    auto *note = new QLabel(QStringLiteral("The program can run as a system service that monitors the maps "
+                                           "without a desktop session."),
+                            p);
+    note->setObjectName(QStringLiteral("lbService"));
+    note->setWordWrap(true);
+    l->addWidget(note);
+    btInstallService = button(p, "btInstallService", "&Install service");
+    btUninstallService = button(p, "btUninstallService", "&Uninstall service");
+    btViewServices = button(p, "btViewServices", "&View services");
+    for (QPushButton *b : {btInstallService, btUninstallService, btViewServices})
+        l->addWidget(b);
+    l->addStretch(1);
+    const QString self = QCoreApplication::applicationFilePath();
+    connect(btInstallService, &QPushButton::clicked, this, [this, self] {
+        TExecuteThread::Create(self, QStringList{QStringLiteral("INSTALL")});
+        // A service starts by itself: the desktop copy no longer needs to.
+        cbLaunchOnStartup->setChecked(false);
+        cbLaunchAsMinimized->setChecked(true);
+        cbShowTrayIcon->setChecked(true);
+    });
+    connect(btUninstallService, &QPushButton::clicked, this,
+            [self] { TExecuteThread::Create(self, QStringList{QStringLiteral("UNINSTALL")}); });
+    connect(btViewServices, &QPushButton::clicked, this, [] {
+        TExecuteThread::Create(QStringLiteral("x-terminal-emulator"),
+                               QStringList{QStringLiteral("-e"), QStringLiteral("systemctl"), QStringLiteral("status"),
+                                           QStringLiteral("QVService")});
+    });
+}
+
+void TCfgForm::buildOther()
+{
+    QWidget *p = newPage("Other");
+    auto *l = new QVBoxLayout(p);
+    cbLaunchOnStartup = check(p, l, "cbLaunchOnStartup", "&Launch at log-in");
+    cbAllowOnlyOneCopy = check(p, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
+    cbLaunchAsMinimized = check(p, l, "cbLaunchAsMinimized", "Launch &minimized");
+    cbShowTrayIcon = check(p, l, "cbShowTrayIcon", "Show &tray icon");
+    cbMinimizeInTray = check(p, l, "cbMinimizeInTray", "Minimize &into the tray");
+    cbMinimizeByESC = check(p, l, "cbMinimizeByESC", "Minimize by &Esc");
+    cbMinimizeOnClose = check(p, l, "cbMinimizeOnClose", "Minimize on &close");
+    auto *form = new QFormLayout;
+    edHotKey = new QKeySequenceEdit(p);
+    edHotKey->setObjectName(QStringLiteral("edHotKey"));
+    form->addRow(ObjectDialog::Label(p, "lbHotKey", "&Hot key", edHotKey), edHotKey);
+    l->addLayout(form);
+    cbCheckNewVersion = check(p, l, "cbCheckNewVersion", "Check for a &new version");
+    l->addStretch(1);
+}
+
+void TCfgForm::buildLanguage()
+{
+    QWidget *p = newPage("Language");
+    auto *l = new QHBoxLayout(p);
+    edLanguages = new QListWidget(p);
+    edLanguages->setObjectName(QStringLiteral("edLanguages"));
+    l->addWidget(edLanguages, 1);
+    auto *col = new QVBoxLayout;
+    btEditLng = button(p, "btEditLng", "&Edit");
+    btSetAsCurrentLng = button(p, "btSetAsCurrentLng", "&Set as current");
+    btUpdateLng = button(p, "btUpdateLng", "&Update");
+    btCreateNewLng = button(p, "btCreateNewLng", "&Create new...");
+    for (QPushButton *b : {btEditLng, btSetAsCurrentLng, btUpdateLng, btCreateNewLng})
+        col->addWidget(b);
+    col->addStretch(1);
+    l->addLayout(col);
+    connect(btEditLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Edit")); });
+    connect(btSetAsCurrentLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Set")); });
+    connect(btUpdateLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Update")); });
+    connect(btCreateNewLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Create")); });
+    connect(edLanguages, &QListWidget::itemDoubleClicked, this, [this] {
+        if (btSetAsCurrentLng->isEnabled())
+            btSetAsCurrentLng->click();
+    });
+}
+
+// --------------------------------------------------------------------- fill
+
+void TCfgForm::fill()
+{
+    filling_ = true;
+    const TConfigValues &v = Config::Values();
+    for (const TGroup *g : GroupUnit::Groups()) {
+        auto copy = std::make_unique<TGroup>();
+        copy->Assign(*g);
+        edList->Append(std::move(copy));
+    }
+    for (const TLineType *t : TLineTypeUnit::LineTypes()) {
+        auto copy = std::make_unique<TLineType>();
+        copy->Assign(*t);
+        edLines->Append(std::move(copy));
+    }
+    for (const TExternalCommand *c : ExternalCommandUnit::ExternalCommands()) {
+        auto copy = std::make_unique<TExternalCommand>();
+        copy->Assign(*c);
+        edExtCmds->Append(std::move(copy));
+    }
+    for (TCfgListBox *list : {edList, edLines, edExtCmds}) {
+        if (list->Count() > 0)
+            list->setCurrentRow(0);
+        updateButtons(list);
+    }
+    showTypePicture();
+
+    appearance_ = MapsUnit::CurrentAppearance();
+    edIndent->setValue(appearance_.Indent);
+    edBackGroundFileName->setText(appearance_.BackGroundFileName);
+    cbTileBackgroundImage->setChecked(appearance_.TileBackGroundImage);
+    showColors();
+
+    edPingTimeOut->setValue(v.PingTimeOut);
+    edPingPeriod->setMinimum(v.PingTimeOut);
+    edPingPeriod->setValue(v.PingPeriod);
+    cbRawSocket->setChecked(v.EasyPingMode);
+    cbIcmpDll->setChecked(!v.EasyPingMode);
+    cbEcomonyPingMode->setChecked(v.EcomonyPingMode);
+
+    cbUpdateTraceRoute->setChecked(v.UpdateTraceRoute);
+    edTraceRouteUpdatePeriod->setValue(v.TraceRouteUpdatePeriod);
+    cbLogTraceRoute->setChecked(v.LogTraceRoute);
+    edTraceRouteLogFile->setText(v.TraceRouteLogFile);
+    cbResolveTraceRouteHostNames->setChecked(v.ResolveTraceRouteHostNames);
+
+    cbExportToBitmap->setChecked(v.ExportToBitmap);
+    edBitmapFileName->setText(v.BitmapFileName);
+    cbUpdateDesktop->setChecked(v.UpdateDesktop);
+    cbExportToGif->setChecked(v.ExportToGif);
+    edGifFileName->setText(v.GifFileName);
+    cbExportBackground->setChecked(v.ExportBackground);
+
+    const TEMailCfg &mail = NotificationUnit::EMailCfg();
+    edAddress->setText(mail.SMTPAddress);
+    edReplyTo->setText(mail.ReplyTo);
+    edEncoding->setCurrentIndex(std::clamp(mail.Encoding, 0, 1));
+    cbAuthorization->setChecked(mail.Authorization);
+    edSMTPUserName->setText(mail.UserName);
+    hadMailPassword_ = !mail.Password.isEmpty();
+    edSMTPPassword->setText(hadMailPassword_ ? kPasswordDummy : QString());
+
+    QRadioButton *mouse[] = {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR};
+    mouse[std::min<int>(v.OnDoubleClickAction, 4)]->setChecked(true);
+
+    cbLaunchOnStartup->setChecked(v.LaunchOnStartup);
+    cbAllowOnlyOneCopy->setChecked(v.AllowOnlyOneCopy);
+    cbLaunchAsMinimized->setChecked(v.LaunchAsMinimized);
+    cbShowTrayIcon->setChecked(v.ShowTrayIcon);
+    cbMinimizeInTray->setChecked(v.MinimizeInTray);
+    cbMinimizeByESC->setChecked(v.MinimizeByESC);
+    cbMinimizeOnClose->setChecked(v.MinimizeOnClose);
+    edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(v.HotKey), QKeySequence::PortableText));
+    cbCheckNewVersion->setChecked(v.CheckNewVersion);
+    cbMenuForExtCmds->setChecked(v.MenuForExtCmds);
+
+    fillLanguages();
+    filling_ = false;
+    updateEnabled();
+}
+
+void TCfgForm::fillLanguages()
+{
+    edLanguages->clear();
+    const QStringList names = LanguageUnit::LanguageNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto *item = new QListWidgetItem(names[i], edLanguages);
+        const bool current = i == 0 ? CurrentLanguage.isEmpty() : names[i] == CurrentLanguage;
+        if (current) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+            edLanguages->setCurrentItem(item);
+        }
+    }
+}
+
+void TCfgForm::showColors()
+{
+    showColor(clBevelColor, appearance_.SelectedBevelColor);
+    showColor(cbActiveColor, appearance_.NameFont.colour);
+    showColor(cbInactiveColor, appearance_.InactiveColor);
+    showColor(cbBackGroundColor, appearance_.BackGroundColor);
+    btNameFont->setText(FontToStr(appearance_.NameFont));
+}
+
+void TCfgForm::showTypePicture()
+{
+    const auto *g = edList->RecordAs<TGroup>(edList->currentRow());
+    const QString file = g ? ExpandProgramPath(g->PingImage) : QString();
+    QPixmap picture;
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        picture.load(file);
+    if (picture.isNull())
+        imagePreview->clear();
+    else
+        imagePreview->setPixmap(picture);
+}
+
+void TCfgForm::updateButtons(TCfgListBox *list)
+{
+    for (auto &[box, buttons] : listButtons_)
+        if (box == list)
+            CfgListUpdateButtons(*list, buttons[1], buttons.size() > 5 ? buttons[5] : nullptr,
+                                 buttons.size() > 4 ? buttons[4] : nullptr, buttons[2], buttons[3]);
+}
+
+void TCfgForm::updateEnabled()
+{
+    edTraceRouteUpdatePeriod->setEnabled(cbUpdateTraceRoute->isChecked());
+    edTraceRouteLogFile->setEnabled(cbLogTraceRoute->isChecked());
+    edBitmapFileName->setEnabled(cbExportToBitmap->isChecked());
+    cbUpdateDesktop->setEnabled(cbExportToBitmap->isChecked());
+    edGifFileName->setEnabled(cbExportToGif->isChecked());
+    cbExportBackground->setEnabled(cbExportToGif->isChecked());
+    edSMTPUserName->setEnabled(cbAuthorization->isChecked());
+    edSMTPPassword->setEnabled(cbAuthorization->isChecked());
+    edUpdateFolder->setEnabled(cbUpdateMaps->isChecked());
+    cbConfirmUpdate->setEnabled(cbUpdateMaps->isChecked());
+    cbUseTheSameFolder->setEnabled(cbUploadMaps->isChecked());
+    edUploadFolder->setEnabled(cbUploadMaps->isChecked() && !cbUseTheSameFolder->isChecked());
+}
+
+// ------------------------------------------------------------------ actions
+
+QPushButton *TCfgForm::ListButton(TCfgListBox *list, const QString &name) const
+{
+    for (const auto &[box, buttons] : listButtons_)
+        if (box == list)
+            for (QPushButton *b : buttons)
+                if (b->property("command").toString() == name)
+                    return b;
+    return nullptr;
+}
+
+void TCfgForm::AddRecord(TCfgListBox *list)
+{
+    std::unique_ptr<TCfgObject> record;
+    if (list == edList) {
+        auto g = std::make_unique<TGroup>();
+        g->ID = GroupUnit::Groups().NewGroupID();
+        record = std::move(g);
+    } else if (list == edLines) {
+        auto t = std::make_unique<TLineType>();
+        t->ID = TLineTypeUnit::NewLineTypeID();
+        record = std::move(t);
+    } else {
+        auto c = std::make_unique<TExternalCommand>();
+        c->Comment = Msg(QStringLiteral("NewCommand"));
+        record = std::move(c);
+    }
+    AddToList(std::move(record), *list);
+    updateButtons(list);
+}
+
+void TCfgForm::AddCopy(TCfgListBox *list)
+{
+    TCfgObject *selected = list->Selected();
+    if (!selected)
+        return;
+    std::unique_ptr<TCfgObject> record;
+    if (auto *g = dynamic_cast<TGroup *>(selected)) {
+        auto copy = std::make_unique<TGroup>();
+        copy->Assign(*g);
+        copy->Name = IncrementName(g->Name);
+        copy->ID = GroupUnit::Groups().NewGroupID();
+        // Rules belong to the type they were made for.
+        copy->Rules.clear();
+        record = std::move(copy);
+    } else if (auto *t = dynamic_cast<TLineType *>(selected)) {
+        auto copy = std::make_unique<TLineType>();
+        copy->Assign(*t);
+        copy->Name = IncrementName(t->Name);
+        copy->ID = TLineTypeUnit::NewLineTypeID();
+        record = std::move(copy);
+    } else if (auto *c = dynamic_cast<TExternalCommand *>(selected)) {
+        auto copy = std::make_unique<TExternalCommand>();
+        copy->Assign(*c);
+        copy->Comment = IncrementName(c->Comment);
+        record = std::move(copy);
+    }
+    AddToList(std::move(record), *list);
+    updateButtons(list);
+}
+
+void TCfgForm::pickColor(QPushButton *b, TColor &color)
+{
+    TColor c = color;
+    if (!UiHost().PickColor(c))
+        return;
+    color = c;
+    showColor(b, color);
+    appearanceChanged();
+}
+
+void TCfgForm::appearanceChanged()
+{
+    if (filling_)
+        return;
+    appearanceTouched_ = true;
+    const TMap *map = MapsUnit::CurrentMap();
+    if (!map || map->EditMode)
+        return;
+    if (AskYesNo(Msg(QStringLiteral("EditModeRequired"))) && g_editMode)
+        g_editMode();
+}
+
+void TCfgForm::languageCommand(const QString &command)
+{
+    const int row = edLanguages->currentRow();
+    const QString name = row > 0 ? edLanguages->item(row)->text() : QString();
+    const QString file = LanguageUnit::LanguagesFolder() + name + QStringLiteral(".lng");
+    if (command == QStringLiteral("Create")) {
+        QString newName = Msg(QStringLiteral("MyLanguage"));
+        if (!UiHost().InputQuery(QStringLiteral("Tarnwell Vantel"), Msg(QStringLiteral("LanguageName")), newName) ||
+            newName.trimmed().isEmpty())
+            return;
+        newName = newName.trimmed();
+        if (QFileInfo::exists(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng")) &&
+            !AskYesNo(Fmt(Msg(QStringLiteral("LanguageExist")), newName)))
+            return;
+        if (LanguageUnit::CreateLanguageFile(newName, GetCurrentLngList(parentWidget()))) {
+            ViewTextFile(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng"));
+            fillLanguages();
+        }
+        return;
+    }
+    if (row < 0)
+        return;
+    if (command == QStringLiteral("Set")) {
+        if (row == 0) {
+            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
+            CurrentLanguage.clear();
+            Config::Values().Language.clear();
+        } else if (SetLanguage(name)) {
+            Config::Values().Language = name;
+            ObjectDialog::Translate(this);
+        } else {
+            return;
+        }
+        fillLanguages();
+        return;
+    }
+    if (row == 0) {
+        ShowError(Msg(QStringLiteral("ImpossibleToEditLng")));
+        return;
+    }
+    if (command == QStringLiteral("Edit")) {
+        ViewTextFile(file);
+    } else if (command == QStringLiteral("Update")) {
+        int removed = 0;
+        int added = 0;
+        UiHost().BeginWait(Msg(QStringLiteral("PleaseWait")));
+        const bool saved = LanguageUnit::UpdateLanguageFile(file, GetCurrentLngList(parentWidget()), removed, added);
+        UiHost().EndWait();
+        if (!saved)
+            return;
+        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
+        if (added > 0)
+            ViewTextFile(file);
+    }
+}
+
+// --------------------------------------------------------------- open, keys
+
+void TCfgForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    SelectPage(Config::Values().LastCfgPage);
+}
+
+void TCfgForm::SelectPage(int index)
+{
+    index = std::clamp(index, 0, PageCount - 1);
+    edMenu->setCurrentItem(edMenu->topLevelItem(index));
+}
+
+int TCfgForm::CurrentPage() const
+{
+    return std::max(0, Notebook->currentIndex());
+}
+
+bool TCfgForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == edPingPeriod || watched == edPingTimeOut) {
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        return false;
+    }
+    if (auto *list = qobject_cast<TCfgListBox *>(watched)) {
+        if (key == Qt::Key_Insert) {
+            ListButton(list, QStringLiteral("Add"))->click();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            QPushButton *del = ListButton(list, QStringLiteral("Delete"));
+            if (del->isEnabled())
+                del->click();
+            return true;
+        }
+        QTimer::singleShot(0, this, [this, list] { updateButtons(list); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------- OK
+
+void TCfgForm::StoreAll()
+{
+    TConfigValues &v = Config::Values();
+    v.LastCfgPage = quint8(CurrentPage());
+
+    // The devices of every open map hold pointers to the old types: they are
+    // linked to the new ones before the old ones are freed.
+    TGroups &groups = GroupUnit::Groups();
+    const int nextGroupID = groups.NextGroupID;
+    auto oldGroups = groups.TakeAll();
+    for (auto &g : takeAs<TGroup>(edList))
+        groups.Add(std::move(g));
+    groups.Sort();
+    groups.NextGroupID = nextGroupID;
+    for (TMap *map : MapsUnit::Maps())
+        for (TDevice *d : map->Devices)
+            d->Update();
+    oldGroups.clear();
+
+    v.MenuForExtCmds = cbMenuForExtCmds->isChecked();
+    TExternalCommands &commands = ExternalCommandUnit::ExternalCommands();
+    commands.Clear();
+    for (auto &c : takeAs<TExternalCommand>(edExtCmds))
+        commands.Add(std::move(c));
+    TLineTypes &lineTypes = TLineTypeUnit::LineTypes();
+    lineTypes.Clear();
+    for (auto &t : takeAs<TLineType>(edLines))
+        lineTypes.Add(std::move(t));
+
+    v.PingPeriod = edPingPeriod->value();
+    v.PingTimeOut = edPingTimeOut->value();
+    v.EasyPingMode = cbRawSocket->isChecked();
+    v.EcomonyPingMode = cbEcomonyPingMode->isChecked();
+
+    TMap *map = MapsUnit::CurrentMap();
+    if (map && map->EditMode) {
+        appearance_.Indent = edIndent->value();
+        appearance_.BackGroundFileName = edBackGroundFileName->text();
+        appearance_.TileBackGroundImage = cbTileBackgroundImage->isChecked();
+        if (!(map->Appearance == appearance_)) {
+            map->Appearance = appearance_;
+            for (TDevice *d : map->Devices)
+                d->UpdateCaptionRect();
+            map->OnChanged();
+        }
+    }
+
+    QRadioButton *mouse[] = {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR};
+    for (int i = 0; i < 5; ++i)
+        if (mouse[i]->isChecked())
+            v.OnDoubleClickAction = quint8(i);
+    v.LaunchOnStartup = cbLaunchOnStartup->isChecked();
+    v.AllowOnlyOneCopy = cbAllowOnlyOneCopy->isChecked();
+    v.LaunchAsMinimized = cbLaunchAsMinimized->isChecked();
+    v.ShowTrayIcon = cbShowTrayIcon->isChecked();
+    v.MinimizeInTray = cbMinimizeInTray->isChecked();
+    v.MinimizeByESC = cbMinimizeByESC->isChecked();
+    v.MinimizeOnClose = cbMinimizeOnClose->isChecked();
+    v.HotKey = TextToShortCut(edHotKey->keySequence().toString(QKeySequence::PortableText));
+    v.CheckNewVersion = cbCheckNewVersion->isChecked();
+
+    v.ExportToBitmap = cbExportToBitmap->isChecked();
+    v.BitmapFileName = edBitmapFileName->text();
+    v.UpdateDesktop = cbUpdateDesktop->isChecked();
+    v.ExportToGif = cbExportToGif->isChecked();
+    v.GifFileName = edGifFileName->text();
+    v.ExportBackground = cbExportBackground->isChecked();
+
+    v.UpdateTraceRoute = cbUpdateTraceRoute->isChecked();
+    v.TraceRouteUpdatePeriod = edTraceRouteUpdatePeriod->value();
+    v.LogTraceRoute = cbLogTraceRoute->isChecked();
+    v.TraceRouteLogFile = edTraceRouteLogFile->text();
+    v.ResolveTraceRouteHostNames = cbResolveTraceRouteHostNames->isChecked();
+
+    // The mail record lives in the notification file, written only when it
+    // changed.
+    TEMailCfg &mail = NotificationUnit::EMailCfg();
+    TEMailCfg edited = mail;
+    edited.SMTPAddress = edAddress->text().trimmed();
+    edited.ReplyTo = edReplyTo->text().trimmed();
+    edited.Encoding = edEncoding->currentIndex();
+    edited.Authorization = cbAuthorization->isChecked();
+    edited.UserName = edSMTPUserName->text();
+    if (mailPasswordEdited_)
+        edited.Password = edSMTPPassword->text();
+    const bool mailChanged = edited.SMTPAddress != mail.SMTPAddress || edited.ReplyTo != mail.ReplyTo ||
+                             edited.Encoding != mail.Encoding || edited.Authorization != mail.Authorization ||
+                             edited.UserName != mail.UserName || edited.Password != mail.Password;
+    if (mailChanged) {
+        mail = edited;
+        NotificationUnit::SaveNotificationConfig();
+    }
+
+    // Rules name device types: the new list takes them over.
+    MapHooks::LinkNotifications();
+    Config::SaveConfig();
+    if (g_applied)
+        g_applied();
+    SetAutoStart(v.LaunchOnStartup);
+}
