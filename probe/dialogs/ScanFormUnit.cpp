@@ -3,6 +3,7 @@
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
 #include "FmtUnit.h"
+#include "FormParts.h"
 #include "FormTextsUnit.h"
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QBitmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -36,14 +38,6 @@
 namespace {
 
 constexpr int kIconSize = 16;
-
-QPushButton *Button(QWidget *parent, const char *name, const char *text)
-{
-    auto *b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -73,8 +67,8 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setTextVisible(false);
     ProgressBar->setMaximumHeight(14);
-    btScan = Button(scanPage, "btScan", "&Scan");
-    btStop = Button(scanPage, "btStop", "S&top");
+    btScan = ProbeDialogs::NamedButton(scanPage, "btScan", "&Scan");
+    btStop = ProbeDialogs::NamedButton(scanPage, "btStop", "S&top");
     btStop->hide();
     auto *scanButtons = new QHBoxLayout;
     scanButtons->addWidget(lbStatus, 1);
@@ -92,8 +86,8 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     edPortsList = new QListWidget(optionsPage);
     edPortsList->setObjectName(QStringLiteral("edPortsList"));
     edPortsList->setIconSize(QSize(kIconSize, kIconSize));
-    btAdd = Button(optionsPage, "btAdd", "&Add");
-    btDelete = Button(optionsPage, "btDelete", "&Delete");
+    btAdd = ProbeDialogs::NamedButton(optionsPage, "btAdd", "&Add");
+    btDelete = ProbeDialogs::NamedButton(optionsPage, "btDelete", "&Delete");
     edName = new QLineEdit(optionsPage);
     edName->setObjectName(QStringLiteral("edName"));
     edPort = new QSpinBox(optionsPage);
@@ -123,7 +117,10 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     auto *imageRow = new QHBoxLayout;
     imageRow->addWidget(edName, 1);
     imageRow->addWidget(PortImage);
-    form->addRow(QStringLiteral("&Name:"), imageRow);
+    auto *nameLabel = new QLabel(QStringLiteral("&Name:"), portBox);
+    nameLabel->setObjectName(QStringLiteral("lbName"));
+    nameLabel->setBuddy(edName);
+    form->addRow(nameLabel, imageRow);
     form->addRow(QStringLiteral("&Port:"), edPort);
     form->addRow(QStringLiteral("&Command:"), edCommand);
     form->addRow(QString(), cbScan);
@@ -152,10 +149,10 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     optionsLayout->addLayout(right, 1);
     Pages->addTab(optionsPage, QStringLiteral("Options"));
 
-    btHelp = Button(this, "btHelp", "&Help");
-    btOK = Button(this, "btOK", "OK");
+    btHelp = ProbeDialogs::NamedButton(this, "btHelp", "&Help");
+    btOK = ProbeDialogs::NamedButton(this, "btOK", "OK");
     btOK->setDefault(true);
-    btCancel = Button(this, "btCancel", "Cancel");
+    btCancel = ProbeDialogs::NamedButton(this, "btCancel", "Cancel");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btHelp);
     buttons->addStretch(1);
@@ -260,7 +257,12 @@ QIcon TScanForm::portIcon(const QString &image) const
     const QImage picture(ExpandProgramPath(image));
     if (picture.isNull())
         return {};
-    return QIcon(QPixmap::fromImage(picture));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    // A bitmap has no alpha: its bottom-left pixel gives the colour that
+    // stands for transparent.
+    if (!picture.hasAlphaChannel())
+        pixmap.setMask(pixmap.createMaskFromColor(picture.pixelColor(0, picture.height() - 1), Qt::MaskInColor));
+    return QIcon(pixmap);
 }
 
 void TScanForm::Scan()
@@ -324,8 +326,12 @@ void TScanForm::fillPortsList()
 {
     loading_ = true;
     edPortsList->clear();
+    // Ports without a picture keep their names in line with the others.
+    QPixmap blank(kIconSize, kIconSize);
+    blank.fill(Qt::transparent);
     for (const TPortInfo &p : ports_) {
-        auto *item = new QListWidgetItem(portIcon(p.Image), p.Name, edPortsList);
+        const QIcon icon = portIcon(p.Image);
+        auto *item = new QListWidgetItem(icon.isNull() ? QIcon(blank) : icon, p.Name, edPortsList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(p.Scan ? Qt::Checked : Qt::Unchecked);
     }

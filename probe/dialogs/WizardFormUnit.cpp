@@ -2,6 +2,7 @@
 
 #include "DNSUnit.h"
 #include "FmtUnit.h"
+#include "FormParts.h"
 #include "FormTextsUnit.h"
 #include "GroupUnit.h"
 #include "HelpUnit.h"
@@ -25,20 +26,13 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <arpa/inet.h>
 
 namespace {
 
 // A progress bar counts in int: larger inquiries are shown in this many steps.
 constexpr int kScaledSteps = 1 << 30;
-
-QPushButton *Button(QWidget *parent, const char *name, const char *text)
-{
-    auto *b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel *Caption(QWidget *parent, const char *name, const char *text)
 {
@@ -155,11 +149,11 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     thirdLayout->addStretch(1);
     Pages->addWidget(third);
 
-    btHelp = Button(this, "btHelp", "&Help");
-    btBack = Button(this, "btBack", "< &Back");
-    btNext = Button(this, "btNext", "&Next >");
+    btHelp = ProbeDialogs::NamedButton(this, "btHelp", "&Help");
+    btBack = ProbeDialogs::NamedButton(this, "btBack", "< &Back");
+    btNext = ProbeDialogs::NamedButton(this, "btNext", "&Next >");
     btNext->setDefault(true);
-    btCancel = Button(this, "btCancel", "Cancel");
+    btCancel = ProbeDialogs::NamedButton(this, "btCancel", "Cancel");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btHelp);
     buttons->addStretch(1);
@@ -167,7 +161,14 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btNext);
     buttons->addSpacing(8);
     buttons->addWidget(btCancel);
+    lbTitle = new QLabel(this);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    QFont titleFont = lbTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    lbTitle->setFont(titleFont);
     auto *all = new QVBoxLayout(this);
+    all->addWidget(lbTitle);
     all->addWidget(Pages, 1);
     all->addLayout(buttons);
     resize(520, 400);
@@ -287,6 +288,9 @@ void TWizardForm::reject()
 
 void TWizardForm::updateButtons()
 {
+    static const char *const titles[] = {"Step 1 of 3: the addresses to try", "Step 2 of 3: the devices found",
+                                         "Step 3 of 3: adding the devices"};
+    lbTitle->setText(QString::fromLatin1(titles[Pages->currentIndex()]));
     btBack->setEnabled(Page() > 1);
     btNext->setText(Page() == 3 ? QStringLiteral("&Finish") : QStringLiteral("&Next >"));
     btNext->setEnabled(Page() != 2 || (!discovery_.Running() && edList->topLevelItemCount() > 0));
@@ -294,17 +298,35 @@ void TWizardForm::updateButtons()
 
 void TWizardForm::addFound(const std::vector<TFoundHost> &hosts)
 {
-    QList<QTreeWidgetItem *> items;
+    // Replies come back in any order; the list keeps address order. They
+    // mostly come in the order sent, so a batch is usually appended.
+    std::vector<std::pair<uint32_t, const TFoundHost *>> batch;
     for (const TFoundHost &h : hosts) {
-        if (listed_.contains(h.Address))
+        in_addr a{};
+        if (listed_.contains(h.Address) || inet_pton(AF_INET, h.Address.toLatin1().constData(), &a) != 1)
             continue;
         listed_.insert(h.Address);
-        auto *item = new QTreeWidgetItem({h.Address, h.Name});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, DiscoveryUnit::KnownOnCurrentMap(h.Address, h.Name) ? Qt::Unchecked : Qt::Checked);
-        items << item;
+        batch.emplace_back(ntohl(a.s_addr), &h);
     }
-    edList->addTopLevelItems(items);
+    std::sort(batch.begin(), batch.end());
+    const auto keyOf = [this](int row) { return edList->topLevelItem(row)->data(0, Qt::UserRole).toUInt(); };
+    for (const auto &[key, h] : batch) {
+        auto *item = new QTreeWidgetItem({h->Address, h->Name});
+        item->setData(0, Qt::UserRole, key);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, DiscoveryUnit::KnownOnCurrentMap(h->Address, h->Name) ? Qt::Unchecked : Qt::Checked);
+        int low = 0, high = edList->topLevelItemCount();
+        if (high > 0 && keyOf(high - 1) < key)
+            low = high;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (keyOf(mid) < key)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        edList->insertTopLevelItem(low, item);
+    }
 }
 
 void TWizardForm::showProgress(qint64 done, qint64 total, const QString &current)

@@ -37,6 +37,7 @@ public:
     bool Inquiring() const { return discovery_.Running(); }
 
     QStackedWidget *Pages;
+    QLabel *lbTitle;
     // Page 1.
     QLineEdit *edLocalIPAddress;
     QLineEdit *edRange;
