@@ -10,6 +10,7 @@
 #include "MapsUnit.h"
 #include "ResolveUnit.h"
 #include "SearchUnit.h"
+#include "SysUnit.h"
 
 #include <QThreadPool>
 #include <QTimer>
@@ -243,7 +244,7 @@ bool TDiscovery::Start(const TAddressRange &range, const TOptions &options, QStr
             {
                 std::unique_lock<std::mutex> hold(run->Lock);
                 run->Room.wait(hold, [&] { return run->InFlight < options.MaxInFlight || run->Stopped.load(); });
-                if (run->Stopped)
+                if (run->Stopped || IsClosing())
                     return;
                 ++run->InFlight;
                 run->Current = text;
@@ -265,7 +266,7 @@ bool TDiscovery::Start(const TAddressRange &range, const TOptions &options, QStr
                     return;
                 }
                 DNSUnit::ResolverPool().start([run, text, options] {
-                    if (!run->Stopped)
+                    if (!run->Stopped && !IsClosing())
                         run->Add({text, ResolveAddressToName(text, options.LookupTimeOutMs)});
                     ++run->Done;
                 });

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -378,9 +377,9 @@ void TScanForm::choosePortImage()
 {
     if (shownPort_ < 0)
         return;
-    const QString folder = ExpandProgramPath(QStringLiteral("Images\\Ports"));
-    const QString file = QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("Bitmaps (*.bmp)"));
-    if (file.isEmpty())
+    QString file;
+    if (!UiHost().PickOpenFile(QString(), ExpandProgramDir(QStringLiteral("Images\\Ports")),
+                               QStringLiteral("Bitmaps (*.bmp)|*.bmp"), file))
         return;
     const QImage picture(file);
     if (picture.width() != kIconSize || picture.height() != kIconSize) {

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -254,6 +255,23 @@ TEST_F(ProbeDialogsTest, ScannerOptionsAreKeptOnlyByOkAndWhileUnlocked)
 
     // Delete asks first; No keeps the port.
     TScanForm form;
+    // A picture must be 16 x 16 pixels; it is kept relative to the program
+    // folder.
+    QDir(home.path()).mkpath(QStringLiteral("Images/Ports"));
+    for (const auto &[file, size] : {std::pair{"Ok.bmp", 16}, std::pair{"Big.bmp", 32}}) {
+        QImage picture(size, size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(home.path() + QStringLiteral("/Images/Ports/") + QLatin1String(file)));
+    }
+    form.edPortsList->setCurrentRow(0);
+    host.Texts = {home.path() + QStringLiteral("/Images/Ports/Big.bmp"), home.path() + QStringLiteral("/Images/Ports/Ok.bmp")};
+    form.PortImage->click();
+    EXPECT_EQ(host.Calls.last(), QStringLiteral("Error: Allowed only 16x16 bitmaps."));
+    EXPECT_TRUE(form.PortCopies()[0].Image.isEmpty());
+    form.PortImage->click();
+    EXPECT_EQ(form.PortCopies()[0].Image, QStringLiteral("Images/Ports/Ok.bmp"));
+    EXPECT_FALSE(form.PortImage->icon().isNull());
+
     form.edPortsList->setCurrentRow(1);
     host.Answers = {false, true};
     form.btDelete->click();
