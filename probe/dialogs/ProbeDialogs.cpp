@@ -1,0 +1,60 @@
+#include "ProbeDialogs.h"
+
+#include "MapsUnit.h"
+#include "ScanFormUnit.h"
+#include "WizardFormUnit.h"
+
+namespace {
+
+std::function<bool()> g_canChange;
+
+bool RunScanner(QWidget *parent, bool scanNow, const QString &address)
+{
+    if (ScanUnit::Ports().empty())
+        ScanUnit::Init();
+    TScanForm form(parent);
+    if (!address.isEmpty())
+        form.SetSingleAddress(address);
+    if (scanNow) {
+        form.ShowScanPage();
+        form.show();
+        form.Scan();
+    } else {
+        form.ShowOptionsPage();
+    }
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+namespace ProbeDialogs {
+
+void SetCanChangeHook(std::function<bool()> hook) { g_canChange = std::move(hook); }
+
+bool CanChange() { return !g_canChange || g_canChange(); }
+
+bool ShowPortScanner(QWidget *parent, bool scanNow) { return RunScanner(parent, scanNow, QString()); }
+
+bool ShowPortScannerFor(QWidget *parent, const QString &address) { return RunScanner(parent, true, address); }
+
+bool DoWizard(QWidget *parent, TWizardSettings &settings, TWizardResult &result)
+{
+    TWizardForm form(parent);
+    form.SetSettings(settings);
+    const bool finished = form.exec() == QDialog::Accepted;
+    settings = form.Settings();
+    if (finished)
+        result = form.Result();
+    return finished;
+}
+
+int RunDiscoveryWizard(QWidget *parent, TWizardSettings &settings, const TNewMapFn &newMap)
+{
+    TWizardResult result;
+    if (!DoWizard(parent, settings, result) || result.Names.isEmpty())
+        return 0;
+    TMap *map = result.NewMap && newMap ? newMap() : MapsUnit::CurrentMap();
+    return map ? DiscoveryUnit::AddDevices(*map, result) : 0;
+}
+
+} // namespace ProbeDialogs

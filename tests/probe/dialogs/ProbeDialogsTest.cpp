@@ -1,0 +1,368 @@
+// The port scanner window and the discovery wizard driven as a user drives
+// them, against listeners and addresses on loopback. With QUORVEL_SHOTS_DIR
+// set, each window is saved there as it looks with its results.
+#include "ProbeDialogs.h"
+#include "ScanFormUnit.h"
+#include "WizardFormUnit.h"
+#include "DeviceUnit.h"
+#include "GroupUnit.h"
+#include "MapsUnit.h"
+#include "ResolveUnit.h"
+#include "ScriptedUiHost.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+#include "UndoRedoUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <arpa/inet.h>
+#include <netdb.h>
+
+namespace {
+
+// Runs events until done holds; false after 20 s.
+bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000) { return QTest::qWaitFor(done, timeoutMs); }
+
+// Saves the window as shown when QUORVEL_SHOTS_DIR names a folder.
+void Shoot(QWidget &window, const char *name)
+{
+    const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    window.show();
+    window.raise();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    QImage shot;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect frame = window.frameGeometry();
+        shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    }
+    if (shot.isNull())
+        shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+}
+
+class ProbeDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldFolder = ProgramFolder();
+        SetProgramFolder(home.path());
+        SetUiHost(&host);
+        SetClosing(false);
+        MapsUnit::Maps().FreeAndClear();
+        GroupUnit::Groups().Clear();
+        for (const auto &[id, name] : {std::pair{1, "Server"}, std::pair{2, "WorkStation"}}) {
+            auto g = std::make_unique<TGroup>();
+            g->ID = id;
+            g->Name = QString::fromLatin1(name);
+            g->PollMode = 2;
+            GroupUnit::Groups().Add(std::move(g));
+        }
+        GroupUnit::Groups().Sort();
+        map = MapsUnit::Maps().Add(std::make_unique<TMap>());
+        MapsUnit::SetCurrentMap(map);
+        ScanUnit::Ports().clear();
+        ScanUnit::ScanAll() = false;
+        oldReverse = Resolve::SetReverseFunction([](const in_addr &a, QString &name, int &error) {
+            const uint32_t host = ntohl(a.s_addr);
+            if ((host & 0xFF) % 3 == 0) {
+                name = QStringLiteral("pc%1.office.lan").arg(host & 0xFF);
+                return true;
+            }
+            error = EAI_NONAME;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        Resolve::SetReverseFunction(oldReverse);
+        ProbeDialogs::SetCanChangeHook(nullptr);
+        ScanUnit::Ports().clear();
+        MapsUnit::SetCurrentMap(nullptr);
+        MapsUnit::Maps().FreeAndClear();
+        GroupUnit::Groups().Clear();
+        SetUiHost(nullptr);
+        SetProgramFolder(oldFolder);
+    }
+
+    TDevice *addDevice(const QString &name, const QString &address, bool alive, int x, int y)
+    {
+        auto d = std::make_unique<TDevice>();
+        d->ID = map->Devices.NewID();
+        d->Name = name;
+        d->Address = address;
+        d->GroupID = 1;
+        d->LinkGroup();
+        d->Alive = alive;
+        d->SetPos(x, y);
+        d->Update();
+        return map->Devices.Add(std::move(d));
+    }
+
+    static TPortInfo port(const QString &name, int number, const QString &command)
+    {
+        TPortInfo p;
+        p.Name = name;
+        p.Port = number;
+        p.Command = command;
+        return p;
+    }
+
+    QTemporaryDir home;
+    QString oldFolder;
+    TScriptedUiHost host;
+    TMap *map = nullptr;
+    Resolve::TReverseFn oldReverse;
+};
+
+TEST_F(ProbeDialogsTest, ScannerWindowListsTheOpenPortsOfTheMap)
+{
+    QTcpServer web, admin, mail;
+    ASSERT_TRUE(web.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    ASSERT_TRUE(admin.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    ASSERT_TRUE(mail.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QTcpServer gone;
+    gone.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = gone.serverPort();
+    gone.close();
+    addDevice(QStringLiteral("Web server\n%Address"), QStringLiteral("127.0.0.1"), true, 40, 40);
+    addDevice(QStringLiteral("Printer"), QStringLiteral("127.0.0.2"), true, 160, 40);
+    addDevice(QStringLiteral("Switched off"), QStringLiteral("127.0.0.3"), false, 280, 40);
+    ScanUnit::Ports() = {port("HTTP", web.serverPort(), "http://%Address:%Port/"),
+                         port("Admin", admin.serverPort(), "https://%IP:%Port/admin"),
+                         port("SMTP", mail.serverPort(), QString()), port("Telnet", closed, "telnet %Address")};
+    const QString images = QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images/Ports/");
+    for (const auto &[index, file] : {std::pair{0, "HTTP.bmp"}, std::pair{1, "HTTP.bmp"}, std::pair{2, "POP3.bmp"}})
+        ScanUnit::Ports()[size_t(index)].Image = images + QLatin1String(file);
+
+    TScanForm form;
+    form.ShowScanPage();
+    form.show();
+    form.Scan();
+    EXPECT_FALSE(form.btStop->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning() && !form.btScan->isHidden(); }));
+    // Two devices take part (the third is down): HTTP and SMTP answer on
+    // the first, Admin on the second; nothing answers on the closed port.
+    ASSERT_EQ(form.edList->topLevelItemCount(), 3);
+    QStringList rows;
+    for (int i = 0; i < form.edList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = form.edList->topLevelItem(i);
+        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+    }
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Admin|Printer|https://127.0.0.2:%1/admin").arg(admin.serverPort()),
+                                 QStringLiteral("HTTP|Web server; 127.0.0.1|http://127.0.0.1:%1/").arg(web.serverPort()),
+                                 QStringLiteral("SMTP|Web server; 127.0.0.1|")}));
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("Scanning complete"));
+    EXPECT_TRUE(form.lbStatus->font().bold());
+    for (int i = 0; i < form.edList->topLevelItemCount(); ++i)
+        EXPECT_FALSE(form.edList->topLevelItem(i)->icon(0).isNull()) << "the port's picture";
+    Shoot(form, "port-scanner-results");
+    form.ShowOptionsPage();
+    form.edPortsList->setCurrentRow(1);
+    Shoot(form, "port-scanner-options");
+    form.ShowScanPage();
+
+    // "All computers" lets the down device take part too.
+    form.cbScanAllComputers->setChecked(true);
+    form.Scan();
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning() && !form.btScan->isHidden(); }));
+    EXPECT_EQ(form.edList->topLevelItemCount(), 3) << "nothing listens on 127.0.0.3";
+}
+
+TEST_F(ProbeDialogsTest, ScannerWithoutAliveDevicesSaysSo)
+{
+    addDevice(QStringLiteral("Down"), QStringLiteral("127.0.0.5"), false, 10, 10);
+    ScanUnit::Ports() = {port("HTTP", 80, "http://%Address")};
+    TScanForm form;
+    form.Scan();
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("There are no pinged computers for scanning"));
+    EXPECT_TRUE(form.lbStatus->font().bold());
+    EXPECT_FALSE(form.Scanning());
+    EXPECT_EQ(form.edList->topLevelItemCount(), 0);
+}
+
+TEST_F(ProbeDialogsTest, ScannerForOneAddressAndStopAtOnce)
+{
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    ScanUnit::Ports() = {port("HTTP", web.serverPort(), "http://%Address")};
+    TScanForm form;
+    form.SetSingleAddress(QStringLiteral("127.0.0.9"));
+    form.Scan();
+    form.OnStop();
+    // Stopped before any delivery: the row never shows.
+    QTest::qWait(300);
+    EXPECT_EQ(form.edList->topLevelItemCount(), 0);
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("Scanning complete"));
+    form.Scan();
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning() && !form.btScan->isHidden(); }));
+    ASSERT_EQ(form.edList->topLevelItemCount(), 1);
+    EXPECT_EQ(form.edList->topLevelItem(0)->text(1), QStringLiteral("127.0.0.9"));
+}
+
+TEST_F(ProbeDialogsTest, ScannerOptionsAreKeptOnlyByOkAndWhileUnlocked)
+{
+    ScanUnit::Ports() = {port("HTTP", 80, "http://%Address")};
+    {
+        TScanForm form;
+        form.ShowOptionsPage();
+        form.btAdd->click();
+        EXPECT_EQ(form.edName->text(), QStringLiteral("New port"));
+        form.edName->setText(QStringLiteral("Wiki"));
+        emit form.edName->textEdited(form.edName->text());
+        form.btCancel->click();
+    }
+    EXPECT_EQ(ScanUnit::Ports().size(), 1u) << "cancel drops the copies";
+    EXPECT_FALSE(QFile::exists(ScanUnit::ConfigFileName()));
+
+    ProbeDialogs::SetCanChangeHook([] { return false; });
+    {
+        TScanForm form;
+        form.show();
+        form.btAdd->click();
+        form.btOK->click();
+        EXPECT_TRUE(form.isVisible()) << "locked: OK changes nothing";
+        ProbeDialogs::SetCanChangeHook(nullptr);
+        form.cbScanAllComputers->setChecked(true);
+        form.btOK->click();
+        EXPECT_FALSE(form.isVisible());
+    }
+    ASSERT_EQ(ScanUnit::Ports().size(), 2u);
+    EXPECT_EQ(ScanUnit::Ports()[1].Name, QStringLiteral("New port"));
+    EXPECT_TRUE(ScanUnit::ScanAll());
+    EXPECT_TRUE(QFile::exists(ScanUnit::ConfigFileName()));
+
+    // Delete asks first; No keeps the port.
+    TScanForm form;
+    // A picture must be 16 x 16 pixels; it is kept relative to the program
+    // folder.
+    QDir(home.path()).mkpath(QStringLiteral("Images/Ports"));
+    for (const auto &[file, size] : {std::pair{"Ok.bmp", 16}, std::pair{"Big.bmp", 32}}) {
+        QImage picture(size, size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(home.path() + QStringLiteral("/Images/Ports/") + QLatin1String(file)));
+    }
+    form.edPortsList->setCurrentRow(0);
+    host.Texts = {home.path() + QStringLiteral("/Images/Ports/Big.bmp"), home.path() + QStringLiteral("/Images/Ports/Ok.bmp")};
+    form.PortImage->click();
+    EXPECT_EQ(host.Calls.last(), QStringLiteral("Error: Allowed only 16x16 bitmaps."));
+    EXPECT_TRUE(form.PortCopies()[0].Image.isEmpty());
+    form.PortImage->click();
+    EXPECT_EQ(form.PortCopies()[0].Image, QStringLiteral("Images/Ports/Ok.bmp"));
+    EXPECT_FALSE(form.PortImage->icon().isNull());
+
+    form.edPortsList->setCurrentRow(1);
+    host.Answers = {false, true};
+    form.btDelete->click();
+    EXPECT_EQ(form.PortCopies().size(), 2u);
+    form.btDelete->click();
+    ASSERT_EQ(form.PortCopies().size(), 1u);
+    EXPECT_TRUE(host.Calls.last().contains(QStringLiteral("Delete port \"New port\" ?"))) << qPrintable(host.Calls.last());
+}
+
+TEST_F(ProbeDialogsTest, WizardFindsLoopbackHostsAndAddsThemWithUndo)
+{
+    const int knownID = addDevice(QStringLiteral("pc6"), QStringLiteral("pc6"), true, 20, 20)->ID;
+    UndoRedoUnit::Clear();
+    TWizardSettings settings;
+    settings.Range = QStringLiteral("127.1.2.1-12");
+    int added = -1;
+    QTimer::singleShot(0, [&] {
+        TWizardForm *form = nullptr;
+        if (!WaitFor([&] { return (form = qobject_cast<TWizardForm *>(QApplication::activeModalWidget())); }, 5000)) {
+            ADD_FAILURE() << "no wizard";
+            return;
+        }
+        EXPECT_EQ(form->edRange->text(), QStringLiteral("127.1.2.1-12"));
+        Shoot(*form, "wizard-range");
+        form->edRange->setText(QStringLiteral("127.1.2"));
+        form->btNext->click();
+        EXPECT_EQ(form->Page(), 1);
+        EXPECT_EQ(host.Calls.value(0), QStringLiteral("Error: Incorrect range format"));
+        form->edRange->setText(QStringLiteral("127.1.2.12-1"));
+        form->btNext->click();
+        EXPECT_EQ(form->Page(), 2);
+        EXPECT_FALSE(form->btNext->isEnabled()) << "not while the inquiry runs";
+        if (!WaitFor([&] { return !form->Inquiring(); })) {
+            ADD_FAILURE() << "inquiry did not end";
+            form->btCancel->click();
+            return;
+        }
+        EXPECT_EQ(form->lbStatus->text(), QStringLiteral("The inquiry is completed. 12 devices found."));
+        EXPECT_TRUE(form->btNext->isEnabled());
+        const std::vector<TWizardRow> rows = form->Rows();
+        EXPECT_EQ(rows.size(), 12u);
+        for (const TWizardRow &r : rows)
+            EXPECT_EQ(r.Checked, r.Address != QLatin1String("127.1.2.6")) << qPrintable(r.Address) << " " << qPrintable(r.Name);
+        Shoot(*form, "wizard-found");
+        form->btNext->click();
+        EXPECT_EQ(form->Page(), 3);
+        EXPECT_EQ(form->edDNSSuffix->text(), QStringLiteral("office.lan"));
+        EXPECT_EQ(form->cbType->currentText(), QStringLiteral("WorkStation"));
+        EXPECT_FALSE(form->edDNSSuffix->isEnabled());
+        form->cbRemoveDNSSuffix->setChecked(true);
+        EXPECT_TRUE(form->edDNSSuffix->isEnabled());
+        Shoot(*form, "wizard-devices");
+        form->btNext->click();
+    });
+    added = ProbeDialogs::RunDiscoveryWizard(nullptr, settings);
+    EXPECT_EQ(added, 11);
+    EXPECT_EQ(settings.Range, QStringLiteral("127.1.2.12-1")) << "the last range is given back";
+    ASSERT_EQ(map->Devices.Count(), 12);
+    QStringList names;
+    for (const TDevice *d : map->Devices) {
+        if (d->ID != knownID) {
+            names << d->Name + QLatin1Char('=') + d->Address;
+            EXPECT_EQ(d->GroupID, 2);
+        }
+    }
+    // Named hosts by their DNS name (the suffix cut from the name), the
+    // rest by their address.
+    EXPECT_TRUE(names.contains(QStringLiteral("pc3=pc3.office.lan"))) << qPrintable(names.join(' '));
+    EXPECT_TRUE(names.contains(QStringLiteral("127.1.2.4=127.1.2.4"))) << qPrintable(names.join(' '));
+    UndoRedoUnit::Undo();
+    EXPECT_EQ(map->Devices.Count(), 1);
+}
+
+TEST_F(ProbeDialogsTest, WizardBackAndCancelStopTheInquiry)
+{
+    TWizardForm form;
+    form.SetSettings({false, 1000, QStringLiteral("127.3.0-255.0-255")});
+    form.show();
+    form.btNext->click();
+    ASSERT_EQ(form.Page(), 2);
+    EXPECT_TRUE(form.Inquiring());
+    form.btBack->click();
+    EXPECT_EQ(form.Page(), 1);
+    EXPECT_FALSE(form.Inquiring());
+    const int rows = form.edList->topLevelItemCount();
+    QTest::qWait(300);
+    EXPECT_EQ(form.edList->topLevelItemCount(), rows) << "nothing arrives after Back";
+    form.btNext->click();
+    EXPECT_TRUE(form.Inquiring());
+    form.btCancel->click();
+    EXPECT_FALSE(form.Inquiring());
+}
+
+} // namespace
