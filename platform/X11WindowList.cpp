@@ -20,7 +20,7 @@ TReply<T> reply(T *r)
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The property's bytes; empty when it is not there or of another type.

@@ -73,9 +73,11 @@ TEST_F(GroupOperationsTest, ArrangeGridTable)
         for (const TDevice *d : map->Devices)
             EXPECT_FALSE(d->Selected);
         EXPECT_FALSE(map->Lines.front()->Selected);
-        for (const TGroup *g : GroupUnit::Groups())
-            if (g->ID == kProbed || g->ID == kBound)
+        for (const TGroup *g : GroupUnit::Groups()) {
+            if (g->ID == kProbed || g->ID == kBound) {
                 EXPECT_EQ(g->Right, c.right);
+            }
+        }
         MapsUnit::Maps().FreeAndClear();
         MapsUnit::SetCurrentMap(nullptr);
     }

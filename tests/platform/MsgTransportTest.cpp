@@ -348,9 +348,11 @@ TEST_F(MsgTransportTest, ANewcomerReplacesTheOldestPeerWithoutAFrame)
         const size_t replaced = c.oldestTalksWhileBusy ? 1 : 0;
         EXPECT_TRUE(PumpUntil([&] { return PeerClosed(peers[replaced]); }));
         EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
-        for (size_t i = 0; i < peers.size(); ++i)
-            if (i != replaced)
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (i != replaced) {
                 EXPECT_FALSE(PeerClosed(peers[i])) << i;
+            }
+        }
         EXPECT_FALSE(PeerClosed(newcomer));
         ASSERT_TRUE(SendBytes(newcomer, MsgTransport::EncodeRequest({1888, 0, 0})));
         ASSERT_TRUE(PumpUntil([&] { return seen.size() == c.served.size(); }));

@@ -30,20 +30,38 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb.setProgram(QStringLiteral("Xvfb"));
-        xvfb.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
-        xvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        xvfb.start();
-        ::close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-        ::close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not report its display";
-        display = QByteArray(":") + QByteArray(buf, int(n)).trimmed();
+        // Servers of other tests, in this namespace or another, may hold a
+        // number or its lock at the same moment: a server that does not come
+        // up, or does not take connections, is replaced by one on another
+        // number.
+        for (int attempt = 0; attempt < 8 && display.isEmpty(); ++attempt) {
+            const int number = 100 + int((QCoreApplication::applicationPid() * 8 + attempt) % 800);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            xvfb.setProgram(QStringLiteral("Xvfb"));
+            xvfb.setArguments({QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QString::number(fds[1]),
+                               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            xvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+            xvfb.start();
+            ::close(fds[1]);
+            char buf[16] = {};
+            const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+            ::close(fds[0]);
+            const QByteArray candidate = QByteArray(":") + QByteArray(buf, int(std::max<ssize_t>(n, 0))).trimmed();
+            if (n > 0) {
+                xcb_connection_t *c = xcb_connect(candidate.constData(), nullptr);
+                const bool up = !xcb_connection_has_error(c);
+                xcb_disconnect(c);
+                if (up) {
+                    display = candidate;
+                    break;
+                }
+            }
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+        ASSERT_FALSE(display.isEmpty()) << "no X server of the test's own came up";
     }
     void TearDown() override
     {
