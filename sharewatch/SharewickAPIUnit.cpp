@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <pwd.h>
@@ -23,10 +24,10 @@
 
 namespace {
 
-// Main-thread state.
+// Main-thread state; the remote choice is also read by the listing worker.
 bool g_apiError = false;
 bool g_once = false;
-bool g_remote = false;
+std::atomic<bool> g_remote{false};
 
 // Share paths by share name, valid while the configuration file keeps its
 // modification time. Listings may run on any thread.

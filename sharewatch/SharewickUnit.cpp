@@ -377,6 +377,7 @@ void Start()
     g_timer = new QTimer;
     g_timer->setSingleShot(true);
     QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { onTimerPoll(); });
+    DNSUnit::SetOnChanged([] { OnIPDetermined(); });
     g_timer->start(0);
 }
 
@@ -387,6 +388,7 @@ void Stop()
         return;
     delete g_timer;
     g_timer = nullptr;
+    DNSUnit::SetOnChanged({});
     ++g_generation;
     if (g_pool)
         g_pool->waitForDone();
@@ -541,6 +543,16 @@ QString BalloonTitle() { return g_balloonTitle; }
 QString BalloonText() { return g_balloonText; }
 bool ConnectionsExist() { return g_connectionsExist; }
 bool OpenFilesExist() { return g_filesExist; }
+
+void OnIPDetermined()
+{
+    if (IsClosing())
+        return;
+    lists(g_current).OnIPDetermined();
+    lists(g_former).OnIPDetermined();
+    if (g_changedHook)
+        g_changedHook(true, true);
+}
 
 void AddHint(QString &hint)
 {

@@ -64,6 +64,9 @@ QString BalloonText();
 // Tray flags: connections exist, open files exist.
 bool ConnectionsExist();
 bool OpenFilesExist();
+// Fills the addresses of connections now and in the history that the name
+// cache has found since; Start installs it as the cache's change handler.
+void OnIPDetermined();
 // The tray hint's summary of the connections.
 void AddHint(QString &hint);
 

@@ -1,8 +1,13 @@
 // The disconnect rules: white and black lists, masks, unused entries, the
 // application-window rule, and which server processes a poll ends.
 #include "DNSUnit.h"
+#include "ResolveUnit.h"
 #include "SharewickFixture.h"
 
+#include <QThreadPool>
+
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <unistd.h>
 
 using namespace sharetest;
@@ -20,6 +25,15 @@ protected:
     void SetUp() override
     {
         TSharewickTest::SetUp();
+        // Names ending in ".known" resolve to 127.0.0.5; no other does.
+        Resolve::SetLookupFunction([](const QString &name, in_addr &address, int &error) {
+            if (name.endsWith(".known")) {
+                address.s_addr = ::inet_addr("127.0.0.5");
+                return true;
+            }
+            error = EAI_NONAME;
+            return false;
+        });
         TLocalAddressSource local;
         local.HostName = [] { return QStringLiteral("box"); };
         local.Interfaces = [] { return std::vector<TNetInterface>{}; };
@@ -29,7 +43,10 @@ protected:
     void TearDown() override
     {
         SharewickUnit::SetWindowTitleSource({});
+        DNSUnit::SetOnChanged({});
+        DNSUnit::ResolverPool().waitForDone(5000);
         DNSUnit::Destroy();
+        Resolve::SetLookupFunction(nullptr);
         TSharewickTest::TearDown();
     }
     static void setList(bool white, const std::vector<TEntry> &entries)
@@ -118,4 +135,21 @@ TEST_F(SharewickKick, PidsToKick)
         SharewickUnit::SetWindowTitleSource([windows] { return windows; });
         EXPECT_EQ(SharewickUnit::PidsToKick(l), c.pids);
     }
+}
+
+// A client known by name gets its address once the name cache found it.
+TEST_F(SharewickKick, AddressFilledWhenTheNameIsResolved)
+{
+    DNSUnit::SetOnChanged([] { SharewickUnit::OnIPDetermined(); });
+    SharewickUnit::Process(ListingOf({{"pc.known", "u", {}}, {"10.0.0.9", "v", {}}}));
+    const TConnection *named = SharewickUnit::Current().Get(1);
+    ASSERT_EQ(named->Computer, "pc.known");
+    EXPECT_EQ(named->IP, "");
+    EXPECT_EQ(SharewickUnit::Current().Get(0)->IP, "10.0.0.9");
+    QElapsedTimer t;
+    t.start();
+    while (named->IP.isEmpty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(named->IP, "127.0.0.5");
+    EXPECT_EQ(SharewickUnit::Former().Get(1)->IP, "127.0.0.5");
 }
