@@ -187,3 +187,47 @@ TEST_F(SharewickStatusTest, PollMergesOnTheMainThread)
     EXPECT_EQ(ui_.Calls.size(), 1);
     EXPECT_TRUE(SharewickAPIUnit::ApiError());
 }
+
+// The program's entry: a poll at once and then every RefreshRate; a poll
+// that notifies brings the window forward and shows the balloon when the
+// options say so; stopping writes the history and the options.
+TEST_F(SharewickStatusTest, StartPollsAlertsAndStopSaves)
+{
+    ASSERT_TRUE(testutil::writeBytes(Home() + "Sharewick.ini", "[Options]\r\n Popup=1\r\n Balloon=1\r\n RefreshRate=0.1\r\n"));
+    tool("smbstatus",
+         R"(echo '{"sessions": {"1": {"server_id": {"pid": "77"}, "uid": 5, "username": "u", "remote_machine": "pc"}}, "tcons": {"2": {"service": "s", "server_id": {"pid": "77"}, "session_id": "1", "machine": "pc"}}, "open_files": {"/srv/s/f.txt": {"service_path": "/srv/s", "opens": {"77/1": {"server_id": {"pid": "77"}, "uid": 5, "access_mask": {"READ_DATA": true}}}}}}')");
+    tool("testparm", "echo /srv/s");
+    QStringList balloons;
+    int popups = 0;
+    SharewickUnit::SetBalloonHook([&](const QString &title, const QString &text, int ms) {
+        balloons << title + "|" + text + "|" + QString::number(ms);
+    });
+    SharewickUnit::SetPopupHook([&] { ++popups; });
+    SharewickUnit::Start();
+    EXPECT_TRUE(SharewickUnit::Started());
+    EXPECT_EQ(SharewickUnit::IntervalMs(), 100);
+    QElapsedTimer t;
+    t.start();
+    while (balloons.isEmpty() && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Later polls find nothing new.
+    t.restart();
+    while (t.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SharewickUnit::Stop();
+    SharewickUnit::SetBalloonHook({});
+    SharewickUnit::SetPopupHook({});
+    EXPECT_FALSE(SharewickUnit::Started());
+    EXPECT_EQ(balloons, QStringList{"pc (u)|s\r\n  /srv/s/f.txt|10000"});
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(sounds.size(), 1);
+    const QByteArray log = testutil::readBytes(Home() + "Sharewick.log");
+    EXPECT_TRUE(log.startsWith("[C0]\r\n Computer=pc\r\n User=u\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[File0]\r\n Connection=0\r\n Share=0\r\n Path=/srv/s/f.txt\r\n"));
+    const QByteArray ini = testutil::readBytes(Home() + "Sharewick.ini");
+    EXPECT_TRUE(ini.contains(" Popup=1\r\n Balloon=1\r\n")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(" RefreshRate=0.1\r\n"));
+    // The lists are gone with the watcher; the fixture's own teardown finds
+    // an empty history.
+    SharewickUnit::Init();
+}
