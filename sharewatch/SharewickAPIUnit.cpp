@@ -47,12 +47,13 @@ QString firstLine(const QByteArray &bytes)
     return {};
 }
 
-// smbstatus writes ids as text and uids as numbers; either is accepted.
+// smbstatus writes ids as text and uids as numbers; either is accepted. A
+// value that is no whole number within 64 bits counts as 0.
 qint64 jsonNumber(const QJsonValue &v)
 {
     if (v.isString())
         return v.toString().toLongLong();
-    return static_cast<qint64>(v.toDouble());
+    return v.toInteger(0);
 }
 
 qint64 pidOf(const QJsonObject &o) { return jsonNumber(o.value(QStringLiteral("server_id")).toObject().value(QStringLiteral("pid"))); }

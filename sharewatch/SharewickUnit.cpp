@@ -77,53 +77,77 @@ void dropDuplicateFiles(std::vector<TRawFile> &files)
     }
 }
 
+bool sameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+// One connection per client computer and user, letter case ignored as the
+// lists search: Samba lists every client connection as a session of its
+// own, and twins of one name would trade files and alert on every poll.
+// The shares of each session's user from its computer are gathered in,
+// those of one name (case ignored, as Samba names them) added up.
 void buildNew(const TRawListing &listing)
 {
     std::vector<TRawFile> files = listing.Files;
     dropDuplicateFiles(files);
     TConnections &snapshot = lists(g_new);
+    std::vector<std::pair<QString, QString>> gathered;
     for (const TRawSession &s : listing.Sessions) {
-        auto owned = std::make_unique<TConnection>();
-        TConnection *c = owned.get();
-        c->Key = s.Key;
-        c->OS = s.ClientType;
-        c->Computer = s.ComputerName;
-        c->User = s.UserName;
-        c->Time = s.Time;
-        c->IdleTime = s.IdleTime;
-        c->IP = DNSUnit::Initialised() ? DNSUnit::DifferedGet(s.ComputerName) : QString();
-        snapshot.Add(std::move(owned));
+        TConnection *c = nullptr;
+        for (int i = 0; i < snapshot.Count() && !c; ++i) {
+            TConnection *other = snapshot.Get(i);
+            if (sameName(other->Computer, s.ComputerName) && sameName(other->User, s.UserName))
+                c = other;
+        }
+        if (c) {
+            c->Time = qMax(c->Time, s.Time);
+        } else {
+            auto owned = std::make_unique<TConnection>();
+            c = owned.get();
+            c->Key = s.Key;
+            c->OS = s.ClientType;
+            c->Computer = s.ComputerName;
+            c->User = s.UserName;
+            c->Time = s.Time;
+            c->IdleTime = s.IdleTime;
+            c->IP = DNSUnit::Initialised() ? DNSUnit::DifferedGet(s.ComputerName) : QString();
+            snapshot.Add(std::move(owned));
+        }
+        // A second session of the very same names finds nothing left.
+        const std::pair<QString, QString> names{s.ComputerName, s.UserName};
+        if (std::find(gathered.begin(), gathered.end(), names) != gathered.end())
+            continue;
+        gathered.push_back(names);
 
-        // The shares of the session's user from its computer, in name order.
-        std::vector<std::unique_ptr<TShare>> shares;
+        TShares &shares = *c->Shares;
         for (const TRawConnection &rc : listing.Connections) {
-            if ((rc.UserName != c->User && rc.UserName != c->Computer) || rc.NetName != c->Computer)
+            if ((rc.UserName != s.UserName && rc.UserName != s.ComputerName) || rc.NetName != s.ComputerName)
                 continue;
             if (rc.Share < 0 || rc.Share >= static_cast<int>(listing.Shares.size()))
                 continue;
             const TRawShare &raw = listing.Shares[size_t(rc.Share)];
-            auto same = std::find_if(shares.begin(), shares.end(),
-                                     [&](const std::unique_ptr<TShare> &x) { return x->Name == raw.Name; });
-            if (same != shares.end()) {
-                (*same)->OpenCount += rc.OpenCount;
+            TShare *share = nullptr;
+            for (int i = 0; i < shares.Count() && !share; ++i) {
+                if (sameName(shares.Get(i)->Name, raw.Name))
+                    share = shares.Get(i);
+            }
+            if (share) {
+                share->OpenCount += rc.OpenCount;
                 continue;
             }
-            auto share = std::make_unique<TShare>();
-            share->Name = raw.Name;
-            share->Path = raw.Path;
-            share->OpenCount = rc.OpenCount;
-            shares.push_back(std::move(share));
+            auto added = std::make_unique<TShare>();
+            added->Name = raw.Name;
+            added->Path = raw.Path;
+            added->OpenCount = rc.OpenCount;
+            shares.Add(std::move(added));
         }
-        std::stable_sort(shares.begin(), shares.end(), [](const auto &a, const auto &b) {
-            return QString::compare(a->Name, b->Name, Qt::CaseInsensitive) < 0;
-        });
-        for (auto &share : shares) {
+        shares.Sort();
+        for (int i = 0; i < shares.Count(); ++i) {
+            TShare *share = shares.Get(i);
             // A file belongs to the share it was opened through: a path
             // prefix would give "/srv/ab/x" to a share at "/srv/a".
             while (share->OpenCount >= 1) {
                 auto f = std::find_if(files.begin(), files.end(), [&](const TRawFile &raw) {
-                    return (raw.UserName == c->User || raw.UserName == c->Computer) && !share->Path.isEmpty() &&
-                           raw.SharePath == share->Path;
+                    return (raw.UserName == s.UserName || raw.UserName == s.ComputerName) &&
+                           !share->Path.isEmpty() && raw.SharePath == share->Path;
                 });
                 if (f == files.end())
                     break;
@@ -134,7 +158,6 @@ void buildNew(const TRawListing &listing)
                 files.erase(f);
                 --share->OpenCount;
             }
-            c->Shares->Add(std::move(share));
         }
     }
 }

@@ -148,8 +148,7 @@ TEST_F(SharewickTree, FixtureBuildsTheCurrentTree)
 }
 
 // Two sessions of one user from one computer add up their open counts in
-// one share (the first session takes both files); files beyond a share's
-// count are dropped.
+// one share; files beyond a share's count are dropped.
 TEST_F(SharewickTree, OpenCountsDecideHowManyFilesAttach)
 {
     TRawListing surplus = ListingOf({{"pc1", "u1", {{"s", {"f1", "f2"}}}}});
@@ -159,6 +158,25 @@ TEST_F(SharewickTree, OpenCountsDecideHowManyFilesAttach)
 
     SharewickUnit::Current().Clear();
     SharewickUnit::Process(ListingOf({{"pc2", "u2", {{"s", {"f1"}}}}, {"pc2", "u2", {{"s", {"f2"}}}}}));
-    EXPECT_EQ(Dump(SharewickUnit::Current()),
-              (QStringList{"pc2 (u2)", " s", "  /nonexistent/s/f1", "  /nonexistent/s/f2", "pc2 (u2)", " s"}));
+    EXPECT_EQ(Dump(SharewickUnit::Current()), (QStringList{"pc2 (u2)", " s", "  /nonexistent/s/f1", "  /nonexistent/s/f2"}));
+}
+
+// Samba lists each client connection as a session: sessions of one computer
+// and user (letter case ignored) are one connection, so a poll like the one
+// before it changes nothing and alerts nobody.
+TEST_F(SharewickTree, SessionsOfOneNameAreOneConnection)
+{
+    TRawListing twins = ListingOf({{"pc", "u", {{"s", {"f1"}}}}, {"pc", "u", {{"t", {"f2"}}}},
+                                   {"PC", "U", {{"S", {"f3"}}}}});
+    twins.Sessions[1].Time = 50;
+    EXPECT_TRUE(SharewickUnit::Process(twins));
+    const QStringList expected = {"pc (u)", " s", "  /nonexistent/s/f1", " t", "  /nonexistent/t/f2"};
+    EXPECT_EQ(Dump(SharewickUnit::Current()), expected);
+    EXPECT_EQ(SharewickUnit::Current().Get(0)->Time, 0);  // taken from the next poll's sessions
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(SharewickUnit::Process(twins));
+        EXPECT_EQ(Dump(SharewickUnit::Current()), expected);
+        EXPECT_EQ(Dump(SharewickUnit::Former()), expected);
+    }
+    EXPECT_EQ(SharewickUnit::Current().Get(0)->Time, 50);
 }
