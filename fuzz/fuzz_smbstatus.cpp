@@ -14,26 +14,10 @@
 
 namespace {
 
-QStringList dump(const TConnections &list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TConnection *c = list.Get(i);
-        out << c->GetComment();
-        for (int s = 0; s < c->Shares->Count(); ++s) {
-            const TShare *share = c->Shares->Get(s);
-            out << QStringLiteral(" ") + share->Name;
-            for (int f = 0; f < share->Files->Count(); ++f)
-                out << QStringLiteral("  ") + share->Files->Get(f)->Path;
-        }
-    }
-    return out;
-}
-
 QByteArray trees()
 {
-    return (QStringList{"current:"} + dump(SharewickUnit::Current()) + QStringList{"former:"} +
-            dump(SharewickUnit::Former()))
+    return (QStringList{"current:"} + SharewickUnit::Current().TreeLines() + QStringList{"former:"} +
+            SharewickUnit::Former().TreeLines())
         .join(QLatin1Char('\n'))
         .toUtf8();
 }

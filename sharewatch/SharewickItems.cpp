@@ -310,3 +310,19 @@ void TConnections::OnIPDetermined()
             c->IP = DNSUnit::DifferedGet(c->Computer);
     }
 }
+
+QStringList TConnections::TreeLines() const
+{
+    QStringList out;
+    for (int i = 0; i < Count(); ++i) {
+        const TConnection *c = Get(i);
+        out << c->GetComment();
+        for (int s = 0; s < c->Shares->Count(); ++s) {
+            const TShare *share = c->Shares->Get(s);
+            out << QStringLiteral(" ") + share->Name;
+            for (int f = 0; f < share->Files->Count(); ++f)
+                out << QStringLiteral("  ") + share->Files->Get(f)->Path;
+        }
+    }
+    return out;
+}

@@ -6,6 +6,7 @@
 #include "OwnedList.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TMyList;
@@ -159,4 +160,7 @@ public:
     void DeleteWidthoutFiles();
     // Fills empty addresses from the name cache.
     void OnIPDetermined();
+    // The tree as lines, for logs: a connection's comment, one blank and a
+    // share name, two blanks and a file path.
+    QStringList TreeLines() const;
 };

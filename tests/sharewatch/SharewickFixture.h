@@ -73,23 +73,7 @@ inline TRawListing ListingOf(const std::vector<TSession> &sessions)
     return l;
 }
 
-// A tree as lines: a connection's comment, one blank and a share name, two
-// blanks and a file path.
-inline QStringList Dump(const TConnections &list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TConnection *c = list.Get(i);
-        out << c->GetComment();
-        for (int s = 0; s < c->Shares->Count(); ++s) {
-            const TShare *share = c->Shares->Get(s);
-            out << QStringLiteral(" ") + share->Name;
-            for (int f = 0; f < share->Files->Count(); ++f)
-                out << QStringLiteral("  ") + share->Files->Get(f)->Path;
-        }
-    }
-    return out;
-}
+inline QStringList Dump(const TConnections &list) { return list.TreeLines(); }
 
 class TSharewickTest : public ::testing::Test {
 protected:
