@@ -1,0 +1,138 @@
+#pragma once
+// Who uses this computer's shares, asked of the local Samba server through
+// its own tools: one "smbstatus --json" per listing, "testparm" for share
+// paths, "smbcontrol" to end a client's connection. Every tool is started
+// with an argument list and given at most CommandTimeOutMs to answer.
+//
+// Listing and kicking run on any thread (the watcher runs them on a worker
+// so the ping cycle never waits for Samba); Check and the flags it keeps
+// belong to the main thread.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Status codes of the calls, with the texts the error box shows.
+namespace SharewickStatus {
+constexpr int Ok = 0;
+constexpr int Failed = 1;                  // the tool's own first line says why
+constexpr int FileNotFound = 2;            // a tool is not on PATH
+constexpr int AccessDenied = 5;            // the tools only work as root
+constexpr int NotSupported = 50;           // watching another computer
+constexpr int ServerNotStarted = 2114;     // smbd does not answer
+constexpr int NoSuchSession = 2312;        // the session to end is gone
+constexpr int TimedOut = 1460;             // a tool did not answer in time
+} // namespace SharewickStatus
+
+struct TRawShare {
+    QString Name;
+    QString Path;
+};
+
+struct TRawConnection {
+    int Time = 0;
+    int OpenCount = 0;
+    QString UserName;
+    QString NetName;
+    // Index into the listing's Shares.
+    int Share = -1;
+};
+
+struct TRawSession {
+    int Key = 0;
+    int Time = 0;
+    int IdleTime = 0;
+    QString ClientType;
+    QString ComputerName;
+    QString UserName;
+    int OpenCount = 0;
+    // The smbd process serving the session: what a kick ends.
+    qint64 Pid = 0;
+};
+
+struct TRawFile {
+    QString Path;
+    int Permissions = 0;
+    QString UserName;
+    QString ShareName;
+    // The path of the share the file was opened through.
+    QString SharePath;
+};
+
+// Access bits of an open file.
+constexpr int PermRead = 1;
+constexpr int PermWrite = 2;
+constexpr int PermExecute = 8;
+
+// One listing of the server, or the status that stopped it.
+struct TRawListing {
+    int Status = SharewickStatus::Ok;
+    // The text the error box shows for Status.
+    QString StatusText;
+    std::vector<TRawShare> Shares;
+    std::vector<TRawConnection> Connections;
+    std::vector<TRawSession> Sessions;
+    std::vector<TRawFile> Files;
+};
+
+// What one tool run gave.
+struct TCommandResult {
+    int Status = SharewickStatus::Ok;
+    QString StatusText;
+    QByteArray Output;
+};
+
+namespace SharewickAPIUnit {
+
+constexpr int CommandTimeOutMs = 5000;
+
+// The text shown for a status; for Failed the tool's own words.
+QString StatusText(int status, const QString &toolLine = QString());
+
+// Runs a tool found on PATH, its output read as a whole: FileNotFound when
+// it is not there, TimedOut (the tool killed) after timeOutMs, AccessDenied
+// when it says it only works as root, Failed with its first output line on
+// any other non-zero exit. Any thread.
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs);
+
+// The "-s CONF" arguments when QUORVEL_SMB_CONF names a configuration.
+QStringList ConfArgs();
+
+// Turns "smbstatus --json" text into the raw lists. sharePath gives a
+// share's path by its name (empty when unknown); userOfUid names the owner
+// of a uid for opens that no session of the same process and uid explains.
+// Missing "sessions", "tcons" or "open_files" count as empty.
+TRawListing ParseStatusJson(const QByteArray &json, const QDateTime &now,
+                            const std::function<QString(const QString &share)> &sharePath,
+                            const std::function<QString(uint uid)> &userOfUid);
+
+// A full listing of the local server; share paths come from testparm and are
+// kept until the configuration file changes. When the server lists no
+// session it is pinged, so a stopped server shows as ServerNotStarted. Any
+// thread.
+TRawListing List();
+// Ends the smbd process serving a session (and so every session it carries).
+// NoSuchSession when that process is gone. Any thread.
+int KickPid(qint64 pid);
+
+// Watching another computer is not done here: while it is chosen every call
+// answers NotSupported. Main thread; the worker reads it when a poll starts.
+void SetRemoteComputerForAPI(bool remote, const QString &computer);
+bool RemoteChosen();
+
+// True for Ok (clearing the error flag). Otherwise sets the error flag and,
+// while the program runs and the watcher window was opened since the last
+// failure shown, shows "SharewickError" with the status text once. Main
+// thread.
+bool Check(int status, const QString &text = QString());
+bool ApiError();
+// The watcher window opened (true) or closed (false): failures are shown at
+// most once per opening and never while it is closed.
+void SetOnceFlag(bool on);
+// Back to the state at start: no error, once-flag clear, local server, no
+// share paths cached.
+void Reset();
+
+} // namespace SharewickAPIUnit
