@@ -6,15 +6,18 @@
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
+#include "MediaCommand.h"
 #include "MessageNotificationUnit.h"
 #include "MyStrUnit.h"
 #include "ProductUnit.h"
 #include "QtUiHost.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
+#include "SysUnit.h"
 #include "UiHost.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -103,6 +106,11 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
     edSoundFile->DefaultExt = QStringLiteral("wav");
     edSoundFile->Filter = QStringLiteral("Wave files (*.wav)|*.wav|All files|*");
     edSoundFile->SetSecondButtonKind(bkPlay);
+    btRec = button(this, "btRec", "Rec");
+    btStop = button(this, "btStop", "Stop");
+    btStop->hide();
+    for (QPushButton *b : {btRec, btStop})
+        b->setFixedWidth(48);
     cbExecute = named(new QCheckBox(QStringLiteral("&Execute"), this), "cbExecute");
     edApplication = named(new TFileEdit(this), "edApplication");
     edApplication->Filter = QStringLiteral("All files|*");
@@ -127,7 +135,11 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(edSendTo, row, 1);
     grid->addWidget(btEmailCfg, row++, 2);
     grid->addWidget(cbPlaySound, row, 0);
-    grid->addWidget(edSoundFile, row++, 1, 1, 2);
+    auto *soundRow = new QHBoxLayout;
+    soundRow->addWidget(edSoundFile, 1);
+    soundRow->addWidget(btRec);
+    soundRow->addWidget(btStop);
+    grid->addLayout(soundRow, row++, 1, 1, 2);
     grid->addWidget(cbExecute, row, 0);
     grid->addWidget(edApplication, row++, 1, 1, 2);
     auto *lbParameters = named(new QLabel(QStringLiteral("P&arameters:"), this), "lbParameters");
@@ -154,6 +166,8 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
         if (NotifyDialogs::ChangeRecipients(text))
             edSendTo->setText(text);
     });
+    connect(btRec, &QPushButton::clicked, this, &TAddEventForm::btRecClick);
+    connect(btStop, &QPushButton::clicked, this, &TAddEventForm::btStopClick);
     connect(edSoundFile, &TMyComboEdit::OnSecondButtonClick, this,
             [this] { SoundUnit::PlaySoundFile(edSoundFile->text().trimmed()); });
 }
@@ -203,6 +217,8 @@ void TAddEventForm::UpdateEnabled()
     edSendTo->setEnabled(cbSendEmail->isChecked());
     btEmailCfg->setEnabled(cbSendEmail->isChecked());
     edSoundFile->setEnabled(cbPlaySound->isChecked());
+    btRec->setEnabled(cbPlaySound->isChecked());
+    btStop->setEnabled(cbPlaySound->isChecked());
     edApplication->setEnabled(cbExecute->isChecked());
     edParameters->setEnabled(cbExecute->isChecked());
 }
@@ -212,6 +228,64 @@ void TAddEventForm::accept()
     if (!LockUnit::CheckCanClose())
         return;
     QDialog::accept();
+}
+
+QString TAddEventForm::RecordDevice = QStringLiteral("default");
+
+TAddEventForm::~TAddEventForm() = default;
+
+void TAddEventForm::done(int result)
+{
+    if (media_) {
+        QString error;
+        media_->Send(QStringLiteral("close sound"), error);
+    }
+    QDialog::done(result);
+}
+
+bool TAddEventForm::media(const QStringList &commands)
+{
+    if (!media_)
+        media_ = std::make_unique<TMediaCommands>(RecordDevice);
+    for (const QString &c : commands) {
+        QString error;
+        if (media_->Send(c, error) != 0) {
+            QString ignored;
+            media_->Send(QStringLiteral("close sound"), ignored);
+            UiHost().ShowError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TAddEventForm::btRecClick()
+{
+    const QString open = QStringLiteral("open new type waveaudio alias sound");
+    if (!media({open, QStringLiteral("record sound"), QStringLiteral("close sound"), open,
+                QStringLiteral("set sound time format ms format tag pcm channels 1 samplespersec 22050 "
+                               "alignment 2 bitspersample 16"),
+                QStringLiteral("record sound")}))
+        return;
+    btRec->hide();
+    btStop->show();
+}
+
+void TAddEventForm::btStopClick()
+{
+    btStop->hide();
+    btRec->show();
+    if (!media({QStringLiteral("stop sound")}))
+        return;
+    // The proposed folder exists even in a program folder that has no
+    // sounds yet.
+    QDir().mkpath(ExpandProgramPath(QStringLiteral("Sounds")));
+    QString name = ExpandProgramPath(QStringLiteral("Sounds/NewRecord.wav"));
+    if (UiHost().PickSaveFile(QStringLiteral("Save As"), ExpandProgramPath(QStringLiteral("Sounds")),
+                              edSoundFile->Filter, name) &&
+        media({QStringLiteral("save sound ") + name}))
+        edSoundFile->setText(MakeRelativeToProgramDir(name));
+    media({QStringLiteral("close sound")});
 }
 
 // ---- Recipients ----

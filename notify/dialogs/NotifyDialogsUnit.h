@@ -6,6 +6,7 @@
 #include "NotificationUnit.h"
 
 #include <QDialog>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -16,6 +17,7 @@ class QSpinBox;
 class QTabWidget;
 class TFileEdit;
 class TMyComboEdit;
+class TMediaCommands;
 
 class TAddEventForm : public QDialog {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     QPushButton *btEmailCfg;
     QCheckBox *cbPlaySound;
     TFileEdit *edSoundFile;
+    QPushButton *btRec;
+    QPushButton *btStop;
     QCheckBox *cbExecute;
     TFileEdit *edApplication;
     QLineEdit *edParameters;
@@ -46,9 +50,21 @@ public:
     void Store(TNotification &rule) const;
     void UpdateEnabled();
     void accept() override;
+    void done(int result) override;
+    ~TAddEventForm() override;
+
+    // Sound recording into a new wave file under "Sounds".
+    void btRecClick();
+    void btStopClick();
+    // The capture device of the recordings ("default" unless set).
+    static QString RecordDevice;
 
 private:
+    // Sends the commands in order; at the first error closes the device,
+    // shows the error and gives False.
+    bool media(const QStringList &commands);
     bool verifyAllowed_ = false;
+    std::unique_ptr<TMediaCommands> media_;
 };
 
 class TRecipientsCfgForm : public QDialog {

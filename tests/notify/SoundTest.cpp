@@ -3,6 +3,9 @@
 #include "SoundUnit.h"
 #include "TestUtil.h"
 #include "WaveSound.h"
+#include "MediaCommand.h"
+
+#include <QThread>
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -122,6 +125,54 @@ TEST(WaveTest, ReadsWhatItWritesAndRefusesWhatItCannotPlay)
         EXPECT_FALSE(WaveSound::ReadWave(bytes, wave));
     ASSERT_TRUE(WaveSound::ReadWave(truncated, wave));
     EXPECT_EQ(wave.Data, samples().left(samples().size() - 4));
+}
+
+} // namespace
+
+namespace {
+
+// Recording through the media commands from the "null" capture device gives
+// a valid, silent wave file; the commands' mistakes come back as errors.
+TEST(MediaCommandTest, RecordingFromNullGivesASilentWaveFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rec.wav"));
+    TMediaCommands media(QStringLiteral("null"));
+    QString error;
+    for (const char *c : {"open new type waveaudio alias sound",
+                          "set sound time format ms format tag pcm channels 1 samplespersec 22050 alignment 2 "
+                          "bitspersample 16",
+                          "record sound"})
+        ASSERT_EQ(media.Send(QString::fromLatin1(c), error), 0) << c << error.toStdString();
+    EXPECT_TRUE(media.IsRecording(QStringLiteral("sound")));
+    QThread::msleep(200);
+    EXPECT_EQ(media.Send(QStringLiteral("stop sound"), error), 0) << error.toStdString();
+    EXPECT_EQ(media.Send(QStringLiteral("save sound ") + file, error), 0) << error.toStdString();
+    EXPECT_EQ(media.Send(QStringLiteral("close sound"), error), 0);
+    EXPECT_FALSE(media.IsOpen(QStringLiteral("sound")));
+    WaveSound::TWave wave;
+    ASSERT_TRUE(WaveSound::ReadWaveFile(file, wave));
+    EXPECT_EQ(wave.Channels, 1);
+    EXPECT_EQ(wave.SampleRate, 22050);
+    EXPECT_EQ(wave.BitsPerSample, 16);
+    EXPECT_GT(wave.Data.size(), 0);
+    EXPECT_EQ(wave.Data, QByteArray(wave.Data.size(), '\0'));
+
+    struct TCase {
+        const char *Device;
+        const char *Command;
+    } const mistakes[] = {
+        {"null", "record other"},
+        {"null", "open new type waveaudio"},
+        {"null", "fly sound"},
+        {"no_such_alsa_device", "record sound"},
+    };
+    for (const TCase &c : mistakes) {
+        TMediaCommands m{QString::fromLatin1(c.Device)};
+        m.Send(QStringLiteral("open new type waveaudio alias sound"), error);
+        EXPECT_NE(m.Send(QString::fromLatin1(c.Command), error), 0) << c.Command;
+        EXPECT_FALSE(error.isEmpty()) << c.Command;
+    }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "../NotifyFixture.h"
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
+#include "LockUnit.h"
+#include "SysUnit.h"
+#include "WaveSound.h"
 #include "MessageNotificationUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "ScriptedUiHost.h"
@@ -248,6 +251,71 @@ TEST_F(NotifyDialogsTest, MessageWindowPlacement)
     selected.clear();
     QTest::mouseClick(f->Labels[1], Qt::LeftButton);
     EXPECT_TRUE(selected.empty());
+}
+
+// Rec and Stop record from the capture device into the file the user picks;
+// a device that refuses shows its error and stays ready for another try.
+TEST_F(NotifyDialogsTest, RecordingIntoANewSoundFile)
+{
+    struct TCase {
+        const char *Device;
+        bool Recorded;
+    } const cases[] = {{"null", true}, {"no_such_alsa_device", false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Device);
+        TAddEventForm::RecordDevice = QString::fromLatin1(c.Device);
+        host.Calls.clear();
+        host.Texts = {ExpandProgramPath(QStringLiteral("Sounds/Mine.wav"))};
+        TNotification rule;
+        rule.PlaySound = true;
+        TAddEventForm form;
+        form.Load(rule);
+        form.show();
+        form.btRecClick();
+        EXPECT_EQ(form.btStop->isVisible(), c.Recorded);
+        EXPECT_EQ(form.btRec->isVisible(), !c.Recorded);
+        if (c.Recorded) {
+            QTest::qWait(150);
+            form.btStopClick();
+            EXPECT_TRUE(form.btRec->isVisible());
+            EXPECT_EQ(form.edSoundFile->text(), QStringLiteral("Sounds/Mine.wav"));
+            WaveSound::TWave wave;
+            ASSERT_TRUE(WaveSound::ReadWaveFile(ExpandProgramPath(QStringLiteral("Sounds/Mine.wav")), wave));
+            EXPECT_EQ(wave.SampleRate, 22050);
+        } else {
+            ASSERT_EQ(host.Calls.size(), 1);
+            EXPECT_TRUE(host.Calls[0].startsWith(QStringLiteral("Error: "))) << host.Calls[0].toStdString();
+        }
+        form.reject();
+    }
+    TAddEventForm::RecordDevice = QStringLiteral("default");
+}
+
+// While changes are locked, OK of each dialog asks for the unlock password
+// first and closes only on the right one.
+TEST_F(NotifyDialogsTest, LockGuardsOk)
+{
+    ASSERT_TRUE(LockUnit::SetPassword(QStringLiteral("pw")));
+    for (const char *answer : {"wrong", "pw"}) {
+        SCOPED_TRACE(answer);
+        LockUnit::State().Locked = true;
+        LockUnit::State().Mode = LockUnit::ModeChanges;
+        TNotification rule;
+        rule.OnlyOnce = false;
+        host.Texts = {QString::fromLatin1(answer)};
+        const bool right = QByteArray(answer) == "pw";
+        onNextModal<TAddEventForm>([right](TAddEventForm &f) {
+            f.cbOnlyOnce->setChecked(true);
+            QTest::mouseClick(f.btOK, Qt::LeftButton);
+            EXPECT_EQ(f.isVisible(), !right);
+            if (f.isVisible())
+                f.reject();
+        });
+        EXPECT_EQ(NotifyDialogs::Configure(rule), right);
+        EXPECT_EQ(rule.OnlyOnce, right);
+        EXPECT_EQ(LockUnit::IsChangesLocked(), !right);
+    }
+    LockUnit::State() = LockUnit::TLockState();
 }
 
 } // namespace
