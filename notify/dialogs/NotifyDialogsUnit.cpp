@@ -157,10 +157,7 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
         connect(c, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(btCfgLog, &QPushButton::clicked, this, [] { NotifyDialogs::ChangeOptions(0); });
     connect(btCfgMessages, &QPushButton::clicked, this, [] { NotifyDialogs::ChangeOptions(1); });
-    connect(btEmailCfg, &QPushButton::clicked, this, [] {
-        if (g_emailOptionsHook)
-            g_emailOptionsHook();
-    });
+    connect(btEmailCfg, &QPushButton::clicked, this, [] { NotifyDialogs::OpenEMailOptions(); });
     connect(edSendTo, &TMyComboEdit::OnButtonClick, this, [this] {
         QString text = edSendTo->text();
         if (NotifyDialogs::ChangeRecipients(text))
@@ -596,6 +593,12 @@ bool ChangeOptions(int page)
 }
 
 void SetEMailOptionsHook(std::function<void()> hook) { g_emailOptionsHook = std::move(hook); }
+
+void OpenEMailOptions()
+{
+    if (g_emailOptionsHook)
+        g_emailOptionsHook();
+}
 
 void Install(std::function<void(TDevice *)> selectDevice)
 {

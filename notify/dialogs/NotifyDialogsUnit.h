@@ -141,6 +141,7 @@ bool ChangeOptions(int page);
 
 // Where the program's Options dialog opens on its mail page; installed by ui.
 void SetEMailOptionsHook(std::function<void()> hook);
+void OpenEMailOptions();
 
 // Makes the notifications show their message window, play their sounds
 // and send their mails.
