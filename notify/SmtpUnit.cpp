@@ -20,6 +20,7 @@
 #include <QTimeZone>
 #include <arpa/inet.h>
 #include <array>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -95,8 +96,10 @@ QString cleanLine(QString text)
 
 QString rfc2822Date(const QDateTime &moment)
 {
+    const int minutes = moment.offsetFromUtc() / 60;
+    const int a = std::abs(minutes);
     return QLocale::c().toString(moment, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) +
-           moment.timeZone().displayName(moment, QTimeZone::OffsetName).remove(QStringLiteral("UTC")).remove(QLatin1Char(':'));
+           QString::asprintf("%c%02d%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
 }
 
 // One SMTP conversation over one socket.
@@ -201,7 +204,8 @@ private:
     bool startTls()
     {
         socket_.startClientEncryption();
-        if (socket_.waitForEncrypted(job_.Timeouts.ReplyMs))
+        // A timed-out wait leaves the handshake going, so it can be cut up.
+        if (sliced(job_.Timeouts.ReplyMs, [this](int ms) { return socket_.waitForEncrypted(ms); }))
             return true;
         QString text = socket_.errorString();
         if (!socket_.sslHandshakeErrors().isEmpty())

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,7 +106,10 @@ TEST_F(SmtpTest, HeloPathSendsOneMessagePerRecipientOverOneConnection)
         // Nothing but the date between the two.
         const QByteArray date = d.mid(head.size(), d.size() - head.size() - tail.size());
         EXPECT_FALSE(date.contains('\n'));
-        EXPECT_TRUE(QByteArray(date).contains(QByteArray::number(QDate::currentDate().year())));
+        static const QRegularExpression dateForm(
+            QStringLiteral("^[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} [+-]\\d{4}$"));
+        EXPECT_TRUE(dateForm.match(QString::fromLatin1(date)).hasMatch()) << date.constData();
+        EXPECT_TRUE(date.contains(QByteArray::number(QDate::currentDate().year())));
     }
 }
 
