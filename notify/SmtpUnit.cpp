@@ -280,6 +280,32 @@ private:
 
 } // namespace
 
+TSendMainThread *TSendMainThread::Create(const QString &subject, const std::vector<TRecipient> &recipients)
+{
+    AssertMainThread();
+    g_abort = false;
+    auto *thread = new TSendMainThread(SmtpUnit::MakeJob(subject, recipients));
+    g_threads.insert(thread);
+    thread->start();
+    return thread;
+}
+
+void TSendMainThread::run()
+{
+    const TSmtpError error = SmtpUnit::RunDialogue(job_, &g_abort);
+    QMetaObject::invokeMethod(
+        qApp,
+        [error, self = static_cast<QThread *>(this)] {
+            if (g_threads.erase(self)) {
+                self->wait();
+                delete self;
+            }
+            if (error.IsError() && !IsClosing())
+                AddError(error.Text());
+        },
+        Qt::QueuedConnection);
+}
+
 QString TSmtpError::Text() const
 {
     QString text = FmtList(Msg(Key), Args);
@@ -357,27 +383,8 @@ TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipien
 void SendMail(const QString &subject, const std::vector<TRecipient> &recipients)
 {
     AssertMainThread();
-    if (recipients.empty())
-        return;
-    g_abort = false;
-    auto job = std::make_shared<TSmtpJob>(MakeJob(subject, recipients));
-    QThread *thread = QThread::create([job] {
-        const TSmtpError error = RunDialogue(*job, &g_abort);
-        QThread *self = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            qApp,
-            [error, self] {
-                if (g_threads.erase(self)) {
-                    self->wait();
-                    delete self;
-                }
-                if (error.IsError() && !IsClosing())
-                    AddError(error.Text());
-            },
-            Qt::QueuedConnection);
-    });
-    g_threads.insert(thread);
-    thread->start();
+    if (!recipients.empty())
+        TSendMainThread::Create(subject, recipients);
 }
 
 int Running() { return int(g_threads.size()); }

@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 #include <vector>
 
@@ -40,6 +41,21 @@ struct TSmtpJob {
     QList<QSslCertificate> ExtraCaCertificates;
 };
 
+// One send: a thread that runs one dialogue, reports a failure to the error
+// list from the main thread and is freed there.
+class TSendMainThread : public QThread {
+public:
+    // Copies the settings, takes the recipients and starts at once.
+    static TSendMainThread *Create(const QString &subject, const std::vector<TRecipient> &recipients);
+
+protected:
+    void run() override;
+
+private:
+    explicit TSendMainThread(TSmtpJob job) : job_(std::move(job)) {}
+    TSmtpJob job_;
+};
+
 namespace SmtpUnit {
 
 // Runs a whole dialogue on the calling thread. abort, when given, ends any
@@ -49,8 +65,8 @@ TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort = nul
 // The job for a send with the current e-mail settings and limits.
 TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipients);
 
-// Starts a dialogue on its own thread (TSendMainThread); a failure lands on
-// the error list. Main thread only.
+// Starts a TSendMainThread; a failure lands on the error list. Main thread
+// only.
 void SendMail(const QString &subject, const std::vector<TRecipient> &recipients);
 // Dialogues still running.
 int Running();
