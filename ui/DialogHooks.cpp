@@ -10,6 +10,9 @@
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
 #include "TotalCmdUnit.h"
+#include "WaveSound.h"
+
+#include <QApplication>
 
 void InstallDialogHooks(bool withWindows)
 {
@@ -18,6 +21,8 @@ void InstallDialogHooks(bool withWindows)
     NotificationUnit::SetEMailHook(SmtpUnit::SendMail);
     if (!withWindows)
         return;
+    // The sound thread asks for it; the desktop's beep belongs to the main thread.
+    WaveSound::SetBeepFallback([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }); });
     NotifyDialogs::Install([](TDevice *device) {
         if (auto *core = dynamic_cast<TQuorvelMainCore *>(MapHooks::MainWindow()))
             core->ShowAppMainForm();
