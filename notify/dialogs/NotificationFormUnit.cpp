@@ -5,6 +5,7 @@
 #include "FormTextsUnit.h"
 #include "GroupUnit.h"
 #include "HelpUnit.h"
+#include "HintDataUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainWindowHooks.h"
@@ -136,6 +137,20 @@ void TNotificationForm::refreshItem(int row)
     item->setText(r.GetFullComment(false));
     item->setCheckState(r.Notify ? Qt::Checked : Qt::Unchecked);
     item->setForeground(r.NotFound() ? QColor(255, 0, 0) : palette().color(QPalette::Text));
+    // The pointer over a rule shows its device's own hint, or for a device
+    // type's rule the type and what the rule does.
+    TDevice *device = nullptr;
+    TGroup *group = nullptr;
+    QString hint;
+    if (r.ByHostName && r.FindDevice(device) && device) {
+        hint = device->GetHint();
+    } else if (!r.ByHostName && r.FindGroup(group) && group) {
+        THintData data;
+        data.ImageFileName = group->PingImage;
+        data.Text = QStringLiteral("<b>") + group->Name + QStringLiteral("</b>\r\n") + r.GetFullComment(true);
+        hint = data.ToHint();
+    }
+    item->setToolTip(hint);
 }
 
 TNotification *TNotificationForm::Selected() const

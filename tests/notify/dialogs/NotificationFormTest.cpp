@@ -123,12 +123,18 @@ TEST_F(NotificationFormTest, RuleAddedFromADevice)
     EXPECT_EQ(rowShown, 0);
     EXPECT_EQ(NotificationUnit::Notifications().size(), 2u);
     // The type's rule for its own menu.
+    QStringList hints;
     onModals({on<TNotificationForm>([&](TNotificationForm &f) {
         rowShown = f.edList->currentRow();
+        for (int i = 0; i < f.edList->count(); ++i)
+            hints << f.edList->item(i)->toolTip();
         f.reject();
     })});
     NotifyDialogs::ChangeData(nullptr, type, false);
     EXPECT_EQ(rowShown, 1);
+    ASSERT_EQ(hints.size(), 2);
+    EXPECT_EQ(hints[0], pc->GetHint());
+    EXPECT_TRUE(hints[1].contains(QStringLiteral("<b>") + type->Name + QStringLiteral("</b>"))) << hints[1].toStdString();
 }
 
 // Device rules stay above device-type rules; unchecked rules are kept and
