@@ -50,9 +50,9 @@ void place(TMessageNotificationForm *form)
     const QRect all = desktop();
     // A corner outside the desktop (never placed, or a screen that became
     // smaller) moves in to 20 and 40 pixels from the primary screen's edges.
-    if (o.MessageLeft == kNotPlaced || o.MessageLeft > all.right() + 1 || o.MessageLeft <= all.left())
+    if (o.MessageLeft == kNotPlaced || o.MessageLeft >= all.right() + 1 || o.MessageLeft <= all.left())
         o.MessageLeft = primary().right() + 1 - 20;
-    if (o.MessageTop == kNotPlaced || o.MessageTop > all.bottom() + 1 || o.MessageTop <= all.top())
+    if (o.MessageTop == kNotPlaced || o.MessageTop >= all.bottom() + 1 || o.MessageTop <= all.top())
         o.MessageTop = primary().bottom() + 1 - 40;
     const QSize frame = form->frameGeometry().size();
     form->move(o.MessageLeft - frame.width(), o.MessageTop - frame.height());

@@ -244,10 +244,18 @@ TEST_F(NotifyDialogsTest, MessageWindowPlacement)
 
     // A device deleted since: its line does nothing when clicked.
     map->Devices.Remove(map->Devices.FindByID(2));
-    o.MessageLeft = 5000;
-    MessageNotificationUnit::DoMessageNotify(QStringLiteral("Third"), &lines);
-    f = MessageNotificationUnit::Form();
-    EXPECT_EQ(f->frameGeometry().right() + 1, screen.width() - 20);
+    // A corner on or past the screen's edge comes back in.
+    struct TCorner {
+        int Left, Top;
+    } const corners[] = {{5000, 300}, {screen.width(), 300}, {300, screen.height()}};
+    for (const TCorner &c : corners) {
+        o.MessageLeft = c.Left;
+        o.MessageTop = c.Top;
+        MessageNotificationUnit::DoMessageNotify(QStringLiteral("Third"), &lines);
+        f = MessageNotificationUnit::Form();
+        EXPECT_EQ(f->frameGeometry().right() + 1, c.Left == 300 ? 300 : screen.width() - 20);
+        EXPECT_EQ(f->frameGeometry().bottom() + 1, c.Top == 300 ? 300 : screen.height() - 40);
+    }
     selected.clear();
     QTest::mouseClick(f->Labels[1], Qt::LeftButton);
     EXPECT_TRUE(selected.empty());
