@@ -13,6 +13,8 @@
 #include "MyStrUnit.h"
 #include "NotificationLogUnit.h"
 #include "PasswordUnit.h"
+#include "SmtpUnit.h"
+#include "SoundUnit.h"
 #include "SearchUnit.h"
 #include "SysUnit.h"
 
@@ -317,6 +319,8 @@ void Init()
 
 void Destroy()
 {
+    SmtpUnit::Destroy();
+    SoundUnit::Destroy();
     MapHooks::SetLinkNotificationsHook({});
     for (TMap *map : MapsUnit::Maps()) {
         for (TDevice *d : map->Devices) {

@@ -3,15 +3,32 @@
 #include "DeviceUnit.h"
 #include "FARUnit.h"
 #include "LumchatUnit.h"
+#include "MainCore.h"
+#include "NotifyDialogsUnit.h"
 #include "PluginsUnit.h"
 #include "SettingsDialogs.h"
+#include "SmtpUnit.h"
+#include "SoundUnit.h"
 #include "TotalCmdUnit.h"
+#include "WaveSound.h"
+
+#include <QApplication>
 
 void InstallDialogHooks(bool withWindows)
 {
     DeviceUnit::SetHandOffs({TotalCmdUnit::Open, FARUnit::Open, LumchatUnit::SelectInLumchat});
+    NotificationUnit::SetSoundHook(SoundUnit::PlaySoundFile);
+    NotificationUnit::SetEMailHook(SmtpUnit::SendMail);
     if (!withWindows)
         return;
+    // The sound thread asks for it; the desktop's beep belongs to the main thread.
+    WaveSound::SetBeepFallback([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }); });
+    NotifyDialogs::Install([](TDevice *device) {
+        if (auto *core = dynamic_cast<TQuorvelMainCore *>(MapHooks::MainWindow()))
+            core->ShowAppMainForm();
+        if (IMainWindow *w = MapHooks::MainWindow())
+            w->SuperSelectDevice(device);
+    });
     SettingsDialogs::THooks hooks;
     hooks.Plugins = [] {
         QList<IPluginInfo *> list;

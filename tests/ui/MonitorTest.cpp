@@ -7,12 +7,15 @@
 #include "MainCore.h"
 #include "MapsUnit.h"
 #include "RuleStub.h"
+#include "SmtpPeer.h"
 #include "UiTestUtil.h"
+#include "WaveSound.h"
 #include "../platform/IcmpTestNet.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -211,6 +214,76 @@ public:
 private:
     TSettingsDispatcher real_;
 };
+
+// A device goes down under a rule that mails, logs and sounds: the mail
+// server gets exactly one mail with the subject and body of the options, the
+// log its line, and the sound device the wave file's samples. The user's
+// ALSA configuration (in the sandbox's home) sends the sound to a file.
+TEST(HeadlessMonitor, DeviceGoingDownMailsLogsAndSounds)
+{
+    QString why;
+    if (!DeviceNetwork(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    testutil::TSmtpPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    Sandbox box;
+    const QStringList args = WriteMonitorFolder(box);
+    const QString wav = QStringLiteral(QUORVEL_SOURCE_DIR) + QStringLiteral("/resources/Sounds/GoesDown.wav");
+    box.write(QStringLiteral("Sounds/GoesDown.wav"), testutil::readBytes(wav));
+    const QString userHome = box.dir.path() + QStringLiteral("/user");
+    const QString raw = box.dir.path() + QStringLiteral("/sound.raw");
+    testutil::writeBytes(userHome + QStringLiteral("/.asoundrc"),
+                         "pcm.!default {\n type file\n slave.pcm \"null\"\n file \"" + raw.toUtf8() +
+                             "\"\n format \"raw\"\n}\n");
+    box.write(QStringLiteral("Notification.ini"),
+              "[EMail]\r\n SMPTAddress=127.0.0.1:" + QByteArray::number(peer.Port()) +
+                  "\r\n ReplyTo=quorvel@test\r\n"
+                  "[N0]\r\n Notify=1\r\n Map=Maps\\Net.map\r\n DeviceID=2\r\n Verify=1\r\n VerifyCount=1\r\n"
+                  " WhenWakesUp=0\r\n SaveToLogFile=1\r\n SendEmail=1\r\n SendTo=admin@test\r\n PlaySound=1\r\n"
+                  " SoundFile=Sounds\\GoesDown.wav\r\n");
+    const QByteArray goesUp = "Device \"Goes\" 127.0.0.2: up (Received 128 bytes in ";
+    const QByteArray goesDown = "Device \"Goes\" 127.0.0.2: down (";
+    const QString logFile = box.home() + QStringLiteral("/Notification.log");
+    const auto logText = [&] { return QString::fromUtf8(testutil::readBytes(logFile)); };
+    WaveSound::TWave wave;
+    ASSERT_TRUE(WaveSound::ReadWaveFile(wav, wave));
+
+    QProcessEnvironment env = box.env();
+    env.insert(QStringLiteral("HOME"), userHome);
+    QProcess monitor;
+    Start(monitor, env, args);
+    TLog log{monitor, {}};
+    ASSERT_TRUE(log.WaitFor(goesUp)) << log.text.toStdString();
+    ASSERT_TRUE(SetSecondAddress(false));
+    ASSERT_TRUE(log.WaitFor(goesDown)) << log.text.toStdString();
+    PumpUntil([&] { return logText().contains(QStringLiteral("is down")) && QFileInfo(raw).size() >= wave.Data.size(); },
+              15000);
+    std::vector<QJsonObject> mails = peer.Events(5000);
+    // A few more cycles of the device staying down: nothing more may come.
+    PumpUntil([] { return false; }, 2500);
+    ASSERT_TRUE(Stop(monitor));
+    const auto later = peer.Events(500);
+    mails.insert(mails.end(), later.begin(), later.end());
+
+    ASSERT_EQ(mails.size(), 1u) << log.Read().toStdString();
+    EXPECT_EQ(mails[0].value(QStringLiteral("mail_from")).toString(), QStringLiteral("quorvel@test"));
+    EXPECT_EQ(mails[0].value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray{QStringLiteral("admin@test")});
+    const QByteArray data = QByteArray::fromHex(mails[0].value(QStringLiteral("data")).toString().toLatin1());
+    EXPECT_TRUE(data.contains("\r\nSubject: You asked to be notified when...\r\n")) << data.constData();
+    const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);
+    const QStringList lines = logText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2) << logText().toStdString();
+    const QRegularExpression down(QStringLiteral("^- (\\S.*\\S)\tGoes \\(127\\.0\\.0\\.2\\) is down$"));
+    const QRegularExpressionMatch m = down.match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    // The body of the options with the dispatch time and the event line.
+    EXPECT_EQ(body, m.captured(1).toUtf8() +
+                        "\r\n\r\nGoes (127.0.0.2) is down\r\n\r\n---\r\nQuorvel Event Notification Service\r\n\r\n");
+    const QByteArray played = testutil::readBytes(raw);
+    ASSERT_GE(played.size(), wave.Data.size());
+    EXPECT_EQ(played.left(wave.Data.size()), wave.Data);
+    EXPECT_EQ(played.mid(wave.Data.size()), QByteArray(played.size() - wave.Data.size(), '\0'));
+}
 
 using MonitorCoreTest = TCoreTest;
 

@@ -1,0 +1,93 @@
+#pragma once
+// The mail client of the notifications and of every other unit that sends
+// mail: one SMTP dialogue per send, one message per recipient in it, run on
+// a thread of its own. Failures end the dialogue and go to the error list.
+#include "NotificationUnit.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <vector>
+
+// Limits of one dialogue; tests shorten them.
+struct TSmtpTimeouts {
+    int ResolveMs = 30000;
+    int ConnectMs = 30000;
+    int ReplyMs = 300000;
+};
+
+// A failure as a message key, its arguments and a text that follows the
+// translated message; translated on the main thread.
+struct TSmtpError {
+    QString Key;
+    QStringList Args;
+    QString Detail;
+    bool IsError() const { return !Key.isEmpty(); }
+    QString Text() const;
+};
+
+// Everything a dialogue needs, copied before the thread starts: later
+// changes to the settings apply to the next send.
+struct TSmtpJob {
+    TEMailCfg Cfg;
+    QString Subject;
+    std::vector<TRecipient> Recipients;
+    QString HeloName;
+    TSmtpTimeouts Timeouts;
+    QList<QSslCertificate> ExtraCaCertificates;
+};
+
+// One send: a thread that runs one dialogue, reports a failure to the error
+// list from the main thread and is freed there.
+class TSendMainThread : public QThread {
+public:
+    // Copies the settings, takes the recipients and starts at once.
+    static TSendMainThread *Create(const QString &subject, const std::vector<TRecipient> &recipients);
+
+protected:
+    void run() override;
+
+private:
+    explicit TSendMainThread(TSmtpJob job) : job_(std::move(job)) {}
+    TSmtpJob job_;
+};
+
+namespace SmtpUnit {
+
+// Runs a whole dialogue on the calling thread. abort, when given, ends any
+// wait early (shutdown) and then no error is reported.
+TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort = nullptr);
+
+// The job for a send with the current e-mail settings and limits.
+TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipients);
+
+// Starts a TSendMainThread; a failure lands on the error list. Main thread
+// only.
+void SendMail(const QString &subject, const std::vector<TRecipient> &recipients);
+// Dialogues still running.
+int Running();
+// Processes events until no dialogue runs; false after the time-out.
+bool WaitIdle(int timeoutMs);
+// Ends the running dialogues without reports and waits for their threads.
+void Destroy();
+
+// Limits and extra trusted certificates of the dialogues started from now on.
+void SetTimeouts(const TSmtpTimeouts &timeouts);
+void SetExtraCaCertificates(const QList<QSslCertificate> &certificates);
+
+// ---- Pieces of the dialogue ----
+
+// The bytes of a text as sent: UTF-8, or with encoding 1 KOI8-R, where a
+// character that has no KOI8 code becomes "?".
+QByteArray EncodeText(const QString &text, int encoding);
+// The message as sent after DATA, up to and including the final ".".
+QByteArray MessageBlock(const QString &from, const QString &to, const QString &subject, const QString &body,
+                        int encoding, const QString &dateText);
+// An address made safe for a command or a header line.
+QString CleanAddress(const QString &address);
+
+} // namespace SmtpUnit
