@@ -138,8 +138,9 @@ TEST_F(SmtpTest, AuthLoginRightAndWrongPassword)
         const auto events = peer.Events();
         EXPECT_EQ(int(messages(events).size()), c.Delivered);
         EXPECT_EQ(authEvents(events), 1);
-        if (c.Delivered)
+        if (c.Delivered) {
             EXPECT_TRUE(messages(events)[0].value(QStringLiteral("authenticated")).toBool());
+        }
     }
 }
 
@@ -330,8 +331,9 @@ TEST_F(SmtpTest, ScriptedServers)
         j.Timeouts.ReplyMs = 700;
         EXPECT_EQ(run(j), c.Error);
         const QByteArray sent = peer.Received();
-        if (!c.Sent.isEmpty())
+        if (!c.Sent.isEmpty()) {
             EXPECT_TRUE(sent.endsWith(c.Sent)) << sent.constData();
+        }
         if (c.Error.isEmpty()) {
             EXPECT_TRUE(sent.startsWith("HELO 192.0.2.7\r\nMAIL From:<quorvel@test>\r\nRCPT To:<a@test>\r\nDATA\r\n"));
             EXPECT_EQ(sent.count("QUIT"), 1);

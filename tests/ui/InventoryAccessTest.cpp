@@ -5,12 +5,15 @@
 #include "ErrorsUnit.h"
 #include "InventoryAccess.h"
 #include "InventoryTextUnit.h"
+#include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
+#include "SmtpPeer.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -291,11 +294,12 @@ quint16 freePort()
 
 // Starts the headless program receiving inventories, or not, on a free port
 // of loopback; gives the port.
-quint16 startProgram(const Sandbox &box, QProcess &program, bool accept)
+quint16 startProgram(const Sandbox &box, QProcess &program, bool accept, const QByteArray &moreConfig = {})
 {
     const quint16 port = freePort();
     box.write(QStringLiteral("Inventory.ini"),
-              QStringLiteral("[Config]\r\n Accept=%1\r\n Port=%2\r\n").arg(int(accept)).arg(port).toUtf8());
+              QStringLiteral("[Config]\r\n Accept=%1\r\n Port=%2\r\n").arg(int(accept)).arg(port).toUtf8() +
+                  moreConfig);
     Start(program, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
     return port;
 }
@@ -316,12 +320,17 @@ QByteArray runAgent(quint16 port, QStringList switches)
 // The agent sends to the running program twice: the program's store keeps
 // the computer's record, its snapshot exactly as sent, and after the second
 // collection, which leaves out one class of devices, the history of what
-// went.
+// went, mailed to each recipient.
 TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
 {
+    testutil::TSmtpPeer smtp;
+    ASSERT_NE(smtp.Port(), 0);
     Sandbox box;
+    box.write(QStringLiteral("Notification.ini"),
+              "[EMail]\r\n SMPTAddress=127.0.0.1:" + QByteArray::number(smtp.Port()) + "\r\n ReplyTo=quorvel@test\r\n");
     QProcess program;
-    const quint16 port = startProgram(box, program, true);
+    const quint16 port = startProgram(box, program, true,
+                                      " SendEMail=1\r\n [Emails]\r\n  Count=2\r\n  Item0=a@test\r\n  Item1=b@test\r\n");
     ASSERT_TRUE(PumpUntil([port] {
         const int fd = connectTo(port);
         if (fd >= 0)
@@ -329,7 +338,9 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
         return fd >= 0;
     }));
 
-    // The texts are read against the class table, as the program reads them.
+    // The texts are read against the class table, as the program reads them,
+    // with its captions in the built-in language.
+    LanguageUnit::Init();
     DeviceClassUnit::RegisterDeviceClasses(false);
     const QByteArray sent = runAgent(port, {});
     const auto parsed = InventoryTextUnit::ParseInventoryText(sent);
@@ -377,11 +388,34 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     }
     EXPECT_FALSE(file.OpenSection(QStringLiteral("History0_%1").arg(gone->Devices.size())));
 
+    // The change went to each recipient in a mail of its own, every value
+    // as plain text.
+    std::vector<QJsonObject> mails = smtp.Events(5000);
+    ASSERT_EQ(mails.size(), 2u);
+    QStringList expectedBody{QString(), QStringLiteral("===================== ") + host +
+                                            QStringLiteral(" ====================="),
+                             QString()};
+    for (const QString &device : gone->Devices)
+        expectedBody << QStringLiteral("[-] Removed: ") + device + QStringLiteral(" (") +
+                            gone->DeviceClass->Caption.trimmed() + QLatin1Char(')');
+    QStringList recipients;
+    for (const QJsonObject &mail : mails) {
+        recipients << mail.value(QStringLiteral("rcpt_tos")).toArray().first().toString();
+        const QByteArray data = QByteArray::fromHex(mail.value(QStringLiteral("data")).toString().toLatin1());
+        EXPECT_TRUE(data.contains("\r\nSubject: Inventory of " + host.toUtf8() + "\r\n")) << data.constData();
+        const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);
+        EXPECT_EQ(QString::fromUtf8(body).trimmed().toStdString(),
+                  expectedBody.join(QStringLiteral("\r\n")).trimmed().toStdString());
+    }
+    recipients.sort();
+    EXPECT_EQ(recipients, (QStringList{QStringLiteral("a@test"), QStringLiteral("b@test")}));
+
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(WaitEnd(program));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + host.toUtf8()));
     DeviceClassUnit::ClearDeviceClasses();
+    LanguageUnit::Destroy();
 }
 
 // With "Accept" off nothing listens.

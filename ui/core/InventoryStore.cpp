@@ -5,6 +5,7 @@
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
+#include "SmtpUnit.h"
 
 #include <cstdio>
 
@@ -16,6 +17,14 @@ void Start()
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
     InventoryConfigUnit::Init(InventoryConfigUnit::LocalHostName());
+    // Change mails go out with the program's mail settings, a copy per
+    // recipient.
+    InventoryMergeUnit::SetChangeMailSender([](const InventoryMergeUnit::TChangeMail &mail) {
+        std::vector<TRecipient> recipients;
+        for (const QString &address : mail.Recipients)
+            recipients.emplace_back(address, mail.Body);
+        SmtpUnit::SendMail(mail.Subject, recipients);
+    });
     InventoryReceiveUnit::SetReceivedTextHandler([](const QString &text, const QString &peer) {
         if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
             std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
@@ -26,6 +35,7 @@ void Start()
 void Stop()
 {
     InventoryReceiveUnit::SetReceivedTextHandler({});
+    InventoryMergeUnit::SetChangeMailSender({});
     InventoryMergeUnit::StopSending();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();

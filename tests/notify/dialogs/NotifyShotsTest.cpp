@@ -32,8 +32,9 @@ protected:
         if (shot.isNull())
             shot = window.grab().toImage();
         const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        }
         return shot;
     }
     static int colours(const QImage &image)
