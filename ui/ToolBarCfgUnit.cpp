@@ -68,6 +68,7 @@ TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDial
     edActions = new QListWidget(commandsBox);
     edActions->setObjectName(QStringLiteral("edActions"));
     edActions->setIconSize(QSize(16, 16));
+    edActions->setMinimumWidth(240);
     edActions->viewport()->installEventFilter(this);
     commandsLayout->addWidget(edCategories, 1, 0);
     commandsLayout->addWidget(edActions, 1, 1);
@@ -86,7 +87,7 @@ TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDial
     buttons->addStretch(1);
     buttons->addWidget(btClose);
     layout->addLayout(buttons, 1, 0, 1, 2);
-    resize(560, 380);
+    resize(660, 400);
 
     connect(edToolbars, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         QToolBar *bar = actions_->ToolBar(item->data(Qt::UserRole).toString());

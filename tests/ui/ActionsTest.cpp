@@ -171,6 +171,29 @@ TEST(ActionRules, TableHoldsEveryCommandOnce)
     EXPECT_EQ(ActionsUnit::StripAccelerator(QStringLiteral("R&&D &Map")), QStringLiteral("R&D Map"));
 }
 
+TEST(ActionRules, HandlersByName)
+{
+    QStringList ran;
+    EXPECT_FALSE(ActionsUnit::RunAction(QStringLiteral("actScan")));
+    ActionsUnit::SetActionHandler(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("feature"); });
+    {
+        // A window's own handler is on top while it lives, and goes with it.
+        ActionsUnit::THandlerScope window;
+        window.Set(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("window"); });
+        EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
+        {
+            ActionsUnit::THandlerScope passing;
+            passing.Set(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("passing"); });
+            EXPECT_TRUE(ActionsUnit::HasActionHandler(QStringLiteral("actScan")));
+        }
+        EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
+    }
+    EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
+    EXPECT_EQ(ran, QStringList({"window", "window", "feature"}));
+    ActionsUnit::SetActionHandler(QStringLiteral("actScan"), nullptr);
+    EXPECT_FALSE(ActionsUnit::HasActionHandler(QStringLiteral("actScan")));
+}
+
 // The states: no map; view mode; edit mode; with a selection.
 TInputs State(std::initializer_list<std::function<void(TInputs &)>> changes)
 {
@@ -317,6 +340,8 @@ protected:
         }
         core_.reset();
         form_.reset();
+        // What the tests installed goes with them.
+        ActionsUnit::ClearActionHandlers();
         ClipboardUnit::ClearClipboard();
         LockUnit::State() = LockUnit::TLockState();
         SetUiHost(nullptr);
@@ -646,6 +671,35 @@ TEST_F(MainActionsTest, ToolBarFileRoundTripsAndResets)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(form_->Actions->CurrentLayout(), ToolBarLayout::BuiltIn());
     EXPECT_FALSE(form_->Actions->LayoutChanged());
+}
+
+TEST_F(MainActionsTest, ChangedLayoutIsWrittenAtClose)
+{
+    Start();
+    const QString file = box_.home() + QStringLiteral("/ToolBar.ini");
+    EXPECT_FALSE(QFile::exists(file));
+    Action("actToolBarDevice")->trigger();
+    form_->Actions->ApplyToolBarOptions();
+    host_.Choices.assign(8, IUiHost::TAnswer::No);
+    dispatcher_.AnswerAll(core_->Cycle());
+    Action("actExit")->trigger();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    PumpUntil([&file] { return QFile::exists(file); }, 5000);
+    TToolBarLayout expected = ToolBarLayout::BuiltIn();
+    expected[5].Visible = false;
+    EXPECT_EQ(QString::fromUtf8(testutil::readBytes(file)), ToolBarLayout::ToText(expected));
+}
+
+TEST_F(MainActionsTest, PauseShowsWhatItWillDo)
+{
+    Start();
+    EXPECT_EQ(Action("actPause")->text(), QStringLiteral("&Pause"));
+    Action("actPause")->trigger();
+    EXPECT_TRUE(core_->Paused());
+    EXPECT_EQ(Action("actPause")->text(), QStringLiteral("&Continue"));
+    QTest::keyClick(form_->PaintBox1, Qt::Key_F4);
+    EXPECT_FALSE(core_->Paused());
+    EXPECT_EQ(Action("actPause")->text(), QStringLiteral("&Pause"));
 }
 
 TEST_F(MainActionsTest, OldSettingsDiscardTheToolBarFile)

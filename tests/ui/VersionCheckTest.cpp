@@ -2,6 +2,7 @@
 // own HTTP server with a version list written by the test, a forwarding
 // proxy, a listener that never answers and a port nobody listens on.
 #include "LanguageUnit.h"
+#include "MainCore.h"
 #include "LaunchRecorder.h"
 #include "ScriptedUiHost.h"
 #include "SysUnit.h"
@@ -277,6 +278,42 @@ TEST_F(VersionCheckTest, ThroughTheProxyOfTheEnvironment)
     EXPECT_TRUE(PumpUntil([&proxy] { return proxy.Output().contains(QLatin1String("REQUEST")); }, 5000));
     EXPECT_TRUE(proxy.Output().contains(QStringLiteral("REQUEST GET %1/quorvel/version.txt").arg(site)))
         << proxy.Output().toStdString();
+}
+
+// "CheckNewVersion" in the settings starts the check with the window.
+class VersionCheckAtStart : public TCoreTest
+{
+};
+
+TEST_F(VersionCheckAtStart, SettingStartsTheCheck)
+{
+    QTemporaryDir site;
+    testutil::writeBytes(site.path() + QStringLiteral("/quorvel/version.txt"), "Tarnwell Vantel 5.0.2\n");
+    PythonPeer http({QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"), QStringLiteral("--bind"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site.path()});
+    const QString savedSite = WebSite();
+    SetWebSite(QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
+    ScopedEnv noProxy("http_proxy", QByteArray());
+    TScriptedUiHost host;
+    SetUiHost(&host);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        box_.write(QStringLiteral("Quorvel.ini"),
+                   QByteArray("[Config]\r\n DemoAsked=1\r\n CheckNewVersion=") + (on ? "1" : "0") + "\r\n");
+        ResetRunState();
+        TRecordingView view;
+        TQuorvelMainCore core(&view, false);
+        core.SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        EXPECT_EQ(core.VersionCheck()->Running(), on);
+        ASSERT_TRUE(PumpUntil([&core] { return !core.VersionCheck()->Running(); }, 30000));
+        EXPECT_EQ(host.Calls.filter(QStringLiteral("5.0.2")).size(), on ? 1 : 0);
+        host.Choices.assign(8, IUiHost::TAnswer::No);
+        core.actExitExecute();
+        PumpUntil([] { return IsClosing(); });
+    }
+    SetUiHost(nullptr);
+    SetWebSite(savedSite);
 }
 
 TEST(VersionCheckRules, ProxyText)

@@ -165,9 +165,12 @@ struct THandlerEntry {
     quint64 Serial = 0;
 };
 
-QHash<QString, THandlerEntry> &handlers()
+// Per command, every handler installed and not removed; the last one runs.
+// A window made for a moment (to list its texts) thus leaves the handlers of
+// the real one in place when it goes.
+QHash<QString, QList<THandlerEntry>> &handlers()
 {
-    static QHash<QString, THandlerEntry> h;
+    static QHash<QString, QList<THandlerEntry>> h;
     return h;
 }
 
@@ -179,7 +182,7 @@ quint64 install(const QString &name, THandler handler)
         handlers().remove(name);
         return 0;
     }
-    handlers().insert(name, {std::move(handler), ++g_serial});
+    handlers()[name].append({std::move(handler), ++g_serial});
     return g_serial;
 }
 
@@ -328,9 +331,12 @@ void SetActionHandler(const QString &name, THandler handler)
 THandlerScope::~THandlerScope()
 {
     for (const auto &[name, serial] : installed_) {
-        const auto it = handlers().constFind(name);
-        if (it != handlers().constEnd() && it->Serial == serial)
-            handlers().remove(name);
+        const auto it = handlers().find(name);
+        if (it == handlers().end())
+            continue;
+        it->removeIf([serial = serial](const THandlerEntry &e) { return e.Serial == serial; });
+        if (it->isEmpty())
+            handlers().erase(it);
     }
 }
 
@@ -348,10 +354,10 @@ bool HasActionHandler(const QString &name)
 bool RunAction(const QString &name)
 {
     const auto it = handlers().constFind(name);
-    if (it == handlers().constEnd())
+    if (it == handlers().constEnd() || it->isEmpty())
         return false;
     // The handler may replace itself while it runs.
-    const THandler run = it->Run;
+    const THandler run = it->last().Run;
     run();
     return true;
 }

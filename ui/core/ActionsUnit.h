@@ -110,7 +110,8 @@ struct TInputHooks {
 TInputHooks &InputHooks();
 
 // What a command runs, installed by the feature that does the work. A
-// command without a handler exists all the same and does nothing.
+// command without a handler exists all the same and does nothing. The
+// handler installed last runs; nullptr removes every handler of the name.
 using THandler = std::function<void()>;
 void SetActionHandler(const QString &name, THandler handler);
 bool HasActionHandler(const QString &name);
@@ -120,7 +121,8 @@ bool RunAction(const QString &name);
 void ClearActionHandlers();
 
 // Handlers that live as long as an object of the window: whatever was
-// installed through the scope is removed with it, unless replaced since.
+// installed through the scope is removed with it, and the handler installed
+// before it (if any) runs again.
 class THandlerScope {
 public:
     THandlerScope() = default;
