@@ -9,7 +9,6 @@
 #include "LockUnit.h"
 #include "MapsUnit.h"
 #include "MyIniFileUnit.h"
-#include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -63,6 +62,26 @@ QString msgOr(const char *key, const char *builtIn)
 const char *const kSep = "-";
 
 } // namespace
+
+void CopyMenuItems(const QMenu *source, QMenu *destination)
+{
+    for (QAction *a : source->actions()) {
+        if (a->isSeparator()) {
+            destination->addSeparator();
+        } else if (const QMenu *sub = a->menu()) {
+            QMenu *copy = destination->addMenu(a->icon(), a->text());
+            copy->setObjectName(sub->objectName());
+            copy->menuAction()->setVisible(a->isVisible());
+            copy->menuAction()->setEnabled(a->isEnabled());
+            copy->setToolTip(sub->toolTip());
+            CopyMenuItems(sub, copy);
+        } else {
+            destination->addAction(a);
+        }
+        if (source->defaultAction() == a)
+            destination->setDefaultAction(a);
+    }
+}
 
 TMainActions::TMainActions(QMainWindow *window, QWidget *mapView) : QObject(window), window_(window)
 {
@@ -370,11 +389,17 @@ QString TMainActions::ToolHint(const QAction *action) const
 void TMainActions::ApplyToolBarOptions()
 {
     const TConfigValues &config = Config::Values();
+    QAction *open = byName_.value(QStringLiteral("actOpen"));
     for (QToolBar *bar : toolBars_) {
         for (QAction *a : bar->actions()) {
             if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
                 button->setAutoRaise(config.FlatToolBar);
                 button->setToolTip(config.ToolBarHints ? ToolHint(a) : QString());
+                // The Open button offers the recent maps beside it.
+                if (a == open && button->menu() != menus_.value(QStringLiteral("menuReopen"))) {
+                    button->setMenu(menus_.value(QStringLiteral("menuReopen")));
+                    button->setPopupMode(QToolButton::MenuButtonPopup);
+                }
             }
         }
     }
@@ -477,15 +502,6 @@ void TMainActions::installOwnHandlers()
     SetActionHandler(QStringLiteral("actArrangeByLabels"), [] {
         if (LockUnit::CheckCanClose())
             Config::Values().ArrangeByLabels = !Config::Values().ArrangeByLabels;
-    });
-    SetActionHandler(QStringLiteral("actLock"), [this] {
-        LockUnit::TLockState &state = LockUnit::State();
-        if (!state.Locked) {
-            LockUnit::Lock();
-        } else if (UiHost().AskLockPassword(StrToHex(state.Password))) {
-            state.Locked = false;
-        }
-        UpdateLockState();
     });
     SetActionHandler(QStringLiteral("actClearCache"), [] {
         DNSUnit::ClearCache();

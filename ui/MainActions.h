@@ -16,6 +16,12 @@ class QMenu;
 class QShortcut;
 class QToolBar;
 
+// Puts every item of source into destination: the commands themselves (one
+// QAction shows in both menus, with its caption, picture, key, check mark,
+// enabled and visible state and what it runs), separators, and sub-menus as
+// new menus filled the same way. The default item stays the default.
+void CopyMenuItems(const QMenu *source, QMenu *destination);
+
 class TMainActions : public QObject
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "MainActions.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "UiHost.h"
@@ -149,6 +150,13 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 {
     core_ = core;
     InstallCoreHandlers();
+    LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
+}
+
+TQuorvelMainForm::~TQuorvelMainForm()
+{
+    if (core_)
+        LockUnit::SetLockChangedHook(nullptr);
 }
 
 void TQuorvelMainForm::InstallCoreHandlers()
@@ -203,6 +211,16 @@ void TQuorvelMainForm::InstallCoreHandlers()
         else
             core_->ServicePause();
     });
+    h.Set(QStringLiteral("actLock"), [this] {
+        LockUnit::TLockState &state = LockUnit::State();
+        if (!state.Locked) {
+            // A finished wizard tells the window through the lock's hook.
+            LockUnit::Lock();
+        } else if (UiHost().AskLockPassword(StrToHex(state.Password))) {
+            state.Locked = false;
+            UpdateLockState();
+        }
+    });
     h.Set(QStringLiteral("actCustomize"), [this] { TToolBarCfgForm::Execute(Actions, this); });
 }
 
@@ -226,6 +244,16 @@ void TQuorvelMainForm::MapEdited()
     PaintBox1->UpdateMaxPos();
     PaintBox1->RepaintDeviceWindow();
     UpdateMapsTabs(core_->MapTabs());
+    Actions->UpdateActionsState();
+}
+
+void TQuorvelMainForm::UpdateLockState()
+{
+    Actions->UpdateLockState();
+    // The whole program locked: the tray offers nothing but the password
+    // question that opening the window asks.
+    if (RxTrayIcon1)
+        RxTrayIcon1->setContextMenu(LockUnit::IsWholeAppLocked() ? nullptr : TrayMenu);
     Actions->UpdateActionsState();
 }
 

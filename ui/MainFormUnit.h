@@ -19,6 +19,7 @@ class TQuorvelMainForm : public QMainWindow, public IMainView
     Q_OBJECT
 public:
     explicit TQuorvelMainForm(QWidget *parent = nullptr);
+    ~TQuorvelMainForm() override;
     // The core is given after construction: it is made with this view.
     void SetCore(TQuorvelMainCore *core);
 
@@ -71,6 +72,8 @@ public:
     void UpdateRecentMaps(const QStringList &files) override;
     void UpdateActionsState() override;
     void InitToolBars() override;
+    // The Lock command's caption and the tray's menu follow the lock.
+    void UpdateLockState();
     // The tab pictures as last shown (0 to 5), in tab order.
     QList<int> TabPictures() const { return tabPictures_; }
 

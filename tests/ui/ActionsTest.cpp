@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -700,6 +701,60 @@ TEST_F(MainActionsTest, PauseShowsWhatItWillDo)
     QTest::keyClick(form_->PaintBox1, Qt::Key_F4);
     EXPECT_FALSE(core_->Paused());
     EXPECT_EQ(Action("actPause")->text(), QStringLiteral("&Pause"));
+}
+
+TEST_F(MainActionsTest, LockCommandLocksAndUnlocks)
+{
+    Start();
+    LockUnit::SetLockWizard([](LockUnit::TLockChoice &choice) {
+        choice.Mode = LockUnit::ModeChanges;
+        choice.Password = QStringLiteral("pw");
+        return true;
+    });
+    QTest::keyClick(form_->PaintBox1, Qt::Key_B, Qt::ControlModifier);
+    LockUnit::SetLockWizard(nullptr);
+    EXPECT_TRUE(LockUnit::State().Locked);
+    EXPECT_EQ(Action("actLock")->text(), QStringLiteral("&Unlock..."));
+    // A wrong password is refused and asked again; Cancel keeps the lock.
+    host_.Texts = {QStringLiteral("wrong")};
+    Action("actLock")->trigger();
+    EXPECT_TRUE(LockUnit::State().Locked);
+    host_.Texts = {QStringLiteral("wrong"), QStringLiteral("pw")};
+    Action("actLock")->trigger();
+    EXPECT_FALSE(LockUnit::State().Locked);
+    EXPECT_EQ(Action("actLock")->text(), QStringLiteral("&Lock..."));
+    EXPECT_EQ(host_.Calls.filter(QStringLiteral("Password: ")).size(), 4);
+}
+
+TEST_F(MainActionsTest, MenusCopyIntoOtherMenusAndTheOpenButtonOffersRecentMaps)
+{
+    Start();
+    QMenu copy;
+    CopyMenuItems(form_->Actions->Menu(QStringLiteral("View")), &copy);
+    const QList<QAction *> source = form_->Actions->Menu(QStringLiteral("View"))->actions();
+    ASSERT_EQ(copy.actions().size(), source.size());
+    for (int i = 0; i < source.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy.actions()[i]->isSeparator(), source[i]->isSeparator());
+        EXPECT_EQ(copy.actions()[i]->text(), source[i]->text());
+        if (!source[i]->menu() && !source[i]->isSeparator())
+            EXPECT_EQ(copy.actions()[i], source[i]) << "the command itself";
+    }
+    // The sub-menu is a menu of its own holding the same commands.
+    QMenu *bars = copy.actions().last()->menu();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_NE(bars, form_->Actions->Menu(QStringLiteral("menuToolBars")));
+    EXPECT_EQ(bars->actions().first(), Action("actToolBarGeneral"));
+    // What a copied item runs and shows is the command's.
+    bars->actions().first()->trigger();
+    EXPECT_TRUE(form_->Actions->ToolBar(QStringLiteral("ToolBarGeneral"))->isHidden());
+    EXPECT_FALSE(bars->actions().first()->isChecked());
+
+    auto *open = qobject_cast<QToolButton *>(
+        form_->Actions->ToolBar(QStringLiteral("ToolBarGeneral"))->widgetForAction(Action("actOpen")));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->menu(), form_->menuReopen);
+    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
 }
 
 TEST_F(MainActionsTest, OldSettingsDiscardTheToolBarFile)
