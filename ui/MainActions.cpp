@@ -113,6 +113,8 @@ void TMainActions::createActions(QWidget *mapView)
         auto *a = new QAction(def.Caption, window_);
         a->setObjectName(def.Name);
         a->setProperty(kKeyProperty, def.Shortcut);
+        // The language files keep the Help commands apart.
+        a->setProperty("category", def.Menu);
         a->setCheckable(def.Checkable);
         a->setIcon(actionIcon(def.Picture));
         a->setIconVisibleInMenu(true);

@@ -2,6 +2,8 @@
 
 #include "ActionsUnit.h"
 #include "Config.h"
+#include "FormTextsUnit.h"
+#include "LanguageUnit.h"
 #include "MainActions.h"
 #include "SysUnit.h"
 
@@ -139,6 +141,8 @@ void TToolBarCfgForm::Execute(TMainActions *actions, QWidget *parent)
             bar->setWindowTitle(ActionsUnit::StripAccelerator(toggle->text()));
     }
     QPointer<TToolBarCfgForm> form = new TToolBarCfgForm(actions, parent);
+    if (Strings)
+        ProcessForm(*Strings, form);
     form->setWindowModality(Qt::NonModal);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     actions->SetSuspended(true);

@@ -556,6 +556,14 @@ TEST_F(MainActionsTest, EveryKeyRunsItsCommand)
     EXPECT_TRUE(ran.isEmpty());
 }
 
+TEST_F(MainActionsTest, LanguageListHoldsTheCommandsAndTheCustomiseDialog)
+{
+    Start();
+    const QString text = form_->CurrentLngList().join(QLatin1Char('\n'));
+    for (const char *key : {"actSaveAsImage.Caption", "actAbout.Caption", "ToolBarCfgForm", "cbShortCuts", "btReset"})
+        EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
+}
+
 TEST_F(MainActionsTest, FindSelectsTheDevice)
 {
     Start();
