@@ -232,6 +232,9 @@ void TMainActions::createToolBars()
                                  window_);
         bar->setObjectName(band.Name);
         bar->setIconSize(QSize(24, 24));
+        // Bands stay in the one row of bands above the map.
+        bar->setAllowedAreas(Qt::TopToolBarArea);
+        bar->setFloatable(false);
         bar->setProperty(kWidthProperty, 0);
         // Hiding goes through the toggles, which mark the layout changed.
         bar->toggleViewAction()->setVisible(false);
