@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -562,6 +563,42 @@ TEST_F(MainActionsTest, LanguageListHoldsTheCommandsAndTheCustomiseDialog)
     const QString text = form_->CurrentLngList().join(QLatin1Char('\n'));
     for (const char *key : {"actSaveAsImage.Caption", "actAbout.Caption", "ToolBarCfgForm", "cbShortCuts", "btReset"})
         EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
+}
+
+// Counts the hint events that reach a widget.
+class THintSpy : public QObject
+{
+public:
+    int Seen = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Seen += event->type() == QEvent::ToolTip ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(MainActionsTest, ShowHintsSwitchesTheHintsOff)
+{
+    Start();
+    QWidget *button = form_->Actions->ToolBar(QStringLiteral("ToolBarGeneral"))->widgetForAction(Action("actNew"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("New (Ctrl+N)"));
+    THintSpy spy;
+    button->installEventFilter(&spy);
+    const auto askHint = [button] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &help);
+    };
+    EXPECT_TRUE(Action("actShowHints")->isChecked());
+    askHint();
+    EXPECT_EQ(spy.Seen, 1);
+    QTest::keyClick(form_->PaintBox1, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(Action("actShowHints")->isChecked());
+    askHint();
+    EXPECT_EQ(spy.Seen, 1) << "no hint while they are off";
+    QTest::keyClick(form_->PaintBox1, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(Action("actShowHints")->isChecked());
+    askHint();
+    EXPECT_EQ(spy.Seen, 2);
 }
 
 TEST_F(MainActionsTest, FindSelectsTheDevice)

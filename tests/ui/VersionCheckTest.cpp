@@ -181,6 +181,16 @@ TEST_F(VersionCheckTest, PageDecidesWhetherToAsk)
     }
 }
 
+TEST_F(VersionCheckTest, OversizedPageChangesNothing)
+{
+    // A newer line first, then more than the 1 MiB a version list may take.
+    const QByteArray page = "Tarnwell Vantel 5.0.2\n" + QByteArray((1 << 20) + 1, 'x');
+    SetWebSite(QStringLiteral("http://127.0.0.1:%1").arg(Serve(&page)));
+    TVersionCheck check;
+    Run(check);
+    EXPECT_TRUE(host_.Calls.isEmpty());
+}
+
 TEST_F(VersionCheckTest, YesOpensTheDownloadPage)
 {
     launchtest::Recorder launches;
