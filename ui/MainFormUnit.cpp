@@ -13,6 +13,9 @@
 #include "MainActions.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "NotificationLogUnit.h"
+#include "NotificationUnit.h"
+#include "ExecuteUnit.h"
 #include "PasswordUnit.h"
 #include "SysUnit.h"
 #include "ToolBarCfgUnit.h"
@@ -229,6 +232,23 @@ void TQuorvelMainForm::InstallCoreHandlers()
             state.Locked = false;
             UpdateLockState();
         }
+    });
+    h.Set(QStringLiteral("actNotificationReport"), [] {
+        // The writer is reading the lines the report is made of.
+        if (NotificationLogUnit::LogReading()) {
+            UiHost().ShowInfo(Msg(QStringLiteral("LogInProcess")));
+            return;
+        }
+        const QString file = ExpandProgramPath(NotificationUnit::Options().HTMLFile);
+        QString error;
+        if (NotificationLogUnit::GenerateReport(file, error))
+            OpenDocument(file, false);
+        else
+            AddError(error);
+    });
+    h.Set(QStringLiteral("actClearLogFile"), [] {
+        if (UiHost().AskYesNo(Msg(QStringLiteral("ClearLogFileConfirm"))))
+            NotificationLogUnit::ClearLog();
     });
     h.Set(QStringLiteral("actCustomize"), [this] { TToolBarCfgForm::Execute(Actions, this); });
 }

@@ -5,7 +5,9 @@
 #include "ClipboardUnit.h"
 #include "Config.h"
 #include "GrObjectsUnit.h"
+#include "LaunchRecorder.h"
 #include "LockUnit.h"
+#include "NotificationLogUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
 #include "MapView.h"
@@ -599,6 +601,30 @@ TEST_F(MainActionsTest, ShowHintsSwitchesTheHintsOff)
     EXPECT_TRUE(Action("actShowHints")->isChecked());
     askHint();
     EXPECT_EQ(spy.Seen, 2);
+}
+
+TEST_F(MainActionsTest, NotificationLogReportAndClearing)
+{
+    launchtest::Recorder launches;
+    box_.write(QStringLiteral("Templates/Events.htm"),
+               testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm")));
+    box_.write(QStringLiteral("Notification.log"), "- 2026-12-12 10:00:00\tgate (127.0.0.9) is down\r\n");
+    Start();
+    ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    const QString report = box_.home() + QStringLiteral("/Notification.htm");
+    Action("actNotificationReport")->trigger();
+    EXPECT_TRUE(testutil::readBytes(report).contains("gate (127.0.0.9) is down"));
+    const QList<launchtest::Call> calls = launches.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{report});
+
+    const QString log = box_.home() + QStringLiteral("/Notification.log");
+    Action("actClearLogFile")->trigger();
+    EXPECT_EQ(host_.Calls.last(), QStringLiteral("YesNo: Clear notification log-file?"));
+    EXPECT_TRUE(QFile::exists(log)) << "No keeps the log";
+    host_.Answers = {true};
+    Action("actClearLogFile")->trigger();
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 TEST_F(MainActionsTest, FindSelectsTheDevice)
