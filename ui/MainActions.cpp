@@ -278,6 +278,9 @@ TToolBarLayout TMainActions::CurrentLayout() const
     });
     for (int i = 0; i < shownSlots.size(); ++i)
         order[shownSlots[i]] = shown[i];
+    // Remembered, so that bands moved by the user keep their places while
+    // the window is hidden (a close from the tray).
+    toolBars_ = order;
     TToolBarLayout layout;
     for (QToolBar *bar : order) {
         TToolBarBand band;

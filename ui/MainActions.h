@@ -99,7 +99,7 @@ private:
     QHash<QString, QMenu *> menus_;
     // The fallback key of each pair, by the name of the pair's first command.
     QHash<QString, QShortcut *> pairKeys_;
-    QList<QToolBar *> toolBars_;
+    mutable QList<QToolBar *> toolBars_;
     TToolBarLayout default_;
     QString lastLayoutText_;
     bool layoutChanged_ = false;

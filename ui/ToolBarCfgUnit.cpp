@@ -154,6 +154,9 @@ void TToolBarCfgForm::Execute(TMainActions *actions, QWidget *parent)
         loop.exec();
     delete form.data();
     actions->SetSuspended(false);
+    // A program closing meanwhile has saved and freed its settings already.
+    if (IsClosing())
+        return;
     Config::SaveConfig();
     actions->UpdateActionsToolBar();
 }

@@ -828,6 +828,28 @@ TEST_F(MainActionsTest, MenusCopyIntoOtherMenusAndTheOpenButtonOffersRecentMaps)
     EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
 }
 
+TEST_F(MainActionsTest, MovedBandKeepsItsPlace)
+{
+    Start();
+    TMainActions *actions = form_->Actions;
+    QToolBar *line = actions->ToolBar(QStringLiteral("ToolBarLine"));
+    // Where a band dragged by its handle ends: first in the row.
+    form_->removeToolBar(line);
+    form_->insertToolBar(actions->ToolBar(QStringLiteral("ToolBarGeneral")), line);
+    line->show();
+    Pump();
+    EXPECT_TRUE(actions->LayoutChanged());
+    EXPECT_EQ(actions->CurrentLayout().first().Name, QStringLiteral("ToolBarLine"));
+    // Also with the window in the tray.
+    form_->hide();
+    EXPECT_EQ(actions->CurrentLayout().first().Name, QStringLiteral("ToolBarLine"));
+    ASSERT_TRUE(actions->SaveToolBar());
+    TToolBarLayout read;
+    ASSERT_TRUE(ToolBarLayout::Load(ToolBarLayout::BuiltIn(), read));
+    EXPECT_EQ(read.first().Name, QStringLiteral("ToolBarLine"));
+    EXPECT_EQ(read[1].Name, QStringLiteral("ToolBarGeneral"));
+}
+
 TEST_F(MainActionsTest, OldSettingsDiscardTheToolBarFile)
 {
     box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\Office.map\r\n Version=4.3 alfa\r\n");
