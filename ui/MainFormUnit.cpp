@@ -1,13 +1,26 @@
 #include "MainFormUnit.h"
 
+#include "ActionsUnit.h"
+#include "ClipboardUnit.h"
+#include "Config.h"
 #include "ErrorsForm.h"
 #include "ErrorsUnit.h"
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
+#include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
+#include "LockUnit.h"
+#include "MainActions.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "NotificationLogUnit.h"
+#include "NotificationUnit.h"
+#include "ExecuteUnit.h"
+#include "PasswordUnit.h"
 #include "SysUnit.h"
+#include "ToolBarCfgUnit.h"
+#include "UiHost.h"
+#include "UndoRedoUnit.h"
 #include "TrayModel.h"
 
 #include <QApplication>
@@ -32,6 +45,15 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
     Strings->Fill(lines);
     FillForm(
         lines, [] { return new TQuorvelMainForm; }, true, mainWindow);
+    // The customise dialog lists the window's own tool bars and commands.
+    auto *form = qobject_cast<TQuorvelMainForm *>(mainWindow);
+    std::unique_ptr<TQuorvelMainForm> temporary;
+    if (!form) {
+        temporary = std::make_unique<TQuorvelMainForm>();
+        form = temporary.get();
+    }
+    FillForm(
+        lines, [form] { return new TToolBarCfgForm(form->Actions); }, false);
     return lines;
 }
 
@@ -82,7 +104,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
             core_->CloseMapOfTab(TabControlMaps->tabData(index).toInt());
     });
     setAcceptDrops(true);
-    CreateFileMenu();
+    CreateActions();
     StatusPanel = new QLabel(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     ErrorIndicator = new QLabel(this);
@@ -120,36 +142,171 @@ bool TQuorvelMainForm::running() const
     return core_ && !IsClosingOrNotStarted();
 }
 
-void TQuorvelMainForm::CreateFileMenu()
+void TQuorvelMainForm::CreateActions()
 {
-    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    FileMenu->setObjectName(QStringLiteral("File1"));
-    const auto add = [this](const char *name, const QString &text, QKeySequence key, auto run) {
-        QAction *a = FileMenu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, run] {
-            if (running())
-                run();
+    // The map keeps the focus, so that its keys (Tab, Del) reach it.
+    PaintBox1->setFocusPolicy(Qt::StrongFocus);
+    Actions = new TMainActions(this, PaintBox1);
+    Actions->Running = [this] { return running(); };
+    Actions->Paused = [this] { return core_ && core_->Paused(); };
+    FileMenu = Actions->Menu(QStringLiteral("File"));
+    menuReopen = Actions->Menu(QStringLiteral("menuReopen"));
+    menuReopen->menuAction()->setVisible(false);
+    actViewEditMode = Actions->GetActionByName(QStringLiteral("actViewEditMode"));
+    // The commands follow every repaint of the map.
+    PaintBox1->installEventFilter(this);
+    Actions->UpdateActionsState();
+}
+
+void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
+{
+    core_ = core;
+    InstallCoreHandlers();
+    LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
+}
+
+TQuorvelMainForm::~TQuorvelMainForm()
+{
+    if (core_)
+        LockUnit::SetLockChangedHook(nullptr);
+}
+
+void TQuorvelMainForm::InstallCoreHandlers()
+{
+    ActionsUnit::THandlerScope &h = Actions->Handlers();
+    h.Set(QStringLiteral("actNew"), [this] {
+        core_->NewProject();
+        core_->Cycle().Reset();
+    });
+    h.Set(QStringLiteral("actOpen"), [this] { core_->Open(); });
+    h.Set(QStringLiteral("actSave"), [this] { core_->Save(); });
+    h.Set(QStringLiteral("actSaveAs"), [this] { core_->SaveAs(); });
+    h.Set(QStringLiteral("actCloseMap"), [this] { core_->actCloseMapExecute(); });
+    h.Set(QStringLiteral("actCloseAllMaps"), [this] { core_->actCloseAllMapsExecute(); });
+    h.Set(QStringLiteral("actViewEditMode"), [this] { core_->actViewEditModeExecute(); });
+    h.Set(QStringLiteral("actExit"), [this] { core_->actExitExecute(); });
+    h.Set(QStringLiteral("actUndo"), [this] {
+        UndoRedoUnit::Undo();
+        MapEdited();
+    });
+    h.Set(QStringLiteral("actRedo"), [this] {
+        UndoRedoUnit::Redo();
+        MapEdited();
+    });
+    h.Set(QStringLiteral("actCopy"), [] {
+        if (LockUnit::CheckCanClose())
+            ClipboardUnit::CopyToClipboard(false);
+    });
+    h.Set(QStringLiteral("actPaste"), [this] {
+        if (!LockUnit::CheckCanClose())
+            return;
+        ClipboardUnit::PasteFromClipboard();
+        MapEdited();
+    });
+    h.Set(QStringLiteral("actSelectAll"), [this] {
+        TMap *map = MapsUnit::CurrentMap();
+        if (!map)
+            return;
+        TGrObjects objects(*map);
+        for (int i = 0; i < objects.Count(); ++i)
+            objects.Get(i)->SetSelected(true);
+        PaintBox1->RepaintDeviceWindow();
+    });
+    h.Set(QStringLiteral("actFind"), [this] { actFindExecute(); });
+    h.Set(QStringLiteral("actPing"), [this] { core_->Cycle().actPingExecute(); });
+    h.Set(QStringLiteral("actPingSelected"), [this] { core_->Cycle().actPingDeviceExecute(); });
+    h.Set(QStringLiteral("actPause"), [this] {
+        if (!LockUnit::CheckCanClose())
+            return;
+        if (core_->Paused())
+            core_->ServiceContinue();
+        else
+            core_->ServicePause();
+    });
+    h.Set(QStringLiteral("actLock"), [this] {
+        LockUnit::TLockState &state = LockUnit::State();
+        if (!state.Locked) {
+            // A finished wizard tells the window through the lock's hook.
+            LockUnit::Lock();
+        } else if (UiHost().AskLockPassword(StrToHex(state.Password))) {
+            state.Locked = false;
+            UpdateLockState();
+        }
+    });
+    h.Set(QStringLiteral("actNotificationReport"), [] {
+        // The writer is reading the lines the report is made of.
+        if (NotificationLogUnit::LogReading()) {
+            UiHost().ShowInfo(Msg(QStringLiteral("LogInProcess")));
+            return;
+        }
+        const QString file = ExpandProgramPath(NotificationUnit::Options().HTMLFile);
+        QString error;
+        if (NotificationLogUnit::GenerateReport(file, error))
+            OpenDocument(file, false);
+        else
+            AddError(error);
+    });
+    h.Set(QStringLiteral("actClearLogFile"), [] {
+        if (UiHost().AskYesNo(Msg(QStringLiteral("ClearLogFileConfirm"))))
+            NotificationLogUnit::ClearLog();
+    });
+    h.Set(QStringLiteral("actCustomize"), [this] { TToolBarCfgForm::Execute(Actions, this); });
+}
+
+void TQuorvelMainForm::actFindExecute()
+{
+    core_->Status(Msg(QStringLiteral("Finding")));
+    QString text = Config::Values().TextToFind;
+    const QString caption = ActionsUnit::StripAccelerator(Actions->GetActionByName(QStringLiteral("actFind"))->text());
+    if (UiHost().InputQuery(caption, Msg(QStringLiteral("TextToFind")), text)) {
+        Config::Values().TextToFind = text;
+        if (TMap *map = MapsUnit::CurrentMap())
+            TGrObjects(*map).ClearSelected();
+        core_->FindDevice(text);
+    }
+    core_->Cycle().Reset();
+    PaintBox1->RepaintDeviceWindow();
+}
+
+void TQuorvelMainForm::MapEdited()
+{
+    PaintBox1->UpdateMaxPos();
+    PaintBox1->RepaintDeviceWindow();
+    UpdateMapsTabs(core_->MapTabs());
+    Actions->UpdateActionsState();
+}
+
+void TQuorvelMainForm::UpdateLockState()
+{
+    Actions->UpdateLockState();
+    // The whole program locked: the tray offers nothing but the password
+    // question that opening the window asks.
+    if (RxTrayIcon1)
+        RxTrayIcon1->setContextMenu(LockUnit::IsWholeAppLocked() ? nullptr : TrayMenu);
+    Actions->UpdateActionsState();
+}
+
+void TQuorvelMainForm::UpdateActionsState()
+{
+    Actions->UpdateActionsState();
+}
+
+void TQuorvelMainForm::InitToolBars()
+{
+    Actions->InitToolBars();
+}
+
+bool TQuorvelMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PaintBox1 && event->type() == QEvent::Paint && !actionsUpdateQueued_) {
+        actionsUpdateQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            actionsUpdateQueued_ = false;
+            if (!IsClosing())
+                Actions->UpdateActionsState();
         });
-        return a;
-    };
-    add("actNew", QStringLiteral("New"), QKeySequence::New, [this] { core_->NewProject(); });
-    add("actOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { core_->Open(); });
-    menuReopen = FileMenu->addMenu(QStringLiteral("Reopen"));
-    menuReopen->setObjectName(QStringLiteral("menuReopen"));
-    add("actSave", QStringLiteral("Save"), QKeySequence::Save, [this] { core_->Save(); });
-    add("actSaveAs", QStringLiteral("Save As..."), QKeySequence(), [this] { core_->SaveAs(); });
-    FileMenu->addSeparator();
-    add("actCloseMap", QStringLiteral("Close Map"), QKeySequence(), [this] { core_->actCloseMapExecute(); });
-    add("actCloseAllMaps", QStringLiteral("Close All Maps"), QKeySequence(),
-        [this] { core_->actCloseAllMapsExecute(); });
-    FileMenu->addSeparator();
-    actViewEditMode = add("actViewEditMode", QStringLiteral("Switch to Edit Mode"), QKeySequence(Qt::SHIFT | Qt::Key_F4),
-                          [this] { core_->actViewEditModeExecute(); });
-    actViewEditMode->setCheckable(true);
-    FileMenu->addSeparator();
-    add("actExit", QStringLiteral("Exit"), QKeySequence(), [this] { core_->actExitExecute(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TQuorvelMainForm::RepaintDevice(const TMap &map, const TDevice &device, int addressIndex)
@@ -204,6 +361,7 @@ void TQuorvelMainForm::ShowViewEditMode(bool editMode)
 {
     actViewEditMode->setChecked(editMode);
     actViewEditMode->setText(Msg(editMode ? QStringLiteral("SwitchToViewMode") : QStringLiteral("SwitchToEditMode")));
+    Actions->UpdateActionsState();
 }
 
 void TQuorvelMainForm::UpdateRecentMaps(const QStringList &files)
@@ -436,8 +594,12 @@ void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!core_ || core_->FormCloseQuery())
+    if (!core_ || core_->FormCloseQuery()) {
+        // Only a layout the user changed is written.
+        if (core_)
+            Actions->SaveToolBarIfChanged();
         event->accept();
+    }
     else
         event->ignore();
 }

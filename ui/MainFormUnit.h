@@ -11,6 +11,7 @@ class QMenu;
 class QScrollArea;
 class QSystemTrayIcon;
 class QTabBar;
+class TMainActions;
 class TMapView;
 
 class TQuorvelMainForm : public QMainWindow, public IMainView
@@ -18,8 +19,9 @@ class TQuorvelMainForm : public QMainWindow, public IMainView
     Q_OBJECT
 public:
     explicit TQuorvelMainForm(QWidget *parent = nullptr);
+    ~TQuorvelMainForm() override;
     // The core is given after construction: it is made with this view.
-    void SetCore(TQuorvelMainCore *core) { core_ = core; }
+    void SetCore(TQuorvelMainCore *core);
 
     // Status bar panels: 0 the status text, 1 the mouse position on the
     // map, 2 the device counts, 3 the time to the next cycle.
@@ -35,6 +37,8 @@ public:
     QMenu *FileMenu = nullptr;
     QMenu *menuReopen = nullptr;
     QAction *actViewEditMode = nullptr;
+    // Every command with the main menu and the tool bars.
+    TMainActions *Actions = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *RxTrayIcon1 = nullptr;
     QMenu *TrayMenu = nullptr;
@@ -66,6 +70,10 @@ public:
     void SuperSelectDevice(TDevice *device, bool select) override;
     void ShowViewEditMode(bool editMode) override;
     void UpdateRecentMaps(const QStringList &files) override;
+    void UpdateActionsState() override;
+    void InitToolBars() override;
+    // The Lock command's caption and the tray's menu follow the lock.
+    void UpdateLockState();
     // The tab pictures as last shown (0 to 5), in tab order.
     QList<int> TabPictures() const { return tabPictures_; }
 
@@ -73,13 +81,20 @@ public:
     void TimerCheckTimer();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateTrayIcon();
-    void CreateFileMenu();
+    void CreateActions();
+    // The commands whose work is done by the core and the map units.
+    void InstallCoreHandlers();
+    void actFindExecute();
+    // After an edit of the current map: drawn again, tabs and commands
+    // brought up to date.
+    void MapEdited();
     bool running() const;
     // The next frame of a cycling tray picture list.
     void TrayFrameTimer();
@@ -92,6 +107,7 @@ private:
     qint64 trayPicturesKey_ = 0;
     QList<int> tabPictures_;
     bool updatingTabs_ = false;
+    bool actionsUpdateQueued_ = false;
 };
 
 // Headless: no window; what a window would show goes to stderr.

@@ -29,6 +29,7 @@
 #include "SysUnit.h"
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
+#include "VersionCheck.h"
 #include "WindowMessages.h"
 
 #include <QFile>
@@ -58,7 +59,8 @@ QString MainTitle(const QString &mapFileName)
 
 TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *parent)
     : QObject(parent), view_(view), bus_(new MsgTransportServer(this)),
-      inventoryAccessServer_(new TInventoryAccessServer(this)), headless_(headless),
+      inventoryAccessServer_(new TInventoryAccessServer(this)), versionCheck_(new TVersionCheck(this)),
+      headless_(headless),
       cycle_(this, &settingsDispatcher_)
 {
     connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
@@ -104,8 +106,10 @@ bool TQuorvelMainCore::FormCreate()
     // Other copies may reach us once the open-maps list exists.
     StartBus();
     SetLanguage(config.Language);
-    if (!headless_)
+    if (!headless_) {
         view_->ApplyPlacement(config.Window);
+        view_->InitToolBars();
+    }
     Status(Msg(QStringLiteral("Init")));
     InventoryStore::Start();
     UpdateInventoryAccess();
@@ -165,7 +169,10 @@ void TQuorvelMainCore::InitMinimizedState()
 
 void TQuorvelMainCore::GeneralInit()
 {
-    // The version check has no page to ask yet; only the autostart entry.
+    versionCheck_->Headless = headless_;
+    versionCheck_->Hidden = [this] { return hidden_; };
+    if (Config::Values().CheckNewVersion)
+        versionCheck_->Start();
     if (!SetAutoStart(Config::Values().LaunchOnStartup))
         AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
 }
@@ -371,6 +378,14 @@ void TQuorvelMainCore::ShowAppMainForm()
         cycle_.PingTotally();
     notifyAnimation_ = false;
     UpdateTrayIcon();
+    // A newer version found while nobody could see the window is offered now.
+    versionCheck_->WindowShown();
+}
+
+void TQuorvelMainCore::UpdateActionsState()
+{
+    if (!IsClosing())
+        view_->UpdateActionsState();
 }
 
 void TQuorvelMainCore::MinimizeMainForm()

@@ -15,6 +15,7 @@
 
 class MsgTransportServer;
 class TInventoryAccessServer;
+class TVersionCheck;
 
 // What the main window asks of the share watcher and of the inventory
 // store's export schedule. Empty until those units are part of the program:
@@ -112,6 +113,8 @@ public:
     QString CurrentMapFileName() const { return currentMap_; }
     MsgTransportServer *Bus() const { return bus_; }
     TInventoryAccessServer *InventoryAccessServer() const { return inventoryAccessServer_; }
+    // The check for a newer version ("CheckNewVersion"), run from the start-up.
+    TVersionCheck *VersionCheck() const { return versionCheck_; }
 
     // The ping cycle driver, the tray icon and the hooks of units to come.
     TPingCycle &Cycle() { return cycle_; }
@@ -136,7 +139,7 @@ public:
     void SuperSelectDevice(TDevice *device) override;
     void Status(const QString &text) override;
     void DrawOnBitmap() override {}
-    void UpdateActionsState() override {}
+    void UpdateActionsState() override;
     void UpdateTrayIcon() override;
     void AnimateTrayIcon() override;
 
@@ -182,6 +185,7 @@ private:
     IMainView *view_;
     MsgTransportServer *bus_;
     TInventoryAccessServer *inventoryAccessServer_;
+    TVersionCheck *versionCheck_;
     QString runFolder_;
     bool headless_;
     bool forcedClose_ = false;

@@ -45,6 +45,8 @@ public:
     // A view without a window leaves the record as it was read.
     virtual void ApplyPlacement(const TFormPlacement &) {}
     virtual void ReadPlacement(TFormPlacement &) {}
+    // The tool bars take their saved layout (after the window's place).
+    virtual void InitToolBars() {}
 
     // The tray. Without a tray on the desktop the model is never shown, and
     // a window minimised "to the tray" goes to the task bar instead.
@@ -74,4 +76,6 @@ public:
     // The mode of the current map (view or edit) and the recent-maps menu.
     virtual void ShowViewEditMode(bool) {}
     virtual void UpdateRecentMaps(const QStringList &) {}
+    // The commands' enabled states follow the current map.
+    virtual void UpdateActionsState() {}
 };
