@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "APIUnit.h"
 #include "CommandLine.h"
 #include "CrashForm.h"
 #include "CrashUnit.h"
@@ -13,6 +14,7 @@
 #include "Service.h"
 #include "SysUnit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSessionManager>
 
@@ -66,6 +68,11 @@ int RunMainWindow(int argc, char **argv, bool headless)
     TQuorvelMainCore core(view, headless);
     if (form)
         form->SetCore(&core);
+    // Other programs of this user drive the model through the external
+    // control interface, with or without a window.
+    core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
+    if (form)
+        APIUnit::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
     QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
@@ -84,6 +91,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
     int code = 0;
     if (core.FormCreate())
         code = app.exec();
+    APIUnit::SetModalCheck(nullptr);
     form.reset();
     LanguageUnit::Destroy();
     SetUiHost(nullptr);
