@@ -241,3 +241,25 @@ TEST_F(APIEndToEnd, BlockOfAnotherUserIsRefused)
     EXPECT_EQ(r.Result(), "0");
     EXPECT_EQ(Ask({"62", QString::fromUtf8(map), "0"}), "Gateway");
 }
+
+// The shell form refuses what it cannot send before reaching any program:
+// bad usage (2), a request too long for the block (1).
+TEST(APIShellTool, BadUsageIsRefused)
+{
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{QStringLiteral("--api")}, 2},
+        {{QStringLiteral("--api"), QStringLiteral("x")}, 2},
+        {{QStringLiteral("--api"), QStringLiteral("-1")}, 2},
+        {{QStringLiteral("--api"), QStringLiteral("62"), QStringLiteral("--block"), QStringLiteral("B=t")}, 2},
+        {{QStringLiteral("--api"), QStringLiteral("62"), QString(APIUnit::kBlockSize, QLatin1Char('x'))}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).left(40).toStdString());
+        const msgtest::ToolResult r = msgtest::RunTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}

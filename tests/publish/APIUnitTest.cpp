@@ -367,13 +367,17 @@ TEST_F(APIUnitTest, ApplySnapshotsEveryChangedMapOnly)
     EXPECT_EQ(a_->Devices.Count(), 4);
 }
 
-// A removal followed by apply leaves nothing that points at the freed device.
+// A removal followed by apply leaves nothing that points at the freed device,
+// and undo brings the device back with its bindings.
 TEST_F(APIUnitTest, RemoveThenApply)
 {
     QString answer;
     bool answered = false;
     a_->OnChanged();
+    DeviceUnit::Popup() = {0, 0};
     ASSERT_TRUE(APIUnit::Execute(29, Request("{A}\n0"), &answer, &answered));
+    // The pop-up menu of the device is gone with it.
+    EXPECT_EQ(DeviceUnit::Popup().DeviceID, -1);
     ASSERT_TRUE(APIUnit::Execute(APIUnit::kApply, QString(), &answer, &answered));
     EXPECT_EQ(a_->Devices.Count(), 3);
     EXPECT_EQ(a_->UndoList->Count(), 2);
