@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using msgtest::PumpUntil;
@@ -60,6 +61,8 @@ protected:
         program_.setProgram(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"));
         program_.setArguments(
             {QStringLiteral("--headless"), QStringLiteral("--home"), Home(), QStringLiteral("Maps/Office.map")});
+        // A test process that dies takes the program with it.
+        program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         program_.start();
         ASSERT_TRUE(program_.waitForStarted());
         // The program answers once its socket is there and the first map open.
