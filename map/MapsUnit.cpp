@@ -362,4 +362,18 @@ void UpdateMaps()
     }
 }
 
+void DeleteDevice(TMap &map, TDevice *device)
+{
+    if (!device || map.Devices.IndexOf(device) < 0)
+        return;
+    const int id = device->ID;
+    for (TDevice *other : map.Devices)
+        std::erase(other->BindedDevices, id);
+    if (&map == currentMap && DeviceUnit::Popup().DeviceID == id)
+        DeviceUnit::Popup() = DeviceUnit::TPopup();
+    map.Devices.Remove(device);
+    // Devices bound to it lose one of their sources.
+    map.Devices.UpdateBindedStates(false);
+}
+
 } // namespace MapsUnit

@@ -118,4 +118,9 @@ void Destroy();
 bool SSaveStatus();
 void UpdateMaps();
 void UpdateDeviceMap(TDevice &device);
+// Takes a device off its map and frees it: the other devices of the map stop
+// taking their state from it and the pop-up menu forgets it. Other
+// references (line ends, trace-route hops, rules) name devices by ID and so
+// find nothing afterwards. Editing and outside requests both go through here.
+void DeleteDevice(TMap &map, TDevice *device);
 } // namespace MapsUnit

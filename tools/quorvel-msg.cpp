@@ -5,6 +5,7 @@
 #include "SharedBlock.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstdio>
@@ -12,12 +13,19 @@
 #include <limits>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
+
+// The external control interface's window message and block size.
+constexpr quint32 kApiMessage = 1025;
+constexpr qint64 kApiBlockSize = 10000;
 
 const char kUsage[] =
     "usage: quorvel-msg [options] MSG [WPARAM [LPARAM]]\n"
     "       quorvel-msg [options] --read-block NAME\n"
     "       quorvel-msg [options] --write-block NAME=TEXT\n"
+    "       quorvel-msg [options] --api CODE [FIELD...]\n"
     "\n"
     "Sends message MSG to the first running window of the class and prints its\n"
     "answer. Numbers are decimal or 0x hexadecimal; LPARAM may be negative.\n"
@@ -31,8 +39,15 @@ const char kUsage[] =
     "  --block-size N       size of that block (default: TEXT's length + 1)\n"
     "  --read-block NAME    print the text of an existing block\n"
     "  --write-block NAME=TEXT  write TEXT into an existing block\n"
+    "  --api CODE [FIELD...]    one request of the external control interface:\n"
+    "                       the FIELDs joined by line feeds go into the block\n"
+    "                       QuorvelAPI_<our pid> (10000 bytes), message 1025 is\n"
+    "                       sent with our pid and CODE; prints the result, then\n"
+    "                       the block (the answer; a request that answers\n"
+    "                       nothing leaves its own text there)\n"
     "\n"
-    "Exit status: 0 answered or done, 1 no answer or block error, 2 bad usage.\n";
+    "Exit status: 0 answered or done, 1 no answer or block error, 2 bad usage,\n"
+    "3 with --api: the request was refused (result 0).\n";
 
 int Usage(const char *problem)
 {
@@ -102,6 +117,9 @@ int main(int argc, char **argv)
     qint64 blockSize = 0;
     const char *numbers[3] = {};
     int numberCount = 0;
+    bool api = false;
+    QByteArrayList apiFields;
+    QByteArray apiNumbers[3];
 
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
@@ -161,6 +179,11 @@ int main(int argc, char **argv)
             bool hasText = false;
             if (!v || !SplitNameText(v, &writeBlock, &writeText, &hasText) || !hasText)
                 return Usage("--write-block needs NAME=TEXT");
+        } else if (!std::strcmp(a, "--api")) {
+            api = true;
+        } else if (api && numberCount == 1) {
+            // After the code, every word is a field of the request text.
+            apiFields << QByteArray(a);
         } else if (a[0] == '-' && a[1] == '-') {
             return Usage("unknown option");
         } else if (numberCount < 3) {
@@ -196,6 +219,25 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (api) {
+        // The external control interface: fixed message and block size, our
+        // pid as the client number, so parallel scripts never share a block.
+        if (numberCount != 1 || haveBlock)
+            return Usage("--api takes one request code and the fields, without --block");
+        const auto code = ParseNumber<qint64>(numbers[0], 0, std::numeric_limits<qint32>::max());
+        if (!code)
+            return Usage("bad request code");
+        apiNumbers[0] = QByteArray::number(kApiMessage);
+        apiNumbers[1] = QByteArray::number(qint64(::getpid()));
+        apiNumbers[2] = QByteArray::number(*code);
+        for (int i = 0; i < 3; ++i)
+            numbers[i] = apiNumbers[i].constData();
+        numberCount = 3;
+        blockName = QStringLiteral("QuorvelAPI_") + QString::fromLatin1(apiNumbers[1]);
+        blockText = apiFields.join('\n');
+        blockSize = kApiBlockSize;
+        haveBlock = true;
+    }
     if (numberCount == 0)
         return Usage("no message number");
     MsgTransport::Request req;
@@ -252,5 +294,5 @@ int main(int argc, char **argv)
         std::fwrite(text->constData(), 1, size_t(text->size()), stdout);
         std::fputc('\n', stdout);
     }
-    return 0;
+    return api && result == 0 ? 3 : 0;
 }

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "APIUnit.h"
 #include "CommandLine.h"
 #include "CrashForm.h"
 #include "CrashUnit.h"
@@ -15,6 +16,7 @@
 #include "Service.h"
 #include "SysUnit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSessionManager>
 
@@ -71,6 +73,11 @@ int RunMainWindow(int argc, char **argv, bool headless)
     };
     if (form)
         form->SetCore(&core);
+    // Other programs of this user drive the model through the external
+    // control interface, with or without a window.
+    core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
+    if (form)
+        APIUnit::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
     QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
@@ -91,6 +98,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
         code = app.exec();
     // A picture being written is finished, not cut off.
     PictureExport::WaitForExports(30000);
+    APIUnit::SetModalCheck(nullptr);
     form.reset();
     LanguageUnit::Destroy();
     SetUiHost(nullptr);

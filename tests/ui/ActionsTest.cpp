@@ -434,8 +434,9 @@ TEST_F(MainActionsTest, WindowShowsTheCommandTable)
         ASSERT_NE(bar, nullptr) << band.Name.toStdString();
         EXPECT_TRUE(bar->isVisible());
         for (QAction *a : bar->actions()) {
-            if (!a->isSeparator())
+            if (!a->isSeparator()) {
                 EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+            }
         }
     }
 }
@@ -689,7 +690,7 @@ TEST(ToolBarLayoutRules, ReadingAFile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TToolBarLayout out = {TToolBarBand{QStringLiteral("untouched")}};
+        TToolBarLayout out = {TToolBarBand{QStringLiteral("untouched"), true, 0, false, {}}};
         EXPECT_EQ(ToolBarLayout::FromText(QLatin1String(c.text), builtIn, out), c.loads);
         if (c.check)
             c.check(out);
@@ -808,8 +809,9 @@ TEST_F(MainActionsTest, MenusCopyIntoOtherMenusAndTheOpenButtonOffersRecentMaps)
         SCOPED_TRACE(i);
         EXPECT_EQ(copy.actions()[i]->isSeparator(), source[i]->isSeparator());
         EXPECT_EQ(copy.actions()[i]->text(), source[i]->text());
-        if (!source[i]->menu() && !source[i]->isSeparator())
+        if (!source[i]->menu() && !source[i]->isSeparator()) {
             EXPECT_EQ(copy.actions()[i], source[i]) << "the command itself";
+        }
     }
     // The sub-menu is a menu of its own holding the same commands.
     QMenu *bars = copy.actions().last()->menu();

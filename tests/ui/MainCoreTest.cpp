@@ -55,6 +55,32 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
 }
 
+// External control requests reach the installed handler with the client's
+// number and code, only while the program runs.
+TEST_F(MainCoreTest, ExternalControlRequestsOnlyWhileRunning)
+{
+    TRecordingView view;
+    TQuorvelMainCore core(&view, true);
+    core.SetRunFolder(box_.runFolder());
+    std::vector<std::pair<quint64, qint64>> seen;
+    core.Hooks().APIRequest = [&seen](quint64 client, qint64 code) -> qint64 {
+        seen.emplace_back(client, code);
+        return 1;
+    };
+    EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
+    ASSERT_TRUE(core.FormCreate());
+    EXPECT_EQ(core.HandleMessage(APIRequest, 4294967295u, 97), 1);
+    EXPECT_EQ(seen, (std::vector<std::pair<quint64, qint64>>{{4294967295u, 97}}));
+    const auto hook = core.Hooks().APIRequest;
+    core.Hooks().APIRequest = nullptr;
+    EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
+    core.Hooks().APIRequest = hook;
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(MainCoreTest, HeadlessCopyCannotTakeOver)
 {
     TRecordingView view;

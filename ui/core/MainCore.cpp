@@ -253,9 +253,13 @@ bool TQuorvelMainCore::FormCloseQuery()
     return true;
 }
 
-qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64)
+qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64 lParam)
 {
     switch (msg) {
+    case WindowMessages::APIRequest:
+        if (IsClosingOrNotStarted() || !hooks_.APIRequest)
+            return 0;
+        return hooks_.APIRequest(wParam, lParam);
     case SelectChatter:
         // The sender waits: the device is pointed out after the answer.
         if (!IsClosingOrNotStarted())
@@ -489,6 +493,13 @@ void TQuorvelMainCore::AnimateTrayIcon()
 void TQuorvelMainCore::RepaintDevice(const TMap &map, const TDevice &device, int addressIndex)
 {
     view_->RepaintDevice(map, device, addressIndex);
+}
+
+void TQuorvelMainCore::OnGroupOrDeviceChanged()
+{
+    // Devices or types changed outside the map view's own editing: what is
+    // on screen is drawn again.
+    view_->RepaintDeviceWindow();
 }
 
 void TQuorvelMainCore::RepaintDeviceWindow()

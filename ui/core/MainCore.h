@@ -32,6 +32,9 @@ struct TMainCoreHooks {
     std::function<void(bool &openFiles, bool &connections, int &kickStatus)> ShareWatchTray;
     // Its summary for the tray hint.
     std::function<QString()> ShareWatchHint;
+    // A request of the external control interface (client number, request
+    // code); the result goes back to the client.
+    std::function<qint64(quint64 client, qint64 code)> APIRequest;
 };
 
 // The window title: the product name and the map's file name.
@@ -135,7 +138,7 @@ public:
     void CheckConnections();
 
     // IMainWindow
-    void OnGroupOrDeviceChanged() override {}
+    void OnGroupOrDeviceChanged() override;
     void SuperSelectDevice(TDevice *device) override;
     void Status(const QString &text) override;
     void DrawOnBitmap() override {}

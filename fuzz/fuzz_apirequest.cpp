@@ -1,0 +1,167 @@
+// External control requests as other programs send them: the input is up to
+// eight requests separated by zero bytes, each a request code byte followed
+// by the request text, carried out in turn on two small open maps (sequence
+// numbers 0 and 1) and four device types. A refused request must leave maps
+// and types exactly as they were, device and type lists must stay sorted by
+// unique IDs, and an answer comes only with success.
+#include "APIUnit.h"
+#include "ClockUnit.h"
+#include "FuzzCommon.h"
+#include "GroupUnit.h"
+#include "MainWindowHooks.h"
+#include "MapsUnit.h"
+#include "TextCodecUnit.h"
+#include "UndoRedoUnit.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <climits>
+
+namespace {
+
+TFixedClock g_clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+// Captions are measured without fonts: there is no GUI application here.
+TFixedTextMeasurer g_measurer(6, 13);
+TMap *g_maps[2] = {};
+
+void Abort(const char *what)
+{
+    std::fprintf(stderr, "\n== external control: %s ==\n", what);
+    std::abort();
+}
+
+TDevice *AddDevice(TMap &map, int id, int type, const char *address, const char *binded)
+{
+    auto d = std::make_unique<TDevice>();
+    d->ID = id;
+    d->GroupID = type;
+    d->Name = QStringLiteral("Device %Address");
+    d->Address = QLatin1String(address);
+    d->Binded = QLatin1String(binded);
+    TDevice *added = map.Devices.Add(std::move(d));
+    map.Devices.CheckIDs();
+    return added;
+}
+
+// The same model before every input: maps the requests opened are closed
+// again, the two maps keep their sequence numbers.
+void Reset()
+{
+    TGroups &groups = GroupUnit::Groups();
+    groups.Clear();
+    const int polls[] = {2, 1, 0, 2};
+    for (int id = 1; id <= 4; ++id) {
+        auto g = std::make_unique<TGroup>();
+        g->ID = id;
+        g->Name = QStringLiteral("Type %1").arg(id);
+        g->PollMode = quint8(polls[id - 1]);
+        g->MapFile = id == 4;
+        groups.Add(std::move(g));
+    }
+    groups.NextGroupID = 5;
+
+    TMaps &maps = MapsUnit::Maps();
+    for (int i = maps.Count() - 1; i >= 0; --i) {
+        if (maps.Get(i) != g_maps[0] && maps.Get(i) != g_maps[1])
+            maps.Delete(i);
+    }
+    for (TMap *map : g_maps) {
+        map->DoNew();
+        map->UndoList.reset();
+        map->UndoPos = -1;
+    }
+    TMap &a = *g_maps[0];
+    AddDevice(a, 0, 1, "127.0.0.1", "")->Addresses.AddAddress(QStringLiteral("127.0.0.2"));
+    AddDevice(a, 1, 2, "", "0");
+    AddDevice(a, 2, 2, "", "");
+    AddDevice(a, 5, 4, "127.0.0.3", "");
+    for (TDevice *d : a.Devices) {
+        d->LinkBinded(a.Devices);
+        d->Update();
+    }
+    a.Devices.UpdateBindedStates(false);
+    AddDevice(*g_maps[1], 0, 3, "", "")->Update();
+    MapsUnit::SetCurrentMap(&a);
+}
+
+QByteArray Line(const QStringList &fields)
+{
+    return fields.join(QLatin1Char('|')).toUtf8() + '\n';
+}
+
+QByteArray Fingerprint()
+{
+    const TGroups &groups = GroupUnit::Groups();
+    QByteArray out = QByteArray::number(groups.NextGroupID) + '\n';
+    for (const TGroup *g : groups) {
+        out += Line({QString::number(g->ID), g->Name, g->MainImage, g->PingImage, QString::number(g->PollMode),
+                     g->PluginFileName(), QString::number(g->Plugin != nullptr), QString::number(g->Right),
+                     QString::number(g->MapFile), QString::number(g->Scan), QString::number(g->ShowHints)});
+    }
+    for (TMap *map : MapsUnit::Maps()) {
+        out += Line({map->FileName, QString::number(map->ChangedByAPI)});
+        out += map->SaveToText().toUtf8();
+        for (const TDevice *d : map->Devices) {
+            out += Line({QString::number(d->ID), d->StatusText, QString::number(d->Selected),
+                         QString::number(d->SuspendPing), d->Password()});
+        }
+    }
+    return out;
+}
+
+void CheckSorted()
+{
+    int last = INT_MIN;
+    bool first = true;
+    for (const TGroup *g : GroupUnit::Groups()) {
+        if (!first && g->ID <= last)
+            Abort("device types out of order or with the same ID");
+        last = g->ID;
+        first = false;
+    }
+    for (const TMap *map : MapsUnit::Maps()) {
+        first = true;
+        for (const TDevice *d : map->Devices) {
+            if (!first && d->ID <= last)
+                Abort("devices out of order or with the same ID");
+            last = d->ID;
+            first = false;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::Init();
+    SetClock(&g_clock);
+    MapHooks::SetTextMeasurer(&g_measurer);
+    for (TMap *&map : g_maps)
+        map = MapsUnit::Maps().Add(std::make_unique<TMap>());
+    if (g_maps[0]->SeqNo != 0 || g_maps[1]->SeqNo != 1)
+        Abort("the maps do not have sequence numbers 0 and 1");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Reset();
+    const QList<QByteArray> requests = fuzz::Bytes(data, size).split('\0').mid(0, 8);
+    for (const QByteArray &request : requests) {
+        if (request.isEmpty())
+            continue;
+        const int code = uchar(request.at(0)) % 100;
+        const QByteArray before = Fingerprint();
+        QString answer;
+        bool answered = false;
+        const bool ok = APIUnit::Execute(code, TextCodecUnit::DecodeText(request.mid(1)), &answer, &answered);
+        if (!ok && (answered || !answer.isEmpty()))
+            Abort("a refused request answered");
+        if (!ok && Fingerprint() != before)
+            Abort("a refused request changed the model");
+        CheckSorted();
+    }
+    return 0;
+}
