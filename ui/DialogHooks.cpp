@@ -3,15 +3,20 @@
 #include "DeviceUnit.h"
 #include "FARUnit.h"
 #include "LumchatUnit.h"
+#include "MapsServer.h"
 #include "PluginsUnit.h"
 #include "SettingsDialogs.h"
 #include "TotalCmdUnit.h"
+
+#include <QApplication>
 
 void InstallDialogHooks(bool withWindows)
 {
     DeviceUnit::SetHandOffs({TotalCmdUnit::Open, FARUnit::Open, LumchatUnit::SelectInLumchat});
     if (!withWindows)
         return;
+    // A newer master copy is offered only when no other box is open.
+    MapsServer::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
     SettingsDialogs::THooks hooks;
     hooks.Plugins = [] {
         QList<IPluginInfo *> list;

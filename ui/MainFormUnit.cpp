@@ -6,6 +6,7 @@
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
 #include "MapView.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
 #include "TrayModel.h"
@@ -353,6 +354,8 @@ void TQuorvelMainForm::TimerCheckTimer()
     }
     CountsPanel->setText(core_->StatusCountsText());
     TimePanel->setText(core_->TimeToNextCycleText());
+    // Connections that hold a maps-server lock are kept alive.
+    MapsServer::NoopAll();
     // The hints in the language chosen since the window was made.
     for (QLabel *panel : {PositionPanel, CountsPanel, TimePanel}) {
         const QString hint = Msg(panel->property(kHintKey).toString());
