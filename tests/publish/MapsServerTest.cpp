@@ -738,6 +738,9 @@ TEST_P(MapsServerAt, TwoAdministratorsShareOneMaster)
     ASSERT_TRUE(mapA->MapServer->SaveMapFile());
     mapA->MapServer->UnlockMapFile();
     const QByteArray savedByA = testutil::readBytes(homeA + QStringLiteral("/Maps/x.map"));
+    // Masters are compared by time first, at a 2-second grain: A's work ends
+    // well after B last looked, as it does between two people.
+    ASSERT_TRUE(SetFileTime(master(), QDateTime::currentDateTimeUtc().addSecs(600)));
 
     asB();
     ui.Calls.clear();

@@ -278,8 +278,12 @@ void TQuorvelMainCore::actCloseMapExecute()
     if (!CheckForSave())
         return;
     RememberPosition();
-    if (TMap *map = MapsUnit::CurrentMap())
+    if (TMap *map = MapsUnit::CurrentMap()) {
+        // A closed map holds no maps-server lock.
+        if (map->MapServer)
+            map->MapServer->UnlockMapFile();
         map->Closed = true;
+    }
     for (TMap *map : MapsUnit::Maps()) {
         if (!map->Closed) {
             SelectMap(map, false);
@@ -296,6 +300,8 @@ void TQuorvelMainCore::CloseMapOfTab(int seqNo)
         return;
     // Another unchanged map closes without being shown first.
     if (map != MapsUnit::CurrentMap() && !map->NeedSave()) {
+        if (map->MapServer)
+            map->MapServer->UnlockMapFile();
         map->Closed = true;
         UpdateMapsTabs();
         return;

@@ -85,9 +85,13 @@ TEST(FtpAddressDialog, Picture)
     const QString folder = qEnvironmentVariable("QUORVEL_SHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "QUORVEL_SHOTS is not set";
-    TFTPForm form(true);
-    form.SetAddress(QStringLiteral("ftp://publisher:secret@192.168.10.5:2121/maps/office.gif"));
-    form.show();
-    form.adjustSize();
-    ASSERT_TRUE(form.grab().save(QDir(folder).filePath(QStringLiteral("FtpAddressDialog.png"))));
+    for (bool isFile : {true, false}) {
+        TFTPForm form(isFile);
+        form.SetAddress(isFile ? QStringLiteral("ftp://publisher:secret@192.168.10.5:2121/maps/office.gif")
+                               : QStringLiteral("ftp://192.168.10.5/Maps"));
+        form.show();
+        form.adjustSize();
+        const QString name = isFile ? QStringLiteral("FtpAddressDialog.png") : QStringLiteral("FtpAddressDialogDir.png");
+        ASSERT_TRUE(form.grab().save(QDir(folder).filePath(name)));
+    }
 }
