@@ -93,23 +93,24 @@ QString missingFolder(const QString &remote)
     return QStringLiteral("directory '") + QFileInfo(remote).path() + QStringLiteral("' does not exist");
 }
 
-// The check itself, on its own thread: files and the network only.
-TMapServer::TCheckResult runCheck(int seqNo, const QString &fileName, const MapsServer::TMapsServerSettings &settings)
+// The check itself, on its own thread: files and the network only. The
+// names were worked out on the main thread, which owns the program folder.
+TMapServer::TCheckResult runCheck(int seqNo, const QString &local, const QString &remote, const QString &name,
+                                  const QString &updateLocation)
 {
     TMapServer::TCheckResult r;
     r.SeqNo = seqNo;
-    QThread::msleep(50 + QRandomGenerator::global()->bounded(100));
-    QString remote;
-    if (!GetLocalAndRemoteMap(settings, fileName, r.Local, remote, true, r.Name))
-        return r;
+    r.Local = local;
+    r.Name = name;
     r.File = remote;
+    QThread::msleep(50 + QRandomGenerator::global()->bounded(100));
     const QDateTime localTime = LocalFileTime(r.Local);
     QByteArray localText;
     TMyFile master;
 
     if (IsFTPPath(remote)) {
-        if (!validFTPAddress(settings.Update)) {
-            r.Error = invalidAddress(settings.Update);
+        if (!validFTPAddress(updateLocation)) {
+            r.Error = invalidAddress(updateLocation);
             return r;
         }
         if (!master.Open(remote, MyFile::ModeRead)) {
@@ -338,10 +339,9 @@ void TMapServer::CheckMapForUpdate()
     ++updateThreads_;
     ++g_running;
     const int seqNo = map_.SeqNo;
-    const QString fileName = map_.FileName;
-    const MapsServer::TMapsServerSettings settings = MapsServer::Settings();
-    QThread *thread = QThread::create([seqNo, fileName, settings] {
-        const TMapServer::TCheckResult r = runCheck(seqNo, fileName, settings);
+    const QString update = MapsServer::Settings().Update;
+    QThread *thread = QThread::create([seqNo, local, remote, name, update] {
+        const TMapServer::TCheckResult r = runCheck(seqNo, local, remote, name, update);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [r] {

@@ -4,6 +4,7 @@
 #include "FARUnit.h"
 #include "LumchatUnit.h"
 #include "MapsServer.h"
+#include "MapsServerLoginDialog.h"
 #include "PluginsUnit.h"
 #include "SettingsDialogs.h"
 #include "TotalCmdUnit.h"
@@ -17,6 +18,9 @@ void InstallDialogHooks(bool withWindows)
         return;
     // A newer master copy is offered only when no other box is open.
     MapsServer::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
+    MapsServer::SetAskLogin([](QString &user, QString &password) {
+        return MapsServerLoginDialog::AskLogin(user, password, QApplication::activeWindow());
+    });
     SettingsDialogs::THooks hooks;
     hooks.Plugins = [] {
         QList<IPluginInfo *> list;
