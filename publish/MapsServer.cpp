@@ -342,6 +342,9 @@ void TMapServer::CheckMapForUpdate()
     const QString update = MapsServer::Settings().Update;
     QThread *thread = QThread::create([seqNo, local, remote, name, update] {
         const TMapServer::TCheckResult r = runCheck(seqNo, local, remote, name, update);
+        // The program going down waits for nobody's answer.
+        if (IsClosing())
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [r] {
