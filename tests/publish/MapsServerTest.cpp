@@ -665,6 +665,43 @@ TEST_F(MapsServerTest, SilentServerTimesOutWithThePasswordMasked)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+// A newer master is offered only once no other box is open; until then the
+// check counts as running, so a lock waits for the answer.
+TEST_F(MapsServerTest, OfferWaitsWhileAnotherBoxIsOpen)
+{
+    useMasters(TWhere::Folder);
+    put(master(), kMapV2, kT0);
+    put(local(), kMapV1, kT0.addSecs(-60));
+    bool boxOpen = true;
+    MapsServer::SetModalCheck([&] { return boxOpen; });
+    TMap *map = open(QStringLiteral("Maps\\x.map"));
+    map->MapServer->CheckMapForUpdate();
+    EXPECT_FALSE(MapsServer::WaitForChecks(700));
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_EQ(server(map).UpdateThreads(), 1);
+    boxOpen = false;
+    ui.Answers = {false};
+    EXPECT_TRUE(MapsServer::WaitForChecks(30000));
+    EXPECT_EQ(questions().size(), 1);
+    EXPECT_EQ(server(map).UpdateThreads(), 0);
+    MapsServer::SetModalCheck({});
+}
+
+// Names are sent as they are: blanks and letters beyond ASCII.
+TEST_F(MapsServerTest, MapNamesWithBlanksAndAccentsOverFTP)
+{
+    useMasters(TWhere::FTP);
+    const QString name = QStringLiteral("Büro 2");
+    put(master(name), kMapV1, kT0);
+    put(local(name), kMapV1, kT0);
+    TMap *map = open(QStringLiteral("Maps\\Büro 2.map"));
+    ASSERT_TRUE(map->MapServer->LockMapFile()) << ui.Calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(testutil::readBytes(master(name)), kMapV1 + kLockOfA);
+    map->MapServer->UnlockMapFile();
+    EXPECT_FALSE(ReadLockInfo(testutil::readBytes(master(name))).Locked);
+    EXPECT_EQ(QDir(masterDir).entryList(QDir::Files), QStringList{QStringLiteral("Büro 2.map")});
+}
+
 TEST_F(MapsServerTest, UpdateCommandSaysWhenTheMapIsTheLatest)
 {
     useMasters(TWhere::Folder);
