@@ -693,6 +693,64 @@ bool TMyFile::Truncate()
     return pos >= 0 && ftruncate(handle_, pos) == 0;
 }
 
+bool TMyFile::GetRemoteTime(QDateTime &time)
+{
+    time = QDateTime();
+    missing_ = false;
+    if (!ftp_ || ftp_->fileUrl.isEmpty())
+        return false;
+    ftp_->errorBuffer[0] = 0;
+    CURL *c = ftp_->curl;
+    // MDTM and SIZE only: the body is not fetched.
+    curl_easy_setopt(c, CURLOPT_URL, ftp_->fileUrl.constData());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_FILETIME, 0L);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
+    if (rc != CURLE_OK) {
+        SetFTPError(kReadPrefix, rc);
+        return false;
+    }
+    curl_off_t seconds = -1;
+    if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &seconds) == CURLE_OK && seconds >= 0)
+        time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::UTC);
+    return true;
+}
+
+bool TMyFile::Noop(int timeoutSeconds)
+{
+    if (!ftp_ || !IsConnected())
+        return false;
+    ftp_->errorBuffer[0] = 0;
+    CURL *c = ftp_->curl;
+    struct curl_slist *noop = curl_slist_append(nullptr, "NOOP");
+    curl_easy_setopt(c, CURLOPT_URL, ftp_->dirUrl.constData());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_QUOTE, noop);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
+    curl_slist_free_all(noop);
+    if (rc != CURLE_OK) {
+        SetFTPError(kConnectPrefix, rc);
+        return false;
+    }
+    return true;
+}
+
+bool TMyFile::IsConnected() const
+{
+    if (!ftp_)
+        return false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    return curl_easy_getinfo(ftp_->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
+}
+
 QString TMyFile::ErrorText() const
 {
     return errorText_;

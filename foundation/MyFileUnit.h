@@ -118,6 +118,16 @@ public:
     // Ends the file at the current position.
     bool Truncate();
 
+    // FTP only: the modification time the server reports for the file (UTC),
+    // invalid when it reports none. False when the file could not be asked
+    // about; LastErrorWasMissing then tells a missing file.
+    bool GetRemoteTime(QDateTime &time);
+    // FTP only: a NOOP on the held log-in, waiting at most timeoutSeconds.
+    // False when the connection is gone or the server did not answer.
+    bool Noop(int timeoutSeconds);
+    // FTP only: the log-in's control connection is still open.
+    bool IsConnected() const;
+
     // Text of the last FTP failure, password masked; empty after Close.
     QString ErrorText() const;
     // True when the last failed Open or ReadAll found no such file.

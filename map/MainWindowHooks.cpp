@@ -7,6 +7,7 @@ ITextMeasurer *measurer = nullptr;
 MapHooks::TResolveHook resolveHook;
 MapHooks::TCompareAddressesHook g_compareHook;
 MapHooks::TLinkNotificationsHook g_linkNotificationsHook;
+MapHooks::TMapServerFactory g_mapServerFactory;
 
 } // namespace
 
@@ -52,6 +53,13 @@ void LinkNotifications()
 {
     if (g_linkNotificationsHook)
         g_linkNotificationsHook();
+}
+
+void SetMapServerFactory(TMapServerFactory factory) { g_mapServerFactory = std::move(factory); }
+
+std::unique_ptr<IMapServerClient> MakeMapServer(TMap &map)
+{
+    return g_mapServerFactory ? g_mapServerFactory(map) : nullptr;
 }
 
 } // namespace MapHooks

@@ -9,8 +9,32 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TDevice;
+class TMap;
+
+// The maps-server client of one map (master copies, the edit lock and the
+// write-through of saves), made by the publishing unit for every map and
+// owned by it. Without a factory a map has none and edits freely.
+class IMapServerClient {
+public:
+    virtual ~IMapServerClient() = default;
+    // Looks for a newer master copy in the background; the answer comes later.
+    virtual void CheckMapForUpdate() = 0;
+    // True when editing may start (the master is locked, or none takes part).
+    virtual bool LockMapFile() = 0;
+    // After each successful save: true when nothing had to be written or the
+    // master copy took the map.
+    virtual bool SaveMapFile() = 0;
+    virtual void UnlockMapFile() = 0;
+    // The user's command: check now and offer a newer master copy.
+    virtual void UpdateTheMap() = 0;
+    // From the main window's status timer: keeps a held connection alive.
+    virtual void Noop() = 0;
+    // The map takes part: a master copy may exist for it.
+    virtual bool HasMaster() const = 0;
+};
 
 // The single main window, as the model sees it.
 class IMainWindow {
@@ -70,5 +94,10 @@ bool CompareAddresses(const QString &a, const QString &b);
 using TLinkNotificationsHook = std::function<void()>;
 void SetLinkNotificationsHook(TLinkNotificationsHook hook);
 void LinkNotifications();
+
+// Makes the maps-server client of a new map; nullptr removes the factory.
+using TMapServerFactory = std::function<std::unique_ptr<IMapServerClient>(TMap &map)>;
+void SetMapServerFactory(TMapServerFactory factory);
+std::unique_ptr<IMapServerClient> MakeMapServer(TMap &map);
 
 } // namespace MapHooks

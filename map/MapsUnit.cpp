@@ -66,10 +66,13 @@ TMap::TMap() : SeqNo(mapCounter++), Devices(this)
 {
     Appearance.Assign(AppearanceUnit::DefaultAppearance());
     DoNew();
+    MapServer = MapHooks::MakeMapServer(*this);
 }
 
 TMap::~TMap()
 {
+    // The client still knows its map while it lets go of the master.
+    MapServer.reset();
     if (currentMap == this)
         currentMap = nullptr;
 }
@@ -112,8 +115,10 @@ void TMap::SetFileName(const QString &name)
 
 void TMap::Load(const QString &fileName, bool reportErrors)
 {
+    // Reload passes the map's own FileName, which DoNew resets.
+    const QString name = fileName;
     DoNew();
-    SetFileName(fileName);
+    SetFileName(name);
     Loaded = true;
 
     TMyIniFile ini(FileName);

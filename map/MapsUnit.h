@@ -7,6 +7,7 @@
 #include "DeviceUnit.h"
 #include "GrLabelUnit.h"
 #include "LineUnit.h"
+#include "MainWindowHooks.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,6 +46,9 @@ public:
     // that shows the present state, -1 before the first.
     std::unique_ptr<TUndoList> UndoList;
     int UndoPos = -1;
+    // Master copy, update check and edit lock of this map; none while no
+    // maps-server client factory is installed.
+    std::unique_ptr<IMapServerClient> MapServer;
 
     // The map differs from its first snapshot (the state on disk). These
     // two live with the undo history, in UndoRedoUnit.

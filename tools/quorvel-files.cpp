@@ -17,6 +17,7 @@
 #include "Config.h"
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "MyIniFileUnit.h"
 #include "StatusUnit.h"
@@ -128,6 +129,8 @@ int main(int argc, char **argv)
     SetProgramFolder(*home);
     // Default names of new records come from the built-in English texts.
     LanguageUnit::Init();
+    // The settings file holds the maps-server section, as the program writes it.
+    MapsServer::InstallSettingsHandler();
 
     TFixedClock clock;
     if (now) {

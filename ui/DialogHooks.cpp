@@ -4,6 +4,8 @@
 #include "FARUnit.h"
 #include "LumchatUnit.h"
 #include "MainCore.h"
+#include "MapsServer.h"
+#include "MapsServerLoginDialog.h"
 #include "NotifyDialogsUnit.h"
 #include "PluginsUnit.h"
 #include "SettingsDialogs.h"
@@ -23,6 +25,11 @@ void InstallDialogHooks(bool withWindows)
         return;
     // The sound thread asks for it; the desktop's beep belongs to the main thread.
     WaveSound::SetBeepFallback([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }); });
+    // A newer master copy is offered only when no other box is open.
+    MapsServer::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
+    MapsServer::SetAskLogin([](QString &user, QString &password) {
+        return MapsServerLoginDialog::AskLogin(user, password, QApplication::activeWindow());
+    });
     NotifyDialogs::Install([](TDevice *device) {
         if (auto *core = dynamic_cast<TQuorvelMainCore *>(MapHooks::MainWindow()))
             core->ShowAppMainForm();

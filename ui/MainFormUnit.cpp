@@ -12,6 +12,7 @@
 #include "LockUnit.h"
 #include "MainActions.h"
 #include "MapView.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
@@ -511,6 +512,8 @@ void TQuorvelMainForm::TimerCheckTimer()
     }
     CountsPanel->setText(core_->StatusCountsText());
     TimePanel->setText(core_->TimeToNextCycleText());
+    // Connections that hold a maps-server lock are kept alive.
+    MapsServer::NoopAll();
     // The hints in the language chosen since the window was made.
     for (QLabel *panel : {PositionPanel, CountsPanel, TimePanel}) {
         const QString hint = Msg(panel->property(kHintKey).toString());

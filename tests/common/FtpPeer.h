@@ -1,7 +1,7 @@
 #pragma once
 // The FTP peer of the tests (peers/ftp_server.py) on 127.0.0.1 and a free
 // port: one user with full rights on a private folder, stopped with the
-// object.
+// object. With a log file, every command and reply is written there.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -10,12 +10,14 @@ namespace testutil {
 
 class TFtpPeer {
 public:
-    TFtpPeer(const QString &user, const QString &password)
+    TFtpPeer(const QString &user, const QString &password, const QString &logFile = QString())
     {
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(QUORVEL_PEERS) + QStringLiteral("/ftp_server.py"), QStringLiteral("--root"),
-                       root_.path(), QStringLiteral("--user"), user, QStringLiteral("--password"), password});
+        QStringList args{QStringLiteral(QUORVEL_PEERS) + QStringLiteral("/ftp_server.py"), QStringLiteral("--root"),
+                         root_.path(), QStringLiteral("--user"), user, QStringLiteral("--password"), password};
+        if (!logFile.isEmpty())
+            args << QStringLiteral("--log") << logFile;
+        server_.start(QStringLiteral("/usr/bin/python3"), args);
         if (!server_.waitForStarted(10000))
             return;
         while (!server_.canReadLine()) {

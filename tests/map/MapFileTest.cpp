@@ -99,6 +99,19 @@ TEST_F(MapFileTest, RichMapRoundTripsByteForByte)
     EXPECT_EQ(map.Author, QStringLiteral("Jörg Müller"));
 }
 
+// Reload reads the map's own file again, not the name a new map starts with.
+TEST_F(MapFileTest, ReloadReadsTheMapsOwnFileAgain)
+{
+    put("Maps/r.map", readBytes(fixture("map/rich.map")));
+    TMap map;
+    map.Load(QStringLiteral("Maps/r.map"), true);
+    map.Devices.FindByID(7)->Name = QStringLiteral("changed in memory");
+    map.Reload(true);
+    EXPECT_EQ(map.FileName, QStringLiteral("Maps\\r.map"));
+    ASSERT_EQ(map.Devices.Count(), 3);
+    EXPECT_NE(map.Devices.FindByID(7)->Name, QStringLiteral("changed in memory"));
+}
+
 TEST_F(MapFileTest, BlanksEndingEditedTextsAreNotWritten)
 {
     // Reading a map drops blanks at the end of a value, so the file never

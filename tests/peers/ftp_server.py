@@ -20,7 +20,8 @@ def main():
     args = parser.parse_args()
 
     if args.log:
-        logging.basicConfig(filename=args.log, level=logging.INFO)
+        # Every command and reply, so that tests can assert what was sent.
+        logging.basicConfig(filename=args.log, level=logging.DEBUG)
     else:
         logging.basicConfig(level=logging.WARNING)
 

@@ -6,6 +6,7 @@
 #include "GroupUnit.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
@@ -41,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        Config::SetMapsServerHook({});
         Config::Destroy();
         SetProgramFolder(oldFolder);
     }
@@ -90,6 +92,8 @@ QString savedSection(const QString &fileText, const QString &section)
 
 TEST_F(ConfigTest, FreshInstallSavesTheStandardFileOwnerOnly)
 {
+    // As the program runs: the maps server's section has its handler.
+    MapsServer::InstallSettingsHandler();
     EXPECT_TRUE(Config::Init());
     EXPECT_FALSE(Config::VersionChanged());
     EXPECT_EQ(GroupUnit::Groups().Count(), 37);

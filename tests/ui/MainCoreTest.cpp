@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "InventoryAccess.h"
 #include "MainCore.h"
+#include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
@@ -285,6 +286,42 @@ TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)
     EXPECT_FALSE(IsClosing());
     core.actExitExecute();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+// With a maps server in upload mode a map opens for viewing; edit mode starts
+// only with its master locked, leaving it unlocks, and so does the close.
+TEST_F(MainCoreTest, EditModeHoldsTheMapsServerLockUntilTheClose)
+{
+    const QString masters = box_.home() + QStringLiteral("/masters");
+    ASSERT_TRUE(QDir().mkpath(masters));
+    const QString master = masters + QStringLiteral("/x.map");
+    const QByteArray map = "[MapInfo]\r\n Author=Ann\r\n ModificationTime=2024-05-06 07:08:09\r\n";
+    box_.write(QStringLiteral("Maps/x.map"), map);
+    ASSERT_TRUE(testutil::writeBytes(master, map));
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\x.map\r\n[MapsServer]\r\n Type=Upload\r\n"
+                                              " Update=" + masters.toUtf8() +
+                                              "\r\n Upload=" + masters.toUtf8() + "\r\n");
+    const auto locked = [&] { return MapsServerUtils::ReadLockInfo(testutil::readBytes(master)).Locked; };
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    TMap *current = MapsUnit::CurrentMap();
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->EditMode);
+    core.actViewEditModeExecute();
+    EXPECT_TRUE(current->EditMode);
+    EXPECT_TRUE(locked());
+    core.actViewEditModeExecute();
+    EXPECT_FALSE(current->EditMode);
+    EXPECT_FALSE(locked());
+    core.actViewEditModeExecute();
+    ASSERT_TRUE(locked());
+    core.actExitExecute();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_FALSE(locked());
+    // The map itself is what it was.
+    EXPECT_EQ(MapsServerUtils::RemoveModifierInfo(testutil::readBytes(master)), map);
 }
 
 // The inventory access server comes up with the units when "Accept" is on

@@ -16,6 +16,7 @@
 #include "InventoryStore.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "PluginsUnit.h"
 #include "ProductUnit.h"
@@ -86,6 +87,15 @@ bool TQuorvelMainCore::FormCreate()
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
+    // Every map gets its maps-server client; the settings hold its section.
+    MapsServer::Install();
+    // An updated map is shown again as a map opened anew.
+    MapsServer::SetReloadMap([this](TMap &map) {
+        if (&map == MapsUnit::CurrentMap())
+            Load(map.FileName, true);
+        else
+            map.Reload(true);
+    });
     // An unreadable file leaves the defaults in force and is reported; the
     // settings unit then refuses to write over it at close.
     Config::Init();
@@ -143,6 +153,7 @@ bool TQuorvelMainCore::FormCreate()
         const int at = MapsHistoryUnit::MapsHistory().FindByFileName(map->FileName);
         view_->MapSwitched(at >= 0 ? MapsHistoryUnit::MapsHistory().Get(at)->Pos : QPoint());
         UpdateMapsTabs();
+        CheckForUpdateOnce(*map, false);
         view_->ShowViewEditMode(map->EditMode);
     }
     // The first map is on screen: its first cycle starts at once.
@@ -244,6 +255,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
     NotificationUnit::Destroy();
     MapsUnit::Destroy();
+    MapsServer::Uninstall();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
     SetExecuteHooks({}, {});

@@ -97,8 +97,12 @@ public:
     void TabChanged(int seqNo);
     // True when the current map may be left (saved, or its changes given up).
     bool CheckForSave();
-    // The same for every open map, at the program's close.
+    // The same for every open map, at the program's close; then every
+    // maps-server lock is released.
     bool CheckAllToClose();
+    // A map made current for the first time (or reloaded) looks for a newer
+    // master copy on the maps server.
+    void CheckForUpdateOnce(TMap &map, bool reload);
     void actViewEditModeExecute();
     // The open maps' tabs: by caption, letter case ignored.
     QList<TMapTab> MapTabs() const;

@@ -8,6 +8,7 @@
 #include "FmtUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "NotificationUnit.h"
 #include "RecentUnit.h"
@@ -128,6 +129,7 @@ void TQuorvelMainCore::SelectMap(TMap *map, bool reload)
         UndoRedoUnit::Clear();
     UpdateMapsTabs();
     view_->RepaintDeviceWindow();
+    CheckForUpdateOnce(*map, reload);
     view_->ShowViewEditMode(map->EditMode);
     // The map now on screen is probed at once.
     if (changed || reload)
@@ -175,7 +177,17 @@ bool TQuorvelMainCore::CheckAllToClose()
         if (!CheckForSave())
             return false;
     }
+    // Maps behind a refusal above keep their locks; here every one goes.
+    MapsServer::UnlockAll();
     return true;
+}
+
+void TQuorvelMainCore::CheckForUpdateOnce(TMap &map, bool reload)
+{
+    if ((map.UpdateChecked && !reload) || !map.MapServer)
+        return;
+    map.UpdateChecked = true;
+    map.MapServer->CheckMapForUpdate();
 }
 
 bool TQuorvelMainCore::Save()
@@ -195,7 +207,8 @@ bool TQuorvelMainCore::Save()
     RegisterFile(*map);
     UndoRedoUnit::Clear();
     UpdateMapsTabs();
-    return true;
+    // The master copy on the maps server takes every save while locked.
+    return !map->MapServer || map->MapServer->SaveMapFile();
 }
 
 bool TQuorvelMainCore::SaveAs()
@@ -265,8 +278,12 @@ void TQuorvelMainCore::actCloseMapExecute()
     if (!CheckForSave())
         return;
     RememberPosition();
-    if (TMap *map = MapsUnit::CurrentMap())
+    if (TMap *map = MapsUnit::CurrentMap()) {
+        // A closed map holds no maps-server lock.
+        if (map->MapServer)
+            map->MapServer->UnlockMapFile();
         map->Closed = true;
+    }
     for (TMap *map : MapsUnit::Maps()) {
         if (!map->Closed) {
             SelectMap(map, false);
@@ -283,6 +300,8 @@ void TQuorvelMainCore::CloseMapOfTab(int seqNo)
         return;
     // Another unchanged map closes without being shown first.
     if (map != MapsUnit::CurrentMap() && !map->NeedSave()) {
+        if (map->MapServer)
+            map->MapServer->UnlockMapFile();
         map->Closed = true;
         UpdateMapsTabs();
         return;
@@ -307,9 +326,16 @@ void TQuorvelMainCore::actViewEditModeExecute()
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return;
-    // Leaving edit mode keeps no unsaved edit behind.
-    if (map->EditMode && !CheckForSave())
+    // Leaving edit mode keeps no unsaved edit behind and lets the master go;
+    // edit mode starts only with the master locked for us.
+    if (map->EditMode) {
+        if (!CheckForSave())
+            return;
+        if (map->MapServer)
+            map->MapServer->UnlockMapFile();
+    } else if (map->MapServer && !map->MapServer->LockMapFile()) {
         return;
+    }
     map->EditMode = !map->EditMode;
     view_->ShowViewEditMode(map->EditMode);
     UpdateMapsTabs();
