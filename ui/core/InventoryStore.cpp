@@ -5,6 +5,7 @@
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
+#include "TextExportUnit.h"
 
 #include <cstdio>
 
@@ -16,6 +17,11 @@ void Start()
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
     InventoryConfigUnit::Init(InventoryConfigUnit::LocalHostName());
+    // The web site follows each received inventory when the settings ask
+    // for it; a new computer rewrites its index pages too.
+    InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
+        TextExportUnit::ExportToWebSite(folder, isNew, &record);
+    });
     InventoryReceiveUnit::SetReceivedTextHandler([](const QString &text, const QString &peer) {
         if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
             std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
@@ -26,6 +32,7 @@ void Start()
 void Stop()
 {
     InventoryReceiveUnit::SetReceivedTextHandler({});
+    InventoryMergeUnit::SetWebSiteExporter({});
     InventoryMergeUnit::StopSending();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();
