@@ -444,8 +444,11 @@ bool GenerateComputerReport(TInventoryData &data, const QString &templatePath, b
 
 QStringList ComputerReportTemplates()
 {
+    // The templates of other pages; "Events" is the notification log's, which
+    // shares the folder and is no computer report.
     static const QStringList listTemplates = {QStringLiteral("Report"), QStringLiteral("List"),
-                                              QStringLiteral("Index"), QStringLiteral("Computers")};
+                                              QStringLiteral("Index"), QStringLiteral("Computers"),
+                                              QStringLiteral("Events")};
     QStringList names;
     const QDir dir(templatesFolder());
     for (const QFileInfo &fi : dir.entryInfoList(QDir::Files, QDir::Name)) {

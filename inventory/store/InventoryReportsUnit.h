@@ -95,7 +95,8 @@ void GenerateMiscReport(int kind, const QString &reportName);
 bool GenerateComputerReport(TInventoryData &data, const QString &templatePath, bool useWord, QString &text,
                             bool noShow);
 // The templates the computer-report menu offers: "Templates/*.htm" and
-// "*.ott" without the list templates (Report, List, Index, Computers),
+// "*.ott" without the templates of other pages (Report, List, Index,
+// Computers, and Events of the notification log),
 // sorted ignoring letter case; names relative to the program folder.
 QStringList ComputerReportTemplates();
 // True for a template of ComputerReportTemplates that makes a document.

@@ -244,6 +244,7 @@ TEST_F(InventoryReportsTest, TheComputerReportMenuListsComputerTemplatesOnly)
     ASSERT_TRUE(putFile(QStringLiteral("Templates/b sheet.ott"), "x"));
     ASSERT_TRUE(putFile(QStringLiteral("Templates/A.htm"), "x"));
     ASSERT_TRUE(putFile(QStringLiteral("Templates/notes.txt"), "x"));
+    ASSERT_TRUE(putFile(QStringLiteral("Templates/Events.htm"), "x"));
     EXPECT_EQ(ComputerReportTemplates(),
               (QStringList{QStringLiteral("Templates/A.htm"), QStringLiteral("Templates/b sheet.ott"),
                            QStringLiteral("Templates/Card.htm"), QStringLiteral("Templates/Computer.htm")}));
