@@ -28,21 +28,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString spaceText(quint64 bytes)
-{
-    return FormatGB(qint64(bytes)) + QLatin1Char(' ') + Msg(QStringLiteral("Gb"));
-}
-
-// The system's short date and long time.
-QString nowText() { return FormatDateTimeQuoted(true, QStringLiteral("c"), Now()); }
+QString nowText() { return DateTimeText(Now()); }
 
 bool lessIgnoringCase(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
-
-QString departmentOf(const QString &hostName)
-{
-    const TDepartment *d = InventoryConfigUnit::Departments().FindByHostName(hostName);
-    return d ? d->Name : QString();
-}
 
 void appendLine(QString &s, const QString &t)
 {
@@ -77,7 +65,7 @@ QString performanceLines(const TInventory &inv)
             appendHtmlLine(s, QStringLiteral("Memory"), d->Devices.first());
     }
     if (inv.GetDiskTotal() > 0)
-        appendHtmlLine(s, QStringLiteral("Space"), spaceText(inv.GetDiskTotal()));
+        appendHtmlLine(s, QStringLiteral("Space"), SpaceText(inv.GetDiskTotal()));
     return s;
 }
 
@@ -106,8 +94,8 @@ QString miscValue(int kind, const TInventoryData &data)
     case mkIPAddresses: return HtmlValue(inv.IPAddresses);
     case mkMACAddresses: return HtmlValue(inv.MACAddresses);
     case mkDisplaySettings: return HtmlValue(data.GetDisplaySettingsAsStr());
-    case mkTotalSpace: return HtmlValue(spaceText(inv.GetDiskTotal()));
-    case mkFreeSpace: return HtmlValue(spaceText(inv.GetDiskFree()));
+    case mkTotalSpace: return HtmlValue(SpaceText(inv.GetDiskTotal()));
+    case mkFreeSpace: return HtmlValue(SpaceText(inv.GetDiskFree()));
     case mkPerformance: return performanceLines(inv);
     case mkGeneral: return generalLines(inv);
     default: return QString();
@@ -173,6 +161,21 @@ QString templatesFolder() { return ExpandProgramDir(QStringLiteral("Templates"))
 QString reportTemplatePath(const char *name) { return QStringLiteral("Templates/") + QLatin1String(name); }
 
 } // namespace
+
+// -------------------------------------------------------------- shared texts
+
+QString SpaceText(quint64 bytes) { return FormatGB(qint64(bytes)) + QLatin1Char(' ') + Msg(QStringLiteral("Gb")); }
+
+QString DepartmentOf(const QString &hostName)
+{
+    const TDepartment *d = InventoryConfigUnit::Departments().FindByHostName(hostName);
+    return d ? d->Name : QString();
+}
+
+QString DateTimeText(const QDateTime &time)
+{
+    return time.isValid() ? FormatDateTimeQuoted(true, QStringLiteral("c"), time) : QString();
+}
 
 // ------------------------------------------------------------------ builders
 
@@ -262,26 +265,16 @@ bool BuildMiscReport(int kind, const QString &reportName, QString &text)
     QString tpl;
     if (!ReportTemplateUnit::ReadTemplate(name, tpl))
         return false;
-    const auto missing = [&](const QString &marker) {
-        ShowInventoryError(Fmt(Msg(QStringLiteral("UnableToParse")), DisplayFileName(name), marker));
-        return false;
-    };
-    const QString itemBegin = QStringLiteral("<!--ITEM_BEGIN-->");
-    const QString itemEnd = QStringLiteral("<!--ITEM_END-->");
     const QString insertHere = QStringLiteral("<!--INSERT_HERE-->");
-    const qsizetype b = tpl.indexOf(itemBegin);
-    if (b < 0)
-        return missing(itemBegin);
-    const qsizetype e = tpl.indexOf(itemEnd);
-    if (e < 0)
-        return missing(itemEnd);
-    const qsizetype from = b + itemBegin.size();
-    const QString item = e > from ? tpl.mid(from, e - from) : QString();
-    tpl = tpl.left(b) + tpl.mid(e + itemEnd.size());
+    QString before, item, after, missing;
+    if (!ReportTemplateUnit::CutBlock(tpl, QStringLiteral("<!--ITEM_BEGIN-->"), QStringLiteral("<!--ITEM_END-->"), before,
+                                      item, after, &missing))
+        return ReportTemplateUnit::ReportMissingMarker(name, missing);
+    tpl = before + after;
     ReplaceAll(tpl, QStringLiteral("%REPORT_NAME%"), HtmlValue(reportName));
     ReplaceAll(tpl, QStringLiteral("%DATE%"), HtmlValue(nowText()));
     if (!tpl.contains(insertHere))
-        return missing(insertHere);
+        return ReportTemplateUnit::ReportMissingMarker(name, insertHere);
 
     QString body;
     for (TInventoryData *data : InventoryDataUnit::InventoryDatas()) {
@@ -311,7 +304,7 @@ std::vector<TReportField> ComputerReportFields(const TInventoryData &data, bool 
     for (const TICPValues *user : data.Users)
         appendLine(users, user->Name);
     add("USER", users);
-    add("DEPARTMENT", departmentOf(data.HostName()));
+    add("DEPARTMENT", DepartmentOf(data.HostName()));
     add("HOST_NAME", data.HostName());
     add("USER_NAME", inv.UserName);
     add("COLLECTION_TIME", data.GetUpdatingTimeToDisplay());
@@ -324,8 +317,8 @@ std::vector<TReportField> ComputerReportFields(const TInventoryData &data, bool 
     add("WINDOWS_SP", inv.WindowsSP);
     add("IP_ADDRESSES", inv.IPAddresses);
     add("MAC_ADDRESSES", inv.MACAddresses);
-    add("TOTAL_SPACE", spaceText(inv.GetDiskTotal()));
-    add("FREE_SPACE", spaceText(inv.GetDiskFree()));
+    add("TOTAL_SPACE", SpaceText(inv.GetDiskTotal()));
+    add("FREE_SPACE", SpaceText(inv.GetDiskFree()));
     add("DISPLAY_SETTINGS", data.GetDisplaySettingsAsStr());
     return fields;
 }

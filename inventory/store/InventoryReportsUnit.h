@@ -9,6 +9,7 @@
 //
 // The grouped and one-value reports take the records marked InReport, in
 // the order of the store's list. Everything here belongs to the main thread.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -74,6 +75,15 @@ std::vector<THardwareRow> ComputerReportHardware(const TInventoryData &data);
 QStringList ComputerReportSoftware(const TInventoryData &data);
 // The computer report from an HTML template.
 bool BuildComputerReport(const TInventoryData &data, const QString &templatePath, QString &text);
+
+// ------------------------------------------------------------ shared texts
+
+// "<n.nn> Gb".
+QString SpaceText(quint64 bytes);
+// The name of the department that lists the host; empty when none.
+QString DepartmentOf(const QString &hostName);
+// The system's short date and long time; empty for an unknown time.
+QString DateTimeText(const QDateTime &time);
 
 // ----------------------------------------------------------------- entries
 

@@ -22,17 +22,6 @@ const QString kItemEnd = QStringLiteral("<!--ITEM_END-->");
 const QString kSubItemBegin = QStringLiteral("<!--SUBITEM_BEGIN-->");
 const QString kSubItemEnd = QStringLiteral("<!--SUBITEM_END-->");
 
-// The text between two markers, before the first and after the second. An
-// end marker in front of the begin marker leaves nothing between them.
-void cutAt(const QString &text, qsizetype b, const QString &begin, qsizetype e, const QString &end, QString &before,
-           QString &between, QString &after)
-{
-    before = text.left(b);
-    const qsizetype from = b + begin.size();
-    between = e > from ? text.mid(from, e - from) : QString();
-    after = text.mid(e + end.size());
-}
-
 } // namespace
 
 QString EncodingLine()
@@ -64,31 +53,41 @@ bool ReadTemplate(const QString &name, QString &text)
     return true;
 }
 
+bool CutBlock(const QString &text, const QString &begin, const QString &end, QString &before, QString &between,
+              QString &after, QString *missing)
+{
+    const qsizetype b = text.indexOf(begin);
+    const qsizetype e = b < 0 ? -1 : text.indexOf(end);
+    if (b < 0 || e < 0) {
+        if (missing)
+            *missing = b < 0 ? begin : end;
+        return false;
+    }
+    before = text.left(b);
+    const qsizetype from = b + begin.size();
+    between = e > from ? text.mid(from, e - from) : QString();
+    after = text.mid(e + end.size());
+    return true;
+}
+
+bool ReportMissingMarker(const QString &name, const QString &marker)
+{
+    ShowInventoryError(Fmt(Msg(QStringLiteral("UnableToParse")), DisplayFileName(name), marker));
+    return false;
+}
+
 bool ParseTemplate(const QString &name, TTemplateParts &parts)
 {
     parts = {};
     QString text;
     if (!ReadTemplate(name, text))
         return false;
-    const auto missing = [&](const QString &marker) {
-        ShowInventoryError(Fmt(Msg(QStringLiteral("UnableToParse")), DisplayFileName(name), marker));
-        return false;
-    };
-    const qsizetype b1 = text.indexOf(kItemBegin);
-    if (b1 < 0)
-        return missing(kItemBegin);
-    const qsizetype e1 = text.indexOf(kItemEnd);
-    if (e1 < 0)
-        return missing(kItemEnd);
-    QString item;
-    cutAt(text, b1, kItemBegin, e1, kItemEnd, parts.Header, item, parts.Footer);
-    const qsizetype b2 = item.indexOf(kSubItemBegin);
-    if (b2 < 0)
-        return missing(kSubItemBegin);
-    const qsizetype e2 = item.indexOf(kSubItemEnd);
-    if (e2 < 0)
-        return missing(kSubItemEnd);
-    cutAt(item, b2, kSubItemBegin, e2, kSubItemEnd, parts.ItemHead, parts.SubItem, parts.ItemTail);
+    QString item, missing;
+    if (!CutBlock(text, kItemBegin, kItemEnd, parts.Header, item, parts.Footer, &missing)
+        || !CutBlock(item, kSubItemBegin, kSubItemEnd, parts.ItemHead, parts.SubItem, parts.ItemTail, &missing)) {
+        parts = {};
+        return ReportMissingMarker(name, missing);
+    }
     return true;
 }
 

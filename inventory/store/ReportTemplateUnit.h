@@ -21,6 +21,16 @@ QString EncodingLine();
 // when it cannot be read.
 bool ReadTemplate(const QString &name, QString &text);
 
+// The text before the first begin marker, between it and the first end
+// marker (empty when the end marker stands in front), and after the end
+// marker; the markers are dropped. False, with the first marker missing in
+// *missing, when one is not there.
+bool CutBlock(const QString &text, const QString &begin, const QString &end, QString &before, QString &between,
+              QString &after, QString *missing = nullptr);
+// "UnableToParse" for the template and the marker through
+// ShowInventoryError; False.
+bool ReportMissingMarker(const QString &name, const QString &marker);
+
 // A list template cut at its markers.
 struct TTemplateParts {
     QString Header;

@@ -26,13 +26,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 
-QString spaceText(quint64 bytes) { return FormatGB(qint64(bytes)) + QLatin1Char(' ') + msg("Gb"); }
-
-QString departmentOf(const QString &hostName)
-{
-    const TDepartment *d = InventoryConfigUnit::Departments().FindByHostName(hostName);
-    return d ? d->Name : QString();
-}
+using InventoryReportsUnit::DateTimeText;
+using InventoryReportsUnit::DepartmentOf;
+using InventoryReportsUnit::SpaceText;
 
 QString eventSign(quint8 type)
 {
@@ -41,11 +37,6 @@ QString eventSign(quint8 type)
     case ietRemoved: return QStringLiteral("-");
     default: return QStringLiteral("*");
     }
-}
-
-QString collectionTimeText(const QDateTime &time)
-{
-    return time.isValid() ? FormatDateTimeQuoted(true, QStringLiteral("c"), time) : QString();
 }
 
 // Folder + name, the folder taken as given ("/" added when missing).
@@ -89,6 +80,17 @@ QString pickerStart(const QString &stored)
     if (!foreign)
         return ExpandProgramPath(t);
     return QDir::homePath() + QLatin1Char('/') + ExtractFileName2(t);
+}
+
+// The folder picker, started at the stored folder; the choice is stored
+// (relative to the program folder when inside it).
+bool askFolder(QString &stored, QString &folder)
+{
+    folder = pickerStart(stored);
+    if (!BrowseForFolder(msg("SelectDirectoryForExport"), folder))
+        return false;
+    stored = MakeRelativeToProgramDir(folder);
+    return true;
 }
 
 // ------------------------------------------------------------- text file
@@ -136,14 +138,14 @@ void writeComputer(TTextWriter &w, TInventoryData &data)
     TInventory &inv = *data.Inventory;
     w.Line(QString(60, QLatin1Char('=')));
     w.Add(msg("TXTComputer"), data.HostName(), 0);
-    w.Add(msg("TXTDepartment"), departmentOf(data.HostName()), 0);
+    w.Add(msg("TXTDepartment"), DepartmentOf(data.HostName()), 0);
     w.Add(msg("TXTUserName"), inv.UserName, 0);
     w.Add(msg("TXTIPAddresses"), inv.IPAddresses, 0);
     w.Add(msg("TXTMACAddresses"), inv.MACAddresses, 0);
     w.Add(msg("TXTWindowsName"), inv.WindowsName, 0);
     w.Add(msg("TXTWindowsSP"), inv.WindowsSP, 0);
-    w.Add(msg("TXTDiskTotal"), spaceText(inv.GetDiskTotal()), 0);
-    w.Add(msg("TXTDiskFree"), spaceText(inv.GetDiskFree()), 0);
+    w.Add(msg("TXTDiskTotal"), SpaceText(inv.GetDiskTotal()), 0);
+    w.Add(msg("TXTDiskFree"), SpaceText(inv.GetDiskFree()), 0);
     w.Add(msg("TXTGenerationDate"), data.GetUpdatingTimeToDisplay(), 0);
 
     w.Heading("TXTHardware");
@@ -169,7 +171,7 @@ void writeComputer(TTextWriter &w, TInventoryData &data)
     for (const TInvEvents *collection : data.History) {
         if (filtered && !collection->CanDisplay)
             continue;
-        w.Add(QString(), collectionTimeText(collection->Time), 1);
+        w.Add(QString(), DateTimeText(collection->Time), 1);
         for (const TInvEvent *e : *collection)
             if (!filtered || e->CanDisplay)
                 w.Add(QString(), eventSign(e->EventType) + QLatin1Char(' ') + e->GetCaption(), 2);
@@ -287,7 +289,7 @@ private:
                 if (!d->Devices.isEmpty())
                     memory = d->Devices.first().chopped(qMin<qsizetype>(3, d->Devices.first().size()));
             QStringList cells = {data->HostName(),
-                                 departmentOf(data->HostName()),
+                                 DepartmentOf(data->HostName()),
                                  inv.UserName,
                                  inv.IPAddresses,
                                  inv.MACAddresses,
@@ -349,7 +351,7 @@ private:
                             key = c->Key;
                             caption = c->Caption;
                         }
-                    text += tabLine({data->HostName(), collectionTimeText(collection->Time), eventSign(e->EventType),
+                    text += tabLine({data->HostName(), DateTimeText(collection->Time), eventSign(e->EventType),
                                      SourceTypeToStr(e->SourceType), key, caption, e->GetCaption()},
                                     false);
                 }
@@ -433,12 +435,8 @@ bool ExportToTabFiles(const QString &folder)
 
 bool RunTabExport()
 {
-    TInventoryOptions &options = InventoryConfigUnit::Options();
-    QString folder = pickerStart(options.Folder);
-    if (!BrowseForFolder(msg("SelectDirectoryForExport"), folder))
-        return false;
-    options.Folder = MakeRelativeToProgramDir(folder);
-    return ExportToTabFiles(folder);
+    QString folder;
+    return askFolder(InventoryConfigUnit::Options().Folder, folder) && ExportToTabFiles(folder);
 }
 
 bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
@@ -505,11 +503,9 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
 
 bool RunWebExport()
 {
-    TInventoryOptions &options = InventoryConfigUnit::Options();
-    QString folder = pickerStart(options.WebFolder);
-    if (!BrowseForFolder(msg("SelectDirectoryForExport"), folder))
+    QString folder;
+    if (!askFolder(InventoryConfigUnit::Options().WebFolder, folder))
         return false;
-    options.WebFolder = MakeRelativeToProgramDir(folder);
     PleaseWait(true);
     const bool ok = ExportToWebSite(folder, true, nullptr);
     PleaseWait(false);

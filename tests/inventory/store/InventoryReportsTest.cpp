@@ -29,9 +29,9 @@ TEST_F(InventoryReportsTest, ReportsMatchTheirGoldenPages)
         {"software-owners.htm", [](QString &t) { return BuildReport(false, nullptr, true, false, t); }},
         {"list-user-name.htm", [](QString &t) { return BuildMiscReport(mkUserName, QStringLiteral("User Name & <Co>"), t); }},
         {"computer-WS-1.htm",
-         [this](QString &t) { return BuildComputerReport(*workstation, path(QStringLiteral("Templates/Card.htm")), t); }},
+         [this](QString &t) { return BuildComputerReport(*workstation, path(QStringLiteral("Templates/Computer.htm")), t); }},
         {"computer-ws-0.htm",
-         [this](QString &t) { return BuildComputerReport(*hostile, path(QStringLiteral("Templates/Card.htm")), t); }},
+         [this](QString &t) { return BuildComputerReport(*hostile, path(QStringLiteral("Templates/Computer.htm")), t); }},
     };
     for (const Case &c : cases) {
         QString text;
@@ -247,9 +247,9 @@ TEST_F(InventoryReportsTest, TheComputerReportMenuListsComputerTemplatesOnly)
     ASSERT_TRUE(putFile(QStringLiteral("Templates/Events.htm"), "x"));
     EXPECT_EQ(ComputerReportTemplates(),
               (QStringList{QStringLiteral("Templates/A.htm"), QStringLiteral("Templates/b sheet.ott"),
-                           QStringLiteral("Templates/Card.htm"), QStringLiteral("Templates/Computer.htm")}));
+                           QStringLiteral("Templates/Computer.htm")}));
     EXPECT_TRUE(IsDocumentTemplate(QStringLiteral("Templates/b sheet.ott")));
-    EXPECT_FALSE(IsDocumentTemplate(QStringLiteral("Templates/Card.htm")));
+    EXPECT_FALSE(IsDocumentTemplate(QStringLiteral("Templates/Computer.htm")));
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // bookmarks filled and hardware rows added, the archive's layout, failures,
 // and a real word processor opening the result when one is installed.
 #include "InventoryReportsUnit.h"
+#include "LaunchRecorder.h"
 #include "OdfReportUnit.h"
 #include "ReportTestUtil.h"
+
+#include "SysUnit.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -269,6 +272,22 @@ TEST_F(OdfReportTest, TheComputerReportFillsTheRecordsBookmarks)
     EXPECT_TRUE(xml.contains(row("Memory", "8192 Mb") + row("Network adapters", "Intel I219-LM")));
     EXPECT_TRUE(xml.contains("SOFTWARE\"/>bash<text:line-break/>mc</text:p>"));
     EXPECT_EQ(int(xml.count("<table:table-row>")), 3);
+}
+
+TEST_F(OdfReportTest, TheWordProcessorReportIsWrittenPrivatelyAndOpened)
+{
+    launchtest::Recorder recorder;
+    ASSERT_TRUE(putFile(QStringLiteral("Templates/Sheet.ott"), makeOtt(content(kFields))));
+    QString text;
+    ASSERT_TRUE(InventoryReportsUnit::GenerateComputerReport(*workstation, QStringLiteral("Templates/Sheet.ott"), true,
+                                                             text, false));
+    EXPECT_TRUE(text.isEmpty());
+    const QString doc = DocumentFileName();
+    EXPECT_EQ(QFileInfo(doc).absolutePath(), QFileInfo(GetReportFileName()).absolutePath());
+    EXPECT_TRUE(unzip(testutil::readBytes(doc))[1].second.contains("HOST_NAME\"/>WS-1."));
+    const auto calls = recorder.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{doc});
 }
 
 TEST_F(OdfReportTest, AnUnusableTemplateIsReportedThroughTheErrorList)
