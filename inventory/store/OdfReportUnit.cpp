@@ -205,6 +205,8 @@ private:
             }
             // Bookmark elements are empty: skip the element and its end.
             ++i;
+            if (m == TMark::End)
+                continue;
             const QString name = bookmarkName(t);
             QString value;
             if (name == QLatin1String("HARDWARE_NAME"))

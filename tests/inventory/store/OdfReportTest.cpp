@@ -168,6 +168,13 @@ TEST(OdfContentTest, BookmarksAndHardwareRowsTable)
          {row("Memory", "") .replace("<text:p></text:p>", "<text:p/>")},
          {"8192 Mb", "eth0"},
          4},
+        {"a range bookmark in the pattern row has its content replaced in the copies",
+         QByteArray("<table:table><table:table-row>") + kCell + "<text:bookmark text:name=\"HARDWARE_NAME\"/>" + kCellEnd
+             + kCell + "<text:bookmark-start text:name=\"HARDWARE_VALUE\"/>none<text:bookmark-end text:name=\"HARDWARE_VALUE\"/>"
+             + kCellEnd + "</table:table-row></table:table>",
+         {row("Memory", "8192 Mb"), "<text:bookmark-start text:name=\"HARDWARE_VALUE\"/>none<text:bookmark-end"},
+         {"8192 Mbnone"},
+         4},
         {"a hardware table inside another table's cell: only its own row is copied",
          nested,
          {row("Memory", "8192 Mb")},

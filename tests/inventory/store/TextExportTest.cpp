@@ -44,6 +44,45 @@ TEST_F(TextExportTest, TheTextFileIsSavedWhereThePickerSays)
     EXPECT_EQ(host.Calls.last(), QStringLiteral("Info: Export completed successfully"));
 }
 
+// Records the file name a save picker is offered.
+class TOfferRecordingHost : public TScriptedUiHost {
+public:
+    QStringList Offered;
+    bool PickSaveFile(const QString &caption, const QString &initialDir, const QString &filter,
+                      QString &fileName) override
+    {
+        Offered << fileName;
+        return TScriptedUiHost::PickSaveFile(caption, initialDir, filter, fileName);
+    }
+};
+
+TEST_F(TextExportTest, ThePickerStartsWhereTheStoredNameCanBeOpenedHere)
+{
+    TOfferRecordingHost offers;
+    SetUiHost(&offers);
+    struct Case {
+        const char *stored;
+        QString offered;
+    };
+    // A drive or share form was written on another system: opened as it is
+    // it would name a file under the working folder.
+    const Case cases[] = {
+        {"C:\\Reports\\Export.txt", QStringLiteral("/home/inventory/Export.txt")},
+        {"\\\\server\\share\\inv.txt", QStringLiteral("/home/inventory/inv.txt")},
+        {"out/inv.txt", path(QStringLiteral("out/inv.txt"))},
+        {"/srv/inv.txt", QStringLiteral("/srv/inv.txt")},
+    };
+    for (const Case &c : cases) {
+        InventoryConfigUnit::Options().TXTFile = QString::fromUtf8(c.stored);
+        offers.Offered.clear();
+        EXPECT_FALSE(ExportToTextFile());
+        ASSERT_EQ(offers.Offered.size(), 1);
+        EXPECT_EQ(offers.Offered.first(), c.offered) << c.stored;
+        EXPECT_EQ(InventoryConfigUnit::Options().TXTFile, QString::fromUtf8(c.stored)) << "cancelled: kept";
+    }
+    SetUiHost(&host);
+}
+
 TEST_F(TextExportTest, TheTabFilesMatchTheirGoldens)
 {
     const QString out = path(QStringLiteral("tab/new"));
