@@ -6,6 +6,7 @@
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "SmtpUnit.h"
+#include "TextExportUnit.h"
 
 #include <cstdio>
 
@@ -25,6 +26,11 @@ void Start()
             recipients.emplace_back(address, mail.Body);
         SmtpUnit::SendMail(mail.Subject, recipients);
     });
+    // The web site follows each received inventory when the settings ask
+    // for it; a new computer rewrites its index pages too.
+    InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
+        TextExportUnit::ExportToWebSite(folder, isNew, &record);
+    });
     InventoryReceiveUnit::SetReceivedTextHandler([](const QString &text, const QString &peer) {
         if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
             std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
@@ -36,6 +42,7 @@ void Stop()
 {
     InventoryReceiveUnit::SetReceivedTextHandler({});
     InventoryMergeUnit::SetChangeMailSender({});
+    InventoryMergeUnit::SetWebSiteExporter({});
     InventoryMergeUnit::StopSending();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();

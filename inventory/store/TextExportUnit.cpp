@@ -1,0 +1,517 @@
+#include "TextExportUnit.h"
+
+#include "DeviceClassUnit.h"
+#include "ExecuteUnit.h"
+#include "FmtUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryReportsUnit.h"
+#include "LanguageUnit.h"
+#include "MyFileUnit.h"
+#include "MyStrUnit.h"
+#include "ReportTemplateUnit.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using ReportTemplateUnit::ShowInventoryError;
+
+namespace TextExportUnit {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString msg(const char *key) { return Msg(QLatin1String(key)); }
+
+using InventoryReportsUnit::DateTimeText;
+using InventoryReportsUnit::DepartmentOf;
+using InventoryReportsUnit::SpaceText;
+
+QString eventSign(quint8 type)
+{
+    switch (type) {
+    case ietAdded: return QStringLiteral("+");
+    case ietRemoved: return QStringLiteral("-");
+    default: return QStringLiteral("*");
+    }
+}
+
+// Folder + name, the folder taken as given ("/" added when missing).
+QString inFolder(const QString &folder, const QString &name)
+{
+    QString f = folder;
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char('\\')))
+        f += QLatin1Char('/');
+    return f + name;
+}
+
+bool writeWholeFile(const QString &path, const QString &text)
+{
+    TMyFile file;
+    if (file.Rewrite(path) && file.Write(text.toUtf8()) && file.Close())
+        return true;
+    ShowInventoryError(Fmt(msg("UnableToCreateFile"), DisplayFileName(path)));
+    return false;
+}
+
+// A name of the user's (a journal) as a file name: separators and control
+// characters become "_", and so do "." and "..".
+QString plainFileName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        out = QStringLiteral("_");
+    return out;
+}
+
+// A stored path a picker can start from: drive and share forms come from
+// another system and would name a folder under the working folder here, so
+// the picker starts in the home folder with the stored base name.
+QString pickerStart(const QString &stored)
+{
+    const QString t = TrimFileName(stored);
+    const bool foreign = (t.size() >= 2 && t.at(1) == QLatin1Char(':')) || t.startsWith(QLatin1String("\\\\"));
+    if (!foreign)
+        return ExpandProgramPath(t);
+    return QDir::homePath() + QLatin1Char('/') + ExtractFileName2(t);
+}
+
+// The folder picker, started at the stored folder; the choice is stored
+// (relative to the program folder when inside it).
+bool askFolder(QString &stored, QString &folder)
+{
+    folder = pickerStart(stored);
+    if (!BrowseForFolder(msg("SelectDirectoryForExport"), folder))
+        return false;
+    stored = MakeRelativeToProgramDir(folder);
+    return true;
+}
+
+// ------------------------------------------------------------- text file
+
+class TTextWriter {
+public:
+    QString Text;
+
+    void Line(const QString &line) { Text += line + kCrLf; }
+    void Add(const QString &caption, const QString &value, int level)
+    {
+        if (value.isEmpty())
+            return;
+        QString line(2 * level, QLatin1Char(' '));
+        if (!caption.isEmpty())
+            line += PadRight(caption + QLatin1Char(':'), level == 0 ? 23 : 11);
+        Line(line + value);
+    }
+    void Lines(const QStringList &lines, int level)
+    {
+        for (const QString &l : lines)
+            Add(QString(), l, level);
+    }
+    // The caption, then the value's lines one level deeper; nothing for a
+    // value without lines.
+    void Value(const TICPValue &value, int level)
+    {
+        QStringList lines;
+        value.FillList(lines);
+        if (lines.isEmpty() || !value.Editor)
+            return;
+        Add(QString(), value.Editor->Caption, level);
+        Lines(lines, level + 1);
+    }
+    void Heading(const char *key)
+    {
+        Line(QString());
+        Line(msg(key));
+    }
+};
+
+void writeComputer(TTextWriter &w, TInventoryData &data)
+{
+    const TInventoryOptions &options = InventoryConfigUnit::Options();
+    TInventory &inv = *data.Inventory;
+    w.Line(QString(60, QLatin1Char('=')));
+    w.Add(msg("TXTComputer"), data.HostName(), 0);
+    w.Add(msg("TXTDepartment"), DepartmentOf(data.HostName()), 0);
+    w.Add(msg("TXTUserName"), inv.UserName, 0);
+    w.Add(msg("TXTIPAddresses"), inv.IPAddresses, 0);
+    w.Add(msg("TXTMACAddresses"), inv.MACAddresses, 0);
+    w.Add(msg("TXTWindowsName"), inv.WindowsName, 0);
+    w.Add(msg("TXTWindowsSP"), inv.WindowsSP, 0);
+    w.Add(msg("TXTDiskTotal"), SpaceText(inv.GetDiskTotal()), 0);
+    w.Add(msg("TXTDiskFree"), SpaceText(inv.GetDiskFree()), 0);
+    w.Add(msg("TXTGenerationDate"), data.GetUpdatingTimeToDisplay(), 0);
+
+    w.Heading("TXTHardware");
+    for (const auto &entry : inv.DeviceClasses) {
+        if (!entry->DeviceClass)
+            continue;
+        w.Add(QString(), entry->DeviceClass->Caption + QLatin1Char(':'), 1);
+        w.Lines(entry->Devices, 2);
+    }
+
+    w.Heading("TXTSoftware");
+    for (const TSoftwareRecord &s : inv.Software) {
+        w.Add(QString(), s.Name, 1);
+        w.Add(msg("TXTVersion"), s.Version, 2);
+        w.Add(msg("TXTDeveloper"), s.Developer, 2);
+        w.Add(msg("TXTHomePage"), s.HomePage, 2);
+    }
+
+    w.Heading("TXTHistory");
+    const bool filtered = options.ForExportToTextFile;
+    if (filtered)
+        data.History.UpdateCanDisplay();
+    for (const TInvEvents *collection : data.History) {
+        if (filtered && !collection->CanDisplay)
+            continue;
+        w.Add(QString(), DateTimeText(collection->Time), 1);
+        for (const TInvEvent *e : *collection)
+            if (!filtered || e->CanDisplay)
+                w.Add(QString(), eventSign(e->EventType) + QLatin1Char(' ') + e->GetCaption(), 2);
+    }
+
+    w.Heading("TXTAdditional");
+    for (const TICPValue *v : data.ComputerValues)
+        w.Value(*v, 1);
+
+    w.Heading("TXTUsers");
+    for (const TICPValues *user : data.Users) {
+        w.Add(QString(), user->Name, 1);
+        for (const TICPValue *v : *user)
+            w.Value(*v, 2);
+    }
+
+    w.Heading("TXTJournals");
+    for (const TICPEditors *journal : InventoryConfigUnit::Journals()) {
+        w.Add(QString(), journal->Name, 1);
+        for (const TICPValues *record : data.Records) {
+            if (record->JournalID != journal->ID)
+                continue;
+            w.Add(QString(), record->Name, 2);
+            for (const TICPValue *v : *record)
+                w.Value(*v, 3);
+        }
+    }
+    w.Line(QString());
+}
+
+// -------------------------------------------------------------- tab files
+
+// A cell: a TAB inside would start another column.
+QString cell(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return out;
+}
+
+// Computers, users and journals end every cell with a tab; the other files
+// only separate them.
+QString tabLine(const QStringList &cells, bool tabAfterEach)
+{
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0 && !tabAfterEach)
+            line += QLatin1Char('\t');
+        line += cell(cells.at(i));
+        if (tabAfterEach)
+            line += QLatin1Char('\t');
+    }
+    return line + kCrLf;
+}
+
+QStringList captions(const TICPEditors &editors)
+{
+    QStringList out;
+    for (const TICPEditor *e : editors)
+        out << e->Caption;
+    return out;
+}
+
+QStringList valueLines(const TICPValues &values)
+{
+    QStringList out;
+    for (const TICPValue *v : values)
+        out << v->GetAsLine();
+    return out;
+}
+
+class TTabExport {
+public:
+    explicit TTabExport(const QString &folder) : folder_(ExpandProgramDir(folder)) {}
+
+    bool Run()
+    {
+        if (!QDir().mkpath(folder_)) {
+            ShowInventoryError(Fmt(msg("UnableToForceDirectories"), DisplayFileName(folder_)));
+            return false;
+        }
+        InventoryDataUnit::LoadInventoryDatas();
+        if (!computers() || !hardware() || !software() || !history() || !users() || !journals())
+            return false;
+        ShowInfo(msg("ExportSuccessfully"));
+        return true;
+    }
+
+private:
+    // Asks once per export whether existing files may be replaced.
+    bool mayWrite(const QString &path)
+    {
+        if (asked_ || !QFileInfo::exists(path))
+            return true;
+        asked_ = true;
+        return AskYesNo(msg("FilesExists"));
+    }
+
+    bool writeFile(const QString &path, const QString &text) { return mayWrite(path) && writeWholeFile(path, text); }
+
+    bool computers()
+    {
+        TICPEditors &fields = InventoryConfigUnit::ComputerParameters();
+        QStringList head;
+        for (const char *key : {"TXTComputer", "TXTDepartment", "TXTUserName", "TXTIPAddresses", "TXTMACAddresses",
+                                "TXTWindowsName", "TXTWindowsSP", "TXTDiskTotal", "TXTDiskFree", "TXTProcessorCount",
+                                "TXTProcessorSpeed", "TXTMemorySize", "TXTGenerationDate"})
+            head << msg(key);
+        QString text = tabLine(head + captions(fields), true);
+        TDeviceClass *memoryClass = DeviceClassUnit::FindDeviceClass(QStringLiteral("Memory"));
+        for (TInventoryData *data : InventoryDataUnit::InventoryDatas()) {
+            TInventory &inv = *data->Inventory;
+            QString memory = QStringLiteral("0");
+            if (const TDevicesOfDeviceClass *d = memoryClass ? inv.GetDevicesOfClass(memoryClass, false) : nullptr)
+                if (!d->Devices.isEmpty())
+                    memory = d->Devices.first().chopped(qMin<qsizetype>(3, d->Devices.first().size()));
+            QStringList cells = {data->HostName(),
+                                 DepartmentOf(data->HostName()),
+                                 inv.UserName,
+                                 inv.IPAddresses,
+                                 inv.MACAddresses,
+                                 inv.WindowsName,
+                                 inv.WindowsSP,
+                                 QString::number(inv.GetDiskTotal()),
+                                 QString::number(inv.GetDiskFree()),
+                                 QString::number(inv.HasProcessor ? inv.Count : 0),
+                                 QString::number(inv.HasProcessor && inv.ShowSpeed ? inv.Speed : 0),
+                                 memory,
+                                 data->GetUpdatingTimeToDisplay()};
+            text += tabLine(cells + valueLines(data->ComputerValues), true);
+        }
+        return writeFile(inFolder(folder_, QStringLiteral("Computers.txt")), text);
+    }
+
+    bool hardware()
+    {
+        QString text = tabLine({msg("TXTComputer"), msg("TXTCode"), msg("TXTType"), msg("TXTName")}, false);
+        for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+            for (const auto &entry : data->Inventory->DeviceClasses) {
+                if (!entry->DeviceClass)
+                    continue;
+                for (const QString &device : entry->Devices)
+                    text += tabLine({data->HostName(), entry->DeviceClass->Key, entry->DeviceClass->Caption, device},
+                                    false);
+            }
+        return writeFile(inFolder(folder_, QStringLiteral("Hardware.txt")), text);
+    }
+
+    bool software()
+    {
+        QString text = tabLine(
+            {msg("TXTComputer"), msg("TXTName"), msg("TXTVersion"), msg("TXTDeveloper"), msg("TXTHomePage")}, false);
+        for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+            for (const TSoftwareRecord &s : data->Inventory->Software)
+                text += tabLine({data->HostName(), s.Name, s.Version, s.Developer, s.HomePage}, false);
+        return writeFile(inFolder(folder_, QStringLiteral("Software.txt")), text);
+    }
+
+    bool history()
+    {
+        const bool filtered = InventoryConfigUnit::Options().ForExportToTextFiles;
+        QString text = tabLine({msg("TXTComputer"), msg("TXTTime"), msg("TXTType"), msg("TXTSource"), msg("TXTCode"),
+                                msg("TXTType"), msg("TXTName")},
+                               false);
+        for (TInventoryData *data : InventoryDataUnit::InventoryDatas()) {
+            if (filtered)
+                data->History.UpdateCanDisplay();
+            for (const TInvEvents *collection : data->History) {
+                if (filtered && !collection->CanDisplay)
+                    continue;
+                for (const TInvEvent *e : *collection) {
+                    if (filtered && !e->CanDisplay)
+                        continue;
+                    QString key, caption;
+                    if (e->SourceType == istHardware)
+                        if (const TDeviceClass *c = DeviceClassUnit::FindDeviceClassByKey(e->HardwareClass)) {
+                            key = c->Key;
+                            caption = c->Caption;
+                        }
+                    text += tabLine({data->HostName(), DateTimeText(collection->Time), eventSign(e->EventType),
+                                     SourceTypeToStr(e->SourceType), key, caption, e->GetCaption()},
+                                    false);
+                }
+            }
+        }
+        return writeFile(inFolder(folder_, QStringLiteral("History.txt")), text);
+    }
+
+    bool users()
+    {
+        QString text = tabLine(QStringList{msg("TXTComputer"), msg("TXTName")}
+                                   + captions(InventoryConfigUnit::UserParameters()),
+                               true);
+        for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+            for (const TICPValues *user : data->Users)
+                text += tabLine(QStringList{data->HostName(), user->Name} + valueLines(*user), true);
+        return writeFile(inFolder(folder_, QStringLiteral("Users.txt")), text);
+    }
+
+    bool journals()
+    {
+        const TJournals &journals = InventoryConfigUnit::Journals();
+        if (journals.Count() == 0)
+            return true;
+        const QString sub = inFolder(folder_, QStringLiteral("Journals"));
+        if (!QDir().mkpath(sub)) {
+            ShowInventoryError(Fmt(msg("UnableToForceDirectories"), DisplayFileName(sub)));
+            return false;
+        }
+        for (const TICPEditors *journal : journals) {
+            QString text =
+                tabLine(QStringList{msg("TXTComputer"), msg("TXTRecord")} + captions(*journal), true);
+            for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+                for (const TICPValues *record : data->Records)
+                    if (record->JournalID == journal->ID)
+                        text += tabLine(QStringList{data->HostName(), record->Name} + valueLines(*record), true);
+            if (!writeFile(inFolder(sub, plainFileName(journal->Name) + QStringLiteral(".txt")), text))
+                return false;
+        }
+        return true;
+    }
+
+    QString folder_;
+    bool asked_ = false;
+};
+
+} // namespace
+
+QString BuildTextExport()
+{
+    TTextWriter w;
+    for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+        writeComputer(w, *data);
+    return w.Text;
+}
+
+bool ExportToTextFile()
+{
+    TInventoryOptions &options = InventoryConfigUnit::Options();
+    QString file = pickerStart(options.TXTFile);
+    if (!ExecuteSaveDialog(true, QString(), QFileInfo(file).absolutePath(), LanguageUnit::ToQtFilter(msg("TXTExportFilter")), file))
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    options.TXTFile = MakeRelativeToProgramDir(file);
+    InventoryDataUnit::LoadInventoryDatas();
+    TMyFile out;
+    if (!out.Rewrite(file) || !out.Write(BuildTextExport().toUtf8()) || !out.Close()) {
+        ShowInventoryError(Fmt(msg("UnableToSave"), DisplayFileName(file)));
+        return false;
+    }
+    ShowInfo(msg("ExportSuccessfully"));
+    return true;
+}
+
+bool ExportToTabFiles(const QString &folder)
+{
+    TTabExport exporter(folder);
+    return exporter.Run();
+}
+
+bool RunTabExport()
+{
+    QString folder;
+    return askFolder(InventoryConfigUnit::Options().Folder, folder) && ExportToTabFiles(folder);
+}
+
+bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
+{
+    InventoryDataUnit::LoadInventoryDatas();
+    const QString dir = ExpandProgramDir(folder);
+    if (withIndex) {
+        QString index;
+        if (!ReportTemplateUnit::ReadTemplate(ExpandProgramPath(QStringLiteral("Templates/Index.htm")), index))
+            return false;
+        ReportTemplateUnit::TTemplateParts parts;
+        if (!ReportTemplateUnit::ParseTemplate(ExpandProgramPath(QStringLiteral("Templates/Computers.htm")), parts))
+            return false;
+        if (!writeWholeFile(inFolder(dir, QStringLiteral("Index.htm")), index))
+            return false;
+        TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+        datas.SortByName();
+        const TDepartments &departments = InventoryConfigUnit::Departments();
+        const auto computerItem = [&](const TInventoryData *data) {
+            QString item = parts.SubItem;
+            ReplaceAll(item, QStringLiteral("%COMPUTER%"), ReportTemplateUnit::HtmlValue(data->HostName()));
+            return item;
+        };
+        QString page = parts.Header;
+        for (const TInventoryData *data : datas)
+            if (!departments.FindByHostName(data->HostName()))
+                page += computerItem(data);
+        for (const TDepartment *department : departments) {
+            const QString name = ReportTemplateUnit::HtmlValue(department->Name);
+            QString head = parts.ItemHead;
+            ReplaceAll(head, QStringLiteral("%DEPARTMENT%"), name);
+            page += head;
+            for (const TInventoryData *data : datas)
+                if (departments.FindByHostName(data->HostName()) == department)
+                    page += computerItem(data);
+            QString tail = parts.ItemTail;
+            ReplaceAll(tail, QStringLiteral("%DEPARTMENT%"), name);
+            page += tail;
+        }
+        page += parts.Footer;
+        if (!writeWholeFile(inFolder(dir, QStringLiteral("Computers.htm")), page))
+            return false;
+    }
+    const QString pageTemplate = ExpandProgramPath(QStringLiteral("Templates/Computer.htm"));
+    const auto writePage = [&](TInventoryData &data) {
+        QString text;
+        if (!InventoryReportsUnit::GenerateComputerReport(data, pageTemplate, false, text, true))
+            return false;
+        // A host name from a peer becomes a file name only when it is a
+        // plain one: such a name cannot leave the folder.
+        if (!InventoryDataUnit::IsPlainHostFileName(data.HostName())) {
+            ShowInventoryError(Fmt(msg("UnableToCreateFile"), DisplayFileName(inFolder(dir, data.HostName()))));
+            return false;
+        }
+        return writeWholeFile(inFolder(dir, data.HostName() + QStringLiteral(".htm")), text);
+    };
+    if (record)
+        return writePage(*record);
+    for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
+        if (!writePage(*data))
+            return false;
+    return true;
+}
+
+bool RunWebExport()
+{
+    QString folder;
+    if (!askFolder(InventoryConfigUnit::Options().WebFolder, folder))
+        return false;
+    PleaseWait(true);
+    const bool ok = ExportToWebSite(folder, true, nullptr);
+    PleaseWait(false);
+    if (ok)
+        OpenURL(inFolder(ExpandProgramDir(folder), QStringLiteral("Index.htm")), true);
+    return ok;
+}
+
+} // namespace TextExportUnit

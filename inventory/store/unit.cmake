@@ -1,0 +1,4 @@
+# Word-processor reports are ODF archives read and written with libzip.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QUORVEL_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(q_${name} PUBLIC PkgConfig::QUORVEL_LIBZIP)

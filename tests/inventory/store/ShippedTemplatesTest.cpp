@@ -1,0 +1,88 @@
+// The templates shipped in resources/Templates: each holds the markers its
+// report needs, and a filled report leaves none of their placeholders.
+#include "InventoryReportsUnit.h"
+#include "ReportTemplateUnit.h"
+#include "ReportTestUtil.h"
+#include "TextExportUnit.h"
+
+#include <QRegularExpression>
+
+using namespace reporttest;
+using namespace InventoryReportsUnit;
+
+namespace {
+
+class ShippedTemplatesTest : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        QDir(path(QStringLiteral("Templates"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("Templates")));
+        const QDir shipped(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates"));
+        for (const QString &f : shipped.entryList(QDir::Files)) {
+            QFile::remove(path(QStringLiteral("Templates/") + f));
+            ASSERT_TRUE(QFile::copy(shipped.filePath(f), path(QStringLiteral("Templates/") + f))) << f.toStdString();
+        }
+    }
+
+    // A placeholder left in a page: "%" + a name + "%". Values never carry
+    // one (theirs are references), so any left came from the template.
+    static QString leftover(const QString &page)
+    {
+        static const QRegularExpression re(QStringLiteral("%[A-Za-z][A-Za-z0-9_ ]*%"));
+        return re.match(page).captured(0);
+    }
+};
+
+TEST_F(ShippedTemplatesTest, EveryReportIsFilledCompletely)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(QString &)> build;
+    };
+    const Case cases[] = {
+        {"software owners", [](QString &t) { return BuildReport(false, nullptr, true, false, t); }},
+        {"hardware", [](QString &t) {
+             return BuildReport(true, DeviceClassUnit::FindDeviceClass(QStringLiteral("Net")), true, false, t);
+         }},
+        {"general list", [](QString &t) { return BuildMiscReport(mkGeneral, QStringLiteral("General"), t); }},
+        {"computer WS-1", [this](QString &t) {
+             return BuildComputerReport(*workstation, path(QStringLiteral("Templates/Computer.htm")), t);
+         }},
+        {"computer ws-0", [this](QString &t) {
+             return BuildComputerReport(*hostile, path(QStringLiteral("Templates/Computer.htm")), t);
+         }},
+    };
+    for (const Case &c : cases) {
+        QString page;
+        ASSERT_TRUE(c.build(page)) << c.name << ": " << ErrorList().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(leftover(page), QString()) << c.name;
+        EXPECT_TRUE(page.contains(ReportTemplateUnit::EncodingLine())) << c.name;
+        EXPECT_FALSE(page.contains(QStringLiteral("<!--INSERT_HERE-->"))) << c.name;
+        EXPECT_FALSE(page.contains(QStringLiteral("<script>"))) << c.name;
+    }
+}
+
+TEST_F(ShippedTemplatesTest, TheWebSiteIsFilledCompletely)
+{
+    const QString out = path(QStringLiteral("site"));
+    QDir().mkpath(out);
+    ASSERT_TRUE(TextExportUnit::ExportToWebSite(out, true, nullptr)) << ErrorList().join(QLatin1Char('|')).toStdString();
+    for (const char *f : {"Index.htm", "Computers.htm", "WS-1.htm", "ws-0.htm"}) {
+        const QString page = QString::fromUtf8(testutil::readBytes(out + QLatin1Char('/') + QLatin1String(f)));
+        ASSERT_FALSE(page.isEmpty()) << f;
+        EXPECT_EQ(leftover(page), QString()) << f;
+    }
+    const QString index = QString::fromUtf8(testutil::readBytes(out + QStringLiteral("/Computers.htm")));
+    EXPECT_TRUE(index.contains(QStringLiteral("<h2>Empty &amp; &lt;Lab&gt;</h2>")));
+    EXPECT_TRUE(index.contains(QStringLiteral("<a href=\"WS-1.htm\">WS-1</a>")));
+}
+
+TEST_F(ShippedTemplatesTest, TheMenuOffersTheComputerTemplates)
+{
+    EXPECT_EQ(ComputerReportTemplates(), (QStringList{QStringLiteral("Templates/Computer Sheet.ott"),
+                                                      QStringLiteral("Templates/Computer.htm")}));
+}
+
+} // namespace
