@@ -165,113 +165,113 @@ const std::vector<TExportTableDef> &Tables()
     return tables;
 }
 
-void ForEachRow(int table, TExportTarget target, const std::function<void(const TExportRow &)> &row)
+TRowSource::TRowSource(int table, TExportTarget target) : table_(table), target_(target), count_(OuterCount(table)) {}
+
+bool TRowSource::Next(std::vector<TExportRow> &rows, size_t atLeast)
+{
+    if (next_ >= count_)
+        return false;
+    const size_t wanted = rows.size() + atLeast;
+    while (next_ < count_ && rows.size() < wanted)
+        Item(next_++, [&rows](const TExportRow &r) { rows.push_back(r); });
+    return true;
+}
+
+void TRowSource::Item(int index, const std::function<void(const TExportRow &)> &row)
 {
     AssertMainThread();
-    qint64 id = 1;
-    switch (table) {
-    case tDepartments: {
-        const TDepartments &departments = InventoryConfigUnit::Departments();
-        for (int i = 0; i < departments.Count(); ++i)
-            row({V::Number(i + 1), V::Of(departments.Get(i)->Name)});
+    const TInventoryData *d = table_ == tDepartments || table_ == tClasses || table_ == tAdditionalEditors ||
+                                      table_ == tUserEditors || table_ == tJournals || table_ == tJournalEditors
+                                  ? nullptr
+                                  : datas().Get(index);
+    qint64 &id = id_;
+    switch (table_) {
+    case tDepartments:
+        row({V::Number(index + 1), V::Of(InventoryConfigUnit::Departments().Get(index)->Name)});
+        break;
+    case tComputers:
+        computerRow(*d, target_, row);
+        break;
+    case tClasses: {
+        const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(index);
+        row({V::Of(c->Key), V::Of(c->Caption)});
         break;
     }
-    case tComputers:
-        for (const TInventoryData *d : datas())
-            computerRow(*d, target, row);
-        break;
-    case tClasses:
-        for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
-            const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
-            row({V::Of(c->Key), V::Of(c->Caption)});
-        }
-        break;
     case tHardware:
-        for (const TInventoryData *d : datas()) {
-            for (const auto &c : d->Inventory->DeviceClasses) {
-                for (const QString &device : c->Devices)
-                    row({V::Number(id++), V::Of(d->HostName()), V::Of(c->DeviceClass->Key), V::Of(device)});
-            }
+        for (const auto &c : d->Inventory->DeviceClasses) {
+            for (const QString &device : c->Devices)
+                row({V::Number(id++), V::Of(d->HostName()), V::Of(c->DeviceClass->Key), V::Of(device)});
         }
         break;
     case tSoftware:
-        for (const TInventoryData *d : datas()) {
-            for (const TSoftwareRecord &s : d->Inventory->Software)
-                row({V::Number(id++), V::Of(d->HostName()), V::Of(s.Name), V::Of(s.Version), V::Of(s.Developer),
-                     V::Of(s.HomePage)});
-        }
+        for (const TSoftwareRecord &s : d->Inventory->Software)
+            row({V::Number(id++), V::Of(d->HostName()), V::Of(s.Name), V::Of(s.Version), V::Of(s.Developer),
+                 V::Of(s.HomePage)});
         break;
     case tHistory:
-        for (const TInventoryData *d : datas())
-            historyRows(*d, id, row);
+        historyRows(*d, id, row);
         break;
     case tAdditionalEditors:
     case tUserEditors: {
-        const TICPEditors &editors = table == tAdditionalEditors ? InventoryConfigUnit::ComputerParameters()
-                                                                  : InventoryConfigUnit::UserParameters();
-        for (const TICPEditor *e : editors)
-            row({V::Number(e->ID), V::Of(e->Caption)});
+        const TICPEditors &editors = table_ == tAdditionalEditors ? InventoryConfigUnit::ComputerParameters()
+                                                                   : InventoryConfigUnit::UserParameters();
+        const TICPEditor *e = editors.Get(index);
+        row({V::Number(e->ID), V::Of(e->Caption)});
         break;
     }
     case tAdditionalValues:
-        for (const TInventoryData *d : datas()) {
-            forEachValueLine(d->ComputerValues, [&](const TICPValue &v, const QString &line) {
-                row({V::Number(id++), V::Of(d->HostName()), V::Number(v.EditorID), V::Of(line)});
-            });
-        }
+        forEachValueLine(d->ComputerValues, [&](const TICPValue &v, const QString &line) {
+            row({V::Number(id++), V::Of(d->HostName()), V::Number(v.EditorID), V::Of(line)});
+        });
         break;
     case tUsers:
-        for (const TInventoryData *d : datas()) {
-            for (const TICPValues *user : d->Users)
-                row({V::Number(id++), V::Of(d->HostName()), V::Of(user->Name)});
+        for (const TICPValues *user : d->Users)
+            row({V::Number(id++), V::Of(d->HostName()), V::Of(user->Name)});
+        break;
+    case tUserValues:
+        // USER_ID: the user's ID as USERS numbers them.
+        for (const TICPValues *user : d->Users) {
+            forEachValueLine(*user, [&](const TICPValue &v, const QString &line) {
+                row({V::Number(id++), V::Of(d->HostName()), V::Number(v.EditorID), V::Number(ownerID_), V::Of(line)});
+            });
+            ++ownerID_;
         }
         break;
-    case tUserValues: {
-        // The users' IDs as USERS numbers them.
-        qint64 userID = 1;
-        for (const TInventoryData *d : datas()) {
-            for (const TICPValues *user : d->Users) {
-                forEachValueLine(*user, [&](const TICPValue &v, const QString &line) {
-                    row({V::Number(id++), V::Of(d->HostName()), V::Number(v.EditorID), V::Number(userID),
-                         V::Of(line)});
-                });
-                ++userID;
-            }
-        }
+    case tJournals: {
+        const TICPEditors *journal = InventoryConfigUnit::Journals().Get(index);
+        row({V::Number(journal->ID), V::Of(journal->Name)});
         break;
     }
-    case tJournals:
-        for (const TICPEditors *journal : InventoryConfigUnit::Journals())
-            row({V::Number(journal->ID), V::Of(journal->Name)});
+    case tJournalEditors: {
+        const TICPEditors *journal = InventoryConfigUnit::Journals().Get(index);
+        for (const TICPEditor *e : *journal)
+            row({V::Number(e->ID), V::Number(journal->ID), V::Of(e->Caption)});
         break;
-    case tJournalEditors:
-        for (const TICPEditors *journal : InventoryConfigUnit::Journals()) {
-            for (const TICPEditor *e : *journal)
-                row({V::Number(e->ID), V::Number(journal->ID), V::Of(e->Caption)});
-        }
-        break;
+    }
     case tJournalRecords:
-        for (const TInventoryData *d : datas()) {
-            for (const TICPValues *record : d->Records)
-                row({V::Number(id++), V::Of(d->HostName()), V::Number(record->JournalID), V::Of(record->Name)});
+        for (const TICPValues *record : d->Records)
+            row({V::Number(id++), V::Of(d->HostName()), V::Number(record->JournalID), V::Of(record->Name)});
+        break;
+    case tJournalValues:
+        // RECORD_ID: the record's ID as JOURNAL_RECORDS numbers them.
+        for (const TICPValues *record : d->Records) {
+            forEachValueLine(*record, [&](const TICPValue &v, const QString &line) {
+                row({V::Number(id++), V::Of(d->HostName()), V::Number(record->JournalID), V::Number(ownerID_),
+                     V::Number(v.EditorID), V::Of(line)});
+            });
+            ++ownerID_;
         }
         break;
-    case tJournalValues: {
-        qint64 recordID = 1;
-        for (const TInventoryData *d : datas()) {
-            for (const TICPValues *record : d->Records) {
-                forEachValueLine(*record, [&](const TICPValue &v, const QString &line) {
-                    row({V::Number(id++), V::Of(d->HostName()), V::Number(record->JournalID), V::Number(recordID),
-                         V::Number(v.EditorID), V::Of(line)});
-                });
-                ++recordID;
-            }
-        }
-        break;
-    }
     default:
         break;
     }
+}
+
+void ForEachRow(int table, TExportTarget target, const std::function<void(const TExportRow &)> &row)
+{
+    TRowSource source(table, target);
+    for (int i = 0; i < source.Count(); ++i)
+        source.Item(i, row);
 }
 
 int OuterCount(int table)

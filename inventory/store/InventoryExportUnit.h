@@ -63,6 +63,32 @@ namespace InventoryExportUnit {
 // JOURNAL_EDITORS, JOURNAL_RECORDS, JOURNAL_VALUES.
 const std::vector<TExportTableDef> &Tables();
 
+// The rows of one table, handed out a few items (computers, departments,
+// classes, definitions or journals) at a time so that a large store is
+// never held twice in memory.
+class TRowSource {
+public:
+    TRowSource(int table, TExportTarget target);
+    // Appends the rows of whole items until at least atLeast rows were
+    // added or the items ran out; false when there was nothing left.
+    bool Next(std::vector<TExportRow> &rows, size_t atLeast);
+    // Calls row for every row of the item.
+    void Item(int index, const std::function<void(const TExportRow &)> &row);
+    // Items done so far, of Count().
+    int Done() const { return next_; }
+    int Count() const { return count_; }
+
+private:
+    int table_;
+    TExportTarget target_;
+    int count_;
+    int next_ = 0;
+    // The table's running ID, and the running ID of the users or journal
+    // records whose values the table holds.
+    qint64 id_ = 1;
+    qint64 ownerID_ = 1;
+};
+
 // Calls row for every row of the table (an index into Tables()) over the
 // records in memory, with that table's running IDs counted from 1. Load
 // every record first (InventoryDataUnit::LoadInventoryDatas).
