@@ -1,0 +1,454 @@
+#include "InventoryDatabaseUnit.h"
+
+#include "FmtUnit.h"
+#include "InventoryConfigUnit.h"
+#include "LanguageUnit.h"
+#include "MyStrUnit.h"
+#include "SysUnit.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <map>
+
+namespace {
+
+struct TAttribute {
+    QString Key;
+    QString Value;
+};
+
+// "k=v;k={a;b};k=\"x\"": keys and values trimmed, braces and quotes
+// taken off; a piece without "=" is a data-source name.
+bool parseAttributes(const QString &text, std::vector<TAttribute> &out, QString &error)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        qsizetype keyEnd = i;
+        while (keyEnd < n && text[keyEnd] != QLatin1Char('=') && text[keyEnd] != QLatin1Char(';'))
+            ++keyEnd;
+        const QString key = text.mid(i, keyEnd - i).trimmed();
+        if (keyEnd >= n || text[keyEnd] == QLatin1Char(';')) {
+            if (!key.isEmpty())
+                out.push_back({QStringLiteral("DSN"), key});
+            i = keyEnd + 1;
+            continue;
+        }
+        i = keyEnd + 1;
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+        QString value;
+        if (i < n && (text[i] == QLatin1Char('{') || text[i] == QLatin1Char('"'))) {
+            const QChar close = text[i] == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('"');
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += text[i++];
+            }
+            if (!closed) {
+                error = QStringLiteral("the value of %1 is not closed").arg(key);
+                return false;
+            }
+            while (i < n && text[i] != QLatin1Char(';'))
+                ++i;
+        } else {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), i);
+            value = text.mid(i, (end < 0 ? n : end) - i).trimmed();
+            i = end < 0 ? n : end;
+        }
+        ++i;
+        if (!key.isEmpty())
+            out.push_back({key, value});
+    }
+    return true;
+}
+
+QString braced(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char(' ')) {
+            QString v = value;
+            v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+            return QLatin1Char('{') + v + QLatin1Char('}');
+        }
+    }
+    return value;
+}
+
+bool is(const QString &key, const char *name)
+{
+    return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QVariant boundValue(const TExportValue &v, const TExportColumn &column)
+{
+    switch (v.Kind) {
+    case TExportValue::Integer:
+        return v.Int >= INT_MIN && v.Int <= INT_MAX ? QVariant(int(v.Int)) : QVariant(qlonglong(v.Int));
+    case TExportValue::Text:
+        return v.Str;
+    case TExportValue::DateTime:
+        return v.Time;
+    default:
+        return QVariant(QMetaType(column.Size > 0 ? QMetaType::QString
+                                  : column.Size == 0 ? QMetaType::Int
+                                                     : QMetaType::QDateTime));
+    }
+}
+
+// Rows per hand-over and per transaction.
+constexpr size_t kChunkRows = 2000;
+
+} // namespace
+
+namespace InventoryDatabaseUnit {
+
+QString NormalizeConnectionString(const QString &text, QString &error)
+{
+    std::vector<TAttribute> raw;
+    if (!parseAttributes(text, raw, error))
+        return {};
+    std::vector<TAttribute> attrs;
+    for (TAttribute &a : raw) {
+        if (is(a.Key, "Provider")) {
+            if (!a.Value.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
+                error = QStringLiteral("the provider \"%1\" is not ODBC").arg(a.Value);
+                return {};
+            }
+            continue;
+        }
+        if (is(a.Key, "Persist Security Info"))
+            continue;
+        if (is(a.Key, "Extended Properties")) {
+            if (!parseAttributes(a.Value, attrs, error))
+                return {};
+            continue;
+        }
+        static const std::pair<const char *, const char *> renamed[] = {
+            {"Data Source", "DSN"}, {"User ID", "UID"}, {"Password", "PWD"}, {"Initial Catalog", "DATABASE"}};
+        for (const auto &[from, to] : renamed) {
+            if (is(a.Key, from))
+                a.Key = QLatin1String(to);
+        }
+        attrs.push_back(a);
+    }
+    const auto find = [&attrs](const char *key) -> TAttribute * {
+        for (TAttribute &a : attrs) {
+            if (is(a.Key, key))
+                return &a;
+        }
+        return nullptr;
+    };
+    const TAttribute *driver = find("DRIVER");
+    const bool sqlite = driver && driver->Value.contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
+    QStringList parts;
+    QString first;
+    if (driver || find("SERVER")) {
+        // Passed as is, but SQLite's driver ends a path at ";" and takes no
+        // braces, so such a path cannot be given to it at all.
+        for (const TAttribute &a : attrs) {
+            if (sqlite && is(a.Key, "Database")) {
+                if (a.Value.contains(QLatin1Char(';')) || a.Value.contains(QLatin1Char('{')) ||
+                    a.Value.contains(QLatin1Char('}'))) {
+                    error = QStringLiteral("a SQLite database path cannot hold \";\" or braces");
+                    return {};
+                }
+                parts << a.Key + QLatin1Char('=') + a.Value;
+            } else {
+                parts << a.Key + QLatin1Char('=') + braced(a.Value);
+            }
+        }
+    } else if (TAttribute *name = find("FILEDSN") ? find("FILEDSN") : find("DSN")) {
+        // The driver manager's layer puts "DSN=" or "FILEDSN=" back itself.
+        first = braced(name->Value);
+        for (const TAttribute &a : attrs) {
+            if (&a != name)
+                parts << a.Key + QLatin1Char('=') + braced(a.Value);
+        }
+        parts.prepend(first);
+        if (is(name->Key, "DSN") && first.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+            error = QStringLiteral("a data-source name ending in \".dsn\" would be read as a file");
+            return {};
+        }
+    } else {
+        error = QStringLiteral("the connection names no driver, server or data source");
+        return {};
+    }
+    const QString result = parts.join(QLatin1Char(';'));
+    if (!find("FILEDSN") && result.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
+        error = QStringLiteral("\".dsn\" in the connection would make it a file data source");
+        return {};
+    }
+    return result;
+}
+
+QString DefaultConnectionString()
+{
+    return QStringLiteral("Driver=SQLite3;Database=") + ProgramFolder() +
+           QStringLiteral("Inventory.db;SyncPragma=NORMAL;JournalMode=WAL");
+}
+
+QStringList ScriptCommands(const QString &script)
+{
+    QStringList pieces;
+    SplitStr(script, QLatin1Char(';'), pieces);
+    QStringList commands;
+    for (const QString &p : pieces) {
+        const QString c = TrimCtl(p);
+        if (!c.isEmpty())
+            commands << c;
+    }
+    return commands;
+}
+
+bool MayFail(const QString &command)
+{
+    return command.left(5).toLower() == QLatin1String("drop ");
+}
+
+bool DailyExportDue(const TInventoryOptions &options, const QDate &today)
+{
+    return options.bADODatabase && !options.LastDate.isEmpty() && !options.ConnectionString.isEmpty() &&
+           DateToStrYMD(today) != options.LastDate;
+}
+
+} // namespace InventoryDatabaseUnit
+
+// ------------------------------------------------------------------ the run
+
+TDatabaseExport::TDatabaseExport(QObject *parent) : QObject(parent) {}
+
+TDatabaseExport::~TDatabaseExport()
+{
+    Stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool TDatabaseExport::Start(const QString &connectionString, const QString &scriptText)
+{
+    if (running_)
+        return false;
+    if (thread_.joinable())
+        thread_.join();
+    running_ = true;
+    stop_ = false;
+    fed_ = false;
+    table_ = -1;
+    source_.reset();
+    chunks_.clear();
+    thread_ = std::thread(&TDatabaseExport::write, this, connectionString, scriptText);
+    feed();
+    return true;
+}
+
+void TDatabaseExport::Stop()
+{
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    ready_.notify_all();
+}
+
+// Keeps two chunks waiting for the writer.
+void TDatabaseExport::feed()
+{
+    const int tables = int(InventoryExportUnit::Tables().size());
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (chunks_.size() >= 2 || fed_ || stop_ || !running_)
+                return;
+        }
+        TChunk chunk;
+        if (!source_) {
+            if (++table_ >= tables) {
+                fed_ = true;
+                return;
+            }
+            source_ = std::make_unique<InventoryExportUnit::TRowSource>(table_, TExportTarget::Database);
+            chunk.First = true;
+        }
+        chunk.Table = table_;
+        chunk.Count = source_->Count();
+        source_->Next(chunk.Rows, kChunkRows);
+        chunk.Done = source_->Done();
+        chunk.Last = chunk.Done >= chunk.Count;
+        if (chunk.Last)
+            source_.reset();
+        {
+            std::lock_guard guard(lock_);
+            chunks_.push_back(std::move(chunk));
+        }
+        ready_.notify_all();
+    }
+}
+
+bool TDatabaseExport::take(TChunk &chunk)
+{
+    {
+        std::unique_lock guard(lock_);
+        ready_.wait(guard, [this] { return !chunks_.empty() || stop_; });
+        if (stop_)
+            return false;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+    }
+    QMetaObject::invokeMethod(this, [this] { feed(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TDatabaseExport::write(QString connectionString, QString scriptText)
+{
+    using namespace InventoryDatabaseUnit;
+    const QString name = QStringLiteral("quorvel-export-%1").arg(quintptr(this));
+    bool ok = false;
+    QString message;
+    // Rows the database refused, per table, with the first reason.
+    std::map<int, std::pair<int, QString>> refused;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        QString error;
+        const QString normalized = NormalizeConnectionString(connectionString, error);
+        if (normalized.isEmpty()) {
+            message = Fmt(Msg(QStringLiteral("UnableToOpenDatabase")), error);
+        } else {
+            db.setDatabaseName(normalized);
+            // A server that does not answer must not hold the export for ever.
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30;SQL_ATTR_CONNECTION_TIMEOUT=120"));
+            if (!db.open())
+                message = Fmt(Msg(QStringLiteral("UnableToOpenDatabase")), db.lastError().text());
+        }
+        const auto run = [&]() -> bool {
+            for (const QString &command : ScriptCommands(scriptText)) {
+                if (stop_)
+                    return false;
+                QSqlQuery q(db);
+                if (!q.exec(command) && !MayFail(command)) {
+                    message = Fmt(Msg(QStringLiteral("UnableToExecuteSQLCommand")), command, q.lastError().text());
+                    return false;
+                }
+            }
+            const auto &tables = InventoryExportUnit::Tables();
+            std::unique_ptr<QSqlQuery> insert;
+            TChunk chunk;
+            while (take(chunk)) {
+                const TExportTableDef &def = tables[size_t(chunk.Table)];
+                const QString tableName = QLatin1String(def.Name);
+                if (chunk.First) {
+                    QSqlQuery probe(db);
+                    QString reason;
+                    if (!probe.exec(QStringLiteral("SELECT * FROM ") + tableName + QStringLiteral(" WHERE 1=0")))
+                        reason = probe.lastError().text();
+                    QStringList columns, marks;
+                    for (const TExportColumn &c : def.Columns) {
+                        if (reason.isEmpty() && probe.record().indexOf(QLatin1String(c.Name)) < 0)
+                            reason = QStringLiteral("the table has no column ") + QLatin1String(c.Name);
+                        columns << QLatin1String(c.Name);
+                        marks << QStringLiteral("?");
+                    }
+                    insert = std::make_unique<QSqlQuery>(db);
+                    if (reason.isEmpty() &&
+                        !insert->prepare(QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (") +
+                                         columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                         marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
+                        reason = insert->lastError().text();
+                    if (!reason.isEmpty()) {
+                        message = Fmt(Msg(QStringLiteral("UnableToOpenTable")), tableName, reason);
+                        return false;
+                    }
+                    const int table = chunk.Table, count = chunk.Count;
+                    QMetaObject::invokeMethod(this, [this, table, count] { emit TableStarted(table, count); },
+                                              Qt::QueuedConnection);
+                }
+                const auto post = [&](const TExportRow &row) {
+                    for (size_t k = 0; k < row.size(); ++k)
+                        insert->bindValue(int(k), boundValue(row[k], def.Columns[k]));
+                    return insert->exec();
+                };
+                // A chunk goes in one transaction; when a row of it is
+                // refused, the chunk is written again row by row so that
+                // only the refused rows are lost.
+                const bool inTransaction = db.transaction();
+                size_t written = 0;
+                bool failed = false;
+                for (; written < chunk.Rows.size(); ++written) {
+                    if (stop_)
+                        break;
+                    if (!post(chunk.Rows[written])) {
+                        failed = true;
+                        break;
+                    }
+                }
+                if (failed && inTransaction) {
+                    db.rollback();
+                    for (const TExportRow &row : chunk.Rows) {
+                        if (stop_)
+                            return false;
+                        if (!post(row)) {
+                            auto &entry = refused[chunk.Table];
+                            if (entry.first++ == 0)
+                                entry.second = insert->lastError().text();
+                        }
+                    }
+                } else if (inTransaction) {
+                    db.commit();
+                } else if (failed) {
+                    auto &entry = refused[chunk.Table];
+                    if (entry.first++ == 0)
+                        entry.second = insert->lastError().text();
+                }
+                if (stop_)
+                    return false;
+                const int table = chunk.Table, done = chunk.Done;
+                QMetaObject::invokeMethod(this, [this, table, done] { emit Progress(table, done); },
+                                          Qt::QueuedConnection);
+                if (chunk.Last) {
+                    insert.reset();
+                    if (chunk.Table + 1 == int(tables.size()))
+                        return true;
+                }
+            }
+            return false;
+        };
+        if (db.isOpen()) {
+            ok = run();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok && !refused.empty()) {
+        QStringList lines;
+        for (const auto &[table, entry] : refused)
+            lines << QStringLiteral("%1: %2 (%3)")
+                         .arg(QLatin1String(InventoryExportUnit::Tables()[size_t(table)].Name))
+                         .arg(entry.first)
+                         .arg(entry.second);
+        message = QStringLiteral("The export ended, but the database refused some rows:\r\n") +
+                  lines.join(QStringLiteral("\r\n"));
+    }
+    QMetaObject::invokeMethod(this, [this, ok, message] { finish(ok, message); }, Qt::QueuedConnection);
+}
+
+void TDatabaseExport::finish(bool ok, const QString &message)
+{
+    if (thread_.joinable())
+        thread_.join();
+    running_ = false;
+    emit Finished(ok, message);
+}
