@@ -1,7 +1,10 @@
 #include "InventoryDatabaseUnit.h"
 
+#include "ClockUnit.h"
+#include "ErrorsUnit.h"
 #include "FmtUnit.h"
 #include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
 #include "LanguageUnit.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
@@ -100,7 +103,8 @@ QVariant boundValue(const TExportValue &v, const TExportColumn &column)
     case TExportValue::Integer:
         return v.Int >= INT_MIN && v.Int <= INT_MAX ? QVariant(int(v.Int)) : QVariant(qlonglong(v.Int));
     case TExportValue::Text:
-        return v.Str;
+        // As in the SQL file: a NUL cannot be stored in a text column.
+        return v.Str.contains(QChar(0)) ? QString(v.Str).remove(QChar(0)) : v.Str;
     case TExportValue::DateTime:
         return v.Time;
     default:
@@ -109,6 +113,60 @@ QVariant boundValue(const TExportValue &v, const TExportColumn &column)
                                                      : QMetaType::QDateTime));
     }
 }
+
+// The pieces of a connection string as written, split at the ";" that are
+// not inside braces or quotes, each with its key.
+struct TRawPiece {
+    QString Key;
+    QString Text;
+};
+
+std::vector<TRawPiece> rawPieces(const QString &text)
+{
+    std::vector<TRawPiece> pieces;
+    QString piece;
+    QChar close;
+    bool inValue = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!close.isNull()) {
+            if (c == close && i + 1 < text.size() && text[i + 1] == close) {
+                piece += c;
+                piece += text[++i];
+                continue;
+            }
+            if (c == close)
+                close = QChar();
+        } else if (c == QLatin1Char(';')) {
+            pieces.push_back({piece.section(QLatin1Char('='), 0, 0).trimmed(), piece});
+            piece.clear();
+            inValue = false;
+            continue;
+        } else if (c == QLatin1Char('=') && !inValue) {
+            inValue = true;
+            piece += c;
+            // A value may open with a brace or a quote after blanks.
+            qsizetype j = i + 1;
+            while (j < text.size() && text[j] == QLatin1Char(' '))
+                piece += text[j++];
+            if (j < text.size() && (text[j] == QLatin1Char('{') || text[j] == QLatin1Char('"'))) {
+                close = text[j] == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('"');
+                piece += text[j++];
+            }
+            i = j - 1;
+            continue;
+        }
+        piece += c;
+    }
+    if (!piece.trimmed().isEmpty())
+        pieces.push_back({piece.section(QLatin1Char('='), 0, 0).trimmed(), piece});
+    return pieces;
+}
+
+std::function<void()> g_automaticHandler;
+bool g_exportBusy = false;
+// The daily export run without a window; kept for the next day.
+std::unique_ptr<TDatabaseExport> g_automatic;
 
 // Rows per hand-over and per transaction.
 constexpr size_t kChunkRows = 2000;
@@ -196,6 +254,47 @@ QString NormalizeConnectionString(const QString &text, QString &error)
     return result;
 }
 
+QString WithoutPassword(const QString &connectionString, QString &password)
+{
+    QStringList kept;
+    for (const TRawPiece &p : rawPieces(connectionString)) {
+        if (is(p.Key, "PWD") || is(p.Key, "Password")) {
+            std::vector<TAttribute> a;
+            QString error;
+            if (parseAttributes(p.Text, a, error) && !a.empty())
+                password = a.front().Value;
+            continue;
+        }
+        if (is(p.Key, "Extended Properties")) {
+            std::vector<TAttribute> a;
+            QString error;
+            if (parseAttributes(p.Text, a, error) && !a.empty()) {
+                const QString inner = WithoutPassword(a.front().Value, password);
+                if (inner != a.front().Value) {
+                    QString quoted = inner;
+                    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                    kept << p.Key + QStringLiteral("=\"") + quoted + QLatin1Char('"');
+                    continue;
+                }
+            }
+        }
+        kept << p.Text;
+    }
+    return kept.join(QLatin1Char(';'));
+}
+
+QString WithPassword(const QString &connectionString, const QString &password)
+{
+    if (password.isEmpty())
+        return connectionString;
+    QString v = password;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    QString s = connectionString;
+    if (!s.isEmpty() && !s.endsWith(QLatin1Char(';')))
+        s += QLatin1Char(';');
+    return s + QStringLiteral("PWD={") + v + QLatin1Char('}');
+}
+
 QString DefaultConnectionString()
 {
     return QStringLiteral("Driver=SQLite3;Database=") + ProgramFolder() +
@@ -224,6 +323,55 @@ bool DailyExportDue(const TInventoryOptions &options, const QDate &today)
 {
     return options.bADODatabase && !options.LastDate.isEmpty() && !options.ConnectionString.isEmpty() &&
            DateToStrYMD(today) != options.LastDate;
+}
+
+bool ScheduledExportTick()
+{
+    TInventoryOptions &o = InventoryConfigUnit::Options();
+    const QDate today = Now().date();
+    if (IsClosing() || g_exportBusy || AutomaticExportRunning() || !DailyExportDue(o, today))
+        return false;
+    o.LastDate = DateToStrYMD(today);
+    InventoryConfigUnit::SaveInventoryConfig();
+    if (g_automaticHandler) {
+        g_automaticHandler();
+        return true;
+    }
+    QString script, error;
+    if (!InventoryExportUnit::LoadSQLTemplate(script, error)) {
+        AddError(error);
+        return true;
+    }
+    InventoryDataUnit::LoadInventoryDatas();
+    if (!g_automatic) {
+        g_automatic = std::make_unique<TDatabaseExport>();
+        QObject::connect(g_automatic.get(), &TDatabaseExport::Finished, [](bool, const QString &message) {
+            if (!message.isEmpty())
+                AddError(message);
+        });
+    }
+    g_automatic->Start(o.ConnectionString, script);
+    return true;
+}
+
+void SetAutomaticExportHandler(std::function<void()> handler)
+{
+    g_automaticHandler = std::move(handler);
+}
+
+void SetExportBusy(bool busy)
+{
+    g_exportBusy = busy;
+}
+
+bool AutomaticExportRunning()
+{
+    return g_automatic && g_automatic->Running();
+}
+
+void StopAutomaticExport()
+{
+    g_automatic.reset();
 }
 
 } // namespace InventoryDatabaseUnit
@@ -391,8 +539,13 @@ void TDatabaseExport::write(QString connectionString, QString scriptText)
                     if (stop_)
                         break;
                     if (!post(chunk.Rows[written])) {
-                        failed = true;
-                        break;
+                        if (inTransaction) {
+                            failed = true;
+                            break;
+                        }
+                        auto &entry = refused[chunk.Table];
+                        if (entry.first++ == 0)
+                            entry.second = insert->lastError().text();
                     }
                 }
                 if (failed && inTransaction) {
@@ -408,10 +561,6 @@ void TDatabaseExport::write(QString connectionString, QString scriptText)
                     }
                 } else if (inTransaction) {
                     db.commit();
-                } else if (failed) {
-                    auto &entry = refused[chunk.Table];
-                    if (entry.first++ == 0)
-                        entry.second = insert->lastError().text();
                 }
                 if (stop_)
                     return false;
@@ -439,8 +588,7 @@ void TDatabaseExport::write(QString connectionString, QString scriptText)
                          .arg(QLatin1String(InventoryExportUnit::Tables()[size_t(table)].Name))
                          .arg(entry.first)
                          .arg(entry.second);
-        message = QStringLiteral("The export ended, but the database refused some rows:\r\n") +
-                  lines.join(QStringLiteral("\r\n"));
+        message = Fmt(Msg(QStringLiteral("ExportRowsRejected")), lines.join(QStringLiteral("\r\n")));
     }
     QMetaObject::invokeMethod(this, [this, ok, message] { finish(ok, message); }, Qt::QueuedConnection);
 }

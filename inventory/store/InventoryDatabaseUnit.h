@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,13 @@ namespace InventoryDatabaseUnit {
 // provider strings translated, a data-source name first, values that need
 // them in braces. Empty, with the reason, when it cannot be used.
 QString NormalizeConnectionString(const QString &text, QString &error);
+// The connection string without its password (PWD or Password, also
+// inside Extended Properties), which is handed back: the settings file
+// keeps the password apart and enciphered.
+QString WithoutPassword(const QString &connectionString, QString &password);
+// The password put back as PWD; the string as it is when there is none.
+QString WithPassword(const QString &connectionString, const QString &password);
+
 // The embedded default: a SQLite file in the program folder.
 QString DefaultConnectionString();
 
@@ -39,6 +47,22 @@ bool MayFail(const QString &command);
 // The daily export is due: switched on, started by hand once (LastDate),
 // a connection given, and not yet started today.
 bool DailyExportDue(const TInventoryOptions &options, const QDate &today);
+
+// The scheduler's tick. When the daily export is due (by the clock), and no
+// export runs, LastDate becomes today and the settings are saved at once,
+// so that a restart does not repeat it; then the export runs through the
+// handler the window installs (the export dialog in automatic mode), or,
+// without one, on its own, failures going to the error list. True when an
+// export was started.
+bool ScheduledExportTick();
+// The window's way of running the daily export; empty: none.
+void SetAutomaticExportHandler(std::function<void()> handler);
+// Another export (the dialog's) runs: no daily export starts meanwhile.
+void SetExportBusy(bool busy);
+// The headless daily export runs.
+bool AutomaticExportRunning();
+// Ends a headless daily export (at close).
+void StopAutomaticExport();
 
 } // namespace InventoryDatabaseUnit
 

@@ -350,14 +350,22 @@ QString SQLTemplateFileName()
     return ExpandProgramPath(QStringLiteral("Templates\\SQL.sql"));
 }
 
-bool ExportToSQLFile(QString &error)
+bool LoadSQLTemplate(QString &text, QString &error)
 {
     QFile templateFile(SQLTemplateFileName());
     if (!templateFile.open(QIODevice::ReadOnly)) {
         error = Fmt(Msg(QStringLiteral("UnableToOpenTemplate")), SQLTemplateFileName());
         return false;
     }
-    const QString templateText = TextCodecUnit::DecodeText(templateFile.readAll());
+    text = TextCodecUnit::DecodeText(templateFile.readAll());
+    return true;
+}
+
+bool ExportToSQLFile(QString &error)
+{
+    QString templateText;
+    if (!LoadSQLTemplate(templateText, error))
+        return false;
     InventoryDataUnit::LoadInventoryDatas();
     const QString target = InventoryConfigUnit::Options().SQLFileName;
     const QStringList lines = SQLFileLines(templateText);

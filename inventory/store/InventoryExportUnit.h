@@ -114,6 +114,9 @@ QStringList SQLFileLines(const QString &templateText);
 
 // "<program folder>/Templates/SQL.sql".
 QString SQLTemplateFileName();
+// Its text; false with the reason (a translated message) when it cannot be
+// read.
+bool LoadSQLTemplate(QString &text, QString &error);
 
 // Loads every record and writes the SQL file the settings name, through a
 // temporary file. False with the reason (a translated message) when the

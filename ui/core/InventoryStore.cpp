@@ -3,6 +3,7 @@
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
+#include "InventoryDatabaseUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 
@@ -27,6 +28,7 @@ void Stop()
 {
     InventoryReceiveUnit::SetReceivedTextHandler({});
     InventoryMergeUnit::StopSending();
+    InventoryDatabaseUnit::StopAutomaticExport();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();
     DeviceClassUnit::ClearDeviceClasses();
