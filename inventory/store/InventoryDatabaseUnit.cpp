@@ -297,8 +297,53 @@ QString WithPassword(const QString &connectionString, const QString &password)
 
 QString DefaultConnectionString()
 {
-    return QStringLiteral("Driver=SQLite3;Database=") + ProgramFolder() +
-           QStringLiteral("Inventory.db;SyncPragma=NORMAL;JournalMode=WAL");
+    return SQLiteConnectionString(ProgramFolder() + QStringLiteral("Inventory.db"));
+}
+
+QString SQLiteConnectionString(const QString &file)
+{
+    // The driver takes the path as it stands (no braces); a path it cannot
+    // take is refused when the connection opens.
+    return QStringLiteral("Driver=SQLite3;Database=") + file + QStringLiteral(";SyncPragma=NORMAL;JournalMode=WAL");
+}
+
+QString ServerConnectionString(const QString &server, int port, const QString &database, const QString &user,
+                               const QString &password)
+{
+    QStringList parts{QStringLiteral("Driver={PostgreSQL Unicode}"), QStringLiteral("Server=") + braced(server),
+                      QStringLiteral("Port=") + QString::number(port), QStringLiteral("Database=") + braced(database),
+                      QStringLiteral("Uid=") + braced(user)};
+    return WithPassword(parts.join(QLatin1Char(';')), password);
+}
+
+TConnectionFields ConnectionFields(const QString &connectionString)
+{
+    TConnectionFields f;
+    std::vector<TAttribute> attrs;
+    QString error;
+    if (!parseAttributes(connectionString, attrs, error))
+        return f;
+    QString driver;
+    for (const TAttribute &a : attrs) {
+        if (is(a.Key, "Driver"))
+            driver = a.Value;
+        else if (is(a.Key, "Database"))
+            f.Database = a.Value;
+        else if (is(a.Key, "Server"))
+            f.Server = a.Value;
+        else if (is(a.Key, "Port"))
+            f.Port = a.Value.toInt();
+        else if (is(a.Key, "Uid"))
+            f.User = a.Value;
+    }
+    if (driver.compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) == 0) {
+        f.Kind = TConnectionFields::SQLite;
+        f.File = f.Database;
+        f.Database.clear();
+    } else if (driver.compare(QLatin1String("PostgreSQL Unicode"), Qt::CaseInsensitive) == 0) {
+        f.Kind = TConnectionFields::PostgreSQL;
+    }
+    return f;
 }
 
 QStringList ScriptCommands(const QString &script)

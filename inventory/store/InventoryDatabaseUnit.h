@@ -37,6 +37,24 @@ QString WithPassword(const QString &connectionString, const QString &password);
 
 // The embedded default: a SQLite file in the program folder.
 QString DefaultConnectionString();
+// Connection strings made from the fields of the connection editor, each
+// value braced where it needs it. A SQLite file is written fast (one
+// journal, no wait for the disk after every row).
+QString SQLiteConnectionString(const QString &file);
+QString ServerConnectionString(const QString &server, int port, const QString &database, const QString &user,
+                               const QString &password);
+// The editor's fields back from a connection string; the password is not
+// among them.
+struct TConnectionFields {
+    enum TKind { SQLite, PostgreSQL, Other };
+    TKind Kind = Other;
+    QString File;
+    QString Server;
+    int Port = 5432;
+    QString Database;
+    QString User;
+};
+TConnectionFields ConnectionFields(const QString &connectionString);
 
 // The commands of a table-creation script: split at ";", trimmed of blanks
 // and control characters, empty ones dropped.
