@@ -49,9 +49,8 @@ TInventoryADOForm::TInventoryADOForm(QWidget *parent) : QDialog(parent), timer_(
     tables_->setColumnStretch(1, 1);
     tables_->setVerticalSpacing(2);
     for (const TExportTableDef &t : InventoryExportUnit::Tables()) {
+        // Unnamed: table names are no texts to translate.
         auto *l = new QLabel(QLatin1String(t.Name), group);
-        // Table names are no texts to translate.
-        l->setObjectName(QStringLiteral("lbTable_") + QLatin1String(t.Name));
         labels_.push_back(l);
     }
     int row = 0;

@@ -12,6 +12,8 @@
 #include "InventoryADOFormUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "InventorySchedulerFormUnit.h"
+#include "FormTextsUnit.h"
+#include "LanguageUnit.h"
 #include "MyStrUnit.h"
 
 #include <QCheckBox>
@@ -321,6 +323,45 @@ TEST_F(StoreDialogsTest, ConnectionEditorNeverShowsThePassword)
     QTest::mouseClick(form.rbOther, Qt::LeftButton);
     form.edConnectionString->setText(QStringLiteral("invdsn"));
     EXPECT_EQ(form.ConnectionString(), QStringLiteral("invdsn;PWD={n;w}"));
+}
+
+TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
+{
+    struct Row {
+        std::function<QDialog *()> make;
+        QStringList keys; // in the written block, and translated from the table
+    };
+    const QList<Row> rows = {
+        {[] { return new TExportToSQLForm; },
+         {"ExportToSQLForm.rbSemicolon.Caption", "ExportToSQLForm.gbDateTimeFormat.Caption",
+          "ExportToSQLForm.btEditTemplateFile.Caption"}},
+        {[] { return new TInventoryADOForm; },
+         {"InventoryADOForm.btCfgADO.Caption", "InventoryADOForm.btNext.Caption", "InventoryADOForm.Label1.Caption"}},
+        {[] { return new TInventorySchedulerForm; },
+         {"InventorySchedulerForm.cbADODatabase.Caption", "InventorySchedulerForm.Label1.Caption"}},
+        {[] { return new TConnectionForm; }, {"ConnectionForm.rbServer.Caption", "ConnectionForm.lbPassword.Caption"}},
+    };
+    for (const Row &r : rows) {
+        QStringList lines;
+        std::unique_ptr<QDialog> plain(r.make());
+        FillFromForm(lines, plain.get(), false);
+        const QString block = lines.join(QLatin1Char('\n'));
+        TStrHolder table;
+        for (const QString &key : r.keys) {
+            EXPECT_TRUE(block.contains(key + QLatin1Char(' '))) << key.toStdString();
+            table.Add(key, QStringLiteral("T:") + key);
+        }
+        // The table names are data, not texts.
+        EXPECT_FALSE(block.contains(QStringLiteral("= HARDWARE"))) << block.toStdString();
+        TStrHolder *const builtIn = Strings;
+        Strings = &table;
+        std::unique_ptr<QDialog> translated(r.make());
+        Strings = builtIn;
+        QStringList lines2;
+        FillFromForm(lines2, translated.get(), false);
+        for (const QString &key : r.keys)
+            EXPECT_TRUE(lines2.join(QLatin1Char('\n')).contains(QStringLiteral("T:") + key)) << key.toStdString();
+    }
 }
 
 } // namespace
