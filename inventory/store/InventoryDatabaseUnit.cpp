@@ -593,6 +593,10 @@ void TDatabaseExport::write(QString connectionString, QString scriptText)
                             entry.second = insert->lastError().text();
                     }
                 }
+                // A batch the database will not commit is written row by
+                // row as well, so that its rows are not lost unseen.
+                if (inTransaction && !failed && !db.commit())
+                    failed = !stop_;
                 if (failed && inTransaction) {
                     db.rollback();
                     for (const TExportRow &row : chunk.Rows) {
@@ -604,8 +608,6 @@ void TDatabaseExport::write(QString connectionString, QString scriptText)
                                 entry.second = insert->lastError().text();
                         }
                     }
-                } else if (inTransaction) {
-                    db.commit();
                 }
                 if (stop_)
                     return false;

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 using V = TExportValue;
@@ -171,9 +173,14 @@ bool TRowSource::Next(std::vector<TExportRow> &rows, size_t atLeast)
 {
     if (next_ >= count_)
         return false;
+    // Between two calls the store may have lost a record (a computer
+    // united with another): what is no longer there ends the table.
+    const int present = std::min(count_, OuterCount(table_));
     const size_t wanted = rows.size() + atLeast;
-    while (next_ < count_ && rows.size() < wanted)
+    while (next_ < present && rows.size() < wanted)
         Item(next_++, [&rows](const TExportRow &r) { rows.push_back(r); });
+    if (next_ >= present)
+        next_ = count_;
     return true;
 }
 

@@ -323,6 +323,34 @@ TEST_F(InventoryDatabaseTest, StopDuringHardwareLeavesItPartial)
     EXPECT_EQ(db.Count("SOFTWARE"), 0);
 }
 
+TEST_F(InventoryDatabaseTest, RecordsLeavingDuringTheRunEndTheirTableEarly)
+{
+    // Rows are read from the store a few thousand at a time, between which
+    // a computer may be united with another and leave the store.
+    for (int i = 0; i < 2500; ++i) {
+        TInventoryData *d = addComputer(QStringLiteral("PC-%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8().constData());
+        for (int k = 0; k < 4; ++k)
+            device(*d->Inventory, "Net", QStringLiteral("Adapter %1").arg(k).toUtf8().constData());
+    }
+    QString message;
+    bool removed = false;
+    EXPECT_TRUE(exportTo(sqlite(), message, {}, [&removed](TDatabaseExport &, int table, int) {
+        if (table == 3 && !removed) {
+            removed = true;
+            TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+            while (datas.Count() > 1000)
+                datas.Delete(datas.Count() - 1);
+        }
+    })) << message.toStdString();
+    EXPECT_TRUE(removed);
+    TCheck db(sqlite());
+    EXPECT_EQ(db.Count("COMPUTERS"), 2502);
+    const int hardware = db.Count("HARDWARE");
+    EXPECT_GE(hardware, 2000);
+    EXPECT_LT(hardware, 2500 * 4);
+    EXPECT_EQ(db.Count("SOFTWARE"), 2) << "later tables see the store as it is";
+}
+
 TEST_F(InventoryDatabaseTest, ConnectionsThatCannotOpenSayWhy)
 {
     const struct {
