@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 307> Messages{{
+constexpr std::array<TMessage, 308> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -293,6 +293,7 @@ constexpr std::array<TMessage, 307> Messages{{
     {"ForUsers", "For users"},                            // text ours
     {"Skipped", "Skipped"},                               // text ours
     {"ExportSuccessfully", "Export completed successfully"},
+    {"ExportRowsRejected", "The export ended, but the database refused some rows:\r\n%s"}, // text ours
     {"Days", "days"},
     {"Added", "Added"},                                   // text ours
     {"Removed", "Removed"},                               // text ours

@@ -2,6 +2,8 @@
 
 #include "DeviceUnit.h"
 #include "FARUnit.h"
+#include "InventoryADOFormUnit.h"
+#include "InventoryDatabaseUnit.h"
 #include "LumchatUnit.h"
 #include "MainCore.h"
 #include "MapsServer.h"
@@ -54,4 +56,6 @@ void InstallDialogHooks(bool withWindows)
         return needs;
     };
     SettingsDialogs::Install(std::move(hooks));
+    // The daily database export shows its dialog, which closes by itself.
+    InventoryDatabaseUnit::SetAutomaticExportHandler([] { InventoryADOFormUnit::BeginADOExport(true); });
 }

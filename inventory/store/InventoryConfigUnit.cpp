@@ -3,8 +3,10 @@
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "IniKeyTable.h"
+#include "InventoryDatabaseUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
+#include "PasswordUnit.h"
 #include "SortedTextUnit.h"
 #include "SysUnit.h"
 
@@ -193,6 +195,10 @@ void readOptions(TMyIniFile &ini, TInventoryOptions &o, const QString &localHost
         o.Emails = QStringList{QLatin1String(InventoryConfigUnit::PlaceholderEmail)};
     }
     ReadSection(ini, "Export", g_exportKeys, o);
+    if (ini.OpenSection(QStringLiteral("Export"))) {
+        const QString password = DecryptPassword(ini.ReadString(QStringLiteral("ConnectionPassword"), {}));
+        o.ConnectionString = InventoryDatabaseUnit::WithPassword(o.ConnectionString, password);
+    }
     if (ini.OpenSection(QStringLiteral("Window"))) {
         o.Window.Load(ini);
         ReadKeys(ini, g_windowKeys, o);
@@ -230,6 +236,14 @@ void writeOptions(TMyIniFile &ini, const TInventoryOptions &o)
     ini.WriteStrings(QStringLiteral("Emails"), o.Emails);
 
     WriteSection(ini, "Export", g_exportKeys, o, fresh);
+    // The database password is kept apart from the connection, enciphered.
+    QString password;
+    const QString connection = InventoryDatabaseUnit::WithoutPassword(o.ConnectionString, password);
+    if (!password.isEmpty()) {
+        ini.DeleteKey(QStringLiteral("ConnectionString"));
+        ini.WriteString(QStringLiteral("ConnectionString"), connection);
+        ini.WriteString(QStringLiteral("ConnectionPassword"), EncryptPassword(password));
+    }
 
     if (o.Window.IsValid()) {
         ini.AddSection(QStringLiteral("Window"));

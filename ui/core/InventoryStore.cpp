@@ -3,6 +3,7 @@
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
+#include "InventoryDatabaseUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "SmtpUnit.h"
@@ -44,6 +45,7 @@ void Stop()
     InventoryMergeUnit::SetChangeMailSender({});
     InventoryMergeUnit::SetWebSiteExporter({});
     InventoryMergeUnit::StopSending();
+    InventoryDatabaseUnit::StopAutomaticExport();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();
     DeviceClassUnit::ClearDeviceClasses();

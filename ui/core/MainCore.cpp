@@ -8,6 +8,7 @@
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
+#include "InventoryDatabaseUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
@@ -65,6 +66,7 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
       cycle_(this, &settingsDispatcher_)
 {
     connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
+    hooks_.ScheduledExport = [] { InventoryDatabaseUnit::ScheduledExportTick(); };
     connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
 }
 

@@ -1,6 +1,7 @@
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "ICPValuesUnit.h"
+#include "InventoryDatabaseUnit.h"
 #include "StoreTestUtil.h"
 
 #include <QDir>
@@ -158,6 +159,43 @@ TEST_F(InventoryConfigTest, OptionsSurviveARestart)
     EXPECT_EQ(Options().HWExceptions, (QStringList{QStringLiteral("A device"), QStringLiteral("b device")}));
     EXPECT_TRUE(IsHardwareException(QStringLiteral("B DEVICE")));
     EXPECT_FALSE(IsHardwareException(QStringLiteral("B DEVICE 2")));
+}
+
+TEST_F(InventoryConfigTest, DatabasePasswordIsNeverSavedInTheClear)
+{
+    const struct {
+        const char *Connection;
+        const char *Saved;
+    } rows[] = {
+        {"Driver={PostgreSQL Unicode};Server=db;Uid=inv;Pwd=s3cret;Port=5432",
+         "ConnectionString=Driver={PostgreSQL Unicode};Server=db;Uid=inv;Port=5432"},
+        {"Provider=MSDASQL.1;Password=s3cret;Data Source=pg", "ConnectionString=Provider=MSDASQL.1;Data Source=pg"},
+        {"Server=db;PWD={s3cret;}}x}", "ConnectionString=Server=db"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Connection);
+        ASSERT_TRUE(initConfig());
+        Options().ConnectionString = QLatin1String(row.Connection);
+        restart();
+        const QByteArray file = fileBytes(QStringLiteral("Inventory.ini"));
+        EXPECT_FALSE(file.contains("s3cret"));
+        EXPECT_TRUE(file.contains(QByteArray(row.Saved) + "\r\n ConnectionPassword=")) << file.toStdString();
+        // Read back, the connection has its password again.
+        QString password;
+        InventoryDatabaseUnit::WithoutPassword(Options().ConnectionString, password);
+        EXPECT_TRUE(password.startsWith(QStringLiteral("s3cret")));
+        Destroy();
+    }
+
+    // A file of an older version holds the password in the clear; it works
+    // as it is and leaves the file at the next save.
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"),
+                        crlf("[Export]\n ConnectionString=Driver={PostgreSQL Unicode};Server=db;PWD=old\n")));
+    ASSERT_TRUE(initConfig());
+    EXPECT_EQ(Options().ConnectionString, QStringLiteral("Driver={PostgreSQL Unicode};Server=db;PWD=old"));
+    restart();
+    EXPECT_FALSE(fileBytes(QStringLiteral("Inventory.ini")).contains("=old"));
+    EXPECT_EQ(Options().ConnectionString, QStringLiteral("Driver={PostgreSQL Unicode};Server=db;PWD={old}"));
 }
 
 TEST_F(InventoryConfigTest, NewIDsNeverRepeatStoredOnes)

@@ -1,0 +1,45 @@
+#pragma once
+// The editor of the database connection: the embedded SQLite file, a
+// PostgreSQL server, or a connection string of the administrator's own. A
+// stored password is never shown; left empty, it stays as it was.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class TConnectionForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TConnectionForm(QWidget *parent = nullptr);
+
+    void Load(const QString &connectionString);
+    // The connection string made from the fields.
+    QString ConnectionString() const;
+
+    QRadioButton *rbSQLite;
+    QLineEdit *edFile;
+    QPushButton *btFile;
+    QRadioButton *rbServer;
+    QLineEdit *edServer;
+    QSpinBox *edPort;
+    QLineEdit *edDatabase;
+    QLineEdit *edUser;
+    QLineEdit *edPassword;
+    QRadioButton *rbOther;
+    QLineEdit *edConnectionString;
+    QPushButton *btOK;
+    QPushButton *btCancel;
+    QPushButton *btHelp;
+
+private:
+    void updateState();
+
+    QString password_;
+};
+
+namespace ConnectionFormUnit {
+// Edits the connection string; true on OK with it changed.
+bool EditConnection(QWidget *parent, QString &connectionString);
+} // namespace ConnectionFormUnit
