@@ -158,11 +158,11 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar->addActions({actRefresh, actKick, actAdd, actDelete});
+    ToolBar->addActions({actRefresh, actKick});
     ToolBar->addSeparator();
     ToolBar->addActions({actKickNobody, actKickAccordingToKicklist, actKickEverybody});
     ToolBar->addSeparator();
-    ToolBar->addActions({actReport, actClear, actOptions});
+    ToolBar->addActions({actReport, actOptions});
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -183,12 +183,11 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
     edInfo = new QTreeWidget(Splitter);
     edInfo->setObjectName(QStringLiteral("edInfo"));
     edInfo->setColumnCount(2);
-    edInfo->setHeaderLabels({QStringLiteral("Information"), QString()});
+    edInfo->setHeaderHidden(true);
     edInfo->setRootIsDecorated(false);
     edInfo->setSelectionMode(QAbstractItemView::NoSelection);
     edInfo->setFocusPolicy(Qt::NoFocus);
     edInfo->header()->setStretchLastSection(true);
-    edInfo->header()->resizeSection(0, 70);
     Splitter->addWidget(Pages);
     Splitter->addWidget(edInfo);
     Splitter->setStretchFactor(0, 1);
@@ -392,6 +391,7 @@ void TSharewickForm::UpdateInfo()
         addInfo(QStringLiteral("Time:"), f->TimeText);
         addInfo(QStringLiteral("Rights:"), SharewickReport::PermissionText(f->Permission));
     }
+    edInfo->resizeColumnToContents(0);
 }
 
 void TSharewickForm::UpdateConnectedTime()

@@ -2,12 +2,17 @@
 // the window shows them, and the kick command ending one of them. With
 // QUORVEL_SHOTS_DIR set, the window is saved there as a picture.
 #include "../SambaFixture.h"
+#include "DNSUnit.h"
+#include "ResolveUnit.h"
 #include "SharewickDialogs.h"
 #include "SharewickForm.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QThreadPool>
 #include <QTreeWidget>
+
+#include <netdb.h>
 
 using namespace sharetest;
 
@@ -18,14 +23,34 @@ protected:
     void SetUp() override
     {
         TSambaTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The clients' addresses are dotted; no name is ever looked up.
+        Resolve::SetLookupFunction([](const QString &, in_addr &, int &error) {
+            error = EAI_NONAME;
+            return false;
+        });
+        TLocalAddressSource local;
+        local.HostName = [] { return QStringLiteral("watch-host"); };
+        local.Interfaces = [] { return std::vector<TNetInterface>{}; };
+        local.RouteTable = [] { return QByteArray(); };
+        ASSERT_TRUE(DNSUnit::Init(local));
+        dns_ = true;
         SharewickDialogs::Install({});
     }
     void TearDown() override
     {
         WaitForPoll();
         SharewickUnit::SetChangedHook({});
+        if (dns_) {
+            DNSUnit::ResolverPool().waitForDone(5000);
+            DNSUnit::Destroy();
+            Resolve::SetLookupFunction(nullptr);
+        }
         TSambaTest::TearDown();
     }
+
+    bool dns_ = false;
 };
 
 QStringList topLevel(const QTreeWidget *tree)
@@ -54,6 +79,7 @@ TEST_F(SharewickWindowSamba, ShowsBothUsersAndKicksOne)
     EXPECT_EQ(form.lbStatus->text(), "Connections: 2     Shares: 2     Files: 3");
     ASSERT_TRUE(form.SelectPath(0, {"127.0.0.1 (qvsmb2)", "share1", d_ + "/share1/b.txt"}));
     ASSERT_TRUE(form.SelectPath(0, {"127.0.0.1 (qvsmb1)"}));
+    EXPECT_EQ(form.edInfo->topLevelItem(1)->text(1), "127.0.0.1");
     form.show();
     QCoreApplication::processEvents();
     const QByteArray shots = qgetenv("QUORVEL_SHOTS_DIR");
