@@ -571,7 +571,10 @@ void TSharewickForm::Report()
 
 void TSharewickForm::OpenFile()
 {
-    if (const auto *f = dynamic_cast<const TFileInfo *>(SelectedItem()))
+    // Only an absolute path: any other text could read as an option of the
+    // opener (the history file can be edited by hand).
+    const auto *f = dynamic_cast<const TFileInfo *>(SelectedItem());
+    if (f && f->Path.startsWith(QLatin1Char('/')))
         TExecuteThread::Create(QStringLiteral("xdg-open"), QStringList{f->Path});
 }
 

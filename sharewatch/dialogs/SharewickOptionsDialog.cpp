@@ -65,10 +65,7 @@ QVBoxLayout *buttonColumn(std::initializer_list<QPushButton *> buttons)
     return column;
 }
 
-QString kickText(bool any, const QString &mask)
-{
-    return any ? Msg(QStringLiteral("Everybody")) : mask;
-}
+QString kickText(bool any, const QString &mask, const QString &anyText) { return any ? anyText : mask; }
 
 const char *const kPageKeys[] = {"General", "Notification", "Kicklist", "Applications", "Remote", "Report", "HotKey"};
 
@@ -404,7 +401,8 @@ void TSharewickOptionsDialog::fillKicks(int select)
     const QSignalBlocker block(edKickList);
     edKickList->clear();
     for (const TKick &k : kicks_) {
-        auto *row = new QTreeWidgetItem(edKickList, {kickText(k.AnyComputer, k.Computer), kickText(k.AnyUser, k.User)});
+        auto *row = new QTreeWidgetItem(edKickList, {kickText(k.AnyComputer, k.Computer, QStringLiteral("All")),
+                                                     kickText(k.AnyUser, k.User, Msg(QStringLiteral("Everybody")))});
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, k.Use ? Qt::Checked : Qt::Unchecked);
     }

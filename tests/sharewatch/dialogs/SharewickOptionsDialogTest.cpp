@@ -76,7 +76,7 @@ TEST_F(SharewickOptions, ShowsTheOptionsAndCancelKeepsThem)
         EXPECT_TRUE(d.cbSoundOnFirstFileOpened->isChecked());
         EXPECT_FALSE(d.cbSoundOnConnection->isChecked());
         ASSERT_EQ(d.edKickList->topLevelItemCount(), 1);
-        EXPECT_EQ(d.edKickList->topLevelItem(0)->text(0), "Everybody");
+        EXPECT_EQ(d.edKickList->topLevelItem(0)->text(0), "All");
         EXPECT_EQ(d.edKickList->topLevelItem(0)->text(1), "guest");
         EXPECT_EQ(d.edKickList->topLevelItem(0)->checkState(0), Qt::Unchecked);
         EXPECT_EQ(d.edAppList->count(), 1);
@@ -123,6 +123,13 @@ TEST_F(SharewickOptions, OkStoresEveryPageAndSavesTheFile)
     QTest::mouseClick(d.btKickAdd, Qt::LeftButton);
     ASSERT_EQ(d.edKickList->topLevelItemCount(), 2);
     EXPECT_EQ(d.edKickList->topLevelItem(1)->text(1), "qvsmb1");
+    // With QUORVEL_SHOTS_DIR set, the page is kept as a picture to look at.
+    const QByteArray shots = qgetenv("QUORVEL_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(shots) + "/sharewick-options-kicklist.png"));
+    }
     // Cancelled edits change nothing.
     OnKickDialog([](TKickCfgForm &f) {
         f.cbUse->setChecked(false);

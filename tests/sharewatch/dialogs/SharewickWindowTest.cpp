@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace sharetest;
 
@@ -212,4 +213,37 @@ TEST_F(SharewickWindow, ServerFailureShownOncePerOpening)
     for (const QString &call : ui_.Calls)
         EXPECT_TRUE(call.startsWith("Error: Sharewick don't work.") && call.contains("Access is denied."))
             << call.toStdString();
+}
+
+TEST_F(SharewickWindow, EntryRemembersPageSelectionAndPlaceAndPassesMergesOn)
+{
+    std::vector<std::pair<bool, bool>> changes;
+    SharewickDialogs::Install({.Changed = [&](bool current, bool former) { changes.push_back({current, former}); }});
+    SharewickUnit::Process(ListingOf(kTwoClients));
+    EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    SharewickUnit::Process(ListingOf(kTwoClients));
+    EXPECT_EQ(changes.back(), std::make_pair(false, false));
+
+    QStringList seen;
+    const auto whileOpen = [&](std::function<void(TSharewickForm &)> work) {
+        QTimer::singleShot(0, [&seen, work] {
+            TSharewickForm *form = TSharewickForm::Instance();
+            ASSERT_NE(form, nullptr);
+            seen << form->objectName() + " " + QString::number(form->Pages->currentIndex()) + " " +
+                        form->SelectedPath(0).join("/") + " " + form->SelectedPath(1).join("/");
+            work(*form);
+            form->actExit->trigger();
+        });
+        SharewickDialogs::ShowWatcher(nullptr);
+    };
+    whileOpen([](TSharewickForm &form) {
+        ASSERT_TRUE(form.SelectPath(0, {"10.0.0.9 (bert)", "docs"}));
+        form.Pages->setCurrentIndex(1);
+        ASSERT_TRUE(form.SelectPath(1, {"10.0.0.7 (anna)"}));
+        form.resize(700, 400);
+    });
+    EXPECT_EQ(TSharewickForm::Instance(), nullptr);
+    EXPECT_EQ(SharewickOptionsUnit::Placement().Width, 700);
+    whileOpen([](TSharewickForm &) {});
+    EXPECT_EQ(seen, (QStringList{"SharewickForm 0  ", "SharewickForm 1 10.0.0.9 (bert)/docs 10.0.0.7 (anna)"}));
 }
