@@ -156,3 +156,53 @@ TEST_F(SharewickReportTest, MissingOrBrokenTemplateIsReported)
     QCoreApplication::processEvents();
     EXPECT_TRUE(opener.calls().isEmpty());
 }
+
+TEST_F(SharewickReportTest, OpenersGetArgumentListsOfPlainTargets)
+{
+    launchtest::Recorder opener;
+    // The word processor leaves its argument where xdg-open's calls are not.
+    const QString word = opener.root() + "/lowriter.txt";
+    ASSERT_TRUE(testutil::writeBytes(opener.bin() + "/lowriter",
+                                     "#!/bin/sh\nprintf '%s' \"$1\" > \"$QUORVEL_TEST_RECORDS/../lowriter.txt\"\n"));
+    QFile::setPermissions(opener.bin() + "/lowriter", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TRawListing listing = ListingOf({{"10.0.0.7", "anna", {{"docs", {"a.txt"}}}}, {"odd name", "bert", {}}});
+    SharewickUnit::Process(listing);
+    TSharewickForm form;
+    const struct {
+        QStringList node;
+        QAction *action;
+        bool word;
+        QStringList args;  // empty: nothing may be started
+    } cases[] = {
+        {{"10.0.0.7 (anna)", "docs", "/nonexistent/docs/a.txt"}, form.actOpenFile, false, {"/nonexistent/docs/a.txt"}},
+        {{"10.0.0.7 (anna)"}, form.actOpenComputer, false, {"smb://10.0.0.7/"}},
+        // A name that is no plain host name would change the address.
+        {{"odd name (bert)"}, form.actOpenComputer, false, {}},
+        {{"10.0.0.7 (anna)", "docs"}, form.actReport, true, {"Report.htm"}},
+    };
+    int expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.node.join("/").toStdString());
+        SharewickOptionsUnit::Options().OpenReportsInWord = c.word;
+        ASSERT_TRUE(form.SelectPath(0, c.node));
+        c.action->trigger();
+        if (c.word) {
+            ASSERT_TRUE(launchtest::Recorder::waitUntil([&] { return QFile::exists(word); }));
+            EXPECT_EQ(QFileInfo(QString::fromUtf8(testutil::readBytes(word))).fileName(), c.args[0]);
+            EXPECT_EQ(opener.calls().size(), expected);
+            continue;
+        }
+        if (c.args.isEmpty()) {
+            QThread::msleep(300);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(opener.calls().size(), expected);
+            continue;
+        }
+        const QList<launchtest::Call> calls = opener.waitCalls(++expected);
+        ASSERT_EQ(calls.size(), expected);
+        const QStringList args = calls.last().args;
+        ASSERT_EQ(args.size(), 1);
+        EXPECT_EQ(args[0], c.args[0]);
+    }
+    EXPECT_TRUE(ui_.Calls.isEmpty()) << ui_.Calls.join("\n").toStdString();
+}
