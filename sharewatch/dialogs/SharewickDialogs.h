@@ -1,0 +1,39 @@
+#pragma once
+// Entry points of the share watcher's windows for the main window, and the
+// hooks through which the windows reach what lies above them.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace SharewickDialogs {
+
+struct THooks {
+    // After each merge, once the open watcher window has shown it: the tray
+    // icon of the main window.
+    std::function<void(bool currentChanged, bool formerChanged)> Changed;
+    // Selects the device of that computer on the open maps; false when none
+    // is found. Without it the window offers no such command.
+    std::function<bool(const QString &computer)> SelectOnMap;
+    // Picks a window title (fragment) for the applications list; true with
+    // the title on OK. Without it the title is typed in an input box.
+    std::function<bool(QString &title, QWidget *parent)> PickAppTitle;
+    // Asked before the options dialog keeps its changes (the lock).
+    std::function<bool()> CanChange;
+    // The watcher window was minimised: it closes and the main window is
+    // asked to minimise itself.
+    std::function<void()> MinimizeMain;
+};
+
+// Installs the hooks and the watcher's changed hook, which keeps an open
+// window's trees current.
+void Install(THooks hooks);
+const THooks &Hooks();
+
+// The watcher window, modal ("SharewickForm"). While it is open, a failing
+// server is reported once. Opening it again while it is open raises it.
+void ShowWatcher(QWidget *parent);
+// The options dialog, modal; the options are saved on OK. True on OK.
+bool ShowWatcherOptions(QWidget *parent);
+
+} // namespace SharewickDialogs
