@@ -437,11 +437,12 @@ bool GenerateComputerReport(TInventoryData &data, const QString &templatePath, b
 
 QStringList ComputerReportTemplates()
 {
-    // The templates of other pages; "Events" is the notification log's, which
-    // shares the folder and is no computer report.
+    // The templates of other pages; "Events" (the notification log's) and
+    // "Sharewick" (the share watcher's) share the folder and are no computer
+    // reports.
     static const QStringList listTemplates = {QStringLiteral("Report"), QStringLiteral("List"),
                                               QStringLiteral("Index"), QStringLiteral("Computers"),
-                                              QStringLiteral("Events")};
+                                              QStringLiteral("Events"), QStringLiteral("Sharewick")};
     QStringList names;
     const QDir dir(templatesFolder());
     for (const QFileInfo &fi : dir.entryInfoList(QDir::Files, QDir::Name)) {

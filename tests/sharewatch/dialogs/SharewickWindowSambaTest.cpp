@@ -83,8 +83,9 @@ TEST_F(SharewickWindowSamba, ShowsBothUsersAndKicksOne)
     form.show();
     QCoreApplication::processEvents();
     const QByteArray shots = qgetenv("QUORVEL_SHOTS_DIR");
-    if (!shots.isEmpty())
+    if (!shots.isEmpty()) {
         EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shots) + "/sharewick-window.png"));
+    }
 
     form.actKick->trigger();
     ASSERT_TRUE(WaitForPoll());

@@ -218,7 +218,9 @@ TEST_F(SharewickWindow, ServerFailureShownOncePerOpening)
 TEST_F(SharewickWindow, EntryRemembersPageSelectionAndPlaceAndPassesMergesOn)
 {
     std::vector<std::pair<bool, bool>> changes;
-    SharewickDialogs::Install({.Changed = [&](bool current, bool former) { changes.push_back({current, former}); }});
+    SharewickDialogs::THooks hooks;
+    hooks.Changed = [&](bool current, bool former) { changes.push_back({current, former}); };
+    SharewickDialogs::Install(hooks);
     SharewickUnit::Process(ListingOf(kTwoClients));
     EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}}));
     SharewickUnit::Process(ListingOf(kTwoClients));
