@@ -161,6 +161,8 @@ private:
     // appearance and edit mode, the window's place.
     void PutStateIntoSettings();
     void StartBus();
+    // The share watcher polls on its own timer; its alerts go to the view.
+    void StartShareWatch();
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
     void RunClose();
