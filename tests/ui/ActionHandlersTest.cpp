@@ -1,12 +1,27 @@
-// The units that come up and go down with the main window's core.
+// The commands of the main window open the windows of their features: each
+// command runs on the offscreen window of a running core, a timer answers
+// the modal window it opened, and the window is told by its object name.
+#include "ActionsUnit.h"
+#include "Config.h"
+#include "LanguageUnit.h"
 #include "MainFormUnit.h"
 #include "MapsUnit.h"
+#include "NotifyDialogsUnit.h"
+#include "OptionsDialog.h"
+#include "RuleStub.h"
 #include "ScanUnit.h"
 #include "ScriptedUiHost.h"
 #include "SharewickUnit.h"
 #include "UiTestUtil.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -17,6 +32,40 @@ namespace {
 
 const char kTwoDevices[] = "[Device0]\r\n Name=One\r\n Group=1\r\n ID=1\r\n Address=127.0.0.1\r\n Hint=\r\n"
                            "[Device1]\r\n Name=Two\r\n Group=1\r\n ID=2\r\n Address=127.0.0.2\r\n Hint=\r\n";
+
+// Answers every modal window that opens: the first one seen is inspected,
+// then each is closed as Cancel closes it.
+class TModalAnswer {
+public:
+    std::function<void(QDialog &)> Inspect;
+    QStringList Seen;
+
+    TModalAnswer()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start();
+    }
+
+private:
+    void tick()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal ||
+                dialog->objectName() == QLatin1String("MessageNotificationForm"))
+                continue;
+            Seen << dialog->objectName();
+            if (Seen.size() == 1 && Inspect)
+                Inspect(*dialog);
+            // Inspect may have closed it with OK.
+            if (dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+    }
+    QTimer timer_;
+};
 
 class ActionHandlersTest : public TCoreTest
 {
@@ -53,6 +102,82 @@ protected:
     std::unique_ptr<TQuorvelMainForm> form_;
     std::unique_ptr<TQuorvelMainCore> core_;
 };
+
+TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
+{
+    TRuleStub rules;
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    const auto cfgPage = [](QDialog &d) { return qobject_cast<TCfgForm *>(&d)->CurrentPage(); };
+    const struct {
+        const char *name;
+        const char *window;
+        // The page it must open on; -1 for a window without pages.
+        int page;
+        std::function<int(QDialog &)> pageOf;
+        // Runs something else than the command of that name.
+        std::function<void()> run;
+    } cases[] = {
+        // The dialog opens on the page it was left on (7, set below).
+        {"actOptions", "CfgForm", 7, cfgPage, {}},
+        {"actAppearance", "CfgForm", 0, cfgPage, {}},
+        {"actPingOptions", "CfgForm", 5, cfgPage, {}},
+        {"actLanguage", "CfgForm", 12, cfgPage, {}},
+        {"ExternalCommands1", "CfgForm", 4, cfgPage, {}},
+        // The mail options of the notifications are the dialog's mail page.
+        {"mail options of the notifications", "CfgForm", 8, cfgPage, [] { NotifyDialogs::OpenEMailOptions(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::Values().LastCfgPage = 7;
+        TModalAnswer answer;
+        int page = -1;
+        answer.Inspect = [&](QDialog &d) {
+            if (c.pageOf)
+                page = c.pageOf(d);
+        };
+        if (c.run) {
+            c.run();
+        } else {
+            EXPECT_TRUE(ActionsUnit::HasActionHandler(QLatin1String(c.name)));
+            EXPECT_TRUE(ActionsUnit::RunAction(QLatin1String(c.name)));
+        }
+        EXPECT_EQ(answer.Seen, QStringList{QLatin1String(c.window)});
+        EXPECT_EQ(page, c.page);
+    }
+    EXPECT_TRUE(host_.Calls.filter(QStringLiteral("Info:")).isEmpty()) << host_.Calls.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// OK in the options dialog: an appearance change asks for edit mode and
+// switches the map to it, and the core applies the stored settings with a
+// new full cycle at once.
+TEST_F(ActionHandlersTest, OptionsOkSwitchesEditModeAndAppliesTheSettings)
+{
+    TRuleStub rules;
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " EditMode=0\r\n"));
+    ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 1; }));
+    ASSERT_FALSE(MapsUnit::CurrentMap()->EditMode);
+    host_.Answers = {true};
+    TModalAnswer answer;
+    answer.Inspect = [](QDialog &d) {
+        auto &cfg = static_cast<TCfgForm &>(d);
+        cfg.edIndent->setValue(cfg.edIndent->value() + 1);
+        EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
+        cfg.edPingPeriod->setValue(3600);
+        cfg.btOK->click();
+    };
+    ActionsUnit::RunAction(QStringLiteral("actAppearance"));
+    EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("CfgForm")});
+    EXPECT_TRUE(host_.Calls.contains(QStringLiteral("YesNo: ") + Msg(QStringLiteral("EditModeRequired"))))
+        << host_.Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
+    EXPECT_EQ(Config::Values().PingPeriod, 3600);
+    EXPECT_TRUE(form_->actViewEditMode->isChecked());
+    ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 2; }));
+    // The changed appearance is not saved with the map.
+    host_.Choices = {IUiHost::TAnswer::No};
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
 
 // The port list and the share watcher come up with the core and go down
 // with it; the watcher writes its settings file as it stops.

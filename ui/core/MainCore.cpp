@@ -582,6 +582,19 @@ void TQuorvelMainCore::StartShareWatch()
     SharewickUnit::Start();
 }
 
+void TQuorvelMainCore::ApplySettings()
+{
+    if (IsClosingOrNotStarted())
+        return;
+    if (TMap *map = MapsUnit::CurrentMap())
+        view_->ShowViewEditMode(map->EditMode);
+    UpdateBackGround();
+    if (!headless_)
+        HotKeyUnit::InitHotKey(this, kMainHotKey, Config::Values().HotKey, hotKeyRegistered_);
+    OnGroupOrDeviceChanged();
+    cycle_.PingTotally();
+}
+
 void TQuorvelMainCore::SharewickTimerTimer()
 {
     if (IsClosingOrNotStarted())

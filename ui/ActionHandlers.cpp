@@ -1,0 +1,75 @@
+#include "ActionHandlers.h"
+
+#include "ActionsUnit.h"
+#include "Config.h"
+#include "LanguageUnit.h"
+#include "MainActions.h"
+#include "MainFormUnit.h"
+#include "MapsUnit.h"
+#include "NotifyDialogsUnit.h"
+#include "OptionsDialog.h"
+
+#include <QApplication>
+
+namespace {
+
+// The pages of the options dialog that commands open directly.
+enum TOptionsPage { pgAppearance = 0, pgExternalCommands = 4, pgPing = 5, pgMailServer = 8, pgLanguage = 12 };
+
+// The dialog opens on the page it was left on last; a command that names a
+// page puts it there first.
+void runOptions(TQuorvelMainForm &form, TQuorvelMainCore &core, int page)
+{
+    if (page >= 0)
+        Config::Values().LastCfgPage = quint8(page);
+    core.Status(Msg(QStringLiteral("Configuring")));
+    OptionsDialog::ChangeData(&form);
+    core.Cycle().Reset();
+}
+
+// A dialog opened from another one stacks on it.
+QWidget *dialogParent(TQuorvelMainForm &form)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal ? modal : &form;
+}
+
+} // namespace
+
+void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
+{
+    ActionsUnit::THandlerScope &h = form.Actions->Handlers();
+    TQuorvelMainForm *f = &form;
+    TQuorvelMainCore *c = &core;
+
+    h.Set(QStringLiteral("actOptions"), [f, c] { runOptions(*f, *c, -1); });
+    const std::pair<const char *, int> pages[] = {
+        {"actAppearance", pgAppearance},
+        {"actLanguage", pgLanguage},
+        {"actPingOptions", pgPing},
+        // The Options menu's item of the external commands.
+        {"ExternalCommands1", pgExternalCommands},
+    };
+    for (const auto &[name, page] : pages)
+        h.Set(QLatin1String(name), [f, c, page = page] { runOptions(*f, *c, page); });
+    OptionsDialog::SetAppliedHook([c] { c->ApplySettings(); });
+    OptionsDialog::SetEditModeHook([c] {
+        const TMap *map = MapsUnit::CurrentMap();
+        if (map && !map->EditMode)
+            c->actViewEditModeExecute();
+    });
+    // The mail server of the notifications is edited on the options
+    // dialog's mail page.
+    NotifyDialogs::SetEMailOptionsHook([f, c] {
+        Config::Values().LastCfgPage = quint8(pgMailServer);
+        OptionsDialog::ChangeData(dialogParent(*f));
+        c->Cycle().Reset();
+    });
+}
+
+void UninstallActionHandlers()
+{
+    OptionsDialog::SetAppliedHook(nullptr);
+    OptionsDialog::SetEditModeHook(nullptr);
+    NotifyDialogs::SetEMailOptionsHook(nullptr);
+}
