@@ -2,14 +2,20 @@
 
 #include "ActionsUnit.h"
 #include "Config.h"
+#include "GroupOperationsForm.h"
 #include "LanguageUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
+#include "MapInfoUnit.h"
+#include "MapView.h"
 #include "MapsUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
+#include "PrintUnit.h"
+#include "UiHost.h"
 
 #include <QApplication>
+#include <QScrollArea>
 
 namespace {
 
@@ -25,6 +31,27 @@ void runOptions(TQuorvelMainForm &form, TQuorvelMainCore &core, int page)
     core.Status(Msg(QStringLiteral("Configuring")));
     OptionsDialog::ChangeData(&form);
     core.Cycle().Reset();
+}
+
+// After a window changed the map: drawn again, tabs and commands up to date.
+void mapChanged(TQuorvelMainForm &form, TQuorvelMainCore &core)
+{
+    core.OnGroupOrDeviceChanged();
+    form.PaintBox1->UpdateMaxPos();
+    form.UpdateMapsTabs(core.MapTabs());
+    form.Actions->UpdateActionsState();
+}
+
+void runPrint(TQuorvelMainForm &form)
+{
+    const TMap *map = MapsUnit::CurrentMap();
+    if (!map)
+        return;
+    if (map->Devices.Count() == 0 && map->Lines.empty()) {
+        UiHost().ShowInfo(Msg(QStringLiteral("ThereAreNoObjects")));
+        return;
+    }
+    PrintUnit::Print(&form);
 }
 
 // A dialog opened from another one stacks on it.
@@ -64,6 +91,16 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
         Config::Values().LastCfgPage = quint8(pgMailServer);
         OptionsDialog::ChangeData(dialogParent(*f));
         c->Cycle().Reset();
+    });
+
+    h.Set(QStringLiteral("actPrint"), [f] { runPrint(*f); });
+    h.Set(QStringLiteral("actMapInfo"), [f, c] {
+        if (MapInfoUnit::ShowMapInformation(f))
+            mapChanged(*f, *c);
+    });
+    h.Set(QStringLiteral("actGroupOperation"), [f, c] {
+        if (GroupOperationsForm::Process(f->ScrollBox1->viewport()->size(), f))
+            mapChanged(*f, *c);
     });
 }
 

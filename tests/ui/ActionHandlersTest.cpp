@@ -8,6 +8,7 @@
 #include "MapsUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
+#include "PrintUnit.h"
 #include "RuleStub.h"
 #include "ScanUnit.h"
 #include "ScriptedUiHost.h"
@@ -74,9 +75,11 @@ protected:
     {
         TCoreTest::SetUp();
         SetUiHost(&host_);
+        PrintUnit::SetPrinterInstalledHook([] { return false; });
     }
     void TearDown() override
     {
+        PrintUnit::SetPrinterInstalledHook(nullptr);
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
@@ -125,6 +128,9 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"ExternalCommands1", "CfgForm", 4, cfgPage, {}},
         // The mail options of the notifications are the dialog's mail page.
         {"mail options of the notifications", "CfgForm", 8, cfgPage, [] { NotifyDialogs::OpenEMailOptions(); }},
+        {"actPrint", "PrintForm", -1, {}, {}},
+        {"actMapInfo", "MapInfoForm", -1, {}, {}},
+        {"actGroupOperation", "GroupOperationsForm", -1, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +182,18 @@ TEST_F(ActionHandlersTest, OptionsOkSwitchesEditModeAndAppliesTheSettings)
     ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 2; }));
     // The changed appearance is not saved with the map.
     host_.Choices = {IUiHost::TAnswer::No};
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Nothing to print: a note instead of the print window.
+TEST_F(ActionHandlersTest, PrintOfAnEmptyMapSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("[Label0]\r\n Text=Only a label\r\n Left=10\r\n Top=10\r\n"));
+    ASSERT_EQ(MapsUnit::CurrentMap()->GrLabels.size(), 1u);
+    TModalAnswer answer;
+    ActionsUnit::RunAction(QStringLiteral("actPrint"));
+    EXPECT_TRUE(answer.Seen.isEmpty());
+    EXPECT_EQ(host_.Calls, QStringList{QStringLiteral("Info: There are no objects on the map")});
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
