@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "GroupOperationsForm.h"
 #include "LanguageUnit.h"
+#include "LockUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
 #include "MapInfoUnit.h"
@@ -12,10 +13,12 @@
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PrintUnit.h"
+#include "ProbeDialogs.h"
 #include "UiHost.h"
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -40,6 +43,30 @@ void mapChanged(TQuorvelMainForm &form, TQuorvelMainCore &core)
     form.PaintBox1->UpdateMaxPos();
     form.UpdateMapsTabs(core.MapTabs());
     form.Actions->UpdateActionsState();
+}
+
+void runWizard(TQuorvelMainForm &form, TQuorvelMainCore &core)
+{
+    core.Status(QStringLiteral("Wizard..."));
+    TConfigValues &config = Config::Values();
+    TWizardSettings settings;
+    settings.UseTimeOut = config.WizardUseTimeOut;
+    settings.TimeOut = config.WizardTimeOut;
+    settings.Range = config.WizardRange;
+    // A refused save question keeps the current map and adds nothing.
+    const ProbeDialogs::TNewMapFn newMap = [&core]() -> TMap * {
+        return core.NewProject() ? MapsUnit::CurrentMap() : nullptr;
+    };
+    const int added = ProbeDialogs::RunDiscoveryWizard(&form, settings, newMap);
+    config.WizardUseTimeOut = settings.UseTimeOut;
+    config.WizardTimeOut = settings.TimeOut;
+    config.WizardRange = settings.Range;
+    if (added > 0) {
+        mapChanged(form, core);
+        form.ScrollBox1->horizontalScrollBar()->setValue(0);
+        form.ScrollBox1->verticalScrollBar()->setValue(0);
+    }
+    core.Cycle().Reset();
 }
 
 void runPrint(TQuorvelMainForm &form)
@@ -102,6 +129,11 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
         if (GroupOperationsForm::Process(f->ScrollBox1->viewport()->size(), f))
             mapChanged(*f, *c);
     });
+
+    ProbeDialogs::SetCanChangeHook(LockUnit::CheckCanClose);
+    h.Set(QStringLiteral("actScan"), [f] { ProbeDialogs::ShowPortScanner(f, true); });
+    h.Set(QStringLiteral("actScanOptions"), [f] { ProbeDialogs::ShowPortScanner(f, false); });
+    h.Set(QStringLiteral("actWizard"), [f, c] { runWizard(*f, *c); });
 }
 
 void UninstallActionHandlers()
@@ -109,4 +141,5 @@ void UninstallActionHandlers()
     OptionsDialog::SetAppliedHook(nullptr);
     OptionsDialog::SetEditModeHook(nullptr);
     NotifyDialogs::SetEMailOptionsHook(nullptr);
+    ProbeDialogs::SetCanChangeHook(nullptr);
 }

@@ -4,16 +4,20 @@
 #include "ActionsUnit.h"
 #include "Config.h"
 #include "LanguageUnit.h"
+#include "LockUnit.h"
 #include "MainFormUnit.h"
 #include "MapsUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PrintUnit.h"
+#include "ProbeDialogs.h"
 #include "RuleStub.h"
+#include "ScanFormUnit.h"
 #include "ScanUnit.h"
 #include "ScriptedUiHost.h"
 #include "SharewickUnit.h"
 #include "UiTestUtil.h"
+#include "WizardFormUnit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -111,6 +115,10 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
     TRuleStub rules;
     ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
     const auto cfgPage = [](QDialog &d) { return qobject_cast<TCfgForm *>(&d)->CurrentPage(); };
+    const auto tabPage = [](QDialog &d) {
+        auto *tabs = d.findChild<QTabWidget *>(QStringLiteral("Pages"));
+        return tabs ? tabs->currentIndex() : -2;
+    };
     const struct {
         const char *name;
         const char *window;
@@ -131,6 +139,9 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"actPrint", "PrintForm", -1, {}, {}},
         {"actMapInfo", "MapInfoForm", -1, {}, {}},
         {"actGroupOperation", "GroupOperationsForm", -1, {}, {}},
+        {"actScan", "ScanForm", 0, tabPage, {}},
+        {"actScanOptions", "ScanForm", 1, tabPage, {}},
+        {"actWizard", "WizardForm", -1, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +162,31 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         EXPECT_EQ(page, c.page);
     }
     EXPECT_TRUE(host_.Calls.filter(QStringLiteral("Info:")).isEmpty()) << host_.Calls.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The wizard starts from the remembered range and time-out and gives back
+// what the user typed, even on Cancel.
+TEST_F(ActionHandlersTest, WizardKeepsItsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    TConfigValues &config = Config::Values();
+    config.WizardUseTimeOut = true;
+    config.WizardTimeOut = 700;
+    config.WizardRange = QStringLiteral("127.0.0.1-2");
+    TModalAnswer answer;
+    answer.Inspect = [](QDialog &d) {
+        auto &wizard = static_cast<TWizardForm &>(d);
+        EXPECT_EQ(wizard.edRange->text(), QStringLiteral("127.0.0.1-2"));
+        EXPECT_EQ(wizard.edTimeOut->value(), 700);
+        wizard.edRange->setText(QStringLiteral("127.0.0.5-6"));
+        wizard.edTimeOut->setValue(900);
+    };
+    ActionsUnit::RunAction(QStringLiteral("actWizard"));
+    EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("WizardForm")});
+    EXPECT_EQ(config.WizardRange, QStringLiteral("127.0.0.5-6"));
+    EXPECT_EQ(config.WizardTimeOut, 900);
+    EXPECT_TRUE(config.WizardUseTimeOut);
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
@@ -194,6 +230,22 @@ TEST_F(ActionHandlersTest, PrintOfAnEmptyMapSaysSo)
     ActionsUnit::RunAction(QStringLiteral("actPrint"));
     EXPECT_TRUE(answer.Seen.isEmpty());
     EXPECT_EQ(host_.Calls, QStringList{QStringLiteral("Info: There are no objects on the map")});
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The scanner and the wizard ask the lock before they change anything.
+TEST_F(ActionHandlersTest, ProbeWindowsAskTheLock)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    EXPECT_TRUE(ProbeDialogs::CanChange());
+    LockUnit::TLockState &lock = LockUnit::State();
+    const LockUnit::TLockState saved = lock;
+    lock.Locked = true;
+    lock.Mode = LockUnit::ModeChanges;
+    // The scripted host refuses the password.
+    EXPECT_FALSE(ProbeDialogs::CanChange());
+    EXPECT_TRUE(lock.Locked);
+    lock = saved;
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
