@@ -3,6 +3,7 @@
 #include "ActionsUnit.h"
 #include "Config.h"
 #include "GroupOperationsForm.h"
+#include "KitWizard.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainActions.h"
@@ -12,6 +13,7 @@
 #include "MapsUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
+#include "PictureExport.h"
 #include "PrintUnit.h"
 #include "ProbeDialogs.h"
 #include "UiHost.h"
@@ -134,6 +136,9 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
     h.Set(QStringLiteral("actScan"), [f] { ProbeDialogs::ShowPortScanner(f, true); });
     h.Set(QStringLiteral("actScanOptions"), [f] { ProbeDialogs::ShowPortScanner(f, false); });
     h.Set(QStringLiteral("actWizard"), [f, c] { runWizard(*f, *c); });
+
+    h.Set(QStringLiteral("actSaveAsImage"), [] { PictureExport::DoExport(); });
+    h.Set(QStringLiteral("actCreateSetup"), [] { KitWizard::CreateSetup(); });
 }
 
 void UninstallActionHandlers()

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -142,6 +143,7 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"actScan", "ScanForm", 0, tabPage, {}},
         {"actScanOptions", "ScanForm", 1, tabPage, {}},
         {"actWizard", "WizardForm", -1, {}, {}},
+        {"actCreateSetup", "CreateSetupForm", -1, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +232,19 @@ TEST_F(ActionHandlersTest, PrintOfAnEmptyMapSaysSo)
     ActionsUnit::RunAction(QStringLiteral("actPrint"));
     EXPECT_TRUE(answer.Seen.isEmpty());
     EXPECT_EQ(host_.Calls, QStringList{QStringLiteral("Info: There are no objects on the map")});
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Save As Image asks for a file and writes the picture of the map there.
+TEST_F(ActionHandlersTest, SaveAsImageWritesThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    const QString file = box_.home() + QStringLiteral("/office.png");
+    host_.Texts = {file};
+    ActionsUnit::RunAction(QStringLiteral("actSaveAsImage"));
+    EXPECT_EQ(host_.Calls.filter(QStringLiteral("SaveFile:")).size(), 1);
+    ASSERT_TRUE(PumpUntil([&file] { return QImageReader(file).canRead(); }));
+    EXPECT_EQ(QImageReader(file).format(), "png");
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
