@@ -11,6 +11,7 @@
 #include "MapInfoUnit.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "NotificationFormUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PictureExport.h"
@@ -139,6 +140,12 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
 
     h.Set(QStringLiteral("actSaveAsImage"), [] { PictureExport::DoExport(); });
     h.Set(QStringLiteral("actCreateSetup"), [] { KitWizard::CreateSetup(); });
+
+    h.Set(QStringLiteral("actNotifications"), [f] {
+        NotifyDialogs::ChangeData(nullptr, nullptr, false);
+        f->PaintBox1->RepaintDeviceWindow();
+    });
+    h.Set(QStringLiteral("actNotificationOptions"), [] { NotifyDialogs::ChangeOptions(0); });
 }
 
 void UninstallActionHandlers()

@@ -144,6 +144,8 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"actScanOptions", "ScanForm", 1, tabPage, {}},
         {"actWizard", "WizardForm", -1, {}, {}},
         {"actCreateSetup", "CreateSetupForm", -1, {}, {}},
+        {"actNotifications", "NotificationForm", -1, {}, {}},
+        {"actNotificationOptions", "NotificationCfgForm", 0, tabPage, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
