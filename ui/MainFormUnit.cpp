@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include "ActionHandlers.h"
 #include "ActionsUnit.h"
 #include "ClipboardUnit.h"
 #include "Config.h"
@@ -163,13 +164,16 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 {
     core_ = core;
     InstallCoreHandlers();
+    InstallActionHandlers(*this, *core);
     LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
 }
 
 TQuorvelMainForm::~TQuorvelMainForm()
 {
-    if (core_)
+    if (core_) {
         LockUnit::SetLockChangedHook(nullptr);
+        UninstallActionHandlers();
+    }
 }
 
 void TQuorvelMainForm::InstallCoreHandlers()

@@ -24,6 +24,10 @@
 #include "StatusPanels.h"
 #include "RecentUnit.h"
 #include "RegistryUnit.h"
+#include "ScanUnit.h"
+#include "SharewickOptionsUnit.h"
+#include "SharewickUnit.h"
+#include "SoundUnit.h"
 #include "MsgTransportServer.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
@@ -127,6 +131,8 @@ bool TQuorvelMainCore::FormCreate()
     UpdateInventoryAccess();
     DNSUnit::Init();
     NotificationLogUnit::Init();
+    ScanUnit::Init();
+    StartShareWatch();
     // Outside programs being started show in the status line.
     SetExecuteHooks([this] { cycle_.DecExecuteCount(); }, [this] { cycle_.IncExecuteCount(); });
     if (!headless_)
@@ -243,6 +249,12 @@ bool TQuorvelMainCore::FormCloseQuery()
     // Nothing may reach the units while they go down.
     bus_->close();
     StopWork();
+    // The watcher's last listing is merged or dropped before the name cache goes.
+    SharewickUnit::Stop();
+    SharewickUnit::SetSoundHook(nullptr);
+    SharewickUnit::SetBalloonHook(nullptr);
+    SharewickUnit::SetPopupHook(nullptr);
+    ScanUnit::Destroy();
     inventoryAccessServer_->close();
     InventoryStore::Stop();
     Config::SetBeforeSave(nullptr);
@@ -553,6 +565,48 @@ void TQuorvelMainCore::CheckConnections()
         if (period > 0)
             shareWatchTimer_.start(period);
     }
+}
+
+void TQuorvelMainCore::StartShareWatch()
+{
+    // The watcher's own timer follows its refresh rate and backs off while
+    // the server fails; the core's share-watch timer stays idle, so nothing
+    // is polled twice.
+    if (!hooks_.ShareWatchTray)
+        hooks_.ShareWatchTray = [](bool &openFiles, bool &connections, int &kickStatus) {
+            openFiles = SharewickUnit::OpenFilesExist();
+            connections = SharewickUnit::ConnectionsExist();
+            kickStatus = SharewickOptionsUnit::Options().KickStatus;
+        };
+    if (!hooks_.ShareWatchHint)
+        hooks_.ShareWatchHint = [] {
+            QString hint;
+            SharewickUnit::AddHint(hint);
+            return hint;
+        };
+    SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
+    SharewickUnit::SetBalloonHook(
+        [this](const QString &title, const QString &text, int) { view_->ShowBalloon(title, text); });
+    // Until the watcher has a window of its own, a pop-up alert is the
+    // balloon; shown once when the balloon alert is on as well.
+    SharewickUnit::SetPopupHook([this] {
+        if (!SharewickOptionsUnit::Options().Balloon)
+            view_->ShowBalloon(SharewickUnit::BalloonTitle(), SharewickUnit::BalloonText());
+    });
+    SharewickUnit::Start();
+}
+
+void TQuorvelMainCore::ApplySettings()
+{
+    if (IsClosingOrNotStarted())
+        return;
+    if (TMap *map = MapsUnit::CurrentMap())
+        view_->ShowViewEditMode(map->EditMode);
+    UpdateBackGround();
+    if (!headless_)
+        HotKeyUnit::InitHotKey(this, kMainHotKey, Config::Values().HotKey, hotKeyRegistered_);
+    OnGroupOrDeviceChanged();
+    cycle_.PingTotally();
 }
 
 void TQuorvelMainCore::SharewickTimerTimer()

@@ -76,6 +76,10 @@ public:
     void ShowAppMainForm();
     void MinimizeMainForm();
 
+    // After the options dialog stored new settings: the ping period, the tray
+    // and the hot key follow them, the map is drawn again and probed at once.
+    void ApplySettings();
+
     // Starts or stops the inventory access server as "Accept" and "Port" of
     // the inventory settings say (at start-up and after the inventory options).
     void UpdateInventoryAccess();
@@ -165,6 +169,8 @@ private:
     // appearance and edit mode, the window's place.
     void PutStateIntoSettings();
     void StartBus();
+    // The share watcher polls on its own timer; its alerts go to the view.
+    void StartShareWatch();
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
     void RunClose();

@@ -1,0 +1,295 @@
+// The commands of the main window open the windows of their features: each
+// command runs on the offscreen window of a running core, a timer answers
+// the modal window it opened, and the window is told by its object name.
+#include "ActionsUnit.h"
+#include "Config.h"
+#include "LanguageUnit.h"
+#include "LockUnit.h"
+#include "MainFormUnit.h"
+#include "MapsUnit.h"
+#include "NotifyDialogsUnit.h"
+#include "OptionsDialog.h"
+#include "PrintUnit.h"
+#include "ProbeDialogs.h"
+#include "RuleStub.h"
+#include "ScanFormUnit.h"
+#include "ScanUnit.h"
+#include "ScriptedUiHost.h"
+#include "SharewickUnit.h"
+#include "UiTestUtil.h"
+#include "WizardFormUnit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+const char kTwoDevices[] = "[Device0]\r\n Name=One\r\n Group=1\r\n ID=1\r\n Address=127.0.0.1\r\n Hint=\r\n"
+                           "[Device1]\r\n Name=Two\r\n Group=1\r\n ID=2\r\n Address=127.0.0.2\r\n Hint=\r\n";
+
+// Answers every modal window that opens: the first one seen is inspected,
+// then each is closed as Cancel closes it.
+class TModalAnswer {
+public:
+    std::function<void(QDialog &)> Inspect;
+    QStringList Seen;
+
+    TModalAnswer()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start();
+    }
+
+private:
+    void tick()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal ||
+                dialog->objectName() == QLatin1String("MessageNotificationForm"))
+                continue;
+            Seen << dialog->objectName();
+            if (Seen.size() == 1 && Inspect)
+                Inspect(*dialog);
+            // Inspect may have closed it with OK.
+            if (dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+    }
+    QTimer timer_;
+};
+
+class ActionHandlersTest : public TCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        TCoreTest::SetUp();
+        SetUiHost(&host_);
+        PrintUnit::SetPrinterInstalledHook([] { return false; });
+    }
+    void TearDown() override
+    {
+        PrintUnit::SetPrinterInstalledHook(nullptr);
+        SetUiHost(nullptr);
+        TCoreTest::TearDown();
+    }
+    // A running window on the map; PingTimeOut keeps cycles short.
+    void Start(const QByteArray &map, const QByteArray &config = {})
+    {
+        box_.write(QStringLiteral("Quorvel.ini"),
+                   "[Config]\r\n PingTimeOut=1\r\n MapFile=Maps\\Office.map\r\n" + config);
+        box_.write(QStringLiteral("Maps/Office.map"), map);
+        form_ = std::make_unique<TQuorvelMainForm>();
+        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
+        form_->SetCore(core_.get());
+        core_->SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core_->FormCreate());
+    }
+    void Close()
+    {
+        core_->actExitExecute();
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    }
+
+    TScriptedUiHost host_;
+    std::unique_ptr<TQuorvelMainForm> form_;
+    std::unique_ptr<TQuorvelMainCore> core_;
+};
+
+TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
+{
+    TRuleStub rules;
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    const auto cfgPage = [](QDialog &d) { return qobject_cast<TCfgForm *>(&d)->CurrentPage(); };
+    const auto tabPage = [](QDialog &d) {
+        auto *tabs = d.findChild<QTabWidget *>(QStringLiteral("Pages"));
+        return tabs ? tabs->currentIndex() : -2;
+    };
+    const struct {
+        const char *name;
+        const char *window;
+        // The page it must open on; -1 for a window without pages.
+        int page;
+        std::function<int(QDialog &)> pageOf;
+        // Runs something else than the command of that name.
+        std::function<void()> run;
+    } cases[] = {
+        // The dialog opens on the page it was left on (7, set below).
+        {"actOptions", "CfgForm", 7, cfgPage, {}},
+        {"actAppearance", "CfgForm", 0, cfgPage, {}},
+        {"actPingOptions", "CfgForm", 5, cfgPage, {}},
+        {"actLanguage", "CfgForm", 12, cfgPage, {}},
+        {"ExternalCommands1", "CfgForm", 4, cfgPage, {}},
+        // The mail options of the notifications are the dialog's mail page.
+        {"mail options of the notifications", "CfgForm", 8, cfgPage, [] { NotifyDialogs::OpenEMailOptions(); }},
+        {"actPrint", "PrintForm", -1, {}, {}},
+        {"actMapInfo", "MapInfoForm", -1, {}, {}},
+        {"actGroupOperation", "GroupOperationsForm", -1, {}, {}},
+        {"actScan", "ScanForm", 0, tabPage, {}},
+        {"actScanOptions", "ScanForm", 1, tabPage, {}},
+        {"actWizard", "WizardForm", -1, {}, {}},
+        {"actCreateSetup", "CreateSetupForm", -1, {}, {}},
+        {"actNotifications", "NotificationForm", -1, {}, {}},
+        {"actNotificationOptions", "NotificationCfgForm", 0, tabPage, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Config::Values().LastCfgPage = 7;
+        TModalAnswer answer;
+        int page = -1;
+        answer.Inspect = [&](QDialog &d) {
+            if (c.pageOf)
+                page = c.pageOf(d);
+        };
+        if (c.run) {
+            c.run();
+        } else {
+            EXPECT_TRUE(ActionsUnit::HasActionHandler(QLatin1String(c.name)));
+            EXPECT_TRUE(ActionsUnit::RunAction(QLatin1String(c.name)));
+        }
+        EXPECT_EQ(answer.Seen, QStringList{QLatin1String(c.window)});
+        EXPECT_EQ(page, c.page);
+    }
+    EXPECT_TRUE(host_.Calls.filter(QStringLiteral("Info:")).isEmpty()) << host_.Calls.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The wizard starts from the remembered range and time-out and gives back
+// what the user typed, even on Cancel.
+TEST_F(ActionHandlersTest, WizardKeepsItsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    TConfigValues &config = Config::Values();
+    config.WizardUseTimeOut = true;
+    config.WizardTimeOut = 700;
+    config.WizardRange = QStringLiteral("127.0.0.1-2");
+    TModalAnswer answer;
+    answer.Inspect = [](QDialog &d) {
+        auto &wizard = static_cast<TWizardForm &>(d);
+        EXPECT_EQ(wizard.edRange->text(), QStringLiteral("127.0.0.1-2"));
+        EXPECT_EQ(wizard.edTimeOut->value(), 700);
+        wizard.edRange->setText(QStringLiteral("127.0.0.5-6"));
+        wizard.edTimeOut->setValue(900);
+    };
+    ActionsUnit::RunAction(QStringLiteral("actWizard"));
+    EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("WizardForm")});
+    EXPECT_EQ(config.WizardRange, QStringLiteral("127.0.0.5-6"));
+    EXPECT_EQ(config.WizardTimeOut, 900);
+    EXPECT_TRUE(config.WizardUseTimeOut);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// OK in the options dialog: an appearance change asks for edit mode and
+// switches the map to it, and the core applies the stored settings with a
+// new full cycle at once.
+TEST_F(ActionHandlersTest, OptionsOkSwitchesEditModeAndAppliesTheSettings)
+{
+    TRuleStub rules;
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " EditMode=0\r\n"));
+    ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 1; }));
+    ASSERT_FALSE(MapsUnit::CurrentMap()->EditMode);
+    host_.Answers = {true};
+    TModalAnswer answer;
+    answer.Inspect = [](QDialog &d) {
+        auto &cfg = static_cast<TCfgForm &>(d);
+        cfg.edIndent->setValue(cfg.edIndent->value() + 1);
+        EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
+        cfg.edPingPeriod->setValue(3600);
+        cfg.btOK->click();
+    };
+    ActionsUnit::RunAction(QStringLiteral("actAppearance"));
+    EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("CfgForm")});
+    EXPECT_TRUE(host_.Calls.contains(QStringLiteral("YesNo: ") + Msg(QStringLiteral("EditModeRequired"))))
+        << host_.Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
+    EXPECT_EQ(Config::Values().PingPeriod, 3600);
+    EXPECT_TRUE(form_->actViewEditMode->isChecked());
+    ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 2; }));
+    // The changed appearance is not saved with the map.
+    host_.Choices = {IUiHost::TAnswer::No};
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Nothing to print: a note instead of the print window.
+TEST_F(ActionHandlersTest, PrintOfAnEmptyMapSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("[Label0]\r\n Text=Only a label\r\n Left=10\r\n Top=10\r\n"));
+    ASSERT_EQ(MapsUnit::CurrentMap()->GrLabels.size(), 1u);
+    TModalAnswer answer;
+    ActionsUnit::RunAction(QStringLiteral("actPrint"));
+    EXPECT_TRUE(answer.Seen.isEmpty());
+    EXPECT_EQ(host_.Calls, QStringList{QStringLiteral("Info: There are no objects on the map")});
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Save As Image asks for a file and writes the picture of the map there.
+TEST_F(ActionHandlersTest, SaveAsImageWritesThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    const QString file = box_.home() + QStringLiteral("/office.png");
+    host_.Texts = {file};
+    ActionsUnit::RunAction(QStringLiteral("actSaveAsImage"));
+    EXPECT_EQ(host_.Calls.filter(QStringLiteral("SaveFile:")).size(), 1);
+    ASSERT_TRUE(PumpUntil([&file] { return QImageReader(file).canRead(); }));
+    EXPECT_EQ(QImageReader(file).format(), "png");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The scanner and the wizard ask the lock before they change anything.
+TEST_F(ActionHandlersTest, ProbeWindowsAskTheLock)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    EXPECT_TRUE(ProbeDialogs::CanChange());
+    LockUnit::TLockState &lock = LockUnit::State();
+    const LockUnit::TLockState saved = lock;
+    lock.Locked = true;
+    lock.Mode = LockUnit::ModeChanges;
+    // The scripted host refuses the password.
+    EXPECT_FALSE(ProbeDialogs::CanChange());
+    EXPECT_TRUE(lock.Locked);
+    lock = saved;
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The port list and the share watcher come up with the core and go down
+// with it; the watcher writes its settings file as it stops.
+TEST_F(ActionHandlersTest, ScannerAndShareWatcherFollowTheCore)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    EXPECT_TRUE(SharewickUnit::Started());
+    EXPECT_FALSE(ScanUnit::Ports().empty());
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_FALSE(SharewickUnit::Started());
+    EXPECT_TRUE(ScanUnit::Ports().empty());
+    EXPECT_TRUE(QFileInfo::exists(box_.home() + QStringLiteral("/Sharewick.ini")));
+}
+
+TEST(HeadlessShareWatcher, StartsAndStopsWithTheProgram)
+{
+    Sandbox box;
+    QProcess p;
+    uitest::Start(p, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(box.home() + QStringLiteral("/Sharewick.ini")));
+}
+
+} // namespace
