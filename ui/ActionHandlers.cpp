@@ -10,14 +10,17 @@
 #include "MainFormUnit.h"
 #include "MapInfoUnit.h"
 #include "MapView.h"
+#include "MapsServer.h"
 #include "MapsUnit.h"
 #include "NotificationFormUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PictureExport.h"
 #include "PrintUnit.h"
+#include "SharewickDialogs.h"
 #include "ProbeDialogs.h"
 #include "UiHost.h"
+#include "WindowPickerUnit.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -146,6 +149,35 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
         f->PaintBox1->RepaintDeviceWindow();
     });
     h.Set(QStringLiteral("actNotificationOptions"), [] { NotifyDialogs::ChangeOptions(0); });
+
+    // The share watcher's window; the tray follows each merge.
+    SharewickDialogs::THooks watcher;
+    watcher.Changed = [c](bool, bool) { c->UpdateTrayIcon(); };
+    watcher.SelectOnMap = [c](const QString &computer) {
+        for (TMap *map : MapsUnit::Maps()) {
+            for (TDevice *device : map->Devices) {
+                if (device->Address.compare(computer, Qt::CaseInsensitive) == 0 ||
+                    device->Name.compare(computer, Qt::CaseInsensitive) == 0) {
+                    c->SuperSelectDevice(device);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    watcher.PickAppTitle = [](QString &title, QWidget *parent) { return GetAppTitleUnit::GetAppTitle(title, parent); };
+    watcher.CanChange = LockUnit::CheckCanClose;
+    watcher.MinimizeMain = [c] { c->MinimizeMainForm(); };
+    SharewickDialogs::Install(std::move(watcher));
+    h.Set(QStringLiteral("actSharewick"), [f] { SharewickDialogs::ShowWatcher(f); });
+    h.Set(QStringLiteral("actSharewickOptions"), [f] { SharewickDialogs::ShowWatcherOptions(f); });
+
+    // The maps server's master copy of the current map.
+    ActionsUnit::InputHooks().HasServerCopy = [] { return MapsServer::CurrentMapHasMaster(); };
+    h.Set(QStringLiteral("actUpdateTheMap"), [f, c] {
+        MapsServer::UpdateCurrentMap();
+        mapChanged(*f, *c);
+    });
 }
 
 void UninstallActionHandlers()
@@ -154,4 +186,6 @@ void UninstallActionHandlers()
     OptionsDialog::SetEditModeHook(nullptr);
     NotifyDialogs::SetEMailOptionsHook(nullptr);
     ProbeDialogs::SetCanChangeHook(nullptr);
+    SharewickDialogs::Install({});
+    ActionsUnit::InputHooks().HasServerCopy = nullptr;
 }

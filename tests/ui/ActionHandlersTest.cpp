@@ -146,6 +146,8 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"actCreateSetup", "CreateSetupForm", -1, {}, {}},
         {"actNotifications", "NotificationForm", -1, {}, {}},
         {"actNotificationOptions", "NotificationCfgForm", 0, tabPage, {}},
+        {"actSharewick", "SharewickForm", -1, {}, {}},
+        {"actSharewickOptions", "SharewickOptionsDialog", -1, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
