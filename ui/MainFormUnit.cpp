@@ -11,6 +11,7 @@
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainActions.h"
+#include "MapEditing.h"
 #include "MapView.h"
 #include "MapsUnit.h"
 #include "NotificationLogUnit.h"
@@ -162,6 +163,7 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 {
     core_ = core;
     InstallCoreHandlers();
+    Editing = new TMapEditing(this, core);
     LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
 }
 

@@ -153,6 +153,8 @@ void TMapView::paintEvent(QPaintEvent *event)
             MapDraw::TDrawOptions options;
             options.Offset = -r.topLeft();
             options.BackgroundMode = BackgroundMode;
+            if (Decorate)
+                Decorate(options);
             MapDraw::DrawMap(p, *map, options);
         }
         canvas.drawImage(r.topLeft(), part);
