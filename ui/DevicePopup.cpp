@@ -65,11 +65,15 @@ TDevicePopup::TDevicePopup(TQuorvelMainForm *form, TQuorvelMainCore *core, TMapE
     buildMenus();
     installHandlers();
     ActionsUnit::InputHooks().CanGoBack = [this] { return !backFile_.isEmpty(); };
+    ActionsUnit::InputHooks().PopupDevice = [this]() -> const TDevice * {
+        return fromPopup_ ? TargetDevice() : nullptr;
+    };
 }
 
 TDevicePopup::~TDevicePopup()
 {
     ActionsUnit::InputHooks().CanGoBack = nullptr;
+    ActionsUnit::InputHooks().PopupDevice = nullptr;
 }
 
 QAction *TDevicePopup::action(const char *name) const
@@ -222,10 +226,11 @@ void TDevicePopup::ShowPopupMenu(const QPoint &point, const MapEditModel::THit &
     LineUnit::Found().Line = hit.Line;
     LineUnit::Found().Node = hit.Node;
     GrLabelUnit::Found().Label = hit.Label;
+    // The items are enabled for the device under the click.
+    fromPopup_ = true;
     QMenu *menu = MenuFor(hit, map->EditMode);
     form_->UpdateActionsState();
     deleteNode_->setEnabled(map->EditMode && hit.Line && hit.Node >= 0);
-    fromPopup_ = true;
     menu->popup(QCursor::pos());
 }
 
@@ -357,12 +362,11 @@ QAction *TDevicePopup::DefaultItem() const
 void TDevicePopup::RunDefault(TDevice *device)
 {
     DeviceUnit::Popup() = {device->ID, -1};
+    fromPopup_ = true;
     UpdateDevicePopupMenu(device);
-    if (QAction *item = DefaultItem()) {
-        fromPopup_ = true;
+    if (QAction *item = DefaultItem())
         item->trigger();
-        fromPopup_ = false;
-    }
+    fromPopup_ = false;
 }
 
 void TDevicePopup::RunFromPopup(const QString &name)

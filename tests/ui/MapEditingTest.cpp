@@ -572,3 +572,30 @@ TEST_F(MapEditingTest, DoubleClicksRunTheDefaultItemOnceAndOpenLineAndLabelDialo
 }
 
 } // namespace
+
+namespace {
+
+// With several devices selected, the device menu still acts on the device
+// under the right click: its items are enabled for that device, and the
+// main menu's commands go back to the selection once the menu has closed.
+TEST_F(MapEditingTest, TheDeviceMenuActsOnTheDeviceUnderTheClickWhateverElseIsSelected)
+{
+    Start();
+    Run("actSelectAll");
+    QAction *copy = form_->Actions->GetActionByName(QStringLiteral("actCopyDeviceAddress"));
+    QAction *trace = form_->Actions->GetActionByName(QStringLiteral("actTraceRoute"));
+    form_->UpdateActionsState();
+    EXPECT_FALSE(copy->isEnabled()) << "the main menu needs one selected device";
+    ASSERT_EQ(RightClick({50, 210}), QStringLiteral("menuDevice"));
+    EXPECT_TRUE(Named(QStringLiteral("Srv")).Selected) << "the selection stays";
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(trace->isEnabled()) << "the tower is never probed";
+    QGuiApplication::clipboard()->clear();
+    Choose(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("127.0.0.4"));
+    Pump();
+    form_->UpdateActionsState();
+    EXPECT_FALSE(copy->isEnabled());
+}
+
+} // namespace
