@@ -599,3 +599,47 @@ TEST_F(MapEditingTest, TheDeviceMenuActsOnTheDeviceUnderTheClickWhateverElseIsSe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapEditingTest, KeysMoveTheSelectionScrollTheViewAndALetterGivesUpALine)
+{
+    Start();
+    View()->setFocus();
+    Click({50, 50});
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers keys;
+        QPoint to;
+    } cases[] = {
+        {"Ctrl moves by ten", Qt::Key_Right, Qt::ControlModifier, {50, 40}},
+        {"Shift moves by one", Qt::Key_Down, Qt::ShiftModifier, {50, 41}},
+        {"Ctrl and Shift move by one", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, {49, 41}},
+        {"a plain arrow scrolls", Qt::Key_Up, Qt::NoModifier, {49, 41}},
+    };
+    int steps = 0;
+    for (const auto &c : cases) {
+        QTest::keyClick(View(), c.key, c.keys);
+        Pump();
+        const TDevice &srv = Named(QStringLiteral("Srv"));
+        EXPECT_EQ(QPoint(srv.Left, srv.Top), c.to) << c.name;
+        steps += c.keys != Qt::NoModifier;
+    }
+    for (int i = 0; i < steps; ++i)
+        Run("actUndo");
+    EXPECT_EQ(QPoint(Named(QStringLiteral("Srv")).Left, Named(QStringLiteral("Srv")).Top), QPoint(40, 40));
+    EXPECT_FALSE(UndoRedoUnit::CanUndo()) << "each key was one step";
+
+    Run("actAddLine");
+    Click({500, 100});
+    ASSERT_TRUE(form_->Editing->Editor().DrawingLine());
+    ASSERT_EQ(Current().Lines.size(), 2u);
+    QTest::keyClick(View(), Qt::Key_Down);
+    EXPECT_TRUE(form_->Editing->Editor().DrawingLine()) << "an arrow keeps the line";
+    QTest::keyClick(View(), Qt::Key_A);
+    EXPECT_FALSE(form_->Editing->Editor().DrawingLine());
+    EXPECT_EQ(Current().Lines.size(), 1u) << "the line begun is gone";
+}
+
+} // namespace
