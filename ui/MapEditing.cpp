@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -46,6 +47,8 @@ TMapEditing::TMapEditing(TQuorvelMainForm *form, TQuorvelMainCore *core)
     popup_ = new TDevicePopup(form, core, this);
     traceRoute_ = new TTraceRoutePanel(form, core);
     form_->PaintBox1->installEventFilter(this);
+    // Hints follow the pointer without a button held.
+    form_->PaintBox1->setMouseTracking(true);
     form_->PaintBox1->Decorate = [this](MapDraw::TDrawOptions &options) {
         options.RubberBand = editor_.RubberBand();
         options.BandFrom = editor_.BandFrom();
@@ -149,6 +152,12 @@ bool TMapEditing::eventFilter(QObject *watched, QEvent *event)
         form_->PositionPanel->setText(
             QStringLiteral("%1:%2").arg(e->position().toPoint().x()).arg(e->position().toPoint().y()));
         editor_.Move(e->position().toPoint(), e->globalPosition().toPoint(), keysOf(e->modifiers()));
+        // A new hint replaces the one showing.
+        const std::optional<QString> hint = editor_.Hover(e->position().toPoint());
+        if (hint && *hint != form_->PaintBox1->toolTip()) {
+            QToolTip::hideText();
+            form_->PaintBox1->setToolTip(*hint);
+        }
         return true;
     }
     case QEvent::MouseButtonRelease: {

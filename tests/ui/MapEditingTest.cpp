@@ -643,3 +643,27 @@ TEST_F(MapEditingTest, KeysMoveTheSelectionScrollTheViewAndALetterGivesUpALine)
 }
 
 } // namespace
+
+namespace {
+
+// Pointing shows the hint of what lies under the pointer and changes no
+// command's target.
+TEST_F(MapEditingTest, ThePointerShowsTheHintOfWhatLiesUnderIt)
+{
+    Start();
+    const auto pointAt = [this](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View(), &move);
+        return View()->toolTip();
+    };
+    TPolyLine *line = Current().Lines.front().get();
+    line->Hint = QStringLiteral("Patch cable");
+    EXPECT_EQ(pointAt({50, 50}), Named(QStringLiteral("Srv")).GetHint());
+    EXPECT_FALSE(View()->toolTip().isEmpty());
+    EXPECT_EQ(pointAt({200, 151}), line->GetFullHint());
+    EXPECT_TRUE(pointAt({600, 450}).isEmpty());
+    EXPECT_EQ(DeviceUnit::Popup().DeviceID, -1) << "pointing is no hit test of a command";
+    EXPECT_EQ(LineUnit::Found().Line, nullptr);
+}
+
+} // namespace

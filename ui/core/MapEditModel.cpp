@@ -121,6 +121,25 @@ THit FindSelected(TMap &map, int x, int y)
     return hit;
 }
 
+QString HintAt(const TMap &map, int x, int y)
+{
+    for (int i = map.Devices.Count() - 1; i >= 0; --i) {
+        const TDevice *d = map.Devices.Get(i);
+        if (x >= d->Left && y >= d->Top && x <= d->Left + d->Width && y <= d->Top + d->Height)
+            return d->GetHint();
+    }
+    for (int i = int(map.Lines.size()) - 1; i >= 0; --i) {
+        const TPolyLine &line = *map.Lines[size_t(i)];
+        for (int n = 0; n + 1 < line.NodeCount(); ++n) {
+            const TNode *a = line.GetNode(n);
+            const TNode *b = line.GetNode(n + 1);
+            if (VectorInPos(QPoint(a->X, a->Y), QPoint(b->X, b->Y), QPoint(x, y)))
+                return line.GetFullHint();
+        }
+    }
+    return QString();
+}
+
 void SelectObject(TMap &map, TGrObject *object, bool add)
 {
     if (add)
@@ -672,6 +691,14 @@ void TMapEditor::DoubleClick(const QPoint &point)
     else if (at.Label)
         view_.ConfigureLabel(at.Label);
     view_.Repaint();
+}
+
+std::optional<QString> TMapEditor::Hover(const QPoint &point) const
+{
+    const TMap *map = MapsUnit::CurrentMap();
+    if (IsClosingOrNotStarted() || buttonDown_ || drawingLine_ || !map)
+        return std::nullopt;
+    return HintAt(*map, point.x(), point.y());
 }
 
 void TMapEditor::StartLine()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct THit {
     bool Any() const { return Device || Line || Label; }
 };
 THit FindSelected(TMap &map, int x, int y);
+
+// The hint of what lies under the point: a device's, else a line's; empty
+// for anything else. Unlike FindSelected it leaves every hit-test result as
+// it was, so that pointing never changes what a command acts on.
+QString HintAt(const TMap &map, int x, int y);
 
 // A click on an object: with add its selection flips; without, an
 // unselected object becomes the only one selected.
@@ -127,6 +133,9 @@ public:
     void Move(const QPoint &point, const QPoint &viewPoint, TKeys keys);
     void Release(const QPoint &point, TButton button, TKeys keys);
     void DoubleClick(const QPoint &point);
+    // The hint to show for the pointer with no button held; none while a
+    // button is held or a line is being drawn.
+    std::optional<QString> Hover(const QPoint &point) const;
 
     // Line drawing, from the Add Line command until finished or cancelled.
     void StartLine();
