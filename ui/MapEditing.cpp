@@ -79,6 +79,8 @@ void TMapEditing::SetScrollPosition(const QPoint &pos)
 
 void TMapEditing::Repaint()
 {
+    if (TMap *map = MapsUnit::CurrentMap())
+        MapEditModel::UpdateShowAsBinded(*map);
     form_->PaintBox1->RepaintDeviceWindow();
 }
 

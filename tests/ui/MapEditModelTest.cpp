@@ -3,6 +3,7 @@
 // (drag threshold, axis, grid, panning, double click, line drawing).
 #include "Config.h"
 #include "DeviceUnit.h"
+#include "GroupUnit.h"
 #include "GrLabelUnit.h"
 #include "LanguageUnit.h"
 #include "LineUnit.h"
@@ -491,6 +492,47 @@ TEST_F(MapEditorTest, LinesAreDrawnNodeByNodeFinishedByRightClickAndCancelled)
         EXPECT_EQ(map_.Lines.size(), 1u) << c.name;
         EXPECT_EQ(view_.Changes, 1) << c.name;
     }
+}
+
+TEST_F(MapEditorTest, AltClicksBindDevicesToTheSelectedBoundKindDeviceAndUnbindThem)
+{
+    TGroup bound;
+    bound.PollMode = 1;
+    TGroup probed;
+    probed.PollMode = 2;
+    device_->Group = &bound;
+    other_->Group = &probed;
+    TDevice *hub = addDevice(map_, 3, 300, 100);
+    hub->Group = &bound;
+    const TMapEditor::TKeys alt{false, false, true};
+    const auto ids = [](const TDevice *d) { return QList<int>(d->BindedDevices.begin(), d->BindedDevices.end()); };
+
+    Drag({110, 110}, {});
+    ASSERT_EQ(UpdateShowAsBinded(map_), device_);
+    Drag({210, 110}, {}, alt);
+    EXPECT_EQ(ids(device_), QList<int>{2});
+    EXPECT_TRUE(other_->ShowAsBinded);
+    EXPECT_TRUE(device_->Selected) << "the source stays the selection";
+    EXPECT_FALSE(other_->Selected);
+    // A bound-kind device is bound both ways.
+    Drag({310, 110}, {}, alt);
+    EXPECT_EQ(ids(device_), (QList<int>{2, 3}));
+    EXPECT_EQ(ids(hub), QList<int>{1});
+    Drag({310, 110}, {}, alt);
+    EXPECT_EQ(ids(device_), QList<int>{2});
+    EXPECT_TRUE(ids(hub).isEmpty());
+    // The source itself never joins; outside edit mode nothing binds.
+    Drag({110, 110}, {}, alt);
+    EXPECT_EQ(ids(device_), QList<int>{2});
+    map_.EditMode = false;
+    Drag({310, 110}, {}, alt);
+    EXPECT_EQ(ids(device_), QList<int>{2});
+    EXPECT_EQ(view_.Changes, 3);
+    // Without a bound-kind source an Alt-click is a click.
+    map_.EditMode = true;
+    Drag({210, 110}, {});
+    EXPECT_EQ(UpdateShowAsBinded(map_), nullptr);
+    EXPECT_FALSE(other_->ShowAsBinded);
 }
 
 } // namespace

@@ -658,6 +658,8 @@ TEST_F(MapEditingTest, ThePointerShowsTheHintOfWhatLiesUnderIt)
     };
     TPolyLine *line = Current().Lines.front().get();
     line->Hint = QStringLiteral("Patch cable");
+    DeviceUnit::Popup() = {};
+    LineUnit::ClearFound();
     EXPECT_EQ(pointAt({50, 50}), Named(QStringLiteral("Srv")).GetHint());
     EXPECT_FALSE(View()->toolTip().isEmpty());
     EXPECT_EQ(pointAt({200, 151}), line->GetFullHint());

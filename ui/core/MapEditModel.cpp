@@ -140,6 +140,49 @@ QString HintAt(const TMap &map, int x, int y)
     return QString();
 }
 
+TDevice *UpdateShowAsBinded(TMap &map)
+{
+    TDevice *selected = nullptr;
+    int count = 0;
+    for (TDevice *d : map.Devices) {
+        d->ShowAsBinded = false;
+        if (d->Selected) {
+            selected = d;
+            ++count;
+        }
+    }
+    if (count != 1 || !selected->IsBindedKind())
+        return nullptr;
+    for (const int id : selected->BindedDevices)
+        if (TDevice *bound = map.Devices.FindByID(id))
+            bound->ShowAsBinded = true;
+    return selected;
+}
+
+bool ToggleBinding(TMap &map, TDevice *source, TDevice *device)
+{
+    if (!source || !device)
+        return false;
+    const auto has = [](const TDevice *in, int id) {
+        return std::find(in->BindedDevices.begin(), in->BindedDevices.end(), id) != in->BindedDevices.end();
+    };
+    const auto drop = [](TDevice *in, int id) { std::erase(in->BindedDevices, id); };
+    if (has(source, device->ID)) {
+        drop(source, device->ID);
+        if (device->IsBindedKind())
+            drop(device, source->ID);
+    } else {
+        if (device == source)
+            return false;
+        source->BindedDevices.push_back(device->ID);
+        if (device->IsBindedKind() && !has(device, source->ID))
+            device->BindedDevices.push_back(source->ID);
+    }
+    map.Devices.UpdateBindedStates(false);
+    UpdateShowAsBinded(map);
+    return true;
+}
+
 void SelectObject(TMap &map, TGrObject *object, bool add)
 {
     if (add)
@@ -656,6 +699,17 @@ void TMapEditor::Release(const QPoint &point, TButton button, TKeys keys)
         return;
     }
     const THit at = FindSelected(*map, point.x(), point.y());
+    bool bound = false;
+    if (at.Device && button == Left && keys.Alt && !keys.Shift && !keys.Ctrl && map->EditMode) {
+        if (TDevice *source = UpdateShowAsBinded(*map))
+            bound = ToggleBinding(*map, source, at.Device);
+    }
+    if (bound) {
+        view_.Repaint();
+        view_.Changed();
+        hit_ = at;
+        return;
+    }
     if (at.Device) {
         if (!changed)
             SelectObject(*map, at.Device, shift_);

@@ -46,6 +46,17 @@ THit FindSelected(TMap &map, int x, int y);
 // it was, so that pointing never changes what a command acts on.
 QString HintAt(const TMap &map, int x, int y);
 
+// The binding source: the one selected device when it takes its state from
+// bound devices; its bound devices are marked (drawn with a red frame).
+// nullptr (and no marks) otherwise.
+TDevice *UpdateShowAsBinded(TMap &map);
+// Alt-click on a device while a binding source is selected: the device
+// leaves the source's bound list when it is in it, else joins it (never the
+// source itself); a device that takes its state from bound devices gets the
+// source in its own list, or loses it, likewise. The bound states follow.
+// False when nothing changed.
+bool ToggleBinding(TMap &map, TDevice *source, TDevice *device);
+
 // A click on an object: with add its selection flips; without, an
 // unselected object becomes the only one selected.
 void SelectObject(TMap &map, TGrObject *object, bool add);
