@@ -77,6 +77,11 @@ void TMapEditing::SetScrollPosition(const QPoint &pos)
     form_->PaintBox1->SetScrollPosition(pos);
 }
 
+QRect TMapEditing::VisibleArea() const
+{
+    return QRect(ScrollPosition(), form_->ScrollBox1->viewport()->size());
+}
+
 void TMapEditing::Repaint()
 {
     if (TMap *map = MapsUnit::CurrentMap())

@@ -36,6 +36,7 @@ public:
     bool EnableMoving() const override;
     QPoint ScrollPosition() const override;
     void SetScrollPosition(const QPoint &pos) override;
+    QRect VisibleArea() const override;
     void Repaint() override;
     void ShowPopupMenu(const QPoint &point) override;
     void DeviceDoubleClick(TDevice *device) override;

@@ -11,6 +11,8 @@
 #include "MapsUnit.h"
 #include "SysUnit.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace MapEditModel;
@@ -328,6 +330,8 @@ public:
     bool Moving = true;
     QPoint Scroll;
     QSize Range{1000, 1000};
+    QSize Client;
+    QRect VisibleArea() const override { return QRect(Scroll, Client); }
     QStringList Calls;
     int Changes = 0;
     bool EnableMoving() const override { return Moving; }
@@ -533,6 +537,32 @@ TEST_F(MapEditorTest, AltClicksBindDevicesToTheSelectedBoundKindDeviceAndUnbindT
     Drag({210, 110}, {});
     EXPECT_EQ(UpdateShowAsBinded(map_), nullptr);
     EXPECT_FALSE(other_->ShowAsBinded);
+}
+
+TEST_F(MapEditorTest, DraggingPastTheVisibleAreaScrollsTwentyPixelsThatWay)
+{
+    view_.Client = QSize(300, 200);
+    view_.Scroll = QPoint(100, 100);
+    const struct {
+        const char *name;
+        QPoint from, to;
+        QPoint scroll;
+    } cases[] = {
+        {"band past the right edge", {150, 150}, {450, 250}, {120, 100}},
+        {"band past the bottom-right corner", {150, 150}, {450, 350}, {120, 120}},
+        {"band past the top-left corner", {150, 150}, {50, 60}, {80, 80}},
+        {"band inside", {150, 150}, {350, 250}, {100, 100}},
+        {"a device dragged past the bottom", {110, 110}, {120, 400}, {100, 120}},
+    };
+    for (const auto &c : cases) {
+        view_.Scroll = QPoint(100, 100);
+        editor_.Press(c.from, c.from, TMapEditor::Left, {});
+        editor_.Move(c.to, c.to, {});
+        editor_.Release(c.to, TMapEditor::Left, {});
+        EXPECT_EQ(view_.Scroll, c.scroll) << c.name;
+        // Past the throttle for the next case.
+        QTest::qWait(15);
+    }
 }
 
 } // namespace

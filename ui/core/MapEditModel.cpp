@@ -574,6 +574,7 @@ void TMapEditor::Move(const QPoint &point, const QPoint &viewPoint, TKeys keys)
         return;
     if (band_) {
         bandTo_ = point;
+        autoScroll(point);
         view_.Repaint();
         return;
     }
@@ -628,7 +629,29 @@ void TMapEditor::Move(const QPoint &point, const QPoint &viewPoint, TKeys keys)
     }
     firstMove_ = false;
     last_ += QPoint(dx, dy);
+    autoScroll(point);
     view_.Repaint();
+}
+
+void TMapEditor::autoScroll(const QPoint &point)
+{
+    const QRect visible = view_.VisibleArea();
+    if (visible.isEmpty() || visible.contains(point))
+        return;
+    // At most one step every 10 ms, however fast the events come.
+    if (lastAutoScroll_.isValid() && lastAutoScroll_.elapsed() < 10)
+        return;
+    lastAutoScroll_.start();
+    QPoint step;
+    if (point.x() < visible.left())
+        step.rx() = -20;
+    else if (point.x() > visible.right())
+        step.rx() = 20;
+    if (point.y() < visible.top())
+        step.ry() = -20;
+    else if (point.y() > visible.bottom())
+        step.ry() = 20;
+    view_.SetScrollPosition(view_.ScrollPosition() + step);
 }
 
 void TMapEditor::Release(const QPoint &point, TButton button, TKeys keys)

@@ -4,6 +4,7 @@
 // and axis constraints, drawing lines node by node, aligning, distributing,
 // rotating, mirroring and deleting. The window hands in points in map
 // coordinates and does what needs a widget through IMapEditView.
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -113,6 +114,8 @@ public:
     virtual bool EnableMoving() const = 0;
     virtual QPoint ScrollPosition() const = 0;
     virtual void SetScrollPosition(const QPoint &pos) = 0;
+    // The part of the map shown (map coordinates); empty for none.
+    virtual QRect VisibleArea() const { return {}; }
     virtual void Repaint() = 0;
     // The pop-up menu for what lies under the point (map coordinates).
     virtual void ShowPopupMenu(const QPoint &point) = 0;
@@ -167,7 +170,11 @@ public:
     void ClearHit() { hit_ = {}; }
 
 private:
+    // Dragging past the edge of the visible area scrolls that way.
+    void autoScroll(const QPoint &point);
+
     IMapEditView &view_;
+    QElapsedTimer lastAutoScroll_;
     bool buttonDown_ = false;
     bool moved_ = false;
     bool firstMove_ = false;
