@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QToolTip>
 
 namespace {
@@ -214,6 +215,10 @@ bool TMapEditing::keyPress(QKeyEvent *event)
         }
         return true;
     }
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        pageScroll(key == Qt::Key_PageDown, event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        return true;
+    }
     if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
         const int dx = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
         const int dy = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0;
@@ -257,6 +262,30 @@ bool TMapEditing::keyPress(QKeyEvent *event)
         return true;
     }
     return false;
+}
+
+void TMapEditing::pageScroll(bool down, bool other)
+{
+    QScrollBar *v = form_->ScrollBox1->verticalScrollBar();
+    QScrollBar *h = form_->ScrollBox1->horizontalScrollBar();
+    // Without a modifier the upright bar when it shows, else the other one.
+    QScrollBar *bar = v->isVisible() ? v : h;
+    if (other)
+        bar = bar == v ? h : v;
+    if (!bar->isVisible())
+        return;
+    // Nineteen steps of a twentieth of the page: the last twentieth stays
+    // in view.
+    const int page = bar == v ? form_->ScrollBox1->viewport()->height() : form_->ScrollBox1->viewport()->width();
+    const int to = std::clamp(bar->value() + (down ? 1 : -1) * 19 * (page / 20), bar->minimum(), bar->maximum());
+    if (pageScroll_)
+        pageScroll_->stop();
+    pageScroll_ = new QVariantAnimation(this);
+    pageScroll_->setStartValue(bar->value());
+    pageScroll_->setEndValue(to);
+    pageScroll_->setDuration(190);
+    connect(pageScroll_, &QVariantAnimation::valueChanged, bar, [bar](const QVariant &v) { bar->setValue(v.toInt()); });
+    pageScroll_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TMapEditing::geometry(const std::function<bool(TMap &)> &change, const char *nothingKey)

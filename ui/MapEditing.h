@@ -7,6 +7,9 @@
 #include "MapEditModel.h"
 
 #include <QObject>
+#include <QPointer>
+
+class QVariantAnimation;
 
 class QKeyEvent;
 class TDevicePopup;
@@ -54,11 +57,14 @@ private:
     // A geometry command: the lock first, then the change, one undo step.
     void geometry(const std::function<bool(TMap &)> &change, const char *nothingKey = nullptr);
     void deleteSelected(bool confirm);
+    // Page Up and Page Down: a glide of nineteen twentieths of a page.
+    void pageScroll(bool down, bool other);
 
     TQuorvelMainForm *form_;
     TQuorvelMainCore *core_;
     TMapEditor editor_;
     TDevicePopup *popup_ = nullptr;
     TTraceRoutePanel *traceRoute_ = nullptr;
+    QPointer<QVariantAnimation> pageScroll_;
     ActionsUnit::THandlerScope handlers_;
 };

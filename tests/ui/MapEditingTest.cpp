@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -666,6 +667,41 @@ TEST_F(MapEditingTest, ThePointerShowsTheHintOfWhatLiesUnderIt)
     EXPECT_TRUE(pointAt({600, 450}).isEmpty());
     EXPECT_EQ(DeviceUnit::Popup().DeviceID, -1) << "pointing is no hit test of a command";
     EXPECT_EQ(LineUnit::Found().Line, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapEditingTest, PageKeysGlideNineteenTwentiethsOfAPage)
+{
+    Start();
+    // A map far larger than the window.
+    Named(QStringLiteral("Tower")).SetPos(2000, 2000);
+    form_->PaintBox1->UpdateMaxPos();
+    Pump();
+    View()->setFocus();
+    QScrollBar *v = form_->ScrollBox1->verticalScrollBar();
+    QScrollBar *h = form_->ScrollBox1->horizontalScrollBar();
+    ASSERT_TRUE(v->isVisible() && h->isVisible());
+    const QSize page = form_->ScrollBox1->viewport()->size();
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers keys;
+        QPoint moved;
+    } cases[] = {
+        {"down", Qt::Key_PageDown, Qt::NoModifier, {0, 19 * (page.height() / 20)}},
+        {"up", Qt::Key_PageUp, Qt::NoModifier, {0, -19 * (page.height() / 20)}},
+        {"right with a modifier", Qt::Key_PageDown, Qt::ControlModifier, {19 * (page.width() / 20), 0}},
+    };
+    for (const auto &c : cases) {
+        h->setValue(500);
+        v->setValue(500);
+        QTest::keyClick(View(), c.key, c.keys);
+        EXPECT_TRUE(PumpUntil([&] { return QPoint(h->value(), v->value()) == QPoint(500, 500) + c.moved; }, 3000))
+            << c.name << " " << h->value() << "," << v->value();
+    }
 }
 
 } // namespace
