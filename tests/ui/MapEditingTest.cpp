@@ -705,3 +705,80 @@ TEST_F(MapEditingTest, PageKeysGlideNineteenTwentiethsOfAPage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapEditingTest, LineCommandsActOnTheLineUnderTheRightClickAndUndo)
+{
+    Start();
+    const auto nodes = [this] {
+        QStringList out;
+        for (const auto &l : Current().Lines) {
+            QString line;
+            for (const auto &n : l->Nodes)
+                line += QStringLiteral("(%1,%2)").arg(n->X).arg(n->Y);
+            out << line;
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto choose = [this](const QPoint &at, const char *item) {
+        ASSERT_EQ(RightClick(at), QStringLiteral("menuLine"));
+        QAction *a = form_->Actions->GetActionByName(QLatin1String(item));
+        if (!a)
+            a = Popup()->menuLine->findChild<QAction *>(QLatin1String(item));
+        ASSERT_TRUE(a) << item;
+        Choose(a);
+    };
+    const std::string initial = nodes();
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+        std::string after;
+    } cases[] = {
+        {"add a node where the line was clicked", [&] { choose({200, 151}, "actAddNode"); },
+         "(100,150)(200,151)(300,150)"},
+        {"delete the node under the click: too few nodes remove the line",
+         [&] {
+             Click({200, 151});
+             choose({300, 150}, "menuDeleteNode");
+         },
+         ""},
+        {"nodes inside a selected device go to its centre",
+         [&] {
+             Current().Lines.front()->GetNode(0)->X = 45;
+             Current().Lines.front()->GetNode(0)->Y = 46;
+             UndoRedoUnit::OnChanged();
+             Click({50, 50});
+             Run("actCenterLines");
+         },
+         "(50,50)(300,150)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        ClosePopup();
+        EXPECT_EQ(nodes(), c.after);
+        Run("actUndo");
+        if (QLatin1String(c.name).startsWith(QLatin1String("nodes inside"))) {
+            EXPECT_EQ(nodes(), "(45,46)(300,150)");
+            Run("actUndo");
+        }
+        EXPECT_EQ(nodes(), initial);
+    }
+
+    host_.Texts = {QStringLiteral("clRed")};
+    choose({200, 151}, "actChangeLineColor");
+    EXPECT_EQ(Current().Lines.front()->Color, clRed);
+
+    // Tab walks the nodes of the selected line and comes back to the line.
+    View()->setFocus();
+    Click({200, 151});
+    QList<int> active;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(View(), Qt::Key_Tab);
+        active << Current().Lines.front()->ActiveNode;
+    }
+    EXPECT_EQ(active, (QList<int>{0, 1, -1}));
+}
+
+} // namespace
