@@ -3,6 +3,7 @@
 #include "ClipboardUnit.h"
 #include "Config.h"
 #include "DevicePopup.h"
+#include "GroupOperationsForm.h"
 #include "GroupUnit.h"
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
@@ -438,6 +439,15 @@ void TMapEditing::installHandlers()
     set("actFlip", [this] { geometry([](TMap &map) { return MapEditModel::Flip(map), true; }); });
     set("actCenterLines",
         [this] { geometry([](TMap &map) { return MapEditModel::CenterLines(map); }, "NoSelectedDevices"); });
+    set("actGroupOperation", [this] {
+        // The wizard applies its operation with an undo step of its own.
+        if (!GroupOperationsForm::Process(form_->ScrollBox1->viewport()->size(), form_))
+            return;
+        if (IMainWindow *w = MapHooks::MainWindow())
+            w->OnGroupOrDeviceChanged();
+        Repaint();
+        form_->UpdateMapsTabs(core_->MapTabs());
+    });
     // Undo and redo give up a line being drawn first.
     for (const char *name : {"actUndo", "actRedo"}) {
         const bool undo = QLatin1String(name) == QLatin1String("actUndo");

@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -779,6 +781,27 @@ TEST_F(MapEditingTest, LineCommandsActOnTheLineUnderTheRightClickAndUndo)
         active << Current().Lines.front()->ActiveNode;
     }
     EXPECT_EQ(active, (QList<int>{0, 1, -1}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapEditingTest, GroupOperationsArrangeTheMapInOneUndoStep)
+{
+    Start();
+    const QString initial = Picture();
+    QTimer::singleShot(0, [] {
+        if (auto *wizard = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            if (wizard->objectName() == QLatin1String("GroupOperationsForm"))
+                wizard->accept();
+    });
+    Run("actGroupOperation");
+    EXPECT_NE(Picture(), initial) << "every device laid out in the grid";
+    EXPECT_EQ(Named(QStringLiteral("Hub")).Left, 10);
+    Run("actUndo");
+    EXPECT_EQ(Picture(), initial);
+    EXPECT_FALSE(UndoRedoUnit::CanUndo());
 }
 
 } // namespace
