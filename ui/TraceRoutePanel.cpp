@@ -71,6 +71,9 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
             lines << d.Text;
         copy(lines.join(QStringLiteral("\r\n")));
     });
+    copyIP_->setObjectName(QStringLiteral("menuCopyIP"));
+    copyHost_->setObjectName(QStringLiteral("menuCopyHostName"));
+    copyLine_->setObjectName(QStringLiteral("menuCopyLine"));
     menuTraceRoute->addSeparator();
     selectOnMap_ = menuTraceRoute->addAction(QStringLiteral("&Select on Map"), this, [this] {
         const TTraceRouteData *d = GetCurrentTraceRouteData();
@@ -84,6 +87,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
             core_->SelectMap(map, false);
         form_->SuperSelectDevice(device, true);
     });
+    selectOnMap_->setObjectName(QStringLiteral("menuSelectOnMap"));
     menuTraceRoute->addSeparator();
     menuTraceRoute->addAction(QStringLiteral("&Hide"), this, [this] { HideTraceRoute(); });
     connect(menuTraceRoute, &QMenu::aboutToShow, this, [this] { menuPopup(); });

@@ -14,7 +14,10 @@
 #include "UiTestUtil.h"
 #include "../platform/IcmpTestNet.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,6 +119,29 @@ TEST_F(TraceRoutePanelTest, TheRouteIsDrawnBetweenTheHopsDevicesAndHidingThePane
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(RedOnTheRoute(), 200) << "the arrow's shaft runs from the router to the far host";
+
+    // The row of the router's hop: its menu copies the address and points
+    // the router out on the map; a row without an address offers neither.
+    int routerRow = -1;
+    for (int i = 0; i < Panel()->Data().size(); ++i)
+        if (Panel()->Data()[i].IP == QLatin1String("192.0.2.2") && !Panel()->Data()[i].Header)
+            routerRow = i;
+    ASSERT_GE(routerRow, 0);
+    Panel()->edTraceRoute->setCurrentRow(routerRow);
+    emit Panel()->menuTraceRoute->aboutToShow();
+    QAction *copyIP = Panel()->menuTraceRoute->findChild<QAction *>(QStringLiteral("menuCopyIP"));
+    QAction *select = Panel()->menuTraceRoute->findChild<QAction *>(QStringLiteral("menuSelectOnMap"));
+    ASSERT_TRUE(copyIP && select);
+    EXPECT_TRUE(copyIP->isEnabled());
+    EXPECT_FALSE(Panel()->menuTraceRoute->findChild<QAction *>(QStringLiteral("menuCopyHostName"))->isEnabled())
+        << "names were not resolved";
+    copyIP->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("192.0.2.2"));
+    far->SetSelected(true);
+    select->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return !form_->PaintBox1->Pointing(); }));
+    EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.FindByID(1)->Selected);
+    EXPECT_FALSE(far->Selected);
 
     QTest::mouseClick(Panel()->btClose, Qt::LeftButton);
     QCoreApplication::processEvents();
