@@ -189,7 +189,7 @@ void TDevicePopup::buildMenus()
     });
 
     menuView = make("menuView");
-    add(menuView, {"actOpenDevice", "actFind", "actSelectAll", "-", "actMapInfo", "actViewEditMode"});
+    add(menuView, {"actFind", "actSelectAll", "-", "actMapInfo", "actViewEditMode"});
 }
 
 void TDevicePopup::popupClosed()

@@ -191,8 +191,9 @@ bool TMapEditing::keyPress(QKeyEvent *event)
     if (IsClosingOrNotStarted())
         return false;
     if (editor_.DrawingLine()) {
-        // A key that types something gives the line up; arrows scroll on.
-        if (!event->text().isEmpty() && event->text()[0].isPrint()) {
+        // A key with text (Escape and Enter too) gives the line up; arrows
+        // and modifiers alone leave it.
+        if (!event->text().isEmpty()) {
             editor_.CancelLine();
             return true;
         }

@@ -643,6 +643,11 @@ TEST_F(MapEditingTest, KeysMoveTheSelectionScrollTheViewAndALetterGivesUpALine)
     QTest::keyClick(View(), Qt::Key_A);
     EXPECT_FALSE(form_->Editing->Editor().DrawingLine());
     EXPECT_EQ(Current().Lines.size(), 1u) << "the line begun is gone";
+    Run("actAddLine");
+    Click({500, 100});
+    QTest::keyClick(View(), Qt::Key_Escape);
+    EXPECT_FALSE(form_->Editing->Editor().DrawingLine());
+    EXPECT_EQ(Current().Lines.size(), 1u);
 }
 
 } // namespace
