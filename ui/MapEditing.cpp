@@ -13,6 +13,7 @@
 #include "MapDrawUnit.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "NotificationFormUnit.h"
 #include "SysUnit.h"
 #include "TraceRoutePanel.h"
 #include "UiHost.h"
@@ -135,6 +136,19 @@ void TMapEditing::LineEnded()
 {
     form_->PaintBox1->unsetCursor();
     core_->Cycle().Reset();
+}
+
+bool TMapEditing::DevicePicked()
+{
+    if (!NotifyDialogs::ChangingDevice())
+        return false;
+    // The rules dialog comes back with the device selected now, once the
+    // click is over.
+    QTimer::singleShot(0, this, [] {
+        if (!IsClosingOrNotStarted())
+            NotifyDialogs::ChangeData(nullptr, nullptr, false);
+    });
+    return true;
 }
 
 void TMapEditing::Changed()

@@ -47,6 +47,7 @@ public:
     void ConfigureLabel(TGrLabel *label) override;
     void Status(const QString &text) override;
     void LineEnded() override;
+    bool DevicePicked() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -347,6 +347,13 @@ public:
     void ConfigureLabel(TGrLabel *) override { Calls << QStringLiteral("label dialog"); }
     void Status(const QString &text) override { Calls << QStringLiteral("status ") + text; }
     void Changed() override { ++Changes; }
+    bool Picking = false;
+    bool DevicePicked() override
+    {
+        if (Picking)
+            Calls << QStringLiteral("picked");
+        return Picking;
+    }
 };
 
 class MapEditorTest : public ::testing::Test
@@ -563,6 +570,18 @@ TEST_F(MapEditorTest, DraggingPastTheVisibleAreaScrollsTwentyPixelsThatWay)
         // Past the throttle for the next case.
         QTest::qWait(15);
     }
+}
+
+TEST_F(MapEditorTest, ADeviceClickedForAWaitingRuleGoesToItAndOpensNoMenu)
+{
+    view_.Picking = true;
+    Drag({210, 110}, {}, {}, TMapEditor::Right);
+    EXPECT_TRUE(other_->Selected);
+    EXPECT_EQ(view_.Calls, QStringList{QStringLiteral("picked")});
+    view_.Picking = false;
+    view_.Calls.clear();
+    Drag({110, 110}, {}, {}, TMapEditor::Right);
+    EXPECT_EQ(view_.Calls, QStringList{QStringLiteral("popup 110,110")});
 }
 
 } // namespace

@@ -737,6 +737,10 @@ void TMapEditor::Release(const QPoint &point, TButton button, TKeys keys)
         if (!changed)
             SelectObject(*map, at.Device, shift_);
         view_.Repaint();
+        if (view_.DevicePicked()) {
+            hit_ = at;
+            return;
+        }
     } else if ((at.Line || at.Label) && !changed) {
         SelectObject(*map, at.Line ? static_cast<TGrObject *>(at.Line) : at.Label, shift_);
         view_.Repaint();

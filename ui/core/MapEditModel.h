@@ -127,6 +127,9 @@ public:
     virtual void Changed() = 0;
     // A line was finished or given up: the cycle starts again.
     virtual void LineEnded() {}
+    // A device was clicked while a notification rule waits for its device
+    // to be picked: true when the rule's dialog takes the click.
+    virtual bool DevicePicked() { return false; }
 };
 
 // The mouse on the map: press, move, release and double click, with the
