@@ -280,9 +280,20 @@ TEST(MapEditModel, DeletingAsksOnceAboutTheFirstKindSelected)
         EXPECT_EQ(map.Devices.Count(), c.devices) << c.name;
         EXPECT_EQ(int(map.Lines.size()), c.lines) << c.name;
         EXPECT_EQ(int(map.GrLabels.size()), c.labels) << c.name;
-        if (c.devices == 1)
+        if (c.devices == 1) {
             EXPECT_TRUE(keep->BindedDevices.empty()) << c.name;
+        }
     }
+}
+
+TEST(MapEditModel, TheUsedAreaReachesTheFarthestNodeOfALine)
+{
+    TMap map;
+    addDevice(map, 1, 10, 10);
+    // A line whose nodes lie far from the origin: its right and bottom edges
+    // are its nodes', not its width and height.
+    addLine(map, {{200, 300}, {400, 350}});
+    EXPECT_EQ(MaxPos(map), QSize(405, 355));
 }
 
 TEST(MapEditModel, HitTestingFindsWhatIsDrawnLastAndSelectedHandlesFirst)
