@@ -114,8 +114,9 @@ TEST_F(TraceRoutePanelTest, TheRouteIsDrawnBetweenTheHopsDevicesAndHidingThePane
         const TTraceRouteData &d = Panel()->Data()[i];
         EXPECT_EQ(Panel()->edTraceRoute->item(i)->text(), d.Text);
         EXPECT_EQ(Panel()->edTraceRoute->item(i)->foreground().color(), d.Color);
-        if (d.IP == QLatin1String("192.0.2.2") && !d.Header)
+        if (d.IP == QLatin1String("192.0.2.2") && !d.Header) {
             EXPECT_EQ(d.Device.DeviceID, 1);
+        }
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(RedOnTheRoute(), 200) << "the arrow's shaft runs from the router to the far host";
