@@ -15,6 +15,7 @@
 #include "MapEditing.h"
 #include "MapView.h"
 #include "MapsUnit.h"
+#include "NotificationUnit.h"
 #include "RuleStub.h"
 #include "ScriptedDispatcher.h"
 #include "ScriptedUiHost.h"
@@ -807,6 +808,46 @@ TEST_F(MapEditingTest, GroupOperationsArrangeTheMapInOneUndoStep)
     Run("actUndo");
     EXPECT_EQ(Picture(), initial);
     EXPECT_FALSE(UndoRedoUnit::CanUndo());
+}
+
+} // namespace
+
+namespace {
+
+// Testing a rule from the device menu runs the rule's dispatch as a real
+// change would, then puts the device's state back.
+TEST_F(MapEditingTest, TestingARuleDispatchesItAndPutsTheDeviceBack)
+{
+    Start();
+    TDevice &srv = Named(QStringLiteral("Srv"));
+    {
+        auto rule = std::make_unique<TNotification>();
+        rule->ByHostName = true;
+        rule->DeviceID = srv.ID;
+        rule->Map = Current().FileName;
+        rule->WhenWakesUp = false;
+        rule->SaveToLogFile = false;
+        rule->ShowMessage = true;
+        NotificationUnit::AddNotification(std::move(rule));
+    }
+    NotificationUnit::LinkNotifications();
+    QStringList shown;
+    NotificationUnit::SetMessageHook([&](const QString &, const std::vector<TMessageLine> &lines) {
+        shown << QString::number(int(lines.size()));
+    });
+    srv.Alive = true;
+    srv.NotifyState = 1;
+    ASSERT_EQ(RightClick({50, 50}), QStringLiteral("menuDevice"));
+    Choose(Popup()->menuDevice->findChild<QAction *>(QStringLiteral("menuTestGoesDown")));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(host_.Calls.filter(QStringLiteral("There are no notifications")).isEmpty());
+    EXPECT_TRUE(srv.Alive);
+    EXPECT_EQ(srv.NotifyState, 1);
+    EXPECT_EQ(srv.PendingRule, TRuleID::None);
+    EXPECT_EQ(srv.VerifyCounter, 0);
+    NotificationUnit::SetMessageHook(nullptr);
+    NotificationUnit::Notifications().clear();
+    NotificationUnit::LinkNotifications();
 }
 
 } // namespace
