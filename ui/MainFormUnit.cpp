@@ -12,6 +12,7 @@
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainActions.h"
+#include "MapEditing.h"
 #include "MapView.h"
 #include "MapsServer.h"
 #include "MapsUnit.h"
@@ -164,6 +165,7 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 {
     core_ = core;
     InstallCoreHandlers();
+    Editing = new TMapEditing(this, core);
     InstallActionHandlers(*this, *core);
     LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
 }

@@ -12,6 +12,7 @@ class QScrollArea;
 class QSystemTrayIcon;
 class QTabBar;
 class TMainActions;
+class TMapEditing;
 class TMapView;
 
 class TQuorvelMainForm : public QMainWindow, public IMainView
@@ -39,6 +40,9 @@ public:
     QAction *actViewEditMode = nullptr;
     // Every command with the main menu and the tool bars.
     TMainActions *Actions = nullptr;
+    // Mouse and keyboard editing, the pop-up menus and the trace-route
+    // panel; made with the core.
+    TMapEditing *Editing = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *RxTrayIcon1 = nullptr;
     QMenu *TrayMenu = nullptr;

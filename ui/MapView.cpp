@@ -4,6 +4,7 @@
 #include "GrLabelUnit.h"
 #include "LineUnit.h"
 #include "MapDrawUnit.h"
+#include "MapEditModel.h"
 #include "MapsUnit.h"
 #include "PictureUnit.h"
 
@@ -52,22 +53,7 @@ bool TMapView::paintable() const
 
 QSize TMapView::GetMaxPos(const TMap &map)
 {
-    int right = 0;
-    int bottom = 0;
-    const auto take = [&](const TGrObject &o) {
-        right = std::max(right, o.FullLeft() + o.FullWidth());
-        bottom = std::max(bottom, o.FullTop() + o.FullHeight());
-    };
-    for (const TDevice *d : map.Devices)
-        take(*d);
-    // A line's width and height are its right and bottom edges.
-    for (const auto &l : map.Lines) {
-        right = std::max(right, l->GetWidth());
-        bottom = std::max(bottom, l->GetHeight());
-    }
-    for (const auto &l : map.GrLabels)
-        take(*l);
-    return QSize(right + 5, bottom + 5);
+    return MapEditModel::MaxPos(map);
 }
 
 void TMapView::UpdateMaxPos()
@@ -153,6 +139,8 @@ void TMapView::paintEvent(QPaintEvent *event)
             MapDraw::TDrawOptions options;
             options.Offset = -r.topLeft();
             options.BackgroundMode = BackgroundMode;
+            if (Decorate)
+                Decorate(options);
             MapDraw::DrawMap(p, *map, options);
         }
         canvas.drawImage(r.topLeft(), part);

@@ -15,6 +15,9 @@ class QScrollArea;
 class QVariantAnimation;
 class TDevice;
 class TMap;
+namespace MapDraw {
+struct TDrawOptions;
+}
 
 class TMapView : public QWidget
 {
@@ -30,6 +33,8 @@ public:
     std::function<void(const QString &mapFile)> OpenMap;
     // The window is to be shown (a device is being pointed out).
     std::function<void()> ShowWindow;
+    // What editing and the trace route add to each drawing (rubber band, route).
+    std::function<void(MapDraw::TDrawOptions &options)> Decorate;
 
     // The largest right and bottom edge of the map's objects, plus 5.
     static QSize GetMaxPos(const TMap &map);

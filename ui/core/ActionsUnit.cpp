@@ -245,7 +245,7 @@ QStringList ShortcutPair(const QString &name)
 
 bool Enabled(TRule rule, const TInputs &in)
 {
-    const bool single = in.D == 1;
+    const bool single = in.D == 1 || in.PopupTarget;
     const bool any = in.D + in.L + in.B > 0;
     switch (rule) {
     case R::Always: return true;
@@ -313,7 +313,11 @@ TInputs CurrentInputs()
         in.L += line->Selected ? 1 : 0;
     for (const auto &label : map->GrLabels)
         in.B += label->Selected ? 1 : 0;
-    if (in.D == 1) {
+    if (const TDevice *target = hooks.PopupDevice ? hooks.PopupDevice() : nullptr) {
+        in.PopupTarget = true;
+        single = target;
+    }
+    if (single && (in.D == 1 || in.PopupTarget)) {
         in.SCanPing = single->CanPing();
         in.SCanOpen = single->CanOpen();
         in.SPlainAddress = single->IsPlainAddress();

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class TDevice;
+
 namespace ActionsUnit {
 
 // When a command is enabled. S is the single selected device (one device
@@ -93,6 +95,9 @@ struct TInputs {
     bool CanUndo = false;
     bool CanRedo = false;
     bool HasServerCopy = false;
+    // A command chosen from the device pop-up menu acts on the device under
+    // the right click: it stands for S whatever else is selected.
+    bool PopupTarget = false;
 };
 
 bool Enabled(TRule rule, const TInputs &in);
@@ -106,6 +111,8 @@ struct TInputHooks {
     std::function<bool()> CanGoBack;
     // The current map has a master copy on a maps server.
     std::function<bool()> HasServerCopy;
+    // The device of the pop-up menu open now; nullptr without one.
+    std::function<const TDevice *()> PopupDevice;
 };
 TInputHooks &InputHooks();
 

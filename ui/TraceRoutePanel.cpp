@@ -1,0 +1,192 @@
+#include "TraceRoutePanel.h"
+
+#include "Config.h"
+#include "DeviceUnit.h"
+#include "LanguageUnit.h"
+#include "MainCore.h"
+#include "MainFormUnit.h"
+#include "MapView.h"
+#include "MapsUnit.h"
+#include "SysUnit.h"
+#include "UiHost.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *core)
+    : QWidget(form->centralWidget()), form_(form), core_(core)
+{
+    setObjectName(QStringLiteral("PanelTraceRoute"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("TraceRoute"), this);
+    caption->setObjectName(QStringLiteral("lbTraceRoute"));
+    header->addWidget(caption, 1);
+    btClose = new QToolButton(this);
+    btClose->setObjectName(QStringLiteral("btCloseTraceRoute"));
+    btClose->setText(QStringLiteral("x"));
+    btClose->setAutoRaise(true);
+    header->addWidget(btClose);
+    layout->addLayout(header);
+    edTraceRoute = new QListWidget(this);
+    edTraceRoute->setObjectName(QStringLiteral("edTraceRoute"));
+    edTraceRoute->setFont(QFont(QStringLiteral("Monospace")));
+    edTraceRoute->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The hop colours (lime, yellow, red) read on a dark list.
+    edTraceRoute->setStyleSheet(QStringLiteral("QListWidget { background: black; }"));
+    layout->addWidget(edTraceRoute);
+    setFixedHeight(160);
+    hide();
+    if (auto *box = qobject_cast<QVBoxLayout *>(form->centralWidget()->layout()))
+        box->addWidget(this);
+
+    menuTraceRoute = new QMenu(this);
+    menuTraceRoute->setObjectName(QStringLiteral("menuTraceRoute"));
+    const auto copy = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+    copyIP_ = menuTraceRoute->addAction(QStringLiteral("Copy &IP Address"), this, [this, copy] {
+        if (const TTraceRouteData *d = GetCurrentTraceRouteData())
+            copy(d->IP);
+    });
+    copyHost_ = menuTraceRoute->addAction(QStringLiteral("Copy &Host Name"), this, [this, copy] {
+        if (const TTraceRouteData *d = GetCurrentTraceRouteData())
+            copy(d->HostName);
+    });
+    copyLine_ = menuTraceRoute->addAction(QStringLiteral("&Copy Line"), this, [this, copy] {
+        if (const TTraceRouteData *d = GetCurrentTraceRouteData())
+            copy(d->Text);
+    });
+    menuTraceRoute->addAction(QStringLiteral("Copy &All Lines"), this, [this, copy] {
+        QStringList lines;
+        for (const TTraceRouteData &d : data_)
+            lines << d.Text;
+        copy(lines.join(QStringLiteral("\r\n")));
+    });
+    copyIP_->setObjectName(QStringLiteral("menuCopyIP"));
+    copyHost_->setObjectName(QStringLiteral("menuCopyHostName"));
+    copyLine_->setObjectName(QStringLiteral("menuCopyLine"));
+    menuTraceRoute->addSeparator();
+    selectOnMap_ = menuTraceRoute->addAction(QStringLiteral("&Select on Map"), this, [this] {
+        const TTraceRouteData *d = GetCurrentTraceRouteData();
+        TMap *map = d ? MapsUnit::Maps().Find(d->Device.MapSeqNo) : nullptr;
+        TDevice *device = map ? map->Devices.FindByID(d->Device.DeviceID) : nullptr;
+        if (!device) {
+            UiHost().ShowError(Msg(QStringLiteral("DeviceNotFound")));
+            return;
+        }
+        if (map != MapsUnit::CurrentMap())
+            core_->SelectMap(map, false);
+        form_->SuperSelectDevice(device, true);
+    });
+    selectOnMap_->setObjectName(QStringLiteral("menuSelectOnMap"));
+    menuTraceRoute->addSeparator();
+    menuTraceRoute->addAction(QStringLiteral("&Hide"), this, [this] { HideTraceRoute(); });
+    connect(menuTraceRoute, &QMenu::aboutToShow, this, [this] { menuPopup(); });
+    connect(edTraceRoute, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QListWidgetItem *item = edTraceRoute->itemAt(at))
+            edTraceRoute->setCurrentItem(item);
+        menuTraceRoute->popup(edTraceRoute->viewport()->mapToGlobal(at));
+    });
+    connect(btClose, &QToolButton::clicked, this, [this] { HideTraceRoute(); });
+}
+
+TTraceRoutePanel::~TTraceRoutePanel()
+{
+    if (trace_)
+        trace_->Cancel();
+}
+
+void TTraceRoutePanel::Start(const TDevice &device, int addressIndex)
+{
+    ClearTraceRoute();
+    show();
+    const TAddress *extra = addressIndex >= 0 ? device.Addresses.Get(addressIndex) : nullptr;
+    const QString address = extra ? extra->Address : device.Address;
+    auto *trace = new TTraceRoute(address, Config::Values().ResolveTraceRouteHostNames);
+    trace_ = trace;
+    connect(trace, &TTraceRoute::OnStatus, this, &TTraceRoutePanel::OnTraceRouteStatus);
+    trace->start();
+}
+
+void TTraceRoutePanel::ClearTraceRoute()
+{
+    if (trace_) {
+        // It ends at its next step and frees itself; nothing more arrives.
+        trace_->Cancel();
+        disconnect(trace_, nullptr, this, nullptr);
+        trace_ = nullptr;
+    }
+    data_.clear();
+    hops_.clear();
+    edTraceRoute->clear();
+    form_->PaintBox1->RepaintDeviceWindow();
+}
+
+void TTraceRoutePanel::HideTraceRoute()
+{
+    hide();
+    ClearTraceRoute();
+}
+
+const QList<TMapDeviceRef> *TTraceRoutePanel::Hops() const
+{
+    return isHidden() ? nullptr : &hops_;
+}
+
+void TTraceRoutePanel::updateDevice(TTraceRouteData &data)
+{
+    data.Device = {};
+    if (data.IP.isEmpty())
+        return;
+    TMap *map = nullptr;
+    if (TDevice *d = TQuorvelMainCore::DeviceByAddress(data.IP, map))
+        data.Device = {map->SeqNo, d->ID, -1};
+}
+
+void TTraceRoutePanel::UpdateTraceRouteDevices()
+{
+    hops_.clear();
+    for (TTraceRouteData &d : data_) {
+        updateDevice(d);
+        hops_ << d.Device;
+    }
+}
+
+void TTraceRoutePanel::OnTraceRouteStatus(const TTraceRouteData &hop)
+{
+    if (IsClosingOrNotStarted())
+        return;
+    TTraceRouteData data = hop;
+    updateDevice(data);
+    if (Config::Values().LogTraceRoute)
+        LogTraceRoute(data.Text, data.Header);
+    data_ << data;
+    hops_ << data.Device;
+    auto *item = new QListWidgetItem(data.Text, edTraceRoute);
+    item->setForeground(data.Color);
+    form_->PaintBox1->RepaintDeviceWindow();
+}
+
+const TTraceRouteData *TTraceRoutePanel::GetCurrentTraceRouteData() const
+{
+    const int row = edTraceRoute->currentRow();
+    return row >= 0 && row < data_.size() ? &data_[row] : nullptr;
+}
+
+void TTraceRoutePanel::menuPopup()
+{
+    const TTraceRouteData *d = GetCurrentTraceRouteData();
+    copyIP_->setEnabled(d && !d->IP.isEmpty());
+    copyHost_->setEnabled(d && !d->HostName.isEmpty());
+    copyLine_->setEnabled(d != nullptr);
+    selectOnMap_->setEnabled(d != nullptr);
+}
