@@ -7,6 +7,7 @@
 #include "ErrorsUnit.h"
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
+#include "InventoryOptionsDialog.h"
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
@@ -164,12 +165,18 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
     core_ = core;
     InstallCoreHandlers();
     LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
+    InventoryOptionsDialog::SetAppliedHook([this] {
+        if (core_)
+            core_->UpdateInventoryAccess();
+    });
 }
 
 TQuorvelMainForm::~TQuorvelMainForm()
 {
-    if (core_)
+    if (core_) {
         LockUnit::SetLockChangedHook(nullptr);
+        InventoryOptionsDialog::SetAppliedHook(nullptr);
+    }
 }
 
 void TQuorvelMainForm::InstallCoreHandlers()
