@@ -802,60 +802,60 @@ void TInventoryConfigForm::buildNames()
     auto *lu = new QVBoxLayout(pu);
     BadSoftware = listPanel(pu, lu, "edBadSoftware", {"Add", "Delete", "Edit", "Clear"});
 
+    wireNames(Departments, "Department");
+    wireNames(BadSoftware, "BadSoftware");
+}
+
+void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
+{
+    const TListButtons p = panel;
+    const QString prompt = QLatin1String(promptKey);
     // Departments keep their hosts: the rows stay parallel to the copies.
-    connect(Departments.btAdd, &QPushButton::clicked, this, [this] {
-        const int before = Departments.List->count();
-        AddName(Departments.List, QStringLiteral("Department"));
-        if (Departments.List->count() > before) {
+    const bool departments = &panel == &Departments;
+    connect(p.List, &QListWidget::currentRowChanged, this, [p] { updatePanel(p); });
+    connect(p.btAdd, &QPushButton::clicked, this, [this, p, prompt, departments] {
+        const int before = p.List->count();
+        AddName(p.List, prompt);
+        if (departments && p.List->count() > before) {
             auto d = std::make_unique<TDepartment>();
-            d->Name = Departments.List->item(before)->text();
+            d->Name = p.List->item(before)->text();
             departments_.push_back(std::move(d));
         }
-        updatePanel(Departments);
+        updatePanel(p);
     });
-    connect(BadSoftware.btAdd, &QPushButton::clicked, this, [this] {
-        AddName(BadSoftware.List, QStringLiteral("BadSoftware"));
-        updatePanel(BadSoftware);
+    connect(p.btDelete, &QPushButton::clicked, this, [this, p, departments] {
+        const int row = p.List->currentRow();
+        if (row < 0)
+            return;
+        delete p.List->takeItem(row);
+        if (departments)
+            departments_.erase(departments_.begin() + row);
+        p.List->setCurrentRow(std::min(row, p.List->count() - 1));
+        updatePanel(p);
     });
-    for (TListButtons *panel : {&Departments, &BadSoftware}) {
-        TListButtons &p = *panel;
-        const bool departments = panel == &Departments;
-        connect(p.List, &QListWidget::currentRowChanged, this, [p] { updatePanel(p); });
-        connect(p.btDelete, &QPushButton::clicked, this, [this, p, departments] {
-            const int row = p.List->currentRow();
-            if (row < 0)
-                return;
-            delete p.List->takeItem(row);
-            if (departments)
-                departments_.erase(departments_.begin() + row);
-            p.List->setCurrentRow(std::min(row, p.List->count() - 1));
-            updatePanel(p);
-        });
-        connect(p.btEdit, &QPushButton::clicked, this, [this, p, departments] {
-            QListWidgetItem *item = p.List->currentItem();
-            if (!item)
-                return;
-            QString text = item->text();
-            const QString prompt = departments ? QStringLiteral("Department") : QStringLiteral("BadSoftware");
-            if (!UiHost().InputQuery(Product::Name, Msg(prompt), text))
-                return;
-            text = text.trimmed();
-            // A name the list holds already would make two entries of one.
-            if (text.isEmpty() || !p.List->findItems(text, Qt::MatchExactly).isEmpty())
-                return;
-            item->setText(text);
-            if (departments)
-                departments_[size_t(p.List->row(item))]->Name = text;
-        });
-        connect(p.btClear, &QPushButton::clicked, this, [this, p, departments] {
-            if (departments && !AskYesNo(Msg(QStringLiteral("ClearDepartmentsList"))))
-                return;
-            p.List->clear();
-            if (departments)
-                departments_.clear();
-            updatePanel(p);
-        });
-    }
+    connect(p.btEdit, &QPushButton::clicked, this, [this, p, prompt, departments] {
+        QListWidgetItem *item = p.List->currentItem();
+        if (!item)
+            return;
+        QString text = item->text();
+        if (!UiHost().InputQuery(Product::Name, Msg(prompt), text))
+            return;
+        text = text.trimmed();
+        // A name the list holds already would make two entries of one.
+        if (text.isEmpty() || !p.List->findItems(text, Qt::MatchExactly).isEmpty())
+            return;
+        item->setText(text);
+        if (departments)
+            departments_[size_t(p.List->row(item))]->Name = text;
+    });
+    connect(p.btClear, &QPushButton::clicked, this, [this, p, departments] {
+        if (departments && !AskYesNo(Msg(QStringLiteral("ClearDepartmentsList"))))
+            return;
+        p.List->clear();
+        if (departments)
+            departments_.clear();
+        updatePanel(p);
+    });
 }
 
 void TInventoryConfigForm::buildHistoryFilters()
@@ -901,31 +901,7 @@ void TInventoryConfigForm::buildHistoryFilters()
     note(hardware, hl, "lbHWExceptions", "Don't inform about changes of hardware with the following names");
     HWExceptions = listPanel(hardware, hl, "edHWExceptions", {"Add", "Delete", "Edit", "Clear"});
     pcHistoryFilters->addTab(hardware, QStringLiteral("&Hardware names"));
-    const TListButtons hw = HWExceptions;
-    connect(hw.List, &QListWidget::currentRowChanged, this, [hw] { updatePanel(hw); });
-    connect(hw.btAdd, &QPushButton::clicked, this, [this, hw] {
-        AddName(hw.List, QStringLiteral("Hardware name"));
-        updatePanel(hw);
-    });
-    connect(hw.btDelete, &QPushButton::clicked, this, [hw] {
-        const int row = hw.List->currentRow();
-        delete hw.List->takeItem(row);
-        hw.List->setCurrentRow(std::min(row, hw.List->count() - 1));
-        updatePanel(hw);
-    });
-    connect(hw.btEdit, &QPushButton::clicked, this, [hw] {
-        QListWidgetItem *item = hw.List->currentItem();
-        if (!item)
-            return;
-        QString text = item->text();
-        if (UiHost().InputQuery(Product::Name, Msg(QStringLiteral("Hardware name")), text) &&
-            !text.trimmed().isEmpty() && hw.List->findItems(text.trimmed(), Qt::MatchExactly).isEmpty())
-            item->setText(text.trimmed());
-    });
-    connect(hw.btClear, &QPushButton::clicked, this, [hw] {
-        hw.List->clear();
-        updatePanel(hw);
-    });
+    wireNames(HWExceptions, "Hardware name");
 }
 
 void TInventoryConfigForm::buildComputerReport()

@@ -204,6 +204,8 @@ private:
     void buildMail();
     void buildDefinitions();
     void buildNames();
+    // Add, Delete, Edit and Clear of a list of names.
+    void wireNames(TListButtons &panel, const char *promptKey);
     void buildHistoryFilters();
     void buildComputerReport();
     void buildLanguage();
@@ -213,9 +215,6 @@ private:
     void fill();
     void fillJournals(int select);
     void fillLanguages();
-    void wireGroup(TListButtons &panel, TICPEditors *(TInventoryConfigForm::*group)());
-    TICPEditors *computerCopy() { return computer_.get(); }
-    TICPEditors *userCopy() { return user_.get(); }
     void editJournal(int row);
 
     std::unique_ptr<TICPEditors> computer_;

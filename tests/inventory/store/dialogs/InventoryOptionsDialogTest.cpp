@@ -407,3 +407,34 @@ TEST_F(InventoryDialogsTest, FindDialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InventoryDialogsTest, RemovedParameterLeavesLoadedComputersAtOnce)
+{
+    auto data = std::make_unique<TInventoryData>();
+    auto inv = std::make_unique<TInventory>();
+    inv->HostName = QStringLiteral("WS-1");
+    data->AssignInventory(std::move(inv));
+    data->Users.Add(std::make_unique<TICPValues>())->Name = QStringLiteral("kim");
+    data->SynchronizeICP();
+    TICPValues &kim = *InventoryDataUnit::InventoryDatas().Add(std::move(data))->Users.Get(0);
+    const int photo = InventoryConfigUnit::UserParameters().Get(7)->ID;
+    ASSERT_NE(kim.FindByEditorID(photo), nullptr);
+    const int values = kim.Count();
+
+    OnNextModal([this](QDialog &dialog) {
+        auto &form = static_cast<TInventoryConfigForm &>(dialog);
+        form.APForUsers.List->setCurrentRow(7);
+        host.Answers = {true};
+        form.APForUsers.btDelete->click();
+        form.btOK->click();
+    });
+    ASSERT_TRUE(InventoryOptionsDialog::ChangeData(nullptr));
+    EXPECT_EQ(kim.FindByEditorID(photo), nullptr);
+    EXPECT_EQ(kim.Count(), values - 1);
+    for (const TICPValue *v : kim)
+        EXPECT_EQ(v->Editor, InventoryConfigUnit::UserParameters().FindByID(v->EditorID));
+}
+
+} // namespace
