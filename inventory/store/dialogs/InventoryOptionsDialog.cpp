@@ -1,5 +1,6 @@
 #include "InventoryOptionsDialog.h"
 
+#include "AddressesFormUnit.h"
 #include "AddressesUnit.h"
 #include "Config.h"
 #include "DNSUnit.h"
@@ -174,6 +175,26 @@ QStringList splitList(const QString &text)
     for (const TAddress *a : parsed)
         out << a->Address;
     return out;
+}
+
+// The list editor on a ";"-separated text: the text changes on OK.
+void editList(QLineEdit *edit)
+{
+    TAddresses list;
+    list.SetAddressesFromStr(edit->text());
+    if (AddressesUnit::ChangeData(list))
+        edit->setText(list.GetAddressesAsStr());
+}
+
+// A text edit with its list-editor button at its right.
+QHBoxLayout *withListButton(QLineEdit *edit, QPushButton *button)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, edit, [edit] { editList(edit); });
+    return row;
 }
 
 // The caption of an inventory-window action, as a tree entry shows it.
@@ -584,7 +605,8 @@ void TInventoryConfigForm::buildCollect()
     form->addRow(ObjectDialog::Label(p, "lbPathToCollectExe", "&Collection agent", edPathToCollectExe),
                  edPathToCollectExe);
     edSendTo = edit(p, "edSendTo");
-    form->addRow(ObjectDialog::Label(p, "lbSendTo", "Send &to", edSendTo), edSendTo);
+    btSendTo = button(p, "btSendTo", "...");
+    form->addRow(ObjectDialog::Label(p, "lbSendTo", "Send &to", edSendTo), withListButton(edSendTo, btSendTo));
     l->addLayout(form);
     rbCollectAll = new QRadioButton(QStringLiteral("Collect &all information (it takes a lot of time)"), p);
     rbCollectAll->setObjectName(QStringLiteral("rbCollectAll"));
@@ -685,7 +707,8 @@ void TInventoryConfigForm::buildMail()
     cbSendEMail = check(p, l, "cbSendEMail", "&Send e-mail about changes of inventory data");
     auto *form = new QFormLayout;
     edEmails = edit(p, "edEmails");
-    form->addRow(ObjectDialog::Label(p, "lbEmails", "Send &to", edEmails), edEmails);
+    btEmails = button(p, "btEmails", "...");
+    form->addRow(ObjectDialog::Label(p, "lbEmails", "Send &to", edEmails), withListButton(edEmails, btEmails));
     l->addLayout(form);
     auto *server = new QGroupBox(QStringLiteral("Mail server"), p);
     server->setObjectName(QStringLiteral("gbMailServer"));
@@ -1219,6 +1242,7 @@ void TInventoryConfigForm::UpdateCurrentState()
     rbCollectSelected->setChecked(!all);
     edCommandLine->setText(CommandLine());
     edEmails->setEnabled(cbSendEMail->isChecked());
+    btEmails->setEnabled(cbSendEMail->isChecked());
     edSMTPUserName->setEnabled(cbAuthorization->isChecked());
     edSMTPPassword->setEnabled(cbAuthorization->isChecked());
     for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})

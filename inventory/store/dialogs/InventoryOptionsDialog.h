@@ -135,6 +135,8 @@ public:
     // Collect
     QLineEdit *edPathToCollectExe;
     QLineEdit *edSendTo;
+    // The list editors of the two ";"-separated texts.
+    QPushButton *btSendTo;
     QRadioButton *rbCollectAll;
     QRadioButton *rbCollectSelected;
     QMenu *menuSelect;
@@ -149,6 +151,7 @@ public:
     // EMail
     QCheckBox *cbSendEMail;
     QLineEdit *edEmails;
+    QPushButton *btEmails;
     QLineEdit *edAddress;
     QLineEdit *edReplyTo;
     QComboBox *edEncoding;

@@ -124,7 +124,18 @@ TEST_F(InventoryDialogsTest, OptionsSessionWritesTheSettingsItChanged)
         form.edNumberOfEvents->setValue(12);
         form.SetPage(TInventoryConfigForm::pgEMail);
         form.cbSendEMail->setChecked(true);
-        form.edEmails->setText(QStringLiteral("a@example.invalid; b@example.invalid"));
+        // The recipients through their list editor.
+        form.edEmails->setText(QStringLiteral("a@example.invalid"));
+        OnNextModal([this](QDialog &editor) {
+            auto *list = Child<QListWidget>(editor, "edAddresses");
+            EXPECT_EQ(list->count(), 1);
+            host.Texts = {QStringLiteral("b@example.invalid")};
+            Child<QPushButton>(editor, "btAdd")->click();
+            Child<QPushButton>(editor, "btOK")->click();
+        });
+        QTest::mouseClick(form.btEmails, Qt::LeftButton);
+        EXPECT_EQ(form.edEmails->text(), QStringLiteral("a@example.invalid; b@example.invalid"));
+        shoot(form, "inventory-options-email");
 
         // The last user parameter goes, after the question.
         form.SetPage(TInventoryConfigForm::pgForUsers);
