@@ -11,6 +11,7 @@
 #include "InventoryFilterDialog.h"
 #include "InventoryFindDialog.h"
 #include "InventoryOptionsDialog.h"
+#include "LockUnit.h"
 #include "NotificationUnit.h"
 
 #include <QAction>
@@ -446,6 +447,46 @@ TEST_F(InventoryDialogsTest, RemovedParameterLeavesLoadedComputersAtOnce)
     EXPECT_EQ(kim.Count(), values - 1);
     for (const TICPValue *v : kim)
         EXPECT_EQ(v->Editor, InventoryConfigUnit::UserParameters().FindByID(v->EditorID));
+}
+
+} // namespace
+
+namespace {
+
+// While changes are locked, OK of every inventory dialog first asks the
+// unlock password; a wrong one keeps the dialog open and stores nothing.
+TEST_F(InventoryDialogsTest, LockedChangesGuardOK)
+{
+    ASSERT_TRUE(LockUnit::SetPassword(QStringLiteral("Müller")));
+    LockUnit::State().Locked = true;
+    LockUnit::State().Mode = LockUnit::ModeChanges;
+    struct TRow {
+        const char *name;
+        std::function<bool()> run;
+    };
+    const TRow rows[] = {
+        {"options", [] { return InventoryOptionsDialog::ChangeData(nullptr); }},
+        {"filters", [] { return InventoryFilterDialog::ChangeData(nullptr); }},
+        {"find", [] { return InventoryFindDialog::Process(nullptr); }},
+    };
+    for (const TRow &r : rows) {
+        SCOPED_TRACE(r.name);
+        host.Calls.clear();
+        host.Texts = {QStringLiteral("müller")};
+        bool stayedOpen = false;
+        OnNextModal([&stayedOpen](QDialog &d) {
+            d.findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            stayedOpen = d.isVisible();
+            d.reject();
+        });
+        EXPECT_FALSE(r.run());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_FALSE(host.Calls.isEmpty());
+        EXPECT_TRUE(host.Calls.first().startsWith(QStringLiteral("Password:")));
+        EXPECT_TRUE(host.Calls.contains(QStringLiteral("Error: Wrong password."))) << host.Calls.join('|').toStdString();
+        EXPECT_EQ(fileBytes(QStringLiteral("Inventory.ini")), fresh);
+    }
+    LockUnit::State() = LockUnit::TLockState();
 }
 
 } // namespace
