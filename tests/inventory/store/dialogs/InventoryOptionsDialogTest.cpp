@@ -336,6 +336,7 @@ TEST_F(InventoryDialogsTest, FilterDialog)
         ASSERT_TRUE(initConfig());
         OnNextModal([c](QDialog &dialog) {
             auto &form = static_cast<TInventoryFilterForm &>(dialog);
+            form.resize(form.sizeHint().expandedTo(QSize(640, 520)));
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Inventory Filters"));
             ASSERT_EQ(form.edFilters->count(), 12);
             EXPECT_EQ(form.edFilters->item(11)->checkState(), Qt::Unchecked);
@@ -358,6 +359,8 @@ TEST_F(InventoryDialogsTest, FilterDialog)
             EXPECT_EQ(form.edHardWare->item(0)->checkState(), Qt::Checked);
             form.edFilters->item(5)->setCheckState(Qt::Checked);
             itemNamed(form.edHardWare, cdRomCaption())->setCheckState(Qt::Unchecked);
+            if (c.ok)
+                shoot(form, "inventory-filters");
             (c.ok ? form.btOK : form.btCancel)->click();
         });
         EXPECT_EQ(InventoryFilterDialog::ChangeData(nullptr), c.ok);
