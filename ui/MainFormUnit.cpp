@@ -8,6 +8,7 @@
 #include "ErrorsUnit.h"
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
+#include "InventoryOptionsDialog.h"
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
@@ -168,6 +169,10 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
     Editing = new TMapEditing(this, core);
     InstallActionHandlers(*this, *core);
     LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
+    InventoryOptionsDialog::SetAppliedHook([this] {
+        if (core_)
+            core_->UpdateInventoryAccess();
+    });
 }
 
 TQuorvelMainForm::~TQuorvelMainForm()
@@ -175,6 +180,7 @@ TQuorvelMainForm::~TQuorvelMainForm()
     if (core_) {
         LockUnit::SetLockChangedHook(nullptr);
         UninstallActionHandlers();
+        InventoryOptionsDialog::SetAppliedHook(nullptr);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "ExportToSQLFormUnit.h"
 #include "InventoryADOFormUnit.h"
 #include "InventoryDatabaseUnit.h"
+#include "InventoryFilterDialog.h"
+#include "InventoryFindDialog.h"
+#include "InventoryOptionsDialog.h"
 #include "InventorySchedulerFormUnit.h"
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
@@ -340,6 +343,13 @@ TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
         {[] { return new TInventorySchedulerForm; },
          {"InventorySchedulerForm.cbADODatabase.Caption", "InventorySchedulerForm.Label1.Caption"}},
         {[] { return new TConnectionForm; }, {"ConnectionForm.rbServer.Caption", "ConnectionForm.lbPassword.Caption"}},
+        {[] { return new TInventoryConfigForm; },
+         {"InventoryConfigForm.rbCollectAll.Caption", "InventoryConfigForm.cbAccept.Caption",
+          "InventoryConfigForm.lbHWExceptions.Caption", "InventoryConfigForm.cbUndesirableSWOnly.Caption"}},
+        {[] { return new TInventoryFilterForm; }, {"InventoryFilterForm.Label1.Caption", "InventoryFilterForm.Label3.Caption"}},
+        {[] { return new TInventoryFindForm; },
+         {"InventoryFindForm.cbCaseSensitive.Caption", "InventoryFindForm.cbEntireScope.Caption"}},
+        {[] { return new TICPEditorForm; }, {"ICPEditorForm.lbHeight.Caption", "ICPEditorForm.rbType5.Caption"}},
     };
     for (const Row &r : rows) {
         QStringList lines;

@@ -1,0 +1,1427 @@
+#include "InventoryOptionsDialog.h"
+
+#include "AddressesFormUnit.h"
+#include "AddressesUnit.h"
+#include "Config.h"
+#include "DNSUnit.h"
+#include "DepartmentUnit.h"
+#include "DeviceClassUnit.h"
+#include "ExecuteUnit.h"
+#include "HelpUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryFilterDialog.h"
+#include "LanguageUnit.h"
+#include "LockFormUnit.h"
+#include "MyIniFileUnit.h"
+#include "NotificationUnit.h"
+#include "ObjectDialogUnit.h"
+#include "ProductUnit.h"
+#include "RegistryUnit.h"
+#include "ShortcutUnit.h"
+#include "UiHost.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+std::function<void()> g_applied;
+
+// Shown in place of a stored password, which never leaves the settings.
+const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+constexpr int kDefaultPort = 9997;
+
+const char *const kTypeCaptions[] = {"&String", "String from &list", "&Text",    "&Integer number",
+                                     "Real &number", "&Date",             "&File",  "&Picture"};
+
+QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *c = new QCheckBox(QLatin1String(text), parent);
+    c->setObjectName(QLatin1String(name));
+    layout->addWidget(c);
+    return c;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *text)
+{
+    auto *b = new QPushButton(QLatin1String(text), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(low, high);
+    return s;
+}
+
+QLabel *note(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    layout->addWidget(l);
+    return l;
+}
+
+QListWidgetItem *addCheck(QListWidget *list, const QString &text, bool checked)
+{
+    auto *item = new QListWidgetItem(text, list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+bool isChecked(const QListWidget *list, int row)
+{
+    return list->item(row)->checkState() == Qt::Checked;
+}
+
+// A list with a column of buttons at its right; only the buttons named are
+// made ("Add", "Delete", "Edit", "Up", "Down", "Clear").
+TListButtons listPanel(QWidget *parent, QBoxLayout *layout, const char *name,
+                       std::initializer_list<const char *> buttons)
+{
+    TListButtons p;
+    auto *row = new QHBoxLayout;
+    p.List = new QListWidget(parent);
+    p.List->setObjectName(QLatin1String(name));
+    row->addWidget(p.List, 1);
+    auto *col = new QVBoxLayout;
+    for (const char *b : buttons) {
+        const QString id = QLatin1String(b);
+        QPushButton *pb = button(parent, (QByteArray(name) + "_bt" + b).constData(), "");
+        pb->setText(QLatin1Char('&') + id);
+        if (id == QLatin1String("Add"))
+            p.btAdd = pb;
+        else if (id == QLatin1String("Delete"))
+            p.btDelete = pb;
+        else if (id == QLatin1String("Edit"))
+            p.btEdit = pb;
+        else if (id == QLatin1String("Up"))
+            p.btUp = pb;
+        else if (id == QLatin1String("Down"))
+            p.btDown = pb;
+        else if (id == QLatin1String("Clear"))
+            p.btClear = pb;
+        col->addWidget(pb);
+    }
+    col->addStretch(1);
+    row->addLayout(col);
+    layout->addLayout(row, 1);
+    return p;
+}
+
+// Enables the buttons as the selection allows.
+void updatePanel(const TListButtons &p)
+{
+    const int row = p.List->currentRow();
+    const int count = p.List->count();
+    const bool selected = row >= 0 && row < count;
+    for (QPushButton *b : {p.btDelete, p.btEdit})
+        if (b)
+            b->setEnabled(selected);
+    if (p.btUp)
+        p.btUp->setEnabled(selected && row > 0);
+    if (p.btDown)
+        p.btDown->setEnabled(selected && row < count - 1);
+    if (p.btClear)
+        p.btClear->setEnabled(count > 0);
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// The ";"-separated text as a list: blanks around entries dropped, empty
+// entries and repeats (letter case ignored) left out.
+QStringList splitList(const QString &text)
+{
+    TAddresses parsed;
+    parsed.SetAddressesFromStr(text);
+    QStringList out;
+    for (const TAddress *a : parsed)
+        out << a->Address;
+    return out;
+}
+
+// The list editor on a ";"-separated text: the text changes on OK.
+void editList(QLineEdit *edit)
+{
+    TAddresses list;
+    list.SetAddressesFromStr(edit->text());
+    if (AddressesUnit::ChangeData(list))
+        edit->setText(list.GetAddressesAsStr());
+}
+
+// A text edit with its list-editor button at its right.
+QHBoxLayout *withListButton(QLineEdit *edit, QPushButton *button)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, edit, [edit] { editList(edit); });
+    return row;
+}
+
+// The caption of an inventory-window action, as a tree entry shows it.
+QString actionCaption(const char *action, const char *fallback)
+{
+    QString text = Msg(QStringLiteral("InventoryForm.") + QLatin1String(action) + QStringLiteral(".Caption"));
+    if (text.isEmpty())
+        text = QLatin1String(fallback);
+    text.remove(QLatin1Char('&'));
+    text.remove(QStringLiteral("..."));
+    return text.trimmed();
+}
+
+// Definitions and departments as they are written, for telling whether an
+// edit changed them.
+QString definitionsText(const TICPEditors &computer, const TICPEditors &user,
+                        const std::vector<const TICPEditors *> &journals)
+{
+    TMyIniFile ini(QString{});
+    ini.AddSection(QStringLiteral("Groups"));
+    ini.WriteString(QStringLiteral("Computer"), computer.Name);
+    ini.WriteString(QStringLiteral("User"), user.Name);
+    computer.SaveFields(ini, QStringLiteral("ICPComputers"));
+    user.SaveFields(ini, QStringLiteral("ICPUsers"));
+    for (size_t j = 0; j < journals.size(); ++j)
+        journals[j]->Save(ini, int(j));
+    return ini.SaveToText();
+}
+
+QString departmentsText(const std::vector<const TDepartment *> &departments)
+{
+    TMyIniFile ini(QString{});
+    TDepartments copies;
+    for (const TDepartment *d : departments)
+        copies.Add(d->NewCopy());
+    copies.Save(ini);
+    return ini.SaveToText();
+}
+
+template <class T>
+bool assign(T &target, const T &value)
+{
+    if (target == value)
+        return false;
+    target = value;
+    return true;
+}
+
+// Moves the selected row of a list and of its parallel vector one place.
+template <class T>
+void moveRow(QListWidget *list, std::vector<T> &items, int delta)
+{
+    const int row = list->currentRow();
+    const int to = row + delta;
+    if (row < 0 || to < 0 || to >= list->count())
+        return;
+    std::swap(items[size_t(row)], items[size_t(to)]);
+    QListWidgetItem *item = list->takeItem(row);
+    list->insertItem(to, item);
+    list->setCurrentRow(to);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ field dialog
+
+TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ICPEditorForm"));
+    setWindowTitle(QStringLiteral("Editor Properties"));
+    auto *all = new QVBoxLayout(this);
+    edCaption = edit(this, "edCaption");
+    all->addWidget(ObjectDialog::Label(this, "lbCaption", "&Caption", edCaption));
+    all->addWidget(edCaption);
+    auto *body = new QHBoxLayout;
+    auto *types = new QGroupBox(QStringLiteral("Type"), this);
+    types->setObjectName(QStringLiteral("rgType"));
+    auto *tl = new QVBoxLayout(types);
+    for (int i = 0; i < 8; ++i) {
+        auto *r = new QRadioButton(QLatin1String(kTypeCaptions[i]), types);
+        r->setObjectName(QStringLiteral("rbType%1").arg(i));
+        tl->addWidget(r);
+        rbTypes.push_back(r);
+    }
+    body->addWidget(types);
+    pcTypes = new QStackedWidget(this);
+    pcTypes->setObjectName(QStringLiteral("pcTypes"));
+    // Page 0: nothing to set.
+    pcTypes->addWidget(new QWidget(pcTypes));
+    auto *listPage = new QWidget(pcTypes);
+    auto *ll = new QVBoxLayout(listPage);
+    edList = new QListWidget(listPage);
+    edList->setObjectName(QStringLiteral("edList"));
+    ll->addWidget(ObjectDialog::Label(listPage, "lbList", "List of values", edList));
+    ll->addWidget(edList, 1);
+    edListItem = edit(listPage, "edListItem");
+    ll->addWidget(edListItem);
+    auto *lb = new QHBoxLayout;
+    btAdd = button(listPage, "btAdd", "&Add");
+    btRemove = button(listPage, "btRemove", "&Remove");
+    btEdit = button(listPage, "btEdit", "&Edit");
+    for (QPushButton *b : {btAdd, btRemove, btEdit})
+        lb->addWidget(b);
+    ll->addLayout(lb);
+    pcTypes->addWidget(listPage);
+    auto *textPage = new QWidget(pcTypes);
+    auto *txl = new QFormLayout(textPage);
+    edHeight = spin(textPage, "edHeight", 1, 100);
+    txl->addRow(ObjectDialog::Label(textPage, "lbHeight", "&Visible quantity of lines", edHeight), edHeight);
+    pcTypes->addWidget(textPage);
+    auto *realPage = new QWidget(pcTypes);
+    auto *rl = new QFormLayout(realPage);
+    edPrecision = spin(realPage, "edPrecision", 1, 10);
+    rl->addRow(ObjectDialog::Label(realPage, "lbPrecision", "&Precision", edPrecision), edPrecision);
+    pcTypes->addWidget(realPage);
+    auto *filePage = new QWidget(pcTypes);
+    auto *fl = new QVBoxLayout(filePage);
+    edFilter = new QPlainTextEdit(filePage);
+    edFilter->setObjectName(QStringLiteral("edFilter"));
+    fl->addWidget(ObjectDialog::Label(filePage, "lbFilter", "&Filter", edFilter));
+    fl->addWidget(edFilter, 1);
+    pcTypes->addWidget(filePage);
+    body->addWidget(pcTypes, 1);
+    all->addLayout(body, 1);
+
+    for (int i = 0; i < 8; ++i)
+        connect(rbTypes[size_t(i)], &QRadioButton::toggled, this, [this](bool on) {
+            if (!on)
+                return;
+            // The page of the type: list, text, real and file have settings.
+            static const int page[] = {0, 1, 2, 0, 3, 0, 4, 0};
+            pcTypes->setCurrentIndex(page[type()]);
+        });
+    connect(btAdd, &QPushButton::clicked, this, [this] {
+        auto *item = new QListWidgetItem(edListItem->text(), edList);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        // A fresh ID when the dialog is confirmed.
+        item->setData(Qt::UserRole, 0);
+        edListItem->clear();
+        edList->setCurrentItem(item);
+        updateButtons();
+    });
+    connect(btRemove, &QPushButton::clicked, this, [this] {
+        const int row = edList->currentRow();
+        delete edList->takeItem(row);
+        edList->setCurrentRow(std::min(row, edList->count() - 1));
+        updateButtons();
+    });
+    connect(btEdit, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem *item = edList->currentItem())
+            edList->editItem(item);
+    });
+    connect(edListItem, &QLineEdit::textChanged, this, [this] { updateButtons(); });
+    connect(edList, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
+
+    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
+    btOK = b.btOK;
+    btCancel = b.btCancel;
+    ObjectDialog::Translate(this);
+    updateButtons();
+}
+
+int TICPEditorForm::type() const
+{
+    for (size_t i = 0; i < rbTypes.size(); ++i)
+        if (rbTypes[i]->isChecked())
+            return int(i);
+    return 0;
+}
+
+void TICPEditorForm::updateButtons()
+{
+    btAdd->setEnabled(!edListItem->text().isEmpty());
+    btRemove->setEnabled(edList->currentRow() >= 0);
+    btEdit->setEnabled(edList->currentRow() >= 0);
+}
+
+void TICPEditorForm::Load(const TICPEditor &editor)
+{
+    edCaption->setText(editor.Caption);
+    rbTypes[std::min<size_t>(editor.Type, 7)]->setChecked(true);
+    edList->clear();
+    for (const TListRecord *r : editor.List) {
+        auto *item = new QListWidgetItem(r->Text, edList);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setData(Qt::UserRole, r->ID);
+    }
+    edHeight->setValue(editor.Height);
+    edPrecision->setValue(editor.Precision);
+    edFilter->setPlainText(editor.Filter);
+    updateButtons();
+}
+
+void TICPEditorForm::Store(TICPEditor &editor) const
+{
+    editor.Caption = edCaption->text();
+    editor.Type = quint8(type());
+    editor.Height = edHeight->value();
+    editor.Precision = edPrecision->value();
+    editor.Filter = edFilter->toPlainText();
+    TListRecords list;
+    for (int i = 0; i < edList->count(); ++i) {
+        const QListWidgetItem *item = edList->item(i);
+        const int id = item->data(Qt::UserRole).toInt();
+        if (id > 0)
+            list.Add(std::make_unique<TListRecord>(TListRecord{id, item->text()}));
+        else
+            list.AddNew(item->text());
+    }
+    editor.List.Assign(list);
+}
+
+// ----------------------------------------------------------- field groups
+
+namespace {
+
+void fillGroup(QListWidget *list, const TICPEditors &group, int select)
+{
+    list->clear();
+    for (const TICPEditor *e : group)
+        new QListWidgetItem(e->Caption, list);
+    if (list->count() > 0)
+        list->setCurrentRow(std::clamp(select, 0, list->count() - 1));
+}
+
+// Add, Delete, Edit, Up and Down of a list of fields, on the group that
+// group() gives at the time of the click.
+void wireFields(QWidget *owner, const TListButtons &p, std::function<TICPEditors *()> group)
+{
+    QListWidget *list = p.List;
+    const auto refresh = [p] { updatePanel(p); };
+    QObject::connect(list, &QListWidget::currentRowChanged, owner, refresh);
+    QObject::connect(p.btAdd, &QPushButton::clicked, owner, [owner, list, group, refresh] {
+        auto editor = std::make_unique<TICPEditor>();
+        if (!InventoryOptionsDialog::ConfigureEditor(*editor, owner))
+            return;
+        TICPEditors *g = group();
+        g->Add(std::move(editor));
+        fillGroup(list, *g, g->Count() - 1);
+        refresh();
+    });
+    QObject::connect(p.btEdit, &QPushButton::clicked, owner, [owner, list, group] {
+        TICPEditors *g = group();
+        const int row = list->currentRow();
+        if (row < 0 || row >= g->Count())
+            return;
+        if (InventoryOptionsDialog::ConfigureEditor(*g->Get(row), owner))
+            fillGroup(list, *g, row);
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, owner, [p] { p.btEdit->click(); });
+    QObject::connect(p.btDelete, &QPushButton::clicked, owner, [list, group, refresh] {
+        TICPEditors *g = group();
+        const int row = list->currentRow();
+        if (row < 0 || row >= g->Count() || !AskYesNo(Msg(QStringLiteral("DeleteSelectedRecord"))))
+            return;
+        g->Delete(row);
+        fillGroup(list, *g, row);
+        refresh();
+    });
+    const auto move = [list, group](int delta) {
+        TICPEditors *g = group();
+        const int row = list->currentRow();
+        const int to = row + delta;
+        if (row < 0 || to < 0 || to >= g->Count())
+            return;
+        g->Exchange(row, to);
+        fillGroup(list, *g, to);
+    };
+    QObject::connect(p.btUp, &QPushButton::clicked, owner, [move] { move(-1); });
+    QObject::connect(p.btDown, &QPushButton::clicked, owner, [move] { move(1); });
+}
+
+} // namespace
+
+// ---------------------------------------------------------- journal dialog
+
+TICPEditorsForm::TICPEditorsForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ICPEditorsForm"));
+    setWindowTitle(QStringLiteral("Journal"));
+    auto *all = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edName = edit(this, "edName");
+    form->addRow(ObjectDialog::Label(this, "lbName", "&Name", edName), edName);
+    edIcon = spin(this, "edIcon", 0, 999);
+    form->addRow(ObjectDialog::Label(this, "lbIcon", "&Icon", edIcon), edIcon);
+    all->addLayout(form);
+    Fields = listPanel(this, all, "edFields", {"Add", "Delete", "Edit", "Up", "Down"});
+    wireFields(this, Fields, [this] { return copy_.get(); });
+    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
+    btOK = b.btOK;
+    btCancel = b.btCancel;
+    ObjectDialog::Translate(this);
+    resize(420, 360);
+}
+
+TICPEditorsForm::~TICPEditorsForm() = default;
+
+void TICPEditorsForm::Load(const TICPEditors &journal)
+{
+    copy_ = journal.NewCopy();
+    edName->setText(journal.Name);
+    edIcon->setValue(journal.Icon);
+    fillGroup(Fields.List, *copy_, 0);
+    updatePanel(Fields);
+}
+
+void TICPEditorsForm::Store(TICPEditors &journal) const
+{
+    const int id = journal.ID;
+    const bool opened = journal.Opened;
+    journal.Assign(*copy_);
+    journal.ID = id;
+    journal.Opened = opened;
+    journal.Name = edName->text();
+    journal.Icon = edIcon->value();
+}
+
+// ---------------------------------------------------------- options dialog
+
+TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("InventoryConfigForm"));
+    setWindowTitle(QStringLiteral("Inventory Options"));
+    // New definitions take IDs from the program-wide counter; Cancel puts it
+    // back so that a cancelled session leaves no gap.
+    savedNextID_ = ICPValuesUnit::NextID();
+    ICPValuesUnit::ResetIDs();
+    ICPValuesUnit::KeepIDsAbove(savedNextID_ - 1);
+
+    auto *top = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+    top->addLayout(body, 1);
+    edMenu = new QTreeWidget(this);
+    edMenu->setObjectName(QStringLiteral("edMenu"));
+    edMenu->setHeaderHidden(true);
+    edMenu->setFixedWidth(190);
+    body->addWidget(edMenu);
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 1);
+    lbHeader = new QLabel(this);
+    lbHeader->setObjectName(QStringLiteral("lbHeader"));
+    QFont bold = lbHeader->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    lbHeader->setFont(bold);
+    right->addWidget(lbHeader);
+    Notebook = new QStackedWidget(this);
+    Notebook->setObjectName(QStringLiteral("Notebook"));
+    right->addWidget(Notebook, 1);
+
+    buildCollect();
+    buildDomain();
+    buildServer();
+    buildMail();
+    buildDefinitions();
+    buildNames();
+    buildHistoryFilters();
+    buildComputerReport();
+    buildLanguage();
+    buildService();
+    buildOther();
+
+    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, top, QStringLiteral("InventoryCfg"));
+    btOK = b.btOK;
+    btCancel = b.btCancel;
+    btHelp = b.btHelp;
+    ObjectDialog::Translate(this);
+    fill();
+    buildTree();
+    connect(edMenu, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!item)
+            return;
+        Notebook->setCurrentIndex(item->data(0, Qt::UserRole + 1).toInt());
+        lbHeader->setText(item->text(0));
+        const int journal = item->data(0, Qt::UserRole + 2).toInt();
+        if (journal > 0)
+            Journals.List->setCurrentRow(journal - 1);
+    });
+    resize(760, 540);
+}
+
+TInventoryConfigForm::~TInventoryConfigForm()
+{
+    if (result() != QDialog::Accepted) {
+        ICPValuesUnit::ResetIDs();
+        ICPValuesUnit::KeepIDsAbove(savedNextID_ - 1);
+    }
+}
+
+QWidget *TInventoryConfigForm::newPage(const char *name)
+{
+    auto *page = new QWidget(Notebook);
+    page->setObjectName(QLatin1String(name));
+    Notebook->addWidget(page);
+    return page;
+}
+
+void TInventoryConfigForm::buildCollect()
+{
+    QWidget *p = newPage("Collect");
+    auto *l = new QVBoxLayout(p);
+    note(p, l, "lbCollectNote",
+         "Run the collection agent on each computer (by log-in script or by hand). It collects the computer's "
+         "hardware and software and sends them to the monitors listed here.");
+    auto *form = new QFormLayout;
+    edPathToCollectExe = edit(p, "edPathToCollectExe");
+    form->addRow(ObjectDialog::Label(p, "lbPathToCollectExe", "&Collection agent", edPathToCollectExe),
+                 edPathToCollectExe);
+    edSendTo = edit(p, "edSendTo");
+    btSendTo = button(p, "btSendTo", "...");
+    form->addRow(ObjectDialog::Label(p, "lbSendTo", "Send &to", edSendTo), withListButton(edSendTo, btSendTo));
+    l->addLayout(form);
+    rbCollectAll = new QRadioButton(QStringLiteral("Collect &all information (it takes a lot of time)"), p);
+    rbCollectAll->setObjectName(QStringLiteral("rbCollectAll"));
+    rbCollectSelected = new QRadioButton(QStringLiteral("Collect &only selected information (click to select)"), p);
+    rbCollectSelected->setObjectName(QStringLiteral("rbCollectSelected"));
+    l->addWidget(rbCollectAll);
+    l->addWidget(rbCollectSelected);
+    edCommandLine = edit(p, "edCommandLine");
+    edCommandLine->setReadOnly(true);
+    l->addWidget(ObjectDialog::Label(p, "lbCommandLine", "Co&mmand line", edCommandLine));
+    l->addWidget(edCommandLine);
+    l->addStretch(1);
+
+    menuSelect = new QMenu(this);
+    menuSelect->setObjectName(QStringLiteral("menuSelect"));
+    connect(rbCollectAll, &QRadioButton::clicked, this, [this] {
+        std::fill(collect_.begin(), collect_.end(), true);
+        UpdateCurrentState();
+    });
+    connect(rbCollectSelected, &QRadioButton::clicked, this, [this] {
+        menuSelect->popup(rbCollectSelected->mapToGlobal(QPoint(0, rbCollectSelected->height())));
+    });
+    // The menu is rebuilt from the choices every time it opens.
+    connect(menuSelect, &QMenu::aboutToShow, this, [this] {
+        menuSelect->clear();
+        const auto &items = InventoryFilterDialog::FilterItems();
+        for (size_t i = 0; i < collect_.size(); ++i) {
+            const QString text = i < items.size()
+                                     ? QLatin1String(items[i].Text)
+                                     : DeviceClassUnit::DeviceClassAt(int(i - items.size()))->Caption;
+            QAction *a = menuSelect->addAction(text);
+            a->setCheckable(true);
+            a->setChecked(collect_[i]);
+            connect(a, &QAction::toggled, this, [this, i](bool on) {
+                collect_[i] = on;
+                UpdateCurrentState();
+            });
+            if (i + 1 == items.size())
+                menuSelect->addSeparator();
+        }
+        menuSelect->addSeparator();
+        connect(menuSelect->addAction(QStringLiteral("&Select All")), &QAction::triggered, this, [this] {
+            std::fill(collect_.begin(), collect_.end(), true);
+            UpdateCurrentState();
+        });
+        connect(menuSelect->addAction(QStringLiteral("&Unselect All")), &QAction::triggered, this, [this] {
+            std::fill(collect_.begin(), collect_.end(), false);
+            UpdateCurrentState();
+        });
+    });
+    connect(menuSelect, &QMenu::aboutToHide, this, [this] { UpdateCurrentState(); });
+    for (QLineEdit *e : {edPathToCollectExe, edSendTo})
+        connect(e, &QLineEdit::textChanged, this, [this] { UpdateCurrentState(); });
+}
+
+void TInventoryConfigForm::buildDomain()
+{
+    QWidget *p = newPage("Domain");
+    auto *l = new QVBoxLayout(p);
+    cbSend = check(p, l, "cbSend", "&Send my inventory to administrators on startup");
+    note(p, l, "lbDomainNote",
+         "Computers that run this program send their own inventory when it starts. Other computers run the "
+         "collection agent with the command line of the Collection page, for example from a log-in script or "
+         "over a remote shell; the agent sends what it collects to the monitors named there.");
+    l->addStretch(1);
+}
+
+void TInventoryConfigForm::buildServer()
+{
+    QWidget *p = newPage("Server");
+    auto *l = new QVBoxLayout(p);
+    cbAccept = check(p, l, "cbAccept", "&Receive hardware and software information from other computers");
+    auto *form = new QFormLayout;
+    auto *portRow = new QHBoxLayout;
+    edPort = spin(p, "edPort", 1, 65535);
+    btDefaultPort = button(p, "btDefaultPort", "&Default");
+    portRow->addWidget(edPort);
+    portRow->addWidget(btDefaultPort);
+    portRow->addStretch(1);
+    form->addRow(ObjectDialog::Label(p, "lbPort", "&Port", edPort), portRow);
+    edNumberOfEvents = spin(p, "edNumberOfEvents", 1, 1000);
+    form->addRow(ObjectDialog::Label(p, "lbNumberOfEvents", "&Number of changes for each computer to remember",
+                                     edNumberOfEvents),
+                 edNumberOfEvents);
+    l->addLayout(form);
+    note(p, l, "lbServerNote",
+         "The monitor listens on this TCP port for inventories sent by the collection agent and by other "
+         "copies of the program, and merges them into its store.");
+    l->addStretch(1);
+    connect(btDefaultPort, &QPushButton::clicked, this, [this] { edPort->setValue(kDefaultPort); });
+    connect(cbAccept, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
+}
+
+void TInventoryConfigForm::buildMail()
+{
+    QWidget *p = newPage("EMail");
+    auto *l = new QVBoxLayout(p);
+    cbSendEMail = check(p, l, "cbSendEMail", "&Send e-mail about changes of inventory data");
+    auto *form = new QFormLayout;
+    edEmails = edit(p, "edEmails");
+    btEmails = button(p, "btEmails", "...");
+    form->addRow(ObjectDialog::Label(p, "lbEmails", "Send &to", edEmails), withListButton(edEmails, btEmails));
+    l->addLayout(form);
+    auto *server = new QGroupBox(QStringLiteral("Mail server"), p);
+    server->setObjectName(QStringLiteral("gbMailServer"));
+    auto *sl = new QFormLayout(server);
+    edAddress = edit(server, "edAddress");
+    edReplyTo = edit(server, "edReplyTo");
+    edEncoding = new QComboBox(server);
+    edEncoding->setObjectName(QStringLiteral("edEncoding"));
+    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
+    sl->addRow(ObjectDialog::Label(server, "lbAddress", "SMTP &server", edAddress), edAddress);
+    sl->addRow(ObjectDialog::Label(server, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
+    sl->addRow(ObjectDialog::Label(server, "lbEncoding", "&Encoding", edEncoding), edEncoding);
+    cbAuthorization = new QCheckBox(QStringLiteral("The server requires &authorization"), server);
+    cbAuthorization->setObjectName(QStringLiteral("cbAuthorization"));
+    sl->addRow(cbAuthorization);
+    edSMTPUserName = edit(server, "edSMTPUserName");
+    edSMTPPassword = edit(server, "edSMTPPassword");
+    edSMTPPassword->setEchoMode(QLineEdit::Password);
+    sl->addRow(ObjectDialog::Label(server, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
+    sl->addRow(ObjectDialog::Label(server, "lbSMTPPassword", "Pass&word", edSMTPPassword), edSMTPPassword);
+    l->addWidget(server);
+    l->addStretch(1);
+    connect(cbSendEMail, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
+    connect(cbAuthorization, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
+    connect(edSMTPPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+}
+
+void TInventoryConfigForm::buildDefinitions()
+{
+    QWidget *pc = newPage("APForComputers");
+    auto *lc = new QVBoxLayout(pc);
+    APForComputers = listPanel(pc, lc, "edAPForComputers", {"Add", "Delete", "Edit", "Up", "Down"});
+    wireFields(this, APForComputers, [this] { return computer_.get(); });
+
+    QWidget *pu = newPage("APForUsers");
+    auto *lu = new QVBoxLayout(pu);
+    APForUsers = listPanel(pu, lu, "edAPForUsers", {"Add", "Delete", "Edit", "Up", "Down"});
+    wireFields(this, APForUsers, [this] { return user_.get(); });
+
+    QWidget *pj = newPage("Journals");
+    auto *lj = new QVBoxLayout(pj);
+    Journals = listPanel(pj, lj, "edJournals", {"Add", "Delete", "Edit", "Up", "Down"});
+    QListWidget *list = Journals.List;
+    connect(list, &QListWidget::currentRowChanged, this, [this] { updatePanel(Journals); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { editJournal(Journals.List->currentRow()); });
+    connect(Journals.btAdd, &QPushButton::clicked, this, [this] {
+        auto journal = std::make_unique<TICPEditors>();
+        if (!InventoryOptionsDialog::ConfigureJournal(*journal, this))
+            return;
+        journals_.push_back(std::move(journal));
+        fillJournals(int(journals_.size()) - 1);
+    });
+    connect(Journals.btEdit, &QPushButton::clicked, this, [this] { editJournal(Journals.List->currentRow()); });
+    connect(Journals.btDelete, &QPushButton::clicked, this, [this] {
+        const int row = Journals.List->currentRow();
+        if (row < 0 || size_t(row) >= journals_.size() || !AskYesNo(Msg(QStringLiteral("DeleteSelectedRecord"))))
+            return;
+        journals_.erase(journals_.begin() + row);
+        fillJournals(row);
+    });
+    connect(Journals.btUp, &QPushButton::clicked, this, [this] {
+        moveRow(Journals.List, journals_, -1);
+        fillJournals(Journals.List->currentRow());
+    });
+    connect(Journals.btDown, &QPushButton::clicked, this, [this] {
+        moveRow(Journals.List, journals_, 1);
+        fillJournals(Journals.List->currentRow());
+    });
+}
+
+void TInventoryConfigForm::editJournal(int row)
+{
+    if (row < 0 || size_t(row) >= journals_.size())
+        return;
+    if (InventoryOptionsDialog::ConfigureJournal(*journals_[size_t(row)], this))
+        fillJournals(row);
+}
+
+void TInventoryConfigForm::fillJournals(int select)
+{
+    Journals.List->clear();
+    for (const auto &j : journals_)
+        new QListWidgetItem(j->Name, Journals.List);
+    if (Journals.List->count() > 0)
+        Journals.List->setCurrentRow(std::clamp(select, 0, Journals.List->count() - 1));
+    updatePanel(Journals);
+    // The tree lists the journals below the definitions.
+    if (!entries_.empty())
+        buildTree();
+}
+
+void TInventoryConfigForm::AddName(QListWidget *list, const QString &promptKey)
+{
+    QString text;
+    if (!UiHost().InputQuery(Product::Name, Msg(promptKey), text))
+        return;
+    text = text.trimmed();
+    if (text.isEmpty())
+        return;
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        list->setCurrentItem(found.first());
+        return;
+    }
+    list->setCurrentItem(new QListWidgetItem(text, list));
+}
+
+void TInventoryConfigForm::buildNames()
+{
+    QWidget *pd = newPage("Departments");
+    auto *ld = new QVBoxLayout(pd);
+    Departments = listPanel(pd, ld, "edDepartments", {"Add", "Delete", "Edit", "Clear"});
+    QWidget *pu = newPage("U_SW");
+    auto *lu = new QVBoxLayout(pu);
+    BadSoftware = listPanel(pu, lu, "edBadSoftware", {"Add", "Delete", "Edit", "Clear"});
+
+    wireNames(Departments, "Department");
+    wireNames(BadSoftware, "BadSoftware");
+}
+
+void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
+{
+    const TListButtons p = panel;
+    const QString prompt = QLatin1String(promptKey);
+    // Departments keep their hosts: the rows stay parallel to the copies.
+    const bool departments = &panel == &Departments;
+    connect(p.List, &QListWidget::currentRowChanged, this, [p] { updatePanel(p); });
+    connect(p.btAdd, &QPushButton::clicked, this, [this, p, prompt, departments] {
+        const int before = p.List->count();
+        AddName(p.List, prompt);
+        if (departments && p.List->count() > before) {
+            auto d = std::make_unique<TDepartment>();
+            d->Name = p.List->item(before)->text();
+            departments_.push_back(std::move(d));
+        }
+        updatePanel(p);
+    });
+    connect(p.btDelete, &QPushButton::clicked, this, [this, p, departments] {
+        const int row = p.List->currentRow();
+        if (row < 0)
+            return;
+        delete p.List->takeItem(row);
+        if (departments)
+            departments_.erase(departments_.begin() + row);
+        p.List->setCurrentRow(std::min(row, p.List->count() - 1));
+        updatePanel(p);
+    });
+    connect(p.btEdit, &QPushButton::clicked, this, [this, p, prompt, departments] {
+        QListWidgetItem *item = p.List->currentItem();
+        if (!item)
+            return;
+        QString text = item->text();
+        if (!UiHost().InputQuery(Product::Name, Msg(prompt), text))
+            return;
+        text = text.trimmed();
+        // A name the list holds already would make two entries of one.
+        if (text.isEmpty() || !p.List->findItems(text, Qt::MatchExactly).isEmpty())
+            return;
+        item->setText(text);
+        if (departments)
+            departments_[size_t(p.List->row(item))]->Name = text;
+    });
+    connect(p.btClear, &QPushButton::clicked, this, [this, p, departments] {
+        if (departments && !AskYesNo(Msg(QStringLiteral("ClearDepartmentsList"))))
+            return;
+        p.List->clear();
+        if (departments)
+            departments_.clear();
+        updatePanel(p);
+    });
+}
+
+void TInventoryConfigForm::buildHistoryFilters()
+{
+    QWidget *p = newPage("HistoryFilters");
+    auto *l = new QVBoxLayout(p);
+    edUseFilters = new QListWidget(p);
+    edUseFilters->setObjectName(QStringLiteral("edUseFilters"));
+    for (const char *text : {"Storing", "Displaying", "E-mail notification", "Export to SQL file",
+                             "Export to text file", "Export to text files"})
+        addCheck(edUseFilters, QLatin1String(text), false);
+    edUseFilters->setMaximumHeight(edUseFilters->sizeHintForRow(0) * 6 + 8);
+    l->addWidget(ObjectDialog::Label(p, "lbUseFilters", "&Use filters for", edUseFilters));
+    l->addWidget(edUseFilters);
+    pcHistoryFilters = new QTabWidget(p);
+    pcHistoryFilters->setObjectName(QStringLiteral("pcHistoryFilters"));
+    l->addWidget(pcHistoryFilters, 1);
+
+    auto *general = new QWidget(pcHistoryFilters);
+    general->setObjectName(QStringLiteral("tsGeneral"));
+    auto *gl = new QVBoxLayout(general);
+    edGeneral = new QListWidget(general);
+    edGeneral->setObjectName(QStringLiteral("edGeneral"));
+    gl->addWidget(edGeneral);
+    pcHistoryFilters->addTab(general, QStringLiteral("&General"));
+
+    auto *software = new QWidget(pcHistoryFilters);
+    software->setObjectName(QStringLiteral("tsSoftware"));
+    auto *sl = new QVBoxLayout(software);
+    cbSoftware = check(software, sl, "cbSoftware", "Inform &about software changes");
+    cbInstallations = check(software, sl, "cbInstallations", "&Installations");
+    cbUninstallations = check(software, sl, "cbUninstallations", "&Uninstallations");
+    cbUndesirableOnly = check(software, sl, "cbUndesirableOnly", "&About undesirable software only ");
+    for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})
+        c->setContentsMargins(20, 0, 0, 0);
+    sl->addStretch(1);
+    pcHistoryFilters->addTab(software, QStringLiteral("So&ftware"));
+    connect(cbSoftware, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
+
+    auto *hardware = new QWidget(pcHistoryFilters);
+    hardware->setObjectName(QStringLiteral("tsHardware"));
+    auto *hl = new QVBoxLayout(hardware);
+    note(hardware, hl, "lbHWExceptions", "Don't inform about changes of hardware with the following names");
+    HWExceptions = listPanel(hardware, hl, "edHWExceptions", {"Add", "Delete", "Edit", "Clear"});
+    pcHistoryFilters->addTab(hardware, QStringLiteral("&Hardware names"));
+    wireNames(HWExceptions, "Hardware name");
+}
+
+void TInventoryConfigForm::buildComputerReport()
+{
+    QWidget *p = newPage("ComputerReport");
+    auto *l = new QVBoxLayout(p);
+    edReportClasses = new QListWidget(p);
+    edReportClasses->setObjectName(QStringLiteral("edReportClasses"));
+    l->addWidget(ObjectDialog::Label(p, "lbReportClasses", "List of devices for report", edReportClasses));
+    l->addWidget(edReportClasses, 1);
+    cbUndesirableSWOnly = check(p, l, "cbUndesirableSWOnly", "&Display undesirable software only ");
+}
+
+void TInventoryConfigForm::buildLanguage()
+{
+    QWidget *p = newPage("Language");
+    auto *l = new QHBoxLayout(p);
+    edLanguages = new QListWidget(p);
+    edLanguages->setObjectName(QStringLiteral("edLanguages"));
+    l->addWidget(edLanguages, 1);
+    auto *col = new QVBoxLayout;
+    btSetAsCurrentLng = button(p, "btSetAsCurrentLng", "&Set as current");
+    col->addWidget(btSetAsCurrentLng);
+    col->addStretch(1);
+    l->addLayout(col);
+    connect(btSetAsCurrentLng, &QPushButton::clicked, this, [this] {
+        const int row = edLanguages->currentRow();
+        if (row < 0)
+            return;
+        if (row == 0) {
+            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
+            CurrentLanguage.clear();
+            Config::Values().Language.clear();
+        } else {
+            const QString name = edLanguages->item(row)->text();
+            if (!SetLanguage(name))
+                return;
+            Config::Values().Language = name;
+            ObjectDialog::Translate(this);
+        }
+        fillLanguages();
+    });
+    connect(edLanguages, &QListWidget::itemDoubleClicked, this, [this] { btSetAsCurrentLng->click(); });
+}
+
+void TInventoryConfigForm::buildService()
+{
+    QWidget *p = newPage("Service");
+    auto *l = new QVBoxLayout(p);
+    note(p, l, "lbService",
+         "The program can run as a system service that receives inventories and monitors the maps without a "
+         "desktop session.");
+    btInstallService = button(p, "btInstallService", "Install as service");
+    btUninstallService = button(p, "btUninstallService", "Uninstall from services");
+    l->addWidget(btInstallService);
+    l->addWidget(btUninstallService);
+    l->addStretch(1);
+    const QString self = QCoreApplication::applicationFilePath();
+    // After one of them was started the other is the one that makes sense.
+    connect(btInstallService, &QPushButton::clicked, this, [this, self] {
+        TExecuteThread::Create(self, QStringList{QStringLiteral("/install")});
+        btInstallService->setEnabled(false);
+        btUninstallService->setEnabled(true);
+    });
+    connect(btUninstallService, &QPushButton::clicked, this, [this, self] {
+        TExecuteThread::Create(self, QStringList{QStringLiteral("/uninstall")});
+        btInstallService->setEnabled(true);
+        btUninstallService->setEnabled(false);
+    });
+}
+
+void TInventoryConfigForm::buildOther()
+{
+    QWidget *p = newPage("Other");
+    auto *l = new QVBoxLayout(p);
+    cbLaunchOnStartup = check(p, l, "cbLaunchOnStartup", "&Launch at log-in");
+    cbAllowOnlyOneCopy = check(p, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
+    cbLaunchAsMinimized = check(p, l, "cbLaunchAsMinimized", "Launch &minimized");
+    cbShowTrayIcon = check(p, l, "cbShowTrayIcon", "Show &tray icon");
+    cbMinimizeInTray = check(p, l, "cbMinimizeInTray", "Minimize &into the tray");
+    cbMinimizeByESC = check(p, l, "cbMinimizeByESC", "Minimize by &Esc");
+    cbMinimizeOnClose = check(p, l, "cbMinimizeOnClose", "Minimize on &close");
+    cbCheckNewVersion = check(p, l, "cbCheckNewVersion", "Check for a &new version on start-up");
+    auto *form = new QFormLayout;
+    edHotKey = new QKeySequenceEdit(p);
+    edHotKey->setObjectName(QStringLiteral("edHotKey"));
+    form->addRow(ObjectDialog::Label(p, "lbHotKey", "Hot &key", edHotKey), edHotKey);
+    l->addLayout(form);
+    l->addStretch(1);
+}
+
+void TInventoryConfigForm::buildTree()
+{
+    const int current = entries_.empty() ? 0 : CurrentPage();
+    const int journalRow = Journals.List->currentRow();
+    edMenu->blockSignals(true);
+    edMenu->clear();
+    entries_.assign(pgOther + 1, nullptr);
+    struct TEntryInfo {
+        int Entry;
+        QString Text;
+        int Page;
+    };
+    const std::vector<TEntryInfo> top = {
+        {pgCollection, Msg(QStringLiteral("Collection")), 0},
+        {pgWithoutDomain, Msg(QStringLiteral("WithoutDomain")), 1},
+        {pgServer, Msg(QStringLiteral("Server")), 2},
+        {pgEMail, Msg(QStringLiteral("EMail")), 3},
+        {pgAdditionalParameters, Msg(QStringLiteral("AdditionalParameters")), 4},
+        {pgDepartments, actionCaption("actDepartments", "&Departments..."), 7},
+        {pgBadSoftware, actionCaption("actBadSoftware", "&Undesirable Software..."), 8},
+        {pgHistoryFilters, actionCaption("actHistoryFilters", "&History Filters..."), 9},
+        {pgComputerReport, actionCaption("actCfgComputerReport", "&Computer Report..."), 10},
+        {pgLanguage, Msg(QStringLiteral("Language")), 11},
+        {pgService, Msg(QStringLiteral("Service")), 12},
+        {pgOther, Msg(QStringLiteral("Other")), 13},
+    };
+    const auto make = [this](QTreeWidgetItem *item, int entry, const QString &text, int page) {
+        item->setText(0, text);
+        item->setData(0, Qt::UserRole, entry);
+        item->setData(0, Qt::UserRole + 1, page);
+        entries_[size_t(entry)] = item;
+    };
+    for (const TEntryInfo &e : top) {
+        auto *item = new QTreeWidgetItem(edMenu);
+        make(item, e.Entry, e.Text, e.Page);
+        if (e.Entry != pgAdditionalParameters)
+            continue;
+        make(new QTreeWidgetItem(item), pgForComputers, Msg(QStringLiteral("ForComputers")), 4);
+        make(new QTreeWidgetItem(item), pgForUsers, Msg(QStringLiteral("ForUsers")), 5);
+        auto *journals = new QTreeWidgetItem(item);
+        make(journals, pgJournals, Msg(QStringLiteral("TXTJournals")), 6);
+        for (size_t j = 0; j < journals_.size(); ++j) {
+            auto *child = new QTreeWidgetItem(journals, {journals_[j]->Name});
+            child->setData(0, Qt::UserRole, int(pgJournals));
+            child->setData(0, Qt::UserRole + 1, 6);
+            child->setData(0, Qt::UserRole + 2, int(j) + 1);
+        }
+    }
+    edMenu->expandAll();
+    edMenu->blockSignals(false);
+    if (current > 0) {
+        SetPage(current);
+        if (current == pgJournals && journalRow >= 0)
+            Journals.List->setCurrentRow(journalRow);
+    }
+}
+
+void TInventoryConfigForm::SetPage(int entry)
+{
+    if (entry < pgCollection || entry > pgOther)
+        entry = pgCollection;
+    edMenu->setCurrentItem(entries_[size_t(entry)]);
+    Notebook->setCurrentIndex(entries_[size_t(entry)]->data(0, Qt::UserRole + 1).toInt());
+    lbHeader->setText(entries_[size_t(entry)]->text(0));
+}
+
+int TInventoryConfigForm::CurrentPage() const
+{
+    const QTreeWidgetItem *item = edMenu->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : int(pgCollection);
+}
+
+void TInventoryConfigForm::fill()
+{
+    updating_ = true;
+    const TInventoryOptions &o = InventoryConfigUnit::Options();
+    edPathToCollectExe->setText(o.PathToCollectExe);
+    edSendTo->setText(o.Addresses.join(QLatin1Char(';')));
+    collect_.clear();
+    for (const auto &f : InventoryFilterDialog::FilterItems())
+        collect_.push_back(o.Filters.*f.Flag);
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
+        collect_.push_back(DeviceClassUnit::DeviceClassAt(i)->Collect);
+
+    cbSend->setChecked(o.Send);
+    cbAccept->setChecked(o.Accept);
+    edPort->setValue(o.Port);
+    edNumberOfEvents->setValue(o.NumberOfEventsToRemember);
+
+    cbSendEMail->setChecked(o.SendEMail);
+    edEmails->setText(o.Emails.join(QLatin1Char(';')));
+    const TEMailCfg &mail = NotificationUnit::EMailCfg();
+    edAddress->setText(mail.SMTPAddress);
+    edReplyTo->setText(mail.ReplyTo);
+    edEncoding->setCurrentIndex(std::clamp(mail.Encoding, 0, 1));
+    cbAuthorization->setChecked(mail.Authorization);
+    edSMTPUserName->setText(mail.UserName);
+    hadPassword_ = !mail.Password.isEmpty();
+    edSMTPPassword->setText(hadPassword_ ? kPasswordDummy : QString());
+
+    computer_ = InventoryConfigUnit::ComputerParameters().NewCopy();
+    user_ = InventoryConfigUnit::UserParameters().NewCopy();
+    fillGroup(APForComputers.List, *computer_, 0);
+    fillGroup(APForUsers.List, *user_, 0);
+    updatePanel(APForComputers);
+    updatePanel(APForUsers);
+    journals_.clear();
+    for (const TICPEditors *j : InventoryConfigUnit::Journals())
+        journals_.push_back(j->NewCopy());
+    fillJournals(0);
+    departments_.clear();
+    for (const TDepartment *d : InventoryConfigUnit::Departments()) {
+        departments_.push_back(d->NewCopy());
+        new QListWidgetItem(d->Name, Departments.List);
+    }
+    for (const QString &s : o.BadSoftware)
+        new QListWidgetItem(s, BadSoftware.List);
+    for (QListWidget *list : {Departments.List, BadSoftware.List})
+        if (list->count() > 0)
+            list->setCurrentRow(0);
+    updatePanel(Departments);
+    updatePanel(BadSoftware);
+
+    const bool use[] = {o.ForHistoryStoring,  o.ForHistoryDisplaying, o.ForEmailNotification,
+                        o.ForExportToSQLFile, o.ForExportToTextFile,  o.ForExportToTextFiles};
+    for (int i = 0; i < 6; ++i)
+        edUseFilters->item(i)->setCheckState(use[i] ? Qt::Checked : Qt::Unchecked);
+    const std::pair<const char *, bool> general[] = {{"User name", o.HistoryUserName},
+                                                     {"Windows", o.HistoryWindows},
+                                                     {"IP addresses", o.HistoryIPAddresses},
+                                                     {"MAC addresses", o.HistoryMACAddresses},
+                                                     {"Total space", o.HistoryTotalSpace}};
+    for (const auto &[text, on] : general)
+        addCheck(edGeneral, QLatin1String(text), on);
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
+        const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
+        addCheck(edGeneral, c->Caption, c->InHistory);
+        addCheck(edReportClasses, c->Caption, c->InComputerReport);
+    }
+    cbSoftware->setChecked(o.HistorySoftware);
+    cbInstallations->setChecked(o.HistoryInstallations);
+    cbUninstallations->setChecked(o.HistoryUninstallations);
+    cbUndesirableOnly->setChecked(o.OnlyUndesirableSoftware);
+    for (const QString &s : o.HWExceptions)
+        new QListWidgetItem(s, HWExceptions.List);
+    if (HWExceptions.List->count() > 0)
+        HWExceptions.List->setCurrentRow(0);
+    updatePanel(HWExceptions);
+    pcHistoryFilters->setCurrentIndex(std::clamp(o.HistoryFiltersTabIndex, 0, 2));
+    cbUndesirableSWOnly->setChecked(o.UndesirableSWOnly);
+
+    fillLanguages();
+    btUninstallService->setEnabled(true);
+    btInstallService->setEnabled(true);
+
+    const TConfigValues &v = Config::Values();
+    cbLaunchOnStartup->setChecked(v.LaunchOnStartup);
+    cbAllowOnlyOneCopy->setChecked(v.AllowOnlyOneCopy);
+    cbLaunchAsMinimized->setChecked(v.LaunchAsMinimized);
+    cbShowTrayIcon->setChecked(v.ShowTrayIcon);
+    cbMinimizeInTray->setChecked(v.MinimizeInTray);
+    cbMinimizeByESC->setChecked(v.MinimizeByESC);
+    cbMinimizeOnClose->setChecked(v.MinimizeOnClose);
+    cbCheckNewVersion->setChecked(v.CheckNewVersion);
+    edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(o.HotKey), QKeySequence::PortableText));
+    updating_ = false;
+    UpdateCurrentState();
+}
+
+void TInventoryConfigForm::fillLanguages()
+{
+    edLanguages->clear();
+    const QStringList names = LanguageUnit::LanguageNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto *item = new QListWidgetItem(names[i], edLanguages);
+        if (i == 0 ? CurrentLanguage.isEmpty() : names[i] == CurrentLanguage) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+            edLanguages->setCurrentItem(item);
+        }
+    }
+}
+
+bool TInventoryConfigForm::AllCollected() const
+{
+    return std::all_of(collect_.begin(), collect_.end(), [](bool on) { return on; });
+}
+
+QString TInventoryConfigForm::CommandLine() const
+{
+    QString line = edPathToCollectExe->text() + QStringLiteral(" -s:");
+    const QStringList to = splitList(edSendTo->text());
+    line += to.isEmpty() ? DNSUnit::LocalIP() : to.join(QLatin1Char(';'));
+    // The filters' switches, in the agent's order: those it collects by
+    // default are named when off, the two slow scans when on.
+    TInventoryFilters f;
+    const auto &items = InventoryFilterDialog::FilterItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        f.*items[i].Flag = collect_[i];
+    const std::pair<bool, const char *> switches[] = {
+        {!f.UserName, " -UserName"},     {!f.WindowsVersion, " -Windows"},   {!f.IPAddresses, " -IP"},
+        {!f.MACAddresses, " -MAC"},      {!f.LocalDiskDrives, " -Drives"},   {!f.Software, " -Software"},
+        {f.ScanDesktop, " -Desktop"},    {f.ScanStartMenu, " -StartMenu"},   {!f.HDSerials, " -HDSerials"},
+        {!f.DisplaySettings, " -DisplaySettings"}, {!f.VideoMemory, " -VideoMemory"},
+        {!f.HDWithoutSerials, " -HDWithoutSerials"},
+    };
+    for (const auto &[on, text] : switches)
+        if (on)
+            line += QLatin1String(text);
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
+        if (!collect_[items.size() + size_t(i)])
+            line += QStringLiteral(" -") + DeviceClassUnit::DeviceClassAt(i)->Key;
+    return line;
+}
+
+void TInventoryConfigForm::UpdateCurrentState()
+{
+    if (updating_)
+        return;
+    updating_ = true;
+    const bool all = AllCollected();
+    rbCollectAll->setChecked(all);
+    rbCollectSelected->setChecked(!all);
+    edCommandLine->setText(CommandLine());
+    edEmails->setEnabled(cbSendEMail->isChecked());
+    btEmails->setEnabled(cbSendEMail->isChecked());
+    edSMTPUserName->setEnabled(cbAuthorization->isChecked());
+    edSMTPPassword->setEnabled(cbAuthorization->isChecked());
+    for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})
+        c->setEnabled(cbSoftware->isChecked());
+    updating_ = false;
+}
+
+bool TInventoryConfigForm::StoreAll()
+{
+    TInventoryOptions &o = InventoryConfigUnit::Options();
+    bool changed = false;
+    changed |= assign(o.LastInvPage, CurrentPage());
+    changed |= assign(o.Send, cbSend->isChecked());
+    changed |= assign(o.Addresses, splitList(edSendTo->text()));
+    changed |= assign(o.Emails, splitList(edEmails->text()));
+    changed |= assign(o.PathToCollectExe, edPathToCollectExe->text());
+    const bool accessChanged = o.Accept != cbAccept->isChecked() || o.Port != edPort->value();
+    changed |= assign(o.Accept, cbAccept->isChecked());
+    changed |= assign(o.Port, edPort->value());
+    changed |= assign(o.NumberOfEventsToRemember, edNumberOfEvents->value());
+    changed |= assign(o.SendEMail, cbSendEMail->isChecked());
+
+    const auto &items = InventoryFilterDialog::FilterItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        changed |= assign(o.Filters.*items[i].Flag, bool(collect_[i]));
+    // The collection of this computer reads its own copy.
+    InventoryCollectUnit::InventoryFilters() = o.Filters;
+    for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
+        TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
+        changed |= assign(c->Collect, bool(collect_[items.size() + size_t(i)]));
+        changed |= assign(c->InHistory, isChecked(edGeneral, 5 + i));
+        changed |= assign(c->InComputerReport, isChecked(edReportClasses, i));
+    }
+
+    // Definitions, journals and departments: compared as written.
+    std::vector<const TICPEditors *> oldJournals;
+    for (const TICPEditors *j : InventoryConfigUnit::Journals())
+        oldJournals.push_back(j);
+    std::vector<const TDepartment *> oldDepartments;
+    for (const TDepartment *d : InventoryConfigUnit::Departments())
+        oldDepartments.push_back(d);
+    std::vector<const TICPEditors *> newJournals;
+    for (const auto &j : journals_)
+        newJournals.push_back(j.get());
+    std::vector<const TDepartment *> newDepartments;
+    for (const auto &d : departments_)
+        newDepartments.push_back(d.get());
+    const bool definitionsChanged =
+        definitionsText(InventoryConfigUnit::ComputerParameters(), InventoryConfigUnit::UserParameters(),
+                        oldJournals) != definitionsText(*computer_, *user_, newJournals);
+    const bool departmentsChanged = departmentsText(oldDepartments) != departmentsText(newDepartments);
+    if (definitionsChanged) {
+        InventoryConfigUnit::ComputerParameters().Assign(*computer_);
+        InventoryConfigUnit::ComputerParameters().ID = computer_->ID;
+        InventoryConfigUnit::UserParameters().Assign(*user_);
+        InventoryConfigUnit::UserParameters().ID = user_->ID;
+        TJournals &journals = InventoryConfigUnit::Journals();
+        journals.Clear();
+        for (auto &j : journals_)
+            journals.Add(std::move(j));
+        journals_.clear();
+        changed = true;
+    }
+    if (departmentsChanged) {
+        TDepartments &departments = InventoryConfigUnit::Departments();
+        departments.Clear();
+        for (auto &d : departments_)
+            departments.Add(std::move(d));
+        departments_.clear();
+        changed = true;
+    }
+    changed |= assign(o.BadSoftware, texts(BadSoftware.List));
+
+    bool *const use[] = {&o.ForHistoryStoring,  &o.ForHistoryDisplaying, &o.ForEmailNotification,
+                         &o.ForExportToSQLFile, &o.ForExportToTextFile,  &o.ForExportToTextFiles};
+    for (int i = 0; i < 6; ++i)
+        changed |= assign(*use[i], isChecked(edUseFilters, i));
+    bool *const general[] = {&o.HistoryUserName, &o.HistoryWindows, &o.HistoryIPAddresses, &o.HistoryMACAddresses,
+                             &o.HistoryTotalSpace};
+    for (int i = 0; i < 5; ++i)
+        changed |= assign(*general[i], isChecked(edGeneral, i));
+    changed |= assign(o.HistorySoftware, cbSoftware->isChecked());
+    changed |= assign(o.HistoryInstallations, cbInstallations->isChecked());
+    changed |= assign(o.HistoryUninstallations, cbUninstallations->isChecked());
+    changed |= assign(o.OnlyUndesirableSoftware, cbUndesirableOnly->isChecked());
+    // Kept sorted ignoring case: the history filter looks names up so.
+    QStringList exceptions = texts(HWExceptions.List);
+    std::stable_sort(exceptions.begin(), exceptions.end(),
+                     [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    changed |= assign(o.HWExceptions, exceptions);
+    changed |= assign(o.HistoryFiltersTabIndex, pcHistoryFilters->currentIndex());
+    changed |= assign(o.UndesirableSWOnly, cbUndesirableSWOnly->isChecked());
+
+    // The mail record lives in the notification file, written only when it
+    // changed; a password left untouched is kept as stored.
+    TEMailCfg &mail = NotificationUnit::EMailCfg();
+    TEMailCfg edited = mail;
+    edited.SMTPAddress = edAddress->text().trimmed();
+    edited.ReplyTo = edReplyTo->text().trimmed();
+    edited.Encoding = edEncoding->currentIndex();
+    edited.Authorization = cbAuthorization->isChecked();
+    edited.UserName = edSMTPUserName->text();
+    if (passwordEdited_)
+        edited.Password = edSMTPPassword->text();
+    const bool mailChanged = edited.SMTPAddress != mail.SMTPAddress || edited.ReplyTo != mail.ReplyTo ||
+                             edited.Encoding != mail.Encoding || edited.Authorization != mail.Authorization ||
+                             edited.UserName != mail.UserName || edited.Password != mail.Password;
+
+    if (definitionsChanged)
+        for (TInventoryData *d : InventoryDataUnit::InventoryDatas())
+            d->SynchronizeICP();
+
+    TConfigValues &v = Config::Values();
+    const bool autoStartChanged = v.LaunchOnStartup != cbLaunchOnStartup->isChecked();
+    bool configChanged = false;
+    configChanged |= assign(v.LaunchOnStartup, cbLaunchOnStartup->isChecked());
+    configChanged |= assign(v.AllowOnlyOneCopy, cbAllowOnlyOneCopy->isChecked());
+    configChanged |= assign(v.LaunchAsMinimized, cbLaunchAsMinimized->isChecked());
+    configChanged |= assign(v.ShowTrayIcon, cbShowTrayIcon->isChecked());
+    configChanged |= assign(v.MinimizeInTray, cbMinimizeInTray->isChecked());
+    configChanged |= assign(v.MinimizeByESC, cbMinimizeByESC->isChecked());
+    configChanged |= assign(v.MinimizeOnClose, cbMinimizeOnClose->isChecked());
+    configChanged |= assign(v.CheckNewVersion, cbCheckNewVersion->isChecked());
+    const TShortCut hotKey = TextToShortCut(edHotKey->keySequence().toString(QKeySequence::PortableText));
+    const bool hotKeyChanged = assign(o.HotKey, hotKey);
+    changed |= hotKeyChanged;
+
+    if (changed)
+        InventoryConfigUnit::SaveInventoryConfig();
+    if (mailChanged) {
+        mail = edited;
+        NotificationUnit::SaveNotificationConfig();
+    }
+    if (configChanged) {
+        Config::SaveConfig();
+        if (autoStartChanged)
+            SetAutoStart(v.LaunchOnStartup);
+    }
+    if ((accessChanged || hotKeyChanged || configChanged) && g_applied)
+        g_applied();
+    return changed || mailChanged || configChanged;
+}
+
+namespace InventoryOptionsDialog {
+
+bool ChangeData(QWidget *parent)
+{
+    TInventoryConfigForm form(parent);
+    form.SetPage(InventoryConfigUnit::Options().LastInvPage);
+    LockUnit::Process(&form);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.StoreAll();
+    return true;
+}
+
+void SetAppliedHook(std::function<void()> hook)
+{
+    g_applied = std::move(hook);
+}
+
+bool ConfigureEditor(TICPEditor &editor, QWidget *parent)
+{
+    TICPEditorForm form(parent);
+    form.Load(editor);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.Store(editor);
+    return true;
+}
+
+bool ConfigureJournal(TICPEditors &journal, QWidget *parent)
+{
+    TICPEditorsForm form(parent);
+    form.Load(journal);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    form.Store(journal);
+    return true;
+}
+
+} // namespace InventoryOptionsDialog
