@@ -1,6 +1,7 @@
 #include "InventoryStore.h"
 
 #include "DeviceClassUnit.h"
+#include "InventoryCollectUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryDatabaseUnit.h"
@@ -19,6 +20,8 @@ void Start()
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
     InventoryConfigUnit::Init(InventoryConfigUnit::LocalHostName());
+    // This computer's own collection gathers what the settings ask for.
+    InventoryCollectUnit::InventoryFilters() = InventoryConfigUnit::Options().Filters;
     // Change mails go out with the program's mail settings, a copy per
     // recipient.
     InventoryMergeUnit::SetChangeMailSender([](const InventoryMergeUnit::TChangeMail &mail) {
