@@ -5,7 +5,6 @@
 // dialog during and after a run are kept there (under an X server taken
 // from the screen: QT_QPA_PLATFORM=xcb under xvfb-run -a).
 #include "../ExportTestFixture.h"
-#include "../../../settings/dialogs/DialogTestUtil.h"
 
 #include "ConnectionFormUnit.h"
 #include "ExportToSQLFormUnit.h"
@@ -15,16 +14,17 @@
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
 #include "MyStrUnit.h"
+#include "ScriptedUiHost.h"
+#include "UiHost.h"
+#include "WindowTestUtil.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,7 +32,8 @@
 #include <QWindow>
 
 using namespace storetest;
-using namespace dialogtest;
+using testutil::Child;
+using testutil::OnNextModal;
 
 namespace {
 
@@ -67,19 +68,11 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("count"));
         return n;
     }
+    // The window as it stands, kept when QUORVEL_SHOTS_DIR names a folder.
     static void shoot(QWidget &window, const char *name)
     {
-        const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-        if (dir.isEmpty())
-            return;
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect frame = window.frameGeometry();
-            shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        }
-        if (shot.isNull())
-            shot = window.grab().toImage();
-        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        if (!testutil::ShotsDir().isEmpty())
+            testutil::KeepShot(testutil::GrabWindow(window), name);
     }
     // Waits, the events running, until done() holds.
     static bool waitFor(const std::function<bool()> &done, int ms = 60000)
