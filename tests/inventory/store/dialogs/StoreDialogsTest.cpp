@@ -11,7 +11,7 @@
 #include "InventoryADOFormUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "InventorySchedulerFormUnit.h"
-#include "FormTextsUnit.h"
+#include "FormTextsCheck.h"
 #include "LanguageUnit.h"
 #include "MyStrUnit.h"
 #include "ScriptedUiHost.h"
@@ -335,25 +335,10 @@ TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
         {[] { return new TConnectionForm; }, {"ConnectionForm.rbServer.Caption", "ConnectionForm.lbPassword.Caption"}},
     };
     for (const Row &r : rows) {
-        QStringList lines;
-        std::unique_ptr<QDialog> plain(r.make());
-        FillFromForm(lines, plain.get(), false);
-        const QString block = lines.join(QLatin1Char('\n'));
-        TStrHolder table;
-        for (const QString &key : r.keys) {
-            EXPECT_TRUE(block.contains(key + QLatin1Char(' '))) << key.toStdString();
-            table.Add(key, QStringLiteral("T:") + key);
-        }
+        const QString block = testutil::WrittenBlock(r.make);
         // The table names are data, not texts.
         EXPECT_FALSE(block.contains(QStringLiteral("= HARDWARE"))) << block.toStdString();
-        TStrHolder *const builtIn = Strings;
-        Strings = &table;
-        std::unique_ptr<QDialog> translated(r.make());
-        Strings = builtIn;
-        QStringList lines2;
-        FillFromForm(lines2, translated.get(), false);
-        for (const QString &key : r.keys)
-            EXPECT_TRUE(lines2.join(QLatin1Char('\n')).contains(QStringLiteral("T:") + key)) << key.toStdString();
+        testutil::ExpectTranslatedByNames(r.make, block, r.keys);
     }
 }
 
