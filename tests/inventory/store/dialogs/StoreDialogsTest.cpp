@@ -19,7 +19,6 @@
 #include "WindowTestUtil.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -75,17 +74,7 @@ protected:
             testutil::KeepShot(testutil::GrabWindow(window), name);
     }
     // Waits, the events running, until done() holds.
-    static bool waitFor(const std::function<bool()> &done, int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()> &done) { return testutil::WaitFor(done, 60000); }
 
     TScriptedUiHost host;
 };
