@@ -9,8 +9,6 @@
 #include "GeneratedStore.h"
 #include "InventoryDatabaseUnit.h"
 #include "InventoryExportUnit.h"
-#include "LanguageUnit.h"
-#include "SysUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,19 +22,14 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int computers = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int software = argc > 2 ? std::atoi(argv[2]) : 250;
-    if (computers < 1 || computers > 100000 || software < 0 || software > 5000) {
-        std::fprintf(stderr, "usage: bench_export [computers 1..100000] [programs 0..5000]\n");
+    int computers = 0;
+    int software = 0;
+    if (!generated::readSizes(argc, argv, "bench_export", computers, software))
         return 2;
-    }
     QTemporaryDir box;
     if (!box.isValid())
         return 1;
-    SetProgramFolder(box.path());
-    LanguageUnit::Init();
-    DeviceClassUnit::RegisterDeviceClasses(false);
-    InventoryConfigUnit::Init(QStringLiteral("bench"));
+    generated::openStore(box.path());
     for (int i = 0; i < computers; ++i)
         generated::fillRecord(*InventoryDataUnit::InventoryDatas().AddNew(generated::inventory(i, software)), i);
 

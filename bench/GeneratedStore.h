@@ -7,7 +7,11 @@
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
+#include "LanguageUnit.h"
+#include "SysUnit.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace generated {
@@ -99,6 +103,29 @@ inline void fillRecord(TInventoryData &record, int i)
         changes->AddNew(ietRemoved, istSoftware, QStringLiteral("package-old-%1").arg(h), {}, {});
         record.History.Add(std::move(changes));
     }
+}
+
+// The command line [computers] [programs] (5000 and 250 when not given);
+// false, with the usage said, when either is out of range.
+inline bool readSizes(int argc, char **argv, const char *program, int &computers, int &software)
+{
+    computers = argc > 1 ? std::atoi(argv[1]) : 5000;
+    software = argc > 2 ? std::atoi(argv[2]) : 250;
+    if (computers < 1 || computers > 100000 || software < 0 || software > 5000) {
+        std::fprintf(stderr, "usage: %s [computers 1..100000] [programs 0..5000]\n", program);
+        return false;
+    }
+    return true;
+}
+
+// Makes folder the program folder with what a store needs there: the
+// built-in texts, the device classes and the inventory settings.
+inline void openStore(const QString &folder)
+{
+    SetProgramFolder(folder);
+    LanguageUnit::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    InventoryConfigUnit::Init(QStringLiteral("bench"));
 }
 
 } // namespace generated

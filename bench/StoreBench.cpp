@@ -10,8 +10,6 @@
 //
 //   bench/bench_store [N] [S]      (N at most 100000, S at most 5000)
 #include "GeneratedStore.h"
-#include "LanguageUnit.h"
-#include "SysUnit.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -59,19 +57,14 @@ qint64 folderBytes(const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int computers = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int software = argc > 2 ? std::atoi(argv[2]) : 250;
-    if (computers < 1 || computers > 100000 || software < 0 || software > 5000) {
-        std::fprintf(stderr, "usage: bench_store [computers 1..100000] [programs 0..5000]\n");
+    int computers = 0;
+    int software = 0;
+    if (!generated::readSizes(argc, argv, "bench_store", computers, software))
         return 2;
-    }
     QTemporaryDir box;
     if (!box.isValid())
         return 1;
-    SetProgramFolder(box.path());
-    LanguageUnit::Init();
-    DeviceClassUnit::RegisterDeviceClasses(false);
-    InventoryConfigUnit::Init(QStringLiteral("bench"));
+    generated::openStore(box.path());
 
     QElapsedTimer timer;
     timer.start();

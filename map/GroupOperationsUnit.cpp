@@ -1,5 +1,6 @@
 #include "GroupOperationsUnit.h"
 
+#include "GrObjectsUnit.h"
 #include "GroupUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -50,12 +51,7 @@ std::vector<TDevice *> CollectDevices(const TMap &map, TScope scope, int typeID)
 
 void Arrange(TMap &map, const std::vector<TDevice *> &devices, bool topDown, bool right, QSize client)
 {
-    for (TDevice *d : map.Devices)
-        d->SetSelected(false);
-    for (auto &line : map.Lines)
-        line->SetSelected(false);
-    for (auto &label : map.GrLabels)
-        label->SetSelected(false);
+    TGrObjects(map).ClearSelected();
 
     int w = 0;
     int h = 0;

@@ -1,5 +1,6 @@
 #include "MapStatisticsUnit.h"
 
+#include "GrObjectsUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
 #include "LineTypeUnit.h"
@@ -68,16 +69,6 @@ MapStatisticsUnit::TDeviceRow deviceRow(MapStatisticsUnit::TRowKind kind, int ty
 bool counted(const TGrObject &object, bool onlySelected)
 {
     return !onlySelected || object.Selected;
-}
-
-void deselectAll(TMap &map)
-{
-    for (TDevice *d : map.Devices)
-        d->SetSelected(false);
-    for (auto &line : map.Lines)
-        line->SetSelected(false);
-    for (auto &label : map.GrLabels)
-        label->SetSelected(false);
 }
 
 bool lineTypeKnown(int typeID)
@@ -179,7 +170,7 @@ void SelectDeviceRow(TMap &map, const TDeviceRow &row, bool onlySelected)
     for (TDevice *d : map.Devices)
         if (counted(*d, onlySelected) && (row.Kind != TRowKind::Type || (d->Group && d->GroupID == row.TypeID)))
             take.push_back(d);
-    deselectAll(map);
+    TGrObjects(map).ClearSelected();
     for (TDevice *d : take)
         d->SetSelected(true);
     refresh();
@@ -196,7 +187,7 @@ void SelectLineRow(TMap &map, const TLineRow &row, bool onlySelected)
         if (match)
             take.push_back(line.get());
     }
-    deselectAll(map);
+    TGrObjects(map).ClearSelected();
     for (TPolyLine *line : take)
         line->SetSelected(true);
     refresh();

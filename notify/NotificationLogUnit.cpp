@@ -4,6 +4,7 @@
 #include "DueQueue.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
+#include "IdleWait.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyStrUnit.h"
@@ -11,7 +12,6 @@
 #include "SysUnit.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -221,10 +221,7 @@ bool LogReading() { return g_reading; }
 
 bool WaitIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (g_busy && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !g_busy;
+    return IdleWait::RunEventsUntil([] { return !g_busy; }, timeoutMs);
 }
 
 bool ParseLineTime(const QString &line, QDateTime &time)

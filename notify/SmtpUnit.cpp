@@ -3,6 +3,7 @@
 #include "DNSUnit.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
+#include "IdleWait.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "ResolveUnit.h"
@@ -391,14 +392,7 @@ int Running() { return int(g_threads.size()); }
 
 bool WaitIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!g_threads.empty()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return IdleWait::RunEventsUntil([] { return g_threads.empty(); }, timeoutMs);
 }
 
 void Destroy()

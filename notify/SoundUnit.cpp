@@ -1,12 +1,12 @@
 #include "SoundUnit.h"
 
 #include "DueQueue.h"
+#include "IdleWait.h"
 #include "MainThread.h"
 #include "SysUnit.h"
 #include "WaveSound.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 namespace SoundUnit {
@@ -53,14 +53,7 @@ QString Device() { return g_device; }
 
 bool WaitIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (g_playing) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return IdleWait::RunEventsUntil([] { return !g_playing; }, timeoutMs);
 }
 
 void Destroy()

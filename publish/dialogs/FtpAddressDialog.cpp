@@ -3,6 +3,7 @@
 #include "FormTextsUnit.h"
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
+#include "LoginFields.h"
 #include "MyFileUnit.h"
 
 #include <QFormLayout>
@@ -50,20 +51,8 @@ TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
 
     auto *gbLogin = new QGroupBox(QStringLiteral("Log-in"), this);
     gbLogin->setObjectName(QStringLiteral("gbLogin"));
-    edUserName = new QLineEdit(gbLogin);
-    edUserName->setObjectName(QStringLiteral("edUserName"));
-    edPassword = new QLineEdit(gbLogin);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
-    auto *lbUserName = new QLabel(QStringLiteral("&User name:"), gbLogin);
-    lbUserName->setObjectName(QStringLiteral("lbUserName"));
-    lbUserName->setBuddy(edUserName);
-    auto *lbPassword = new QLabel(QStringLiteral("Pass&word:"), gbLogin);
-    lbPassword->setObjectName(QStringLiteral("lbPassword"));
-    lbPassword->setBuddy(edPassword);
-    auto *login = new QFormLayout(gbLogin);
-    login->addRow(lbUserName, edUserName);
-    login->addRow(lbPassword, edPassword);
+    // &P is the port's.
+    LoginFields::AddRows(gbLogin, new QFormLayout(gbLogin), edUserName, edPassword, QStringLiteral("Pass&word:"));
 
     edRemoteFile = new QLineEdit(this);
     edRemoteFile->setObjectName(QStringLiteral("edRemoteFile"));

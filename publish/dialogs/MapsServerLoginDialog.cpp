@@ -2,6 +2,7 @@
 
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
+#include "LoginFields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,20 +16,8 @@ TMapsServerForm::TMapsServerForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("MapsServerForm"));
     setWindowTitle(QStringLiteral("Connect to FTP server"));
 
-    edUserName = new QLineEdit(this);
-    edUserName->setObjectName(QStringLiteral("edUserName"));
-    edPassword = new QLineEdit(this);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
-    auto *lbUserName = new QLabel(QStringLiteral("&User name:"), this);
-    lbUserName->setObjectName(QStringLiteral("lbUserName"));
-    lbUserName->setBuddy(edUserName);
-    auto *lbPassword = new QLabel(QStringLiteral("&Password:"), this);
-    lbPassword->setObjectName(QStringLiteral("lbPassword"));
-    lbPassword->setBuddy(edPassword);
     auto *fields = new QFormLayout;
-    fields->addRow(lbUserName, edUserName);
-    fields->addRow(lbPassword, edPassword);
+    LoginFields::AddRows(this, fields, edUserName, edPassword, QStringLiteral("&Password:"));
 
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));

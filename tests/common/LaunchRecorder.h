@@ -3,12 +3,9 @@
 // writes its working folder and arguments (NUL-separated) to a file of its
 // own in a record folder. Installed as "xdg-open" first on PATH it shows
 // what the opener was asked to open.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 
 #include "TestUtil.h"
@@ -72,17 +69,8 @@ public:
         return calls();
     }
 
-    static bool waitUntil(const std::function<bool()> &done)
-    {
-        QDeadlineTimer limit(30000);
-        while (!done()) {
-            if (limit.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
-    }
+    // Runs events until done() holds, for at most 30 s.
+    static bool waitUntil(const std::function<bool()> &done) { return testutil::WaitFor(done, 30000); }
 
 private:
     QTemporaryDir dir_;

@@ -1,15 +1,8 @@
 // Records take their default names from the language table: give every test
 // of this executable the built-in English texts.
-#include "LanguageUnit.h"
-
-#include <gtest/gtest.h>
+#include "BuiltInTexts.h"
 
 namespace {
-class BuiltInTexts : public ::testing::Environment {
-public:
-    void SetUp() override { LanguageUnit::Init(); }
-    void TearDown() override { LanguageUnit::Destroy(); }
-};
 [[maybe_unused]] ::testing::Environment *const builtInTexts =
-    ::testing::AddGlobalTestEnvironment(new BuiltInTexts);
+    ::testing::AddGlobalTestEnvironment(new testutil::TBuiltInTexts);
 } // namespace

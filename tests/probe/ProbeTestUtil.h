@@ -5,10 +5,10 @@
 #include "PingUnit.h"
 #include "PluginsUnit.h"
 #include "SysUnit.h"
+#include "TestUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,19 +53,7 @@ public:
     QStringList Statuses;
 };
 
-// Runs the main thread's events until done() holds or timeoutMs pass.
-inline bool WaitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testutil::WaitFor;
 
 // Runs events for a while, for results that must not come.
 inline void Settle(int ms)

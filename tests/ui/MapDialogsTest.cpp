@@ -1,15 +1,9 @@
 // The group-operations wizard and the map information window on a map in
 // memory: what each offers, where Next and Back lead, and what OK keeps.
 #include "GroupOperationsForm.h"
-#include "GroupUnit.h"
-#include "LanguageUnit.h"
 #include "LineTypeUnit.h"
-#include "MainWindowHooks.h"
 #include "MapInfoUnit.h"
-#include "MapsUnit.h"
-#include "ScriptedUiHost.h"
-#include "SysUnit.h"
-#include "TextMeasurer.h"
+#include "MapInMemoryTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -27,23 +20,11 @@
 
 namespace {
 
-class MapDialogsTest : public ::testing::Test {
+class MapDialogsTest : public TMapInMemoryTest {
 protected:
-    QTemporaryDir dir;
-    QString oldFolder;
-    TFixedTextMeasurer measurer{6, 13};
-    TScriptedUiHost host;
-    TMap *map = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldFolder = ProgramFolder();
-        SetProgramFolder(dir.path());
-        MapHooks::SetTextMeasurer(&measurer);
-        SetUiHost(&host);
-        LanguageUnit::Init();
-        GroupUnit::Groups().Clear();
+        ASSERT_NO_FATAL_FAILURE(TMapInMemoryTest::SetUp());
         const char *names[] = {"Server", "WorkStation", "Router"};
         for (int id = 1; id <= 3; ++id) {
             auto g = std::make_unique<TGroup>();
@@ -51,9 +32,7 @@ protected:
             g->Name = QString::fromLatin1(names[id - 1]);
             GroupUnit::Groups().Add(std::move(g));
         }
-        map = MapsUnit::Maps().Add(std::make_unique<TMap>());
         map->EditMode = true;
-        MapsUnit::SetCurrentMap(map);
         const int types[] = {3, 1, 3};
         for (int i = 0; i < 3; ++i) {
             auto d = std::make_unique<TDevice>();
@@ -65,16 +44,6 @@ protected:
             map->Devices.Add(std::move(d))->UpdateCaptionRect();
         }
         map->OnChanged();
-    }
-    void TearDown() override
-    {
-        MapsUnit::SetCurrentMap(nullptr);
-        MapsUnit::Maps().FreeAndClear();
-        GroupUnit::Groups().Clear();
-        LanguageUnit::Destroy();
-        SetUiHost(nullptr);
-        MapHooks::SetTextMeasurer(nullptr);
-        SetProgramFolder(oldFolder);
     }
 
     // Runs the script on the modal window of type T once it is shown.

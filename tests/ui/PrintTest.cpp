@@ -1,15 +1,9 @@
 // Printing: the printed size, page counts and offsets, the pages a PDF
 // printer receives, and the dialog where no printer is installed.
-#include "MainWindowHooks.h"
-#include "MapsUnit.h"
-#include "GroupUnit.h"
-#include "LanguageUnit.h"
+#include "MapInMemoryTest.h"
 #include "PrintLayout.h"
 #include "PrintUnit.h"
-#include "ScriptedUiHost.h"
-#include "SysUnit.h"
 #include "TestUtil.h"
-#include "TextMeasurer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +15,6 @@
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -64,28 +57,14 @@ TEST(PrintLayoutTest, SizesPagesAndOffsets)
     }
 }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public TMapInMemoryTest {
 protected:
-    QTemporaryDir dir;
-    QString oldFolder;
-    TFixedTextMeasurer measurer{6, 13};
-    TScriptedUiHost host;
-    TMap *map = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldFolder = ProgramFolder();
-        SetProgramFolder(dir.path());
-        MapHooks::SetTextMeasurer(&measurer);
-        SetUiHost(&host);
-        LanguageUnit::Init();
-        GroupUnit::Groups().Clear();
+        ASSERT_NO_FATAL_FAILURE(TMapInMemoryTest::SetUp());
         auto g = std::make_unique<TGroup>();
         g->ID = 1;
         GroupUnit::Groups().Add(std::move(g));
-        map = MapsUnit::Maps().Add(std::make_unique<TMap>());
-        MapsUnit::SetCurrentMap(map);
         // Two devices whose extent makes a picture 1240 pixels wide: half an
         // A4 page at 300 dpi.
         for (int i = 0; i < 2; ++i) {
@@ -99,16 +78,6 @@ protected:
             added->Update();
             added->SetPos(i == 0 ? 10 : 1215, 10);
         }
-    }
-    void TearDown() override
-    {
-        MapsUnit::SetCurrentMap(nullptr);
-        MapsUnit::Maps().FreeAndClear();
-        GroupUnit::Groups().Clear();
-        SetUiHost(nullptr);
-        LanguageUnit::Destroy();
-        MapHooks::SetTextMeasurer(nullptr);
-        SetProgramFolder(oldFolder);
     }
 
     static void pdfPrinter(QPrinter &printer, const QString &file)

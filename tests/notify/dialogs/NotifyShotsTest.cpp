@@ -8,44 +8,12 @@
 #include "MessageNotificationUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "TestUtil.h"
+#include "WindowTestUtil.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QSet>
-#include <QTest>
 
 namespace {
 
-class NotifyShotsTest : public notifytest::TNotifyTest {
-protected:
-    static QImage shoot(QWidget &window, const char *name)
-    {
-        window.show();
-        window.raise();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect frame = window.frameGeometry();
-            shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        }
-        if (shot.isNull())
-            shot = window.grab().toImage();
-        const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-        if (!dir.isEmpty()) {
-            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
-        }
-        return shot;
-    }
-    static int colours(const QImage &image)
-    {
-        QSet<QRgb> seen;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                seen.insert(image.pixel(x, y));
-        return int(seen.size());
-    }
-};
+class NotifyShotsTest : public notifytest::TNotifyTest {};
 
 TEST_F(NotifyShotsTest, MessageWindow)
 {
@@ -56,8 +24,8 @@ TEST_F(NotifyShotsTest, MessageWindow)
                                           {QStringLiteral("Mail server (127.0.0.1) is up"), map->SeqNo, 1}};
     MessageNotificationUnit::DoMessageNotify(QStringLiteral("You asked to be notified when..."), &lines);
     ASSERT_NE(MessageNotificationUnit::Form(), nullptr);
-    const QImage shot = shoot(*MessageNotificationUnit::Form(), "message-window");
-    EXPECT_GT(colours(shot), 20);
+    const QImage shot = testutil::Shoot(*MessageNotificationUnit::Form(), "message-window", false);
+    EXPECT_GT(testutil::Colours(shot), 20);
     MessageNotificationUnit::Destroy();
 }
 
@@ -72,8 +40,8 @@ TEST_F(NotifyShotsTest, RuleDialog)
     rule.SoundFile = QStringLiteral("Sounds\\GoesDown.wav");
     TAddEventForm form;
     form.Load(rule);
-    const QImage shot = shoot(form, "rule-dialog");
-    EXPECT_GT(colours(shot), 20);
+    const QImage shot = testutil::Shoot(form, "rule-dialog", false);
+    EXPECT_GT(testutil::Colours(shot), 20);
 }
 
 } // namespace

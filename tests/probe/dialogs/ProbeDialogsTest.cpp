@@ -12,6 +12,7 @@
 #include "SysUnit.h"
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
+#include "WindowTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTcpServer>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -43,22 +43,8 @@ bool WaitFor(const std::function<bool()> &done, int timeoutMs = 20000) { return 
 // Saves the window as shown when QUORVEL_SHOTS_DIR names a folder.
 void Shoot(QWidget &window, const char *name)
 {
-    const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    window.show();
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    QImage shot;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect frame = window.frameGeometry();
-        shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-    }
-    if (shot.isNull())
-        shot = window.grab().toImage();
-    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    if (!testutil::ShotsDir().isEmpty())
+        testutil::Shoot(window, name);
 }
 
 class ProbeDialogsTest : public ::testing::Test {

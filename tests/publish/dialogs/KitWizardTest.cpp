@@ -8,46 +8,17 @@
 #include "ScriptedUiHost.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
+#include "WindowTestUtil.h"
 #include "../KitReader.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
-
-// Runs act on the wizard once it shows; closes it after a while should act
-// leave it open, so that a failing test ends.
-void OnWizard(std::function<void(TCreateSetupForm &)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *form = qobject_cast<TCreateSetupForm *>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QPointer<TCreateSetupForm> guarded(form);
-        act(*form);
-        QTimer::singleShot(5000, [guarded] {
-            if (guarded && guarded->isVisible()) {
-                ADD_FAILURE() << "wizard left open";
-                guarded->reject();
-            }
-        });
-    });
-    poll->start();
-}
 
 class KitWizardTest : public ::testing::Test {
 protected:
@@ -82,7 +53,7 @@ TEST_F(KitWizardTest, ChoicesAreRememberedAndTheKitHoldsWhatWasChosen)
     const QString kit = Path(QStringLiteral("Kits/net"));
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("Kits"))));
     QStringList seen;
-    OnWizard([&](TCreateSetupForm &form) {
+    testutil::OnNextModal<TCreateSetupForm>([&](TCreateSetupForm &form) {
         seen << QStringLiteral("general %1 notification %2 toolbar %3 folder %4")
                     .arg(form.cbGeneral->isChecked())
                     .arg(form.cbNotification->isChecked())
@@ -133,7 +104,7 @@ TEST_F(KitWizardTest, AnExistingKitIsReplacedOnlyWhenTheUserAgrees)
     const QString kit = elsewhere.path() + QStringLiteral("/old.exe");
     ASSERT_TRUE(testutil::writeBytes(kit, "old kit"));
     QStringList questions;
-    OnWizard([&](TCreateSetupForm &form) {
+    testutil::OnNextModal<TCreateSetupForm>([&](TCreateSetupForm &form) {
         ui.Texts.push_back(elsewhere.path() + QStringLiteral("/old"));
         ui.Answers.push_back(false);
         form.btNext->click();
@@ -156,14 +127,8 @@ TEST_F(KitWizardTest, WizardShowsItsChoices)
     TCreateSetupForm form;
     form.show();
     const QImage shot = form.grab().toImage();
-    const QString dir = qEnvironmentVariable("QUORVEL_SHOTS_DIR");
-    if (!dir.isEmpty())
-        shot.save(dir + QStringLiteral("/kit-wizard.png"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
+    testutil::KeepShot(shot, "kit-wizard");
+    EXPECT_GT(testutil::Colours(shot), 8);
     for (QCheckBox *box : {form.cbGeneral, form.cbToolBar, form.cbNotification, form.cbSharewick, form.cbPortScan,
                            form.cbInventory, form.cbInventoryFolder}) {
         EXPECT_FALSE(box->text().isEmpty()) << qPrintable(box->objectName());
@@ -173,7 +138,7 @@ TEST_F(KitWizardTest, WizardShowsItsChoices)
 
 TEST_F(KitWizardTest, CancelWritesNothing)
 {
-    OnWizard([](TCreateSetupForm &form) { form.btCancel->click(); });
+    testutil::OnNextModal<TCreateSetupForm>([](TCreateSetupForm &form) { form.btCancel->click(); });
     EXPECT_FALSE(KitWizard::CreateSetup());
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Quorvel.ini"))));
     EXPECT_TRUE(ui.Calls.isEmpty()) << ui.Calls.join(QLatin1Char('\n')).toStdString();

@@ -22,11 +22,8 @@
 #include "LockFormUnit.h"
 #include "TestUtil.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -58,41 +55,6 @@ protected:
         pictures(GroupUnit::Groups().Find(kProbed), "Server");
         pictures(GroupUnit::Groups().Find(kBound), "Hub");
         GroupUnit::Groups().Sort();
-    }
-
-    // The window as shown: from the screen when there is one, else as the
-    // widget draws itself.
-    static QImage shoot(QWidget &window, const char *name)
-    {
-        window.show();
-        window.raise();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            // What the X server shows where the window lies.
-            const QRect frame = window.frameGeometry();
-            shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        }
-        if (shot.isNull())
-            shot = window.grab().toImage();
-        const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-        if (!dir.isEmpty()) {
-            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
-                                  QStringLiteral(".png")));
-        }
-        return shot;
-    }
-
-    // Many colours, as a drawn dialog has, rather than an empty surface.
-    static int colours(const QImage &image)
-    {
-        QSet<QRgb> seen;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                seen.insert(image.pixel(x, y));
-        return int(seen.size());
     }
 
     TFakePlugin plugin;
@@ -138,11 +100,11 @@ TEST_F(DialogShotsTest, DeviceProperties)
     TDeviceCfgDialog form;
     form.Load(*mail, map, true);
     form.PageControl->setCurrentIndex(1);
-    const QImage type = shoot(form, "device-properties-type");
-    EXPECT_GT(colours(type), 40);
+    const QImage type = testutil::Shoot(form, "device-properties-type");
+    EXPECT_GT(testutil::Colours(type), 40);
     form.PageControl->setCurrentIndex(0);
-    const QImage description = shoot(form, "device-properties-description");
-    EXPECT_GT(colours(description), 20);
+    const QImage description = testutil::Shoot(form, "device-properties-description");
+    EXPECT_GT(testutil::Colours(description), 20);
 }
 
 TEST_F(DialogShotsTest, LineProperties)
@@ -162,7 +124,7 @@ TEST_F(DialogShotsTest, LineProperties)
     TLineTypeUnit::CreateStdLineTypes();
     TCfgLineForm form;
     form.Load(line, true);
-    EXPECT_GT(colours(shoot(form, "line-properties")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(form, "line-properties")), 20);
     TLineTypeUnit::LineTypes().Clear();
 }
 
@@ -173,11 +135,11 @@ TEST_F(DialogShotsTest, LockWizard)
     choice.Mode = LockUnit::ModeChanges;
     choice.AutoUnlock = false;
     form.Load(choice);
-    EXPECT_GT(colours(shoot(form, "lock-wizard-1")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(form, "lock-wizard-1")), 20);
     form.btNext->click();
     form.edPassword1->setText(QStringLiteral("secret"));
     form.edPassword2->setText(QStringLiteral("secr"));
-    EXPECT_GT(colours(shoot(form, "lock-wizard-2")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(form, "lock-wizard-2")), 20);
 }
 
 TEST_F(DialogShotsTest, TheOtherObjectDialogs)
@@ -188,7 +150,7 @@ TEST_F(DialogShotsTest, TheOtherObjectDialogs)
     mail.ExtCmd = QStringLiteral("Telnet");
     TCfgGroupForm type;
     type.Load(mail);
-    EXPECT_GT(colours(shoot(type, "device-type")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(type, "device-type")), 20);
 
     map->GrLabels.push_back(std::make_unique<TGrLabel>());
     TGrLabel &label = *map->GrLabels.back();
@@ -196,20 +158,20 @@ TEST_F(DialogShotsTest, TheOtherObjectDialogs)
     label.Shadow = 3;
     TGrLabelCfgForm labelForm;
     labelForm.Load(label, true);
-    EXPECT_GT(colours(shoot(labelForm, "label-properties")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(labelForm, "label-properties")), 20);
 
     TExternalCommandCfgForm command;
     command.Load(*ExternalCommandUnit::ExternalCommands().Get(4));
-    EXPECT_GT(colours(shoot(command, "external-command")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(command, "external-command")), 20);
     ExternalCommandUnit::ExternalCommands().Clear();
 
     TAddresses list;
     list.SetAddressesFromStr(QStringLiteral("10.0.5.1; 10.0.6.1; backup.example.lan"));
     TAddressesForm addresses;
     addresses.Load(list);
-    EXPECT_GT(colours(shoot(addresses, "addresses")), 20);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(addresses, "addresses")), 20);
 
     TGetKeysForm keys(QStringLiteral("Radmin"), {QStringLiteral("%User"), QStringLiteral("%Password"),
                                                  QStringLiteral("%Address")});
-    EXPECT_GT(colours(shoot(keys, "get-keys")), 10);
+    EXPECT_GT(testutil::Colours(testutil::Shoot(keys, "get-keys")), 10);
 }

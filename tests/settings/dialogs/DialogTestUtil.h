@@ -9,52 +9,18 @@
 #include "SettingsDialogs.h"
 #include "SysUnit.h"
 #include "UiHost.h"
+#include "WindowTestUtil.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace dialogtest {
 
-// Runs act on the next modal dialog as soon as it shows. A dialog that act
-// leaves open is closed with Cancel after a while, so that a failing test
-// ends instead of waiting for a hand that never comes.
-inline void OnNextModal(std::function<void(QDialog &)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QPointer<QDialog> guarded(dialog);
-        act(*dialog);
-        QTimer::singleShot(5000, [guarded] {
-            if (guarded && guarded->isVisible()) {
-                ADD_FAILURE() << "dialog left open: " << qPrintable(guarded->objectName());
-                guarded->reject();
-            }
-        });
-    });
-    poll->start();
-}
-
-template <class T>
-T *Child(QWidget &form, const char *name)
-{
-    T *w = form.findChild<T *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using testutil::Child;
+using testutil::OnNextModal;
 
 // A probe plug-in as the dialogs see it.
 class TFakePlugin : public IPluginInfo {

@@ -5,7 +5,7 @@
 #include "ClockUnit.h"
 #include "DeviceCfgUnit.h"
 #include "ExternalCommandCfgUnit.h"
-#include "FormTextsUnit.h"
+#include "FormTextsCheck.h"
 #include "LanguageUnit.h"
 #include "LockFormUnit.h"
 #include "ProductUnit.h"
@@ -383,24 +383,9 @@ TEST_F(ObjectDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
     for (const Row &r : rows) {
         g_warnings.clear();
         const QtMessageHandler old = qInstallMessageHandler(collectWarnings);
-        QStringList lines;
-        std::unique_ptr<QDialog> plain(r.make());
-        FillFromForm(lines, plain.get(), false);
+        const QString block = testutil::WrittenBlock(r.make);
         qInstallMessageHandler(old);
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
-        const QString block = lines.join(QLatin1Char('\n'));
-        TStrHolder table;
-        for (const QString &key : r.keys) {
-            EXPECT_TRUE(block.contains(key + QLatin1Char(' '))) << key.toStdString();
-            table.Add(key, QStringLiteral("T:") + key);
-        }
-        TStrHolder *const builtIn = Strings;
-        Strings = &table;
-        std::unique_ptr<QDialog> translated(r.make());
-        Strings = builtIn;
-        QStringList lines2;
-        FillFromForm(lines2, translated.get(), false);
-        for (const QString &key : r.keys)
-            EXPECT_TRUE(lines2.join(QLatin1Char('\n')).contains(QStringLiteral("T:") + key)) << key.toStdString();
+        testutil::ExpectTranslatedByNames(r.make, block, r.keys);
     }
 }

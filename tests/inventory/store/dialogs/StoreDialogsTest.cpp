@@ -5,7 +5,6 @@
 // dialog during and after a run are kept there (under an X server taken
 // from the screen: QT_QPA_PLATFORM=xcb under xvfb-run -a).
 #include "../ExportTestFixture.h"
-#include "../../../settings/dialogs/DialogTestUtil.h"
 
 #include "ConnectionFormUnit.h"
 #include "ExportToSQLFormUnit.h"
@@ -15,19 +14,19 @@
 #include "InventoryFindDialog.h"
 #include "InventoryOptionsDialog.h"
 #include "InventorySchedulerFormUnit.h"
-#include "FormTextsUnit.h"
+#include "FormTextsCheck.h"
 #include "LanguageUnit.h"
 #include "MyStrUnit.h"
+#include "ScriptedUiHost.h"
+#include "UiHost.h"
+#include "WindowTestUtil.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -35,7 +34,8 @@
 #include <QWindow>
 
 using namespace storetest;
-using namespace dialogtest;
+using testutil::Child;
+using testutil::OnNextModal;
 
 namespace {
 
@@ -70,32 +70,14 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("count"));
         return n;
     }
+    // The window as it stands, kept when QUORVEL_SHOTS_DIR names a folder.
     static void shoot(QWidget &window, const char *name)
     {
-        const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
-        if (dir.isEmpty())
-            return;
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect frame = window.frameGeometry();
-            shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-        }
-        if (shot.isNull())
-            shot = window.grab().toImage();
-        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        if (!testutil::ShotsDir().isEmpty())
+            testutil::KeepShot(testutil::GrabWindow(window), name);
     }
     // Waits, the events running, until done() holds.
-    static bool waitFor(const std::function<bool()> &done, int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()> &done) { return testutil::WaitFor(done, 60000); }
 
     TScriptedUiHost host;
 };
@@ -352,25 +334,10 @@ TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
         {[] { return new TICPEditorForm; }, {"ICPEditorForm.lbHeight.Caption", "ICPEditorForm.rbType5.Caption"}},
     };
     for (const Row &r : rows) {
-        QStringList lines;
-        std::unique_ptr<QDialog> plain(r.make());
-        FillFromForm(lines, plain.get(), false);
-        const QString block = lines.join(QLatin1Char('\n'));
-        TStrHolder table;
-        for (const QString &key : r.keys) {
-            EXPECT_TRUE(block.contains(key + QLatin1Char(' '))) << key.toStdString();
-            table.Add(key, QStringLiteral("T:") + key);
-        }
+        const QString block = testutil::WrittenBlock(r.make);
         // The table names are data, not texts.
         EXPECT_FALSE(block.contains(QStringLiteral("= HARDWARE"))) << block.toStdString();
-        TStrHolder *const builtIn = Strings;
-        Strings = &table;
-        std::unique_ptr<QDialog> translated(r.make());
-        Strings = builtIn;
-        QStringList lines2;
-        FillFromForm(lines2, translated.get(), false);
-        for (const QString &key : r.keys)
-            EXPECT_TRUE(lines2.join(QLatin1Char('\n')).contains(QStringLiteral("T:") + key)) << key.toStdString();
+        testutil::ExpectTranslatedByNames(r.make, block, r.keys);
     }
 }
 
