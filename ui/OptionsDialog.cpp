@@ -13,6 +13,9 @@
 #include "LockFormUnit.h"
 #include "MainWindowHooks.h"
 #include "MainFormUnit.h"
+#include "FtpAddressDialog.h"
+#include "MapsServer.h"
+#include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "MyStrUnit.h"
 #include "ObjectDialogUnit.h"
@@ -301,14 +304,37 @@ void TCfgForm::buildMaps()
 {
     QWidget *p = newPage("Maps");
     auto *l = new QVBoxLayout(p);
+    // A folder edit with its two pickers: a folder on this computer or a
+    // share, or an address on an FTP server.
+    const auto folderRow = [this, p, l](QLineEdit *&edit, const char *name, const char *folderButton,
+                                       const char *ftpButton) {
+        edit = ::edit(p, name);
+        auto *row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        QPushButton *folder = button(p, folderButton, "...");
+        QPushButton *ftp = button(p, ftpButton, "&FTP...");
+        row->addWidget(folder);
+        row->addWidget(ftp);
+        l->addLayout(row);
+        QLineEdit *target = edit;
+        connect(folder, &QPushButton::clicked, this, [target] {
+            QString dir = target->text();
+            if (UiHost().PickFolder(Msg(QStringLiteral("SelectDirectory")), dir))
+                target->setText(dir);
+        });
+        connect(ftp, &QPushButton::clicked, this, [this, target] {
+            QString address = target->text();
+            if (FtpAddressDialog::EditFTPAddress(address, false, this))
+                target->setText(address);
+        });
+        connect(edit, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    };
     cbUpdateMaps = check(p, l, "cbUpdateMaps", "&Update maps at their opening");
-    edUpdateFolder = edit(p, "edUpdateFolder");
-    l->addWidget(edUpdateFolder);
+    folderRow(edUpdateFolder, "edUpdateFolder", "btUpdateFolder", "btUpdateFTP");
     cbConfirmUpdate = check(p, l, "cbConfirmUpdate", "&Confirm update");
     cbUploadMaps = check(p, l, "cbUploadMaps", "Copy map to server at &saving");
     cbUseTheSameFolder = check(p, l, "cbUseTheSameFolder", "Use the same &folder");
-    edUploadFolder = edit(p, "edUploadFolder");
-    l->addWidget(edUploadFolder);
+    folderRow(edUploadFolder, "edUploadFolder", "btUploadFolder", "btUploadFTP");
     l->addStretch(1);
     for (QCheckBox *c : {cbUpdateMaps, cbUploadMaps, cbUseTheSameFolder})
         connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
@@ -615,6 +641,14 @@ void TCfgForm::fill()
     cbExportToGif->setChecked(v.ExportToGif);
     edGifFileName->setText(v.GifFileName);
     cbExportBackground->setChecked(v.ExportBackground);
+
+    const MapsServer::TMapsServerSettings &server = MapsServer::Settings();
+    cbUpdateMaps->setChecked(server.Type != MapsServer::TServerType::None);
+    cbUploadMaps->setChecked(server.Type == MapsServer::TServerType::Upload);
+    edUpdateFolder->setText(server.Update);
+    edUploadFolder->setText(server.Upload);
+    cbConfirmUpdate->setChecked(server.Confirm);
+    cbUseTheSameFolder->setChecked(server.Update == server.Upload);
 
     const TEMailCfg &mail = NotificationUnit::EMailCfg();
     edAddress->setText(mail.SMTPAddress);
@@ -991,9 +1025,21 @@ void TCfgForm::StoreAll()
         NotificationUnit::SaveNotificationConfig();
     }
 
+    MapsServer::TMapsServerSettings &server = MapsServer::Settings();
+    const bool serverWasOn = server.Type != MapsServer::TServerType::None;
+    server.Type = cbUpdateMaps->isChecked() && cbUploadMaps->isChecked() ? MapsServer::TServerType::Upload
+                  : cbUpdateMaps->isChecked()                          ? MapsServer::TServerType::Update
+                                                                       : MapsServer::TServerType::None;
+    server.Update = edUpdateFolder->text().trimmed();
+    server.Confirm = cbConfirmUpdate->isChecked();
+    server.Upload = cbUseTheSameFolder->isChecked() ? server.Update : edUploadFolder->text().trimmed();
+
     // Rules name device types: the new list takes them over.
     MapHooks::LinkNotifications();
     Config::SaveConfig();
+    // A maps server just switched on looks for a newer master at once.
+    if (!serverWasOn && server.Type != MapsServer::TServerType::None)
+        MapsServer::CheckCurrentMapForUpdate();
     if (g_applied)
         g_applied();
     SetAutoStart(v.LaunchOnStartup);

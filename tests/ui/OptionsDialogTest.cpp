@@ -8,6 +8,7 @@
 #include "LanguageUnit.h"
 #include "LaunchRecorder.h"
 #include "LineTypeUnit.h"
+#include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "NotificationUnit.h"
 #include "OptionsDialog.h"
@@ -296,3 +297,51 @@ TEST_F(OptionsDialogTest, AppearanceNeedsEditMode)
 }
 
 } // namespace
+
+// The maps-server page shows the record as its check boxes and stores them
+// back: the type from the two boxes, one folder for both when asked.
+TEST_F(OptionsDialogTest, MapsServerPageEditsTheRecord)
+{
+    using MapsServer::TServerType;
+    struct Row {
+        TServerType type;
+        const char *update;
+        const char *upload;
+        // Shown.
+        bool updateOn, uploadOn, same;
+        // Changed before OK: update on, upload on, same folder.
+        bool setUpdate, setUpload, setSame;
+        TServerType stored;
+        const char *storedUpload;
+    };
+    const Row rows[] = {
+        {TServerType::None, "/mnt/Maps", "ftp://127.0.0.1/Maps", false, false, false, true, false, false,
+         TServerType::Update, "ftp://127.0.0.1/Maps"},
+        {TServerType::Update, "/srv/maps", "/srv/maps", true, false, true, true, true, true, TServerType::Upload,
+         "/srv/maps"},
+        {TServerType::Upload, "/srv/a", "ftp://127.0.0.1/b", true, true, false, true, true, true, TServerType::Upload,
+         "/srv/a"},
+        {TServerType::Upload, "/srv/a", "ftp://127.0.0.1/b", true, true, false, false, true, false, TServerType::None,
+         "ftp://127.0.0.1/b"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(&row - rows));
+        MapsServer::TMapsServerSettings &s = MapsServer::Settings();
+        s = {row.type, QLatin1String(row.update), QLatin1String(row.upload), true};
+        TCfgForm form;
+        EXPECT_EQ(form.cbUpdateMaps->isChecked(), row.updateOn);
+        EXPECT_EQ(form.cbUploadMaps->isChecked(), row.uploadOn);
+        EXPECT_EQ(form.cbUseTheSameFolder->isChecked(), row.same);
+        EXPECT_EQ(form.edUploadFolder->isEnabled(), row.uploadOn && !row.same);
+        form.cbUpdateMaps->setChecked(row.setUpdate);
+        form.cbUploadMaps->setChecked(row.setUpload);
+        form.cbUseTheSameFolder->setChecked(row.setSame);
+        form.btOK->click();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+        form.StoreAll();
+        EXPECT_EQ(s.Type, row.stored);
+        EXPECT_EQ(s.Update, QLatin1String(row.update));
+        EXPECT_EQ(s.Upload, QLatin1String(row.storedUpload));
+    }
+    MapsServer::Settings() = {};
+}
