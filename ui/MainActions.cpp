@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DNSUnit.h"
 #include "HelpUnit.h"
+#include "InventoryAction.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MapsUnit.h"
@@ -523,4 +524,5 @@ void TMainActions::installOwnHandlers()
     SetActionHandler(QStringLiteral("actSendEMail"), [] { AboutUnit::SendEMail(); });
     SetActionHandler(QStringLiteral("actDemo"), [] { AboutUnit::ShowDemo(); });
     SetActionHandler(QStringLiteral("actForum"), [] { AboutUnit::ParticipateInForum(); });
+    InventoryAction::Install(window_, SetActionHandler);
 }
