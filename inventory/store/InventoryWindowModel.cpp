@@ -1,6 +1,7 @@
 #include "InventoryWindowModel.h"
 
 #include "ClockUnit.h"
+#include "DeviceClassUnit.h"
 #include "FmtUnit.h"
 #include "InventoryCollectUnit.h"
 #include "InventoryMergeUnit.h"
@@ -298,6 +299,79 @@ void PrepareToReport(bool wholeStore, int department)
     const TDepartment *scope = departments.Get(department);
     for (TInventoryData *d : InventoryDataUnit::InventoryDatas())
         d->InReport = wholeStore || departments.FindByHostName(d->HostName()) == scope;
+}
+
+THistoryFilterTarget HistoryFilterOfEvent(const TInvEvent &event)
+{
+    THistoryFilterTarget t;
+    if (event.SourceType == istHardware) {
+        t.Kind = THistoryFilterTarget::tfName;
+        t.Name = event.EventType == ietAdded ? event.NewValue : event.OldValue;
+    } else if (event.SourceType <= istDiskSpace) {
+        t.Kind = THistoryFilterTarget::tfSource;
+        t.Source = event.SourceType;
+    }
+    return t;
+}
+
+namespace {
+bool *sourceFlag(int source)
+{
+    TInventoryOptions &o = InventoryConfigUnit::Options();
+    switch (source) {
+    case istUserName:
+        return &o.HistoryUserName;
+    case istWindows:
+        return &o.HistoryWindows;
+    case istIPAddresses:
+        return &o.HistoryIPAddresses;
+    case istMACAddresses:
+        return &o.HistoryMACAddresses;
+    case istDiskSpace:
+        return &o.HistoryTotalSpace;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+bool HistoryFilterSet(const THistoryFilterTarget &target)
+{
+    switch (target.Kind) {
+    case THistoryFilterTarget::tfClass:
+        return target.DeviceClass && target.DeviceClass->InHistory;
+    case THistoryFilterTarget::tfName:
+        return InventoryConfigUnit::IsHardwareException(target.Name);
+    case THistoryFilterTarget::tfSource:
+        return sourceFlag(target.Source) && *sourceFlag(target.Source);
+    default:
+        return false;
+    }
+}
+
+void SetHistoryFilter(const THistoryFilterTarget &target, bool on)
+{
+    switch (target.Kind) {
+    case THistoryFilterTarget::tfClass:
+        if (target.DeviceClass)
+            target.DeviceClass->InHistory = on;
+        break;
+    case THistoryFilterTarget::tfName: {
+        QStringList &names = InventoryConfigUnit::Options().HWExceptions;
+        names.removeIf([&](const QString &n) { return n.compare(target.Name, Qt::CaseInsensitive) == 0; });
+        if (on && !target.Name.isEmpty()) {
+            names << target.Name;
+            SortedTextUnit::SortIgnoringCase(names);
+        }
+        break;
+    }
+    case THistoryFilterTarget::tfSource:
+        if (bool *flag = sourceFlag(target.Source))
+            *flag = on;
+        break;
+    default:
+        break;
+    }
 }
 
 QStringList UniteNames()

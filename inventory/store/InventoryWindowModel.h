@@ -97,6 +97,24 @@ QStringList ImportFolder(const QString &folder);
 // Loads every record and marks the report's scope: every record when
 // wholeStore, else the records of the department (-1: those of none).
 void PrepareToReport(bool wholeStore, int department);
+// What "Add to / Remove from history filters" works on: a device class (its
+// history flag), a device name (the hardware exceptions) or the kind of a
+// change of the snapshot's fields (user name, system, addresses, space).
+struct THistoryFilterTarget {
+    enum TKind { tfNone, tfClass, tfName, tfSource } Kind = tfNone;
+    TDeviceClass *DeviceClass = nullptr;
+    QString Name;
+    int Source = -1;
+};
+// The target of a hardware event is its device name (the new value of an
+// addition, else the old one); of a field change, its kind; of software
+// changes, nothing.
+THistoryFilterTarget HistoryFilterOfEvent(const TInvEvent &event);
+// The class flag or source flag is on, or the name is listed.
+bool HistoryFilterSet(const THistoryFilterTarget &target);
+// Sets or clears the flag, or adds or removes the name.
+void SetHistoryFilter(const THistoryFilterTarget &target, bool on);
+
 // The names to choose from when uniting, in list order (every record loaded).
 QStringList UniteNames();
 

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
@@ -159,6 +161,11 @@ void TInventoryWindow::buildPages()
     edList->setHeaderHidden(true);
     edList->setUniformRowHeights(true);
     edList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    edList->setDragEnabled(true);
+    edList->setAcceptDrops(true);
+    edList->setDragDropMode(QAbstractItemView::InternalMove);
+    edList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    edList->viewport()->installEventFilter(this);
     leftLayout->addWidget(edList);
     auto *deptRow = new QHBoxLayout;
     cbDepartment = new QComboBox(left);
@@ -321,6 +328,10 @@ void TInventoryWindow::buildPages()
         connect(t, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *i) { storeExpansion(i, true); });
         connect(t, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *i) { storeExpansion(i, false); });
     }
+    connect(edList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { departmentRenamed(item); });
+    for (QTreeWidget *t : {edHardware, edHistory})
+        connect(t, &QTreeWidget::currentItemChanged, this, [this] { updateHistoryFilterActions(); });
+    connect(pcPages, &QTabWidget::currentChanged, this, [this] { updateHistoryFilterActions(); });
     connect(cbDepartment, &QComboBox::activated, this, [this](int index) {
         if (updating_ == 0)
             MoveSelectedTo(cbDepartment->itemData(index).toInt());
@@ -471,6 +482,11 @@ void TInventoryWindow::buildMenus()
         }
     });
     edSoftware->addActions({badAdd, badRemove});
+    QAction *filterAdd = addAction("actAddToHistoryFilters", "&Add to history filters", {}, [this] { setHistoryFilter(true); });
+    QAction *filterRemove =
+        addAction("actRemoveFromHistoryFilters", "&Remove from history filters", {}, [this] { setHistoryFilter(false); });
+    edHardware->addActions({filterAdd, filterRemove});
+    edHistory->addActions({filterAdd, filterRemove});
     edUsers->addActions({addAction("actAddUser", "&Add User...", {}, [this] { addUser(); }),
                          addAction("actDeleteUser", "&Delete User", {}, [this] { deleteUser(); })});
     edJournals->addActions({addAction("actAddRecord", "&Add Record", {}, [this] { addRecord(); }),
@@ -601,7 +617,9 @@ void TInventoryWindow::Refresh(const QString &selectText)
             items_[i] = item;
             if (n.IsDepartment) {
                 setBold(item);
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                item->setFlags((item->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled) & ~Qt::ItemIsDragEnabled);
+            } else {
+                item->setFlags((item->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled) & ~Qt::ItemIsEditable);
             }
             if (n.Parent >= 0)
                 items_[size_t(n.Parent)]->addChild(item);
@@ -795,6 +813,7 @@ void TInventoryWindow::ShowCurrentInventory()
     }
     updateRecordDetail();
     showEditModeState();
+    updateHistoryFilterActions();
 }
 
 void TInventoryWindow::updateHistory()
@@ -1240,6 +1259,96 @@ void TInventoryWindow::deleteEntry()
     }
     current_->Modified = true;
     ShowCurrentInventory();
+}
+
+// ---------------------------------------------- departments and filters
+
+void TInventoryWindow::DropOn(QTreeWidgetItem *target)
+{
+    const int node = target ? target->data(0, RoleIndex).toInt() : -1;
+    MoveSelectedTo(node >= 0 && node < int(nodes_.size()) ? nodes_[size_t(node)].Department : -1);
+}
+
+bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tree never moves its items itself: a drop is a department move.
+    if (watched == edList->viewport() && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->source() == edList) {
+            QTreeWidgetItem *target = edList->itemAt(drop->position().toPoint());
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            QTimer::singleShot(0, this, [this, target = target ? target->text(0) : QString()] {
+                DropOn(target.isEmpty() ? nullptr : edList->findItems(target, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+            });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TInventoryWindow::departmentRenamed(QTreeWidgetItem *item)
+{
+    if (updating_ > 0 || item->data(0, RoleKind).toInt() != kDepartment)
+        return;
+    TDepartment *d = InventoryConfigUnit::Departments().Get(nodes_[size_t(item->data(0, RoleIndex).toInt())].Department);
+    if (!d)
+        return;
+    QString name = item->text(0).trimmed();
+    // The count shown after the name is not part of it.
+    static const QRegularExpression count(QStringLiteral(" \\(\\d+\\)$"));
+    name.remove(count);
+    if (!name.isEmpty())
+        d->Name = name;
+    InventoryConfigUnit::SaveInventoryConfig();
+    QTimer::singleShot(0, this, [this] { Resort(); });
+}
+
+InventoryWindowModel::THistoryFilterTarget TInventoryWindow::historyFilterTarget() const
+{
+    THistoryFilterTarget t;
+    QWidget *page = pcPages->currentWidget();
+    if (!current_ || (page != edHardware && page != edHistory))
+        return t;
+    const QTreeWidgetItem *i = static_cast<QTreeWidget *>(page)->currentItem();
+    if (!i)
+        return t;
+    switch (i->data(0, RoleKind).toInt()) {
+    case kClass:
+        t.Kind = THistoryFilterTarget::tfClass;
+        t.DeviceClass = DeviceClassUnit::DeviceClassAt(i->data(0, RoleSub).toInt());
+        break;
+    case kDevice:
+        t.Kind = THistoryFilterTarget::tfName;
+        t.Name = i->text(0);
+        break;
+    case kEvent:
+        if (const TInvEvents *events = current_->History.Get(i->parent()->data(0, RoleSub).toInt())) {
+            if (const TInvEvent *e = events->Get(i->data(0, RoleSub).toInt()))
+                t = HistoryFilterOfEvent(*e);
+        }
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+void TInventoryWindow::updateHistoryFilterActions()
+{
+    const THistoryFilterTarget t = historyFilterTarget();
+    const bool set = HistoryFilterSet(t);
+    const bool any = t.Kind != THistoryFilterTarget::tfNone;
+    actions_.value(QStringLiteral("actAddToHistoryFilters"))->setEnabled(any && !set);
+    actions_.value(QStringLiteral("actRemoveFromHistoryFilters"))->setEnabled(any && set);
+}
+
+void TInventoryWindow::setHistoryFilter(bool on)
+{
+    SetHistoryFilter(historyFilterTarget(), on);
+    if (InventoryConfigUnit::Options().ForHistoryDisplaying)
+        updateHistory();
+    updateHistoryFilterActions();
 }
 
 // -------------------------------------------------------------- lifecycle

@@ -60,6 +60,9 @@ public:
     // -1 when none: the selected department, or the selected computer's.
     int SelectedDepartment() const;
     void MoveSelectedTo(int department);
+    // A computer dragged onto the item: onto a department or one of its
+    // computers moves it there, anywhere else out of every department.
+    void DropOn(QTreeWidgetItem *target);
 
     QTreeWidget *edList;
     QTabWidget *pcPages;
@@ -84,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -120,6 +124,10 @@ private:
     void softwareEdited();
     void storeExpansion(QTreeWidgetItem *item, bool expanded);
     void storeWindowState();
+    InventoryWindowModel::THistoryFilterTarget historyFilterTarget() const;
+    void updateHistoryFilterActions();
+    void setHistoryFilter(bool on);
+    void departmentRenamed(QTreeWidgetItem *item);
 
     QHash<QString, QAction *> actions_;
     std::vector<InventoryWindowModel::TTreeNode> nodes_;

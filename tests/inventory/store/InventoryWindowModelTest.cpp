@@ -256,3 +256,78 @@ TEST_F(WindowModelTest, LocalInventoryCollectedOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowModelTest, HistoryFilterOfAnEvent)
+{
+    const struct {
+        quint8 type, source;
+        THistoryFilterTarget::TKind kind;
+        const char *name;
+        int sourceFlag;
+    } cases[] = {
+        {ietAdded, istHardware, THistoryFilterTarget::tfName, "new", -1},
+        {ietRemoved, istHardware, THistoryFilterTarget::tfName, "old", -1},
+        {ietChanged, istHardware, THistoryFilterTarget::tfName, "old", -1},
+        {ietChanged, istIPAddresses, THistoryFilterTarget::tfSource, "", istIPAddresses},
+        {ietChanged, istDiskSpace, THistoryFilterTarget::tfSource, "", istDiskSpace},
+        {ietAdded, istSoftware, THistoryFilterTarget::tfNone, "", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.source));
+        TInvEvent e;
+        e.EventType = c.type;
+        e.SourceType = c.source;
+        e.OldValue = QStringLiteral("old");
+        e.NewValue = QStringLiteral("new");
+        const THistoryFilterTarget t = HistoryFilterOfEvent(e);
+        EXPECT_EQ(t.Kind, c.kind);
+        EXPECT_EQ(t.Name, QLatin1String(c.name));
+        EXPECT_EQ(t.Source, c.sourceFlag);
+    }
+}
+
+TEST_F(WindowModelTest, HistoryFiltersSetAndCleared)
+{
+    TDeviceClass *net = DeviceClassUnit::FindDeviceClass(QStringLiteral("Net"));
+    THistoryFilterTarget cls;
+    cls.Kind = THistoryFilterTarget::tfClass;
+    cls.DeviceClass = net;
+    THistoryFilterTarget name;
+    name.Kind = THistoryFilterTarget::tfName;
+    name.Name = QStringLiteral("USB Stick");
+    THistoryFilterTarget user;
+    user.Kind = THistoryFilterTarget::tfSource;
+    user.Source = istUserName;
+    const TInventoryOptions &o = InventoryConfigUnit::Options();
+    const QStringList before = o.HWExceptions;
+
+    EXPECT_TRUE(HistoryFilterSet(cls));
+    EXPECT_FALSE(HistoryFilterSet(name));
+    EXPECT_TRUE(HistoryFilterSet(user));
+    SetHistoryFilter(cls, false);
+    SetHistoryFilter(name, true);
+    SetHistoryFilter(name, true);
+    SetHistoryFilter(user, false);
+    EXPECT_FALSE(net->InHistory);
+    // Once, in order.
+    EXPECT_EQ(o.HWExceptions.size(), before.size() + 1);
+    EXPECT_TRUE(o.HWExceptions.contains(QStringLiteral("USB Stick")));
+    EXPECT_TRUE(std::is_sorted(o.HWExceptions.begin(), o.HWExceptions.end(),
+                               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
+    EXPECT_FALSE(o.HistoryUserName);
+    EXPECT_TRUE(o.HistoryWindows);
+    // Names are matched ignoring case.
+    name.Name = QStringLiteral("usb stick");
+    EXPECT_TRUE(HistoryFilterSet(name));
+    SetHistoryFilter(name, false);
+    EXPECT_EQ(o.HWExceptions, before);
+    SetHistoryFilter(cls, true);
+    EXPECT_TRUE(net->InHistory);
+    // Nothing to filter: nothing changes.
+    SetHistoryFilter(THistoryFilterTarget{}, true);
+    EXPECT_FALSE(HistoryFilterSet(THistoryFilterTarget{}));
+}
+
+} // namespace

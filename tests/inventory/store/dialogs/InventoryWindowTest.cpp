@@ -213,6 +213,68 @@ TEST_F(InventoryWindowTest, DepartmentMovesRebuildTheTree)
     EXPECT_FALSE(InventoryConfigUnit::Departments().Get(0)->Expanded);
 }
 
+TEST_F(InventoryWindowTest, DropsAndRenamesDepartments)
+{
+    const auto item = [this](const char *text) {
+        return window->edList->findItems(QLatin1String(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    // Onto a computer of a department, onto a department, onto a computer of
+    // none, and onto nothing.
+    const struct {
+        const char *host, *target;
+        const char *lab;
+    } drops[] = {{"WS-3", "WS-1", "Lab (2)"}, {"WS-2", "Lab (2)", "Lab (3)"}, {"WS-2", "WS-3", "Lab (3)"},
+                 {"WS-1", nullptr, "Lab (2)"}, {"WS-3", "WS-1", "Lab (1)"}};
+    for (const auto &d : drops) {
+        SCOPED_TRACE(d.host);
+        select(d.host);
+        window->DropOn(d.target ? item(d.target) : nullptr);
+        EXPECT_NE(item(d.lab), nullptr);
+        EXPECT_EQ(window->Current()->HostName(), QLatin1String(d.host));
+    }
+    EXPECT_EQ(InventoryConfigUnit::Departments().Get(0)->Hosts, QStringList{QStringLiteral("WS-2")});
+
+    // Renaming in place keeps the count out of the name.
+    item("Lab (1)")->setText(0, QStringLiteral("Room 5 (1)"));
+    QTest::qWait(20);
+    EXPECT_EQ(InventoryConfigUnit::Departments().Get(0)->Name, QStringLiteral("Room 5"));
+    EXPECT_NE(item("Room 5 (1)"), nullptr);
+    EXPECT_TRUE(fileBytes(QStringLiteral("Inventory.ini")).contains("Room 5"));
+}
+
+TEST_F(InventoryWindowTest, HistoryFilterEntries)
+{
+    select("WS-1");
+    QAction *add = window->Action(QStringLiteral("actAddToHistoryFilters"));
+    QAction *remove = window->Action(QStringLiteral("actRemoveFromHistoryFilters"));
+    window->pcPages->setCurrentIndex(4);
+    // The removed network card: its name goes to the exceptions.
+    window->edHistory->setCurrentItem(window->edHistory->topLevelItem(0)->child(0));
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    const qsizetype listed = InventoryConfigUnit::Options().HWExceptions.size();
+    add->trigger();
+    EXPECT_TRUE(InventoryConfigUnit::Options().HWExceptions.contains(QStringLiteral("Old NIC")));
+    EXPECT_EQ(InventoryConfigUnit::Options().HWExceptions.size(), listed + 1);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    // With the filter applied to the view, a cleared address flag hides the
+    // address change.
+    InventoryConfigUnit::Options().ForHistoryDisplaying = true;
+    window->edHistory->setCurrentItem(window->edHistory->topLevelItem(0)->child(1));
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    EXPECT_FALSE(InventoryConfigUnit::Options().HistoryIPAddresses);
+    EXPECT_EQ(window->edHistory->topLevelItemCount(), 0);
+    // A device class node works on the class's flag.
+    window->pcPages->setCurrentIndex(2);
+    window->edHardware->setCurrentItem(window->edHardware->topLevelItem(0));
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    EXPECT_FALSE(DeviceClassUnit::FindDeviceClass(QStringLiteral("Memory"))->InHistory);
+    DeviceClassUnit::FindDeviceClass(QStringLiteral("Memory"))->InHistory = true;
+}
+
 TEST_F(InventoryWindowTest, SortByTime)
 {
     trigger("actSortByTime");
