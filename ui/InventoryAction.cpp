@@ -5,7 +5,9 @@
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
 #include "InventoryWindow.h"
+#include "MainWindowHooks.h"
 #include "MapsUnit.h"
+#include "SearchUnit.h"
 
 #include <QWidget>
 
@@ -64,6 +66,13 @@ namespace InventoryAction {
 void Install(QWidget *window, const std::function<void(const QString &, ActionsUnit::THandler)> &set)
 {
     CollectionControl::SetMapSource(mapSource());
+    TInventoryWindow::SetMapLink([](const QStringList &addresses) {
+        TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
+        if (!device || !MapHooks::MainWindow())
+            return false;
+        MapHooks::MainWindow()->SuperSelectDevice(device);
+        return true;
+    });
     set(QStringLiteral("actInventory"), [window] { InventoryWindowUnit::ShowInventoryData(window); });
 }
 

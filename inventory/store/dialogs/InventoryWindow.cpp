@@ -54,6 +54,7 @@ using namespace InventoryWindowModel;
 namespace {
 
 TInventoryDialogs g_dialogs;
+std::function<bool(const QStringList &)> g_mapLink;
 
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 QString tr8(const char *text) { return QString::fromUtf8(text); }
@@ -114,6 +115,18 @@ private:
 } // namespace
 
 void TInventoryWindow::SetDialogs(TInventoryDialogs dialogs) { g_dialogs = std::move(dialogs); }
+
+void TInventoryWindow::SetMapLink(std::function<bool(const QStringList &)> link) { g_mapLink = std::move(link); }
+
+void TInventoryWindow::ShowOnMap()
+{
+    if (!current_ || !g_mapLink)
+        return;
+    QStringList addresses = current_->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    addresses << current_->HostName();
+    if (g_mapLink(addresses))
+        close();
+}
 
 TInventoryWindow::TInventoryWindow(QWidget *parent) : QDialog(parent)
 {
@@ -328,6 +341,10 @@ void TInventoryWindow::buildPages()
         connect(t, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *i) { storeExpansion(i, true); });
         connect(t, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *i) { storeExpansion(i, false); });
     }
+    connect(edList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item->data(0, RoleKind).toInt() == kComputer)
+            ShowOnMap();
+    });
     connect(edList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { departmentRenamed(item); });
     for (QTreeWidget *t : {edHardware, edHistory})
         connect(t, &QTreeWidget::currentItemChanged, this, [this] { updateHistoryFilterActions(); });

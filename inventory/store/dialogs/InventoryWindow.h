@@ -41,6 +41,13 @@ public:
     ~TInventoryWindow() override;
 
     static void SetDialogs(TInventoryDialogs dialogs);
+    // Finds the map device of one of the addresses and host name given and
+    // has the main window select it; true when found. The main window
+    // installs it; without it a double click does nothing.
+    static void SetMapLink(std::function<bool(const QStringList &addresses)> link);
+    // A double click on the computer: its device selected on the map closes
+    // the window.
+    void ShowOnMap();
 
     // Rebuilds the list and tree and selects the computer named (or this
     // computer's record when empty or not found).

@@ -275,6 +275,25 @@ TEST_F(InventoryWindowTest, HistoryFilterEntries)
     DeviceClassUnit::FindDeviceClass(QStringLiteral("Memory"))->InHistory = true;
 }
 
+TEST_F(InventoryWindowTest, DoubleClickShowsTheComputerOnTheMap)
+{
+    QStringList asked;
+    bool found = false;
+    TInventoryWindow::SetMapLink([&](const QStringList &addresses) {
+        asked = addresses;
+        return found;
+    });
+    window->show();
+    select("WS-3");
+    emit window->edList->itemDoubleClicked(window->edList->currentItem(), 0);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.5"), QStringLiteral("WS-3")}));
+    EXPECT_TRUE(window->isVisible());
+    found = true;
+    emit window->edList->itemDoubleClicked(window->edList->currentItem(), 0);
+    EXPECT_FALSE(window->isVisible());
+    TInventoryWindow::SetMapLink(nullptr);
+}
+
 TEST_F(InventoryWindowTest, SortByTime)
 {
     trigger("actSortByTime");
