@@ -21,6 +21,7 @@
 #include "TextExportUnit.h"
 #include "UiHost.h"
 #include "AboutUnit.h"
+#include "FormPlacementUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1370,14 +1371,6 @@ void TInventoryWindow::setHistoryFilter(bool on)
 
 // -------------------------------------------------------------- lifecycle
 
-void TInventoryWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // The collection of this computer runs once the window is on screen.
-    if (LocalHostName().isEmpty())
-        QTimer::singleShot(100, this, [this] { Refresh(); });
-}
-
 void TInventoryWindow::closeEvent(QCloseEvent *event)
 {
     // A department name being edited in place is finished first.
@@ -1403,10 +1396,18 @@ namespace InventoryWindowUnit {
 void ShowInventoryData(QWidget *parent, const QString &selectText)
 {
     TInventoryWindow window(parent);
+    TInventoryOptions &o = InventoryConfigUnit::Options();
+    if (o.Window.IsValid())
+        ApplyPlacement(o.Window, &window);
     window.ApplyOptions();
+    // Without this computer's record yet, the collection runs once the
+    // window is on screen.
     if (!LocalHostName().isEmpty())
         window.Refresh(selectText);
+    else
+        QTimer::singleShot(100, &window, [&window, selectText] { window.Refresh(selectText); });
     window.exec();
+    ReadPlacement(o.Window, &window);
     SaveChanges(false);
     InventoryConfigUnit::SaveInventoryConfig();
 }

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace storetest;
@@ -292,6 +293,33 @@ TEST_F(InventoryWindowTest, DoubleClickShowsTheComputerOnTheMap)
     emit window->edList->itemDoubleClicked(window->edList->currentItem(), 0);
     EXPECT_FALSE(window->isVisible());
     TInventoryWindow::SetMapLink(nullptr);
+}
+
+TEST_F(InventoryWindowTest, OpenedModallyCollectsOnScreenAndSavesOnClose)
+{
+    window.reset();
+    InventoryWindowModel::ForgetLocalInventory();
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Inventory.ini"))) || !QFile::exists(path(QStringLiteral("Inventory.ini"))));
+    int collectedBeforeShown = -1;
+    OnNextModal([&](QDialog &d) {
+        collectedBeforeShown = collections;
+        QTimer::singleShot(300, &d, [&d] {
+            auto &w = static_cast<TInventoryWindow &>(d);
+            // Opened on the computer with that address.
+            ASSERT_NE(w.Current(), nullptr);
+            EXPECT_EQ(w.Current()->HostName(), QStringLiteral("WS-1"));
+            w.Current()->Inventory->UserName = QStringLiteral("changed");
+            w.Current()->Modified = true;
+            w.Action(QStringLiteral("actExit"))->trigger();
+        });
+    });
+    InventoryWindowUnit::ShowInventoryData(nullptr, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(collectedBeforeShown, 1);
+    EXPECT_EQ(collections, 2);
+    // Saved without a question, with the settings file.
+    EXPECT_FALSE(host.Calls.join(QLatin1Char('|')).contains(QStringLiteral("Save changes?")));
+    EXPECT_TRUE(fileBytes(QStringLiteral("Inventory/WS-1.ini")).contains("changed"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Inventory.ini"))));
 }
 
 TEST_F(InventoryWindowTest, SortByTime)
