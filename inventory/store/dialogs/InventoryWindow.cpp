@@ -270,6 +270,7 @@ void TInventoryWindow::buildPages()
         connect(e, &QLineEdit::textEdited, this, [this] { softwareEdited(); });
     }
     lbHomePage = new QLabel(msg("HomePage"), software);
+    lbHomePage->setBuddy(edSWHomePage);
     btGo = new QPushButton(tr8("Go"), software);
     btGo->setObjectName(QStringLiteral("btGo"));
     auto *hp = new QHBoxLayout;

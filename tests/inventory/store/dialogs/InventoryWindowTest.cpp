@@ -540,6 +540,18 @@ TEST_F(InventoryWindowTest, Picture)
     window->pcPages->setCurrentIndex(0);
     QTest::qWait(100);
     EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventory-general.png")));
+    InventoryConfigUnit::Options().BadSoftware = {QStringLiteral("driver")};
+    select("WS-3");
+    window->pcPages->setCurrentIndex(3);
+    window->edSoftware->setCurrentRow(1);
+    QTest::qWait(100);
+    EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventory-software.png")));
+    select("WS-1");
+    window->pcPages->setCurrentIndex(5);
+    window->pcAdditional->setCurrentIndex(2);
+    window->edJournals->setCurrentItem(window->edJournals->topLevelItem(0)->child(0));
+    QTest::qWait(100);
+    EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventory-journals.png")));
 }
 
 } // namespace
