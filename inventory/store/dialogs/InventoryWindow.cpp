@@ -327,6 +327,25 @@ void TInventoryWindow::buildPages()
     pcAdditional->addTab(journals, tr8("&Journals"));
     pcPages->addTab(pcAdditional, tr8("&Additional"));
     connect(edUsers, &QListWidget::currentRowChanged, this, [this] { updateUserDetail(); });
+    // Users and journal records get new names in place.
+    connect(edUsers, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        TICPValues *user = current_ && updating_ == 0 ? current_->Users.Get(edUsers->row(item)) : nullptr;
+        if (!user || item->text().trimmed().isEmpty() || item->text() == user->Name)
+            return;
+        user->Name = item->text().trimmed();
+        current_->Modified = true;
+        showEditModeState();
+    });
+    connect(edJournals, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!current_ || updating_ > 0 || item->data(0, RoleKind).toInt() != kRecord)
+            return;
+        auto *record = reinterpret_cast<TICPValues *>(item->data(0, RoleSub).value<quintptr>());
+        if (item->text(0).trimmed().isEmpty() || item->text(0) == record->Name)
+            return;
+        record->Name = item->text(0).trimmed();
+        current_->Modified = true;
+        showEditModeState();
+    });
     connect(edJournals, &QTreeWidget::currentItemChanged, this, [this] { updateRecordDetail(); });
 
     spMain->addWidget(left);
@@ -803,8 +822,10 @@ void TInventoryWindow::ShowCurrentInventory()
     fillValues(edComputerValues, current_ ? &current_->ComputerValues : nullptr);
     edUsers->clear();
     if (current_) {
-        for (TICPValues *user : current_->Users)
-            edUsers->addItem(user->Name);
+        for (TICPValues *user : current_->Users) {
+            auto *item = new QListWidgetItem(user->Name, edUsers);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        }
     }
     if (edUsers->count() > 0)
         edUsers->setCurrentRow(0);

@@ -495,11 +495,21 @@ TEST_F(InventoryWindowTest, UsersAndJournalRecords)
     EXPECT_EQ(record("WS-1")->Records.Get(1)->JournalID, 7);
     EXPECT_TRUE(InventoryConfigUnit::Options().EditMode);
 
+    // New names in place.
+    record("WS-1")->Modified = false;
+    window->edUsers->item(1)->setText(QStringLiteral("maxine"));
+    EXPECT_EQ(record("WS-1")->Users.Get(1)->Name, QStringLiteral("maxine"));
+    EXPECT_TRUE(record("WS-1")->Modified);
+    record("WS-1")->Modified = false;
+    window->edJournals->topLevelItem(0)->child(0)->setText(0, QStringLiteral("Disk swap, 2nd"));
+    EXPECT_EQ(record("WS-1")->Records.Get(0)->Name, QStringLiteral("Disk swap, 2nd"));
+    EXPECT_TRUE(record("WS-1")->Modified);
+
     window->edUsers->setCurrentRow(0);
     host.Answers = {true};
     trigger("actDeleteUser");
     ASSERT_EQ(record("WS-1")->Users.Count(), 1);
-    EXPECT_EQ(record("WS-1")->Users.Get(0)->Name, QStringLiteral("max"));
+    EXPECT_EQ(record("WS-1")->Users.Get(0)->Name, QStringLiteral("maxine"));
 }
 
 TEST_F(InventoryWindowTest, HardwareAndSoftwareEditing)
