@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -320,6 +321,34 @@ TEST_F(InventoryWindowTest, OpenedModallyCollectsOnScreenAndSavesOnClose)
     EXPECT_FALSE(host.Calls.join(QLatin1Char('|')).contains(QStringLiteral("Save changes?")));
     EXPECT_TRUE(fileBytes(QStringLiteral("Inventory/WS-1.ini")).contains("changed"));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Inventory.ini"))));
+}
+
+TEST_F(InventoryWindowTest, ExportAndImportEntries)
+{
+    // The text export through its own entry: the file chosen is written.
+    host.Texts = {path(QStringLiteral("all.txt"))};
+    trigger("actExportTxt");
+    EXPECT_EQ(host.Calls.back(), QStringLiteral("Info: Export completed successfully"));
+    EXPECT_TRUE(fileBytes(QStringLiteral("all.txt")).contains("WS-3"));
+
+    QTemporaryDir empty, one;
+    TInventory imported;
+    imported.HostName = QStringLiteral("IMP-1");
+    QString text;
+    imported.SaveToText(text);
+    ASSERT_TRUE(testutil::writeBytes(one.path() + QStringLiteral("/IMP-1.ini"), text.toUtf8()));
+    const struct {
+        QString folder;
+        const char *said;
+    } imports[] = {{empty.path(), "Error: There are no inventory files in the folder"},
+                   {one.path(), "Info: Import complete:\r\nIMP-1"}};
+    for (const auto &i : imports) {
+        SCOPED_TRACE(i.said);
+        host.Texts = {i.folder};
+        trigger("actImport");
+        EXPECT_EQ(host.Calls.back(), QString::fromUtf8(i.said));
+    }
+    EXPECT_TRUE(tree().contains(QStringLiteral("IMP-1")));
 }
 
 TEST_F(InventoryWindowTest, SortByTime)
