@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace InventoryWindowModel {
 
@@ -371,6 +372,34 @@ void SetHistoryFilter(const THistoryFilterTarget &target, bool on)
         break;
     default:
         break;
+    }
+}
+
+bool StoreTypedValue(TICPValue &value, const QString &typed)
+{
+    const quint8 type = value.Editor ? value.Editor->Type : quint8(icpString);
+    const QString text = typed.trimmed();
+    bool ok = false;
+    switch (type) {
+    case icpString:
+        value.Value = typed;
+        return true;
+    case icpInteger: {
+        const int n = QLocale().toInt(text, &ok);
+        if (ok || text.isEmpty())
+            value.Value = text.isEmpty() ? QString() : QString::number(n);
+        return ok || text.isEmpty();
+    }
+    case icpReal: {
+        double d = QLocale().toDouble(text, &ok);
+        if (!ok)
+            d = QLocale::c().toDouble(text, &ok);
+        if (ok || text.isEmpty())
+            value.Value = text.isEmpty() ? QString() : QString::number(d, 'f', qBound(0, value.Editor->Precision, 15));
+        return ok || text.isEmpty();
+    }
+    default:
+        return false;
     }
 }
 

@@ -115,6 +115,13 @@ bool HistoryFilterSet(const THistoryFilterTarget &target);
 // Sets or clears the flag, or adds or removes the name.
 void SetHistoryFilter(const THistoryFilterTarget &target, bool on);
 
+// A value typed into the window in the form its kind is stored in: free text
+// as it is, whole numbers, and real numbers in the locale's or the stored
+// form (kept with "." and the field's decimals). False, with the value
+// unchanged, for a number that does not read, and for the kinds that are not
+// typed (lists, dates, texts of several lines, files, pictures).
+bool StoreTypedValue(TICPValue &value, const QString &typed);
+
 // The names to choose from when uniting, in list order (every record loaded).
 QStringList UniteNames();
 

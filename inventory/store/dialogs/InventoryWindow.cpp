@@ -29,7 +29,9 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QRegularExpression>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDate>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -915,21 +917,63 @@ void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
     table->setProperty("values", QVariant::fromValue(quintptr(values)));
     if (!values)
         return;
-    const bool editable = InventoryConfigUnit::Options().EditMode;
+    const bool editable = InventoryConfigUnit::Options().EditMode && current_;
     table->setRowCount(values->Count());
     for (int i = 0; i < values->Count(); ++i) {
-        const TICPValue *v = values->Get(i);
+        TICPValue *v = values->Get(i);
+        const quint8 type = v->Editor ? v->Editor->Type : quint8(icpString);
         auto *caption = new QTableWidgetItem(v->Editor ? v->Editor->Caption : QString());
         caption->setFlags(Qt::ItemIsEnabled);
         auto *value = new QTableWidgetItem(v->GetAsLine());
-        // Free text and numbers are edited in place; the other kinds keep
-        // their stored form and are shown only.
-        const bool plain = v->Editor && (v->Editor->Type == icpString || v->Editor->Type == icpInteger ||
-                                         v->Editor->Type == icpReal);
-        value->setFlags(editable && plain ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+        const bool typed = type == icpString || type == icpInteger || type == icpReal;
+        value->setFlags(editable && typed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                           : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         table->setItem(i, 0, caption);
         table->setItem(i, 1, value);
+        if (!editable || !v->Editor)
+            continue;
+        if (type == icpList) {
+            // An entry of the list, or none.
+            auto *box = new QComboBox(table);
+            box->setObjectName(QStringLiteral("cbValue%1").arg(i));
+            box->addItem(QString(), 0);
+            for (const TListRecord *r : v->Editor->List)
+                box->addItem(r->Text, r->ID);
+            box->setCurrentIndex(qMax(0, box->findData(v->Value.toInt())));
+            connect(box, &QComboBox::activated, this, [this, v, box] {
+                v->Value = box->currentData().toInt() ? QString::number(box->currentData().toInt()) : QString();
+                if (current_)
+                    current_->Modified = true;
+                showEditModeState();
+            });
+            table->setCellWidget(i, 1, box);
+        } else if (type == icpDate) {
+            // A date, or none while the box is clear.
+            auto *cell = new QWidget(table);
+            auto *row = new QHBoxLayout(cell);
+            row->setContentsMargins(2, 0, 2, 0);
+            auto *set = new QCheckBox(cell);
+            set->setObjectName(QStringLiteral("cbDateSet%1").arg(i));
+            auto *date = new QDateEdit(cell);
+            date->setObjectName(QStringLiteral("edDate%1").arg(i));
+            date->setCalendarPopup(true);
+            const bool has = !v->Value.isEmpty();
+            set->setChecked(has);
+            date->setEnabled(has);
+            date->setDate(has ? StrToDateYMD(v->Value).date() : Now().date());
+            row->addWidget(set);
+            row->addWidget(date, 1);
+            const auto store = [this, v, set, date] {
+                date->setEnabled(set->isChecked());
+                v->Value = set->isChecked() ? DateToStrYMD(date->date()) : QString();
+                if (current_)
+                    current_->Modified = true;
+                showEditModeState();
+            };
+            connect(set, &QCheckBox::toggled, this, store);
+            connect(date, &QDateEdit::dateChanged, this, store);
+            table->setCellWidget(i, 1, cell);
+        }
     }
     table->resizeColumnToContents(0);
 }
@@ -940,10 +984,14 @@ void TInventoryWindow::valueEdited(QTableWidget *table, int row)
         return;
     auto *values = reinterpret_cast<TICPValues *>(table->property("values").value<quintptr>());
     TICPValue *v = values ? values->Get(row) : nullptr;
-    if (!v || !table->item(row, 1))
+    QTableWidgetItem *item = table->item(row, 1);
+    if (!v || !item)
         return;
-    v->Value = table->item(row, 1)->text();
-    current_->Modified = true;
+    if (StoreTypedValue(*v, item->text()))
+        current_->Modified = true;
+    // The value as it is kept now, also after a number that did not read.
+    TUpdating u(updating_);
+    item->setText(v->GetAsLine());
     showEditModeState();
 }
 

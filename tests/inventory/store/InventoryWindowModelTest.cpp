@@ -331,3 +331,41 @@ TEST_F(WindowModelTest, HistoryFiltersSetAndCleared)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowModelTest, TypedValuesKeptInTheirStoredForm)
+{
+    const struct {
+        quint8 type;
+        const char *typed;
+        bool taken;
+        const char *stored;
+    } cases[] = {
+        {icpString, " free text ", true, " free text "},
+        {icpInteger, "42", true, "42"},
+        {icpInteger, "1,234", true, "1234"},
+        {icpInteger, "4x", false, "old"},
+        {icpInteger, "", true, ""},
+        {icpReal, "1,234.5", true, "1234.50"},
+        {icpReal, "3.14159", true, "3.14"},
+        {icpReal, "-2.5", true, "-2.50"},
+        {icpReal, "abc", false, "old"},
+        {icpList, "Floor 1", false, "old"},
+        {icpDate, "5/6/24", false, "old"},
+        {icpText, "two\nlines", false, "old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TICPEditor editor;
+        editor.Type = c.type;
+        editor.Precision = 2;
+        TICPValue value;
+        value.Editor = &editor;
+        value.Value = QStringLiteral("old");
+        EXPECT_EQ(StoreTypedValue(value, QString::fromUtf8(c.typed)), c.taken);
+        EXPECT_EQ(value.Value, QString::fromUtf8(c.stored));
+    }
+}
+
+} // namespace

@@ -10,7 +10,9 @@
 #include "InventoryWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,6 +351,55 @@ TEST_F(InventoryWindowTest, ExportAndImportEntries)
         EXPECT_EQ(host.Calls.back(), QString::fromUtf8(i.said));
     }
     EXPECT_TRUE(tree().contains(QStringLiteral("IMP-1")));
+}
+
+TEST_F(InventoryWindowTest, ListAndDateValuesEditedInPlace)
+{
+    auto location = std::make_unique<TICPEditor>();
+    location->ID = 20;
+    location->Caption = QStringLiteral("Location");
+    location->Type = icpList;
+    location->List.AddNew(QStringLiteral("Floor 1"));
+    location->List.AddNew(QStringLiteral("Floor 2"));
+    auto bought = std::make_unique<TICPEditor>();
+    bought->ID = 21;
+    bought->Caption = QStringLiteral("Bought");
+    bought->Type = icpDate;
+    InventoryConfigUnit::ComputerParameters().Add(std::move(location));
+    InventoryConfigUnit::ComputerParameters().Add(std::move(bought));
+    window->DoRefresh(false);
+    select("WS-1");
+    QTableWidget *table = window->edComputerValues;
+    ASSERT_EQ(table->rowCount(), 3);
+
+    auto *box = qobject_cast<QComboBox *>(table->cellWidget(1, 1));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QString());
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    TICPValue *place = record("WS-1")->ComputerValues.FindByEditorID(20);
+    EXPECT_EQ(place->GetAsStr(), QStringLiteral("Floor 2"));
+    EXPECT_TRUE(record("WS-1")->Modified);
+
+    ASSERT_NE(table->cellWidget(2, 1), nullptr);
+    auto *set = table->cellWidget(2, 1)->findChild<QCheckBox *>();
+    auto *date = table->cellWidget(2, 1)->findChild<QDateEdit *>();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(date, nullptr);
+    EXPECT_FALSE(set->isChecked());
+    EXPECT_FALSE(date->isEnabled());
+    set->setChecked(true);
+    date->setDate(QDate(2023, 3, 4));
+    TICPValue *when = record("WS-1")->ComputerValues.FindByEditorID(21);
+    EXPECT_EQ(when->Value, QStringLiteral("2023-03-04"));
+    set->setChecked(false);
+    EXPECT_TRUE(when->Value.isEmpty());
+
+    // Out of edit mode the values are only shown.
+    trigger("actEditMode");
+    EXPECT_EQ(table->cellWidget(1, 1), nullptr);
+    EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Floor 2"));
+    EXPECT_FALSE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(InventoryWindowTest, SortByTime)
