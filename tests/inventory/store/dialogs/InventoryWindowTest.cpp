@@ -642,6 +642,16 @@ TEST_F(InventoryWindowTest, Picture)
     window->edJournals->setCurrentItem(window->edJournals->topLevelItem(0)->child(0));
     QTest::qWait(100);
     EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventory-journals.png")));
+    for (const char *name : {"actUnite", "actCollectionControl"}) {
+        OnNextModal([dir, name](QDialog &d) {
+            QTimer::singleShot(200, &d, [&d, dir, name] {
+                EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) +
+                                          QStringLiteral(".png")));
+                d.reject();
+            });
+        });
+        trigger(name);
+    }
 }
 
 } // namespace
