@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DNSUnit.h"
 #include "HelpUnit.h"
+#include "InventoryAction.h"
 #include "InventoryOptionsAction.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
@@ -525,4 +526,5 @@ void TMainActions::installOwnHandlers()
     SetActionHandler(QStringLiteral("actDemo"), [] { AboutUnit::ShowDemo(); });
     SetActionHandler(QStringLiteral("actForum"), [] { AboutUnit::ParticipateInForum(); });
     InventoryOptionsAction::Install(handlers_, window_);
+    InventoryAction::Install(window_, SetActionHandler);
 }

@@ -1,0 +1,153 @@
+#pragma once
+// The inventory window: the computers grouped by department on the left, the
+// shown computer's snapshot, history and user-defined values on the right,
+// with the store's actions, reports and exports in its menus and tool bar.
+#include "InventoryWindowModel.h"
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QListWidget;
+class QPushButton;
+class QComboBox;
+class TICPValues;
+
+// The dialogs the window opens but does not own; unset ones are not offered.
+struct TInventoryDialogs {
+    // The options dialog on a page of "LastInvPage" (0: the last one shown).
+    std::function<bool(QWidget *parent, int page)> Options;
+    // The collection filters.
+    std::function<bool(QWidget *parent)> Filters;
+    // The find criteria.
+    std::function<bool(QWidget *parent)> Find;
+};
+
+class TInventoryWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInventoryWindow(QWidget *parent = nullptr);
+    ~TInventoryWindow() override;
+
+    static void SetDialogs(TInventoryDialogs dialogs);
+    // Finds the map device of one of the addresses and host name given and
+    // has the main window select it; true when found. The main window
+    // installs it; without it a double click does nothing.
+    static void SetMapLink(std::function<bool(const QStringList &addresses)> link);
+    // A double click on the computer: its device selected on the map closes
+    // the window.
+    void ShowOnMap();
+
+    // Rebuilds the list and tree and selects the computer named (or this
+    // computer's record when empty or not found).
+    void Refresh(const QString &selectText = {});
+    void Resort();
+    void DoRefresh(bool saveFirst);
+    void ShowCurrentInventory();
+    void ApplyOptions();
+
+    QAction *Action(const QString &name) const { return actions_.value(name); }
+    // The record shown; nullptr on a department.
+    TInventoryData *Current() const { return current_; }
+    // Selects the computer's node; false when the tree has none.
+    bool SelectHost(const QString &hostName);
+    QString SelectedText() const;
+    const std::vector<InventoryWindowModel::TTreeNode> &Nodes() const { return nodes_; }
+    // -1 when none: the selected department, or the selected computer's.
+    int SelectedDepartment() const;
+    void MoveSelectedTo(int department);
+    // A computer dragged onto the item: onto a department or one of its
+    // computers moves it there, anywhere else out of every department.
+    void DropOn(QTreeWidgetItem *target);
+
+    QTreeWidget *edList;
+    QTabWidget *pcPages;
+    QLineEdit *edHostName, *edUserName, *edWindows, *edServicePack;
+    QLabel *lbProcessor, *lbTime, *lbDisplay, *lbDiskTotal, *lbDiskFree;
+    QLineEdit *edIPAddresses, *edMACAddresses;
+    QTreeWidget *edDrives;
+    QTreeWidget *edHardware;
+    QListWidget *edSoftware;
+    QLineEdit *edSWName, *edSWVersion, *edSWDeveloper, *edSWHomePage;
+    QLabel *lbHomePage;
+    QPushButton *btGo;
+    QTreeWidget *edHistory;
+    QTabWidget *pcAdditional;
+    QTableWidget *edComputerValues;
+    QListWidget *edUsers;
+    QTableWidget *edUserValues;
+    QTreeWidget *edJournals;
+    QTableWidget *edRecordValues;
+    QComboBox *cbDepartment;
+    QSplitter *spMain;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QAction *addAction(const char *name, const char *caption, const QString &shortcut,
+                       std::function<void()> handler);
+    void buildMenus();
+    void buildReportMenu(QMenu *menu, bool wholeStore);
+    void buildPages();
+    void rebuildDepartmentChoices();
+    void fillValues(QTableWidget *table, TICPValues *values);
+    void valueEdited(QTableWidget *table, int row);
+    void showEditModeState();
+    void updateHistory();
+    void updateSoftwareDetail();
+    void updateUserDetail();
+    void updateRecordDetail();
+    void searchAgain(bool fromFindDialog);
+    void openOptions(int page);
+    void addComputer();
+    void deleteComputer();
+    void importFolder();
+    void unite();
+    void undo();
+    void clearHistory();
+    void addUser();
+    void deleteUser();
+    void addRecord();
+    void deleteRecord();
+    void addSoftware();
+    void addHardware(int classIndex);
+    void deleteEntry();
+    void generalEdited();
+    void softwareEdited();
+    void storeExpansion(QTreeWidgetItem *item, bool expanded);
+    void storeWindowState();
+    InventoryWindowModel::THistoryFilterTarget historyFilterTarget() const;
+    void updateHistoryFilterActions();
+    void setHistoryFilter(bool on);
+    void departmentRenamed(QTreeWidgetItem *item);
+
+    QHash<QString, QAction *> actions_;
+    std::vector<InventoryWindowModel::TTreeNode> nodes_;
+    std::vector<QTreeWidgetItem *> items_;
+    TInventoryData *current_ = nullptr;
+    int updating_ = 0;
+    QMenu *menuAddHardware_ = nullptr;
+    QMenu *menuMoveTo_ = nullptr;
+    QMenu *menuDepartmentReport_ = nullptr;
+};
+
+namespace InventoryWindowUnit {
+// The window, modal, on the computer named by selectText (an address or a
+// host name; this computer when empty). Modified records are saved without
+// asking and "Inventory.ini" is written when it closes.
+void ShowInventoryData(QWidget *parent, const QString &selectText = {});
+} // namespace InventoryWindowUnit

@@ -1,0 +1,79 @@
+#include "InventoryAction.h"
+
+#include "CollectionControl.h"
+#include "DNSUnit.h"
+#include "DeviceUnit.h"
+#include "GroupUnit.h"
+#include "InventoryWindow.h"
+#include "MainWindowHooks.h"
+#include "MapsUnit.h"
+#include "SearchUnit.h"
+
+#include <QWidget>
+
+namespace {
+
+// The device types the open map's devices use that can stand for a computer:
+// a type whose state is taken from bound devices cannot.
+std::vector<TGroup *> mapTypes()
+{
+    std::vector<TGroup *> types;
+    const TMap *map = MapsUnit::CurrentMap();
+    if (!map)
+        return types;
+    for (TDevice *d : map->Devices) {
+        TGroup *g = d->Group;
+        if (g && g->PollMode != 1 && std::find(types.begin(), types.end(), g) == types.end())
+            types.push_back(g);
+    }
+    return types;
+}
+
+CollectionControl::TMapSource mapSource()
+{
+    CollectionControl::TMapSource s;
+    s.Types = [] {
+        std::vector<CollectionControl::TDeviceType> out;
+        for (const TGroup *g : mapTypes())
+            out.push_back({g->Name, g->UseInInventoryControl});
+        return out;
+    };
+    s.SetTypeUsed = [](int index, bool used) {
+        const std::vector<TGroup *> types = mapTypes();
+        if (index >= 0 && index < int(types.size()))
+            types[size_t(index)]->UseInInventoryControl = used;
+    };
+    s.Devices = [] {
+        std::vector<InventoryMergeUnit::TMapComputer> out;
+        const TMap *map = MapsUnit::CurrentMap();
+        if (!map)
+            return out;
+        for (TDevice *d : map->Devices) {
+            const TGroup *g = d->Group;
+            if (g && g->PollMode != 1 && g->UseInInventoryControl && !d->Address.isEmpty())
+                out.push_back({d->GetFullCaption(), d->Address});
+        }
+        return out;
+    };
+    s.SameHost = [](const QString &a, const QString &b) { return DNSUnit::Compare(a, b); };
+    return s;
+}
+
+} // namespace
+
+namespace InventoryAction {
+
+void Install(QWidget *window, const std::function<void(const QString &, ActionsUnit::THandler)> &set)
+{
+    CollectionControl::SetMapSource(mapSource());
+    TInventoryWindow::SetMapLink([](const QStringList &addresses) {
+        TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
+        if (!device || !MapHooks::MainWindow())
+            return false;
+        MapHooks::MainWindow()->SuperSelectDevice(device);
+        return true;
+    });
+    set(QStringLiteral("actInventory"), [window] { InventoryWindowUnit::ShowInventoryData(window); });
+}
+
+} // namespace InventoryAction
