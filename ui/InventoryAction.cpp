@@ -4,6 +4,11 @@
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
+#include "DevicePopup.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryFilterDialog.h"
+#include "InventoryFindDialog.h"
+#include "InventoryOptionsDialog.h"
 #include "InventoryWindow.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -73,7 +78,20 @@ void Install(QWidget *window, const std::function<void(const QString &, ActionsU
         MapHooks::MainWindow()->SuperSelectDevice(device);
         return true;
     });
+    TInventoryDialogs dialogs;
+    dialogs.Options = [](QWidget *parent, int page) {
+        if (page > 0)
+            InventoryConfigUnit::Options().LastInvPage = page;
+        return InventoryOptionsDialog::ChangeData(parent);
+    };
+    dialogs.Filters = [](QWidget *parent) { return InventoryFilterDialog::ChangeData(parent); };
+    dialogs.Find = [](QWidget *parent) { return InventoryFindDialog::Process(parent); };
+    TInventoryWindow::SetDialogs(std::move(dialogs));
     set(QStringLiteral("actInventory"), [window] { InventoryWindowUnit::ShowInventoryData(window); });
+    // The device menu's Inventory opens the window on that computer.
+    TDevicePopup::ShowInventoryHook() = [window](TDevice *device) {
+        InventoryWindowUnit::ShowInventoryData(window, device->Address);
+    };
 }
 
 } // namespace InventoryAction

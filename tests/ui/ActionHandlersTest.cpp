@@ -148,6 +148,7 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         {"actNotificationOptions", "NotificationCfgForm", 0, tabPage, {}},
         {"actSharewick", "SharewickForm", -1, {}, {}},
         {"actSharewickOptions", "SharewickOptionsDialog", -1, {}, {}},
+        {"actInventoryOptions", "InventoryConfigForm", -1, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
