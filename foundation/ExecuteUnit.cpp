@@ -263,6 +263,11 @@ void TExecuteThread::Create(const QString &command, const QStringList &args)
     post(ExpandEnvVars(command), args, !args.isEmpty());
 }
 
+void TExecuteThread::CreateAsGiven(const QString &command, const QStringList &args)
+{
+    post(command, args, !args.isEmpty());
+}
+
 void TExecuteThread::post(const QString &command, const QStringList &args, bool withParams)
 {
     QCoreApplication *app = QCoreApplication::instance();

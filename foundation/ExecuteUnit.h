@@ -62,6 +62,9 @@ public:
     // Arguments as given: they are neither expanded nor split again, so
     // values from devices reach the program exactly as they are.
     static void Create(const QString &command, const QStringList &args);
+    // The program text as given too: for a program text that already holds
+    // values from devices, which must reach it unchanged.
+    static void CreateAsGiven(const QString &command, const QStringList &args);
 
     QString Command;
     QStringList Params;

@@ -181,10 +181,17 @@ QStringList CommandArguments(const QString &commandTemplate, const QString &ip, 
 
 bool RunRowCommand(const TScanRow &row)
 {
-    const QStringList parts = CommandArguments(row.CommandTemplate, row.IP, row.Address, row.Port);
-    if (parts.isEmpty() || parts.first().isEmpty())
+    // Environment variables belong to the template, never to the device's
+    // values: the program text is expanded before they are filled in.
+    QStringList parts = SplitCommandArgs(row.CommandTemplate);
+    if (parts.isEmpty())
         return false;
-    TExecuteThread::Create(parts.first(), parts.mid(1));
+    parts.first() = ExpandEnvVars(parts.first());
+    for (QString &part : parts)
+        part = Fill(part, row.IP, row.Address, row.Port);
+    if (parts.first().isEmpty())
+        return false;
+    TExecuteThread::CreateAsGiven(parts.first(), parts.mid(1));
     return true;
 }
 

@@ -397,7 +397,11 @@ TEST(PortScanCommand, RowsRunTheirCommandAsArgumentLists)
         {tool + " %Address", "a b; touch x", 21, {"a b; touch x"}},
         // A quoted part stays one argument; values are not searched again.
         {tool + " \"%IP %Address\" %Port", "%Port", 7, {"10.0.0.9 %Port", "7"}},
+        // The template's variables are expanded, a device's never.
+        {"%QV_SCAN_TOOL% %Address", "%HOME%", 22, {"%HOME%"}},
+        {"http://%Address/", "%HOME%", 80, {"http://%HOME%/"}},
     };
+    qputenv("QV_SCAN_TOOL", tool.toLocal8Bit());
     int expected = 0;
     for (const Case &c : cases) {
         TScanRow row;
