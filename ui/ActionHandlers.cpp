@@ -8,6 +8,7 @@
 #include "LockUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
+#include "MapEditing.h"
 #include "MapInfoUnit.h"
 #include "MapView.h"
 #include "MapsServer.h"
@@ -19,6 +20,7 @@
 #include "PrintUnit.h"
 #include "SharewickDialogs.h"
 #include "ProbeDialogs.h"
+#include "TraceRoutePanel.h"
 #include "UiHost.h"
 #include "WindowPickerUnit.h"
 
@@ -112,7 +114,11 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
     };
     for (const auto &[name, page] : pages)
         h.Set(QLatin1String(name), [f, c, page = page] { runOptions(*f, *c, page); });
-    OptionsDialog::SetAppliedHook([c] { c->ApplySettings(); });
+    OptionsDialog::SetAppliedHook([f, c] {
+        c->ApplySettings();
+        if (f->Editing)
+            f->Editing->TraceRoute()->UpdateTraceRouteTimer();
+    });
     OptionsDialog::SetEditModeHook([c] {
         const TMap *map = MapsUnit::CurrentMap();
         if (map && !map->EditMode)

@@ -25,6 +25,14 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     : QWidget(form->centralWidget()), form_(form), core_(core)
 {
     setObjectName(QStringLiteral("PanelTraceRoute"));
+    // A trace still under way when the period ends is let finish: the next
+    // tick traces again.
+    connect(&repeatTimer_, &QTimer::timeout, this, [this] {
+        if (isHidden() || Running())
+            return;
+        ClearTraceRoute();
+        startTrace();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(0);
@@ -110,11 +118,27 @@ void TTraceRoutePanel::Start(const TDevice &device, int addressIndex)
     ClearTraceRoute();
     show();
     const TAddress *extra = addressIndex >= 0 ? device.Addresses.Get(addressIndex) : nullptr;
-    const QString address = extra ? extra->Address : device.Address;
-    auto *trace = new TTraceRoute(address, Config::Values().ResolveTraceRouteHostNames);
+    address_ = extra ? extra->Address : device.Address;
+    startTrace();
+    UpdateTraceRouteTimer();
+}
+
+void TTraceRoutePanel::startTrace()
+{
+    auto *trace = new TTraceRoute(address_, Config::Values().ResolveTraceRouteHostNames);
     trace_ = trace;
+    ++traces_;
     connect(trace, &TTraceRoute::OnStatus, this, &TTraceRoutePanel::OnTraceRouteStatus);
     trace->start();
+}
+
+void TTraceRoutePanel::UpdateTraceRouteTimer()
+{
+    const TConfigValues &v = Config::Values();
+    if (!isHidden() && v.UpdateTraceRoute && v.TraceRouteUpdatePeriod > 0 && !address_.isEmpty())
+        repeatTimer_.start(v.TraceRouteUpdatePeriod * 1000);
+    else
+        repeatTimer_.stop();
 }
 
 void TTraceRoutePanel::ClearTraceRoute()
@@ -134,6 +158,7 @@ void TTraceRoutePanel::ClearTraceRoute()
 void TTraceRoutePanel::HideTraceRoute()
 {
     hide();
+    repeatTimer_.stop();
     ClearTraceRoute();
 }
 

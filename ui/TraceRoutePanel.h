@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QListWidget;
@@ -33,6 +34,12 @@ public:
     void ClearTraceRoute();
     // The panel goes and the trace with it.
     void HideTraceRoute();
+    // Repeats the trace every "TraceRouteUpdatePeriod" seconds while the
+    // panel is shown and "UpdateTraceRoute" is on; stops otherwise.
+    void UpdateTraceRouteTimer();
+    bool RepeatTimerActive() const { return repeatTimer_.isActive(); }
+    // Traces started since the panel was made, repeats included.
+    int TracesStarted() const { return traces_; }
     // The devices of the hops looked up again (after map edits).
     void UpdateTraceRouteDevices();
     // One line of the running trace.
@@ -48,12 +55,17 @@ public:
 private:
     void updateDevice(TTraceRouteData &data);
     void menuPopup();
+    void startTrace();
 
     TQuorvelMainForm *form_;
     TQuorvelMainCore *core_;
     QPointer<TTraceRoute> trace_;
     QList<TTraceRouteData> data_;
     QList<TMapDeviceRef> hops_;
+    // The address of the last trace, traced again by the repeat timer.
+    QString address_;
+    QTimer repeatTimer_;
+    int traces_ = 0;
     QAction *copyIP_ = nullptr;
     QAction *copyHost_ = nullptr;
     QAction *copyLine_ = nullptr;

@@ -144,8 +144,22 @@ TEST_F(TraceRoutePanelTest, TheRouteIsDrawnBetweenTheHopsDevicesAndHidingThePane
     EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.FindByID(1)->Selected);
     EXPECT_FALSE(far->Selected);
 
+    // With repeating on, a finished trace is traced again each period; off,
+    // nothing repeats.
+    Config::Values().TraceRouteUpdatePeriod = 1;
+    Panel()->UpdateTraceRouteTimer();
+    EXPECT_FALSE(Panel()->RepeatTimerActive());
+    Config::Values().UpdateTraceRoute = true;
+    Panel()->UpdateTraceRouteTimer();
+    EXPECT_TRUE(Panel()->RepeatTimerActive());
+    ASSERT_TRUE(PumpUntil([this] { return !Panel()->Running(); }, 30000));
+    const int traces = Panel()->TracesStarted();
+    ASSERT_TRUE(PumpUntil([&] { return Panel()->TracesStarted() == traces + 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return hasHop("198.51.100.2"); }, 30000));
+
     QTest::mouseClick(Panel()->btClose, Qt::LeftButton);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(Panel()->RepeatTimerActive());
     EXPECT_TRUE(Panel()->isHidden());
     EXPECT_FALSE(Panel()->Running());
     EXPECT_TRUE(Panel()->Data().isEmpty());
