@@ -10,6 +10,7 @@
 #include "NotificationLogUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
+#include "MainWindowTestUtil.h"
 #include "MapView.h"
 #include "MapsUnit.h"
 #include "ScriptedDispatcher.h"
@@ -315,7 +316,7 @@ const QByteArray kMap = Device(0, "127.0.0.1") + Device(1, "127.0.0.2") +
                         "[Label0]\r\n Text=Rack\r\n Left=10\r\n Top=200\r\n"
                         "[Line0]\r\n Nodes=[59;59][179;59]\r\n";
 
-class MainActionsTest : public TCoreTest
+class MainActionsTest : public TMainWindowTest
 {
 protected:
     void SetUp() override
@@ -336,14 +337,7 @@ protected:
     void TearDown() override
     {
         ActionsUnit::InputHooks() = ActionsUnit::TInputHooks();
-        if (core_ && !IsClosing()) {
-            host_.Choices.assign(8, IUiHost::TAnswer::No);
-            dispatcher_.AnswerAll(core_->Cycle());
-            core_->actExitExecute();
-            PumpUntil([] { return IsClosing(); });
-        }
-        core_.reset();
-        form_.reset();
+        CloseWindow();
         // What the tests installed goes with them.
         ActionsUnit::ClearActionHandlers();
         ClipboardUnit::ClearClipboard();
@@ -353,12 +347,7 @@ protected:
     }
     void Start()
     {
-        form_ = std::make_unique<TQuorvelMainForm>();
-        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
-        core_->SetRunFolder(box_.runFolder());
-        core_->SetDispatcher(&dispatcher_);
-        ASSERT_TRUE(core_->FormCreate());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         form_->resize(900, 600);
         form_->show();
         form_->activateWindow();
@@ -385,10 +374,6 @@ protected:
         form_->UpdateActionsState();
     }
 
-    TScriptedUiHost host_;
-    TScriptedDispatcher dispatcher_;
-    std::unique_ptr<TQuorvelMainForm> form_;
-    std::unique_ptr<TQuorvelMainCore> core_;
 };
 
 TEST_F(MainActionsTest, WindowShowsTheCommandTable)

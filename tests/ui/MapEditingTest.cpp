@@ -12,6 +12,7 @@
 #include "LaunchRecorder.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
+#include "MainWindowTestUtil.h"
 #include "MapEditing.h"
 #include "MapView.h"
 #include "MapsUnit.h"
@@ -71,18 +72,13 @@ const QByteArray kOffice = device(0, 1, "Srv", 1, "127.0.0.1", 40, 40) + device(
                            "Height=30\r\n";
 const QByteArray kLab = device(0, 1, "Lab", 1, "127.0.0.3", 60, 60);
 
-class MapEditingTest : public TCoreTest
+class MapEditingTest : public TMainWindowTest
 {
 protected:
     void SetUp() override
     {
         TCoreTest::SetUp();
-        const QString images = QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images");
-        QDirIterator it(images, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            box_.write(QStringLiteral("Images/") + QDir(images).relativeFilePath(file), testutil::readBytes(file));
-        }
+        CopyPictures();
         box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\Office.map\r\n EditMode=1\r\n");
         box_.write(QStringLiteral("Maps/Office.map"), kOffice);
         box_.write(QStringLiteral("Maps/Lab.map"), kLab);
@@ -109,14 +105,7 @@ protected:
     {
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
-        if (core_ && !IsClosing()) {
-            host_.Choices.assign(8, IUiHost::TAnswer::No);
-            dispatcher_.AnswerAll(core_->Cycle());
-            core_->actExitExecute();
-            PumpUntil([] { return IsClosing(); });
-        }
-        core_.reset();
-        form_.reset();
+        CloseWindow();
         TDevice::ConfigureHook = savedDeviceHook_;
         TGrLabel::ConfigureHook = savedLabelHook_;
         TPolyLine::ConfigureHook = savedLineHook_;
@@ -126,12 +115,7 @@ protected:
     }
     void Start()
     {
-        form_ = std::make_unique<TQuorvelMainForm>();
-        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
-        core_->SetRunFolder(box_.runFolder());
-        core_->SetDispatcher(&dispatcher_);
-        ASSERT_TRUE(core_->FormCreate());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         form_->resize(800, 600);
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -224,11 +208,7 @@ protected:
         Pump();
     }
 
-    TScriptedUiHost host_;
-    TScriptedDispatcher dispatcher_;
     TRuleStub rules_;
-    std::unique_ptr<TQuorvelMainForm> form_;
-    std::unique_ptr<TQuorvelMainCore> core_;
     QStringList dialogs_;
     bool accept_ = true;
 

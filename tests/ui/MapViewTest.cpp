@@ -5,6 +5,7 @@
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
 #include "MainFormUnit.h"
+#include "MainWindowTestUtil.h"
 #include "MapView.h"
 #include "MapsUnit.h"
 #include "RuleStub.h"
@@ -44,19 +45,13 @@ QByteArray device(int index, const char *name, const char *address, int left, in
 const QByteArray kOffice = device(0, "One", "127.0.0.1", 40, 40) + device(1, "Two", "127.0.0.2", 1500, 1200);
 const QByteArray kLab = device(0, "Lab", "127.0.0.3", 60, 60);
 
-class MapViewTest : public TCoreTest
+class MapViewTest : public TMainWindowTest
 {
 protected:
     void SetUp() override
     {
         TCoreTest::SetUp();
-        // The standard device pictures, as the program folder has them.
-        const QString images = QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images");
-        QDirIterator it(images, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            box_.write(QStringLiteral("Images/") + QDir(images).relativeFilePath(file), testutil::readBytes(file));
-        }
+        CopyPictures();
         box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\Office.map\r\n EditMode=0\r\n");
         box_.write(QStringLiteral("Maps/Office.map"), kOffice);
         box_.write(QStringLiteral("Maps/R&D.map"), kLab);
@@ -64,26 +59,13 @@ protected:
     }
     void TearDown() override
     {
-        if (core_ && !IsClosing()) {
-            host_.Choices.assign(8, IUiHost::TAnswer::No);
-            // Nothing left outstanding for the close to wait on.
-            dispatcher_.AnswerAll(core_->Cycle());
-            core_->actExitExecute();
-            PumpUntil([] { return IsClosing(); });
-        }
-        core_.reset();
-        form_.reset();
+        CloseWindow();
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
     void Start()
     {
-        form_ = std::make_unique<TQuorvelMainForm>();
-        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
-        core_->SetRunFolder(box_.runFolder());
-        core_->SetDispatcher(&dispatcher_);
-        ASSERT_TRUE(core_->FormCreate());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         form_->resize(640, 480);
         Pump();
     }
@@ -140,11 +122,7 @@ protected:
         return n;
     }
 
-    TScriptedUiHost host_;
-    TScriptedDispatcher dispatcher_;
     TRuleStub rules_;
-    std::unique_ptr<TQuorvelMainForm> form_;
-    std::unique_ptr<TQuorvelMainCore> core_;
 };
 
 TEST_F(MapViewTest, ADeviceTurnsFromItsAlivePictureToItsDownPictureAndOnlyItIsRepainted)

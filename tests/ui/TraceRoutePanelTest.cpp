@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
+#include "MainWindowTestUtil.h"
 #include "MapEditing.h"
 #include "MapView.h"
 #include "MapsUnit.h"
@@ -32,7 +33,7 @@ const QByteArray kRouted = "[Device0]\r\n Name=Router\r\n Group=1\r\n ID=1\r\n A
                            "[Device1]\r\n Name=Far\r\n Group=1\r\n ID=2\r\n Address=198.51.100.2\r\n Left=300\r\n "
                            "Top=40\r\n";
 
-class TraceRoutePanelTest : public TCoreTest
+class TraceRoutePanelTest : public TMainWindowTest
 {
 protected:
     void SetUp() override
@@ -47,25 +48,13 @@ protected:
     }
     void TearDown() override
     {
-        if (core_ && !IsClosing()) {
-            host_.Choices.assign(8, IUiHost::TAnswer::No);
-            dispatcher_.AnswerAll(core_->Cycle());
-            core_->actExitExecute();
-            PumpUntil([] { return IsClosing(); });
-        }
-        core_.reset();
-        form_.reset();
+        CloseWindow();
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
     void Start()
     {
-        form_ = std::make_unique<TQuorvelMainForm>();
-        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
-        core_->SetRunFolder(box_.runFolder());
-        core_->SetDispatcher(&dispatcher_);
-        ASSERT_TRUE(core_->FormCreate());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         // Hop names would be asked of a name server.
         Config::Values().ResolveTraceRouteHostNames = false;
         form_->resize(800, 600);
@@ -85,10 +74,6 @@ protected:
     TTraceRoutePanel *Panel() const { return form_->Editing->TraceRoute(); }
 
     icmptest::Chain net_;
-    TScriptedUiHost host_;
-    TScriptedDispatcher dispatcher_;
-    std::unique_ptr<TQuorvelMainForm> form_;
-    std::unique_ptr<TQuorvelMainCore> core_;
 };
 
 TEST_F(TraceRoutePanelTest, TheRouteIsDrawnBetweenTheHopsDevicesAndHidingThePanelStopsIt)

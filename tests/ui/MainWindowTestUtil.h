@@ -1,0 +1,64 @@
+#pragma once
+// Tests of the whole main window in this process: a window and its core on
+// the test's program folder, boxes answered from a script, probes answered
+// by a scripted dispatcher, and a close at the end that asks nothing.
+#include "MainCore.h"
+#include "MainFormUnit.h"
+#include "ScriptedDispatcher.h"
+#include "ScriptedUiHost.h"
+#include "TestUtil.h"
+#include "UiTestUtil.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace uitest {
+
+class TMainWindowTest : public TCoreTest
+{
+protected:
+    // The standard device pictures, as the program folder has them.
+    void CopyPictures()
+    {
+        const QString images = QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images");
+        QDirIterator it(images, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            box_.write(QStringLiteral("Images/") + QDir(images).relativeFilePath(file), testutil::readBytes(file));
+        }
+    }
+    // The window and its core, started on the program folder.
+    void OpenWindow()
+    {
+        form_ = std::make_unique<TQuorvelMainForm>();
+        core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
+        form_->SetCore(core_.get());
+        core_->SetRunFolder(box_.runFolder());
+        core_->SetDispatcher(&dispatcher_);
+        ASSERT_TRUE(core_->FormCreate());
+    }
+    // Closes a window still open, saying No to every question and answering
+    // the probes still out so that the close waits for nothing.
+    void CloseWindow()
+    {
+        if (core_ && !IsClosing()) {
+            host_.Choices.assign(8, IUiHost::TAnswer::No);
+            dispatcher_.AnswerAll(core_->Cycle());
+            core_->actExitExecute();
+            PumpUntil([] { return IsClosing(); });
+        }
+        core_.reset();
+        form_.reset();
+    }
+
+    TScriptedUiHost host_;
+    TScriptedDispatcher dispatcher_;
+    std::unique_ptr<TQuorvelMainForm> form_;
+    std::unique_ptr<TQuorvelMainCore> core_;
+};
+
+} // namespace uitest
