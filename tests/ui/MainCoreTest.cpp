@@ -364,7 +364,8 @@ TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)
         Sandbox box;
         QProcess p;
         Start(p, box, QStringList{QStringLiteral("--headless"), QStringLiteral("--home"), box.home()} + c.extra);
-        ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
+        // A loaded machine may take its time to start the program.
+        ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }, 60000));
         if (c.signal) {
             ::kill(pid_t(p.processId()), c.signal);
         } else {
@@ -375,10 +376,12 @@ TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)
             EXPECT_EQ(answer, 0);
             if (c.asService) {
                 // Refused with a log line; the service runs on until stopped.
-                ASSERT_TRUE(PumpUntil([&p] {
-                    return p.readAllStandardError().contains("run as service") ||
-                           p.state() == QProcess::NotRunning;
-                }));
+                // The line may arrive in pieces: what was read is kept.
+                QByteArray log;
+                ASSERT_TRUE(PumpUntil([&p, &log] {
+                    log += p.readAllStandardError();
+                    return log.contains("run as service") || p.state() == QProcess::NotRunning;
+                }, 60000));
                 EXPECT_EQ(p.state(), QProcess::Running);
                 EXPECT_EQ(box.sockets().size(), 1);
                 ::kill(pid_t(p.processId()), SIGTERM);
