@@ -10,6 +10,8 @@
 #include "ErrorsUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "ExecuteUnit.h"
+#include "CollectSourcesUnit.h"
+#include "CupsPrintersUnit.h"
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
@@ -88,6 +90,8 @@ bool TQuorvelMainCore::FormCreate()
     }
     view_->InitErrorIndicator();
     MapHooks::SetMainWindow(this);
+    // The inventory of this computer lists the print server's printers.
+    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
     // Probe results may be on their way from the moment the window shows.
     PingUnit::SetSink(&cycle_);
     MapsHistoryUnit::Init();
