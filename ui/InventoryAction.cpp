@@ -78,6 +78,11 @@ void Install(QWidget *window, const std::function<void(const QString &, ActionsU
         MapHooks::MainWindow()->SuperSelectDevice(device);
         return true;
     });
+    // The hint of that device while the mouse is over a computer.
+    TInventoryWindow::SetMapHint([](const QStringList &addresses) {
+        const TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
+        return device ? device->GetHint() : QString();
+    });
     TInventoryDialogs dialogs;
     dialogs.Options = [](QWidget *parent, int page) {
         if (page > 0)
