@@ -922,7 +922,7 @@ void TInventoryWindow::ShowCurrentInventory()
     updateSoftwareDetail();
     updateHistory();
 
-    fillValues(edComputerValues, current_ ? &current_->ComputerValues : nullptr);
+    Visualize(edComputerValues, current_ ? &current_->ComputerValues : nullptr);
     edUsers->clear();
     if (current_) {
         for (TICPValues *user : current_->Users) {
@@ -1015,7 +1015,7 @@ void TInventoryWindow::updateSoftwareDetail()
     btGo->setEnabled(s && isUrl(s->HomePage.trimmed()));
 }
 
-void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
+void TInventoryWindow::Visualize(QTableWidget *table, TICPValues *values)
 {
     TUpdating u(updating_);
     table->setRowCount(0);
@@ -1024,15 +1024,7 @@ void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
         return;
     const bool editable = InventoryConfigUnit::Options().EditMode && current_;
     table->setRowCount(values->Count());
-    // An edit of a control: kept when it changed the text, marking the record.
-    const auto changed = [this](TICPValue *v, const QString &text) {
-        if (updating_ > 0 || v->Value == text)
-            return;
-        v->Value = text;
-        if (current_)
-            current_->Modified = true;
-        showEditModeState();
-    };
+    const auto changed = [this](TICPValue *v, const QString &text) { OnChange(v, text); };
     for (int i = 0; i < values->Count(); ++i) {
         TICPValue *v = values->Get(i);
         const quint8 type = v->Editor ? v->Editor->Type : quint8(icpString);
@@ -1102,11 +1094,7 @@ void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
             edit->setText(QStringLiteral("..."));
             edit->setFixedSize(22, 22);
             edit->setToolTip(v->Editor->Caption);
-            connect(edit, &QToolButton::clicked, this, [this, v] {
-                // The definition is the program's own, shared by every computer.
-                if (v->Editor && InventoryOptionsDialog::ConfigureEditor(*v->Editor, this))
-                    ShowCurrentInventory();
-            });
+            connect(edit, &QToolButton::clicked, this, [this, v] { OnSpeedButtonClick(v); });
             row->addWidget(box, 1);
             row->addWidget(edit);
             table->setCellWidget(i, 1, cell);
@@ -1197,7 +1185,7 @@ void TInventoryWindow::valueEdited(QTableWidget *table, int row)
 void TInventoryWindow::updateUserDetail()
 {
     const int row = edUsers->currentRow();
-    fillValues(edUserValues, current_ ? current_->Users.Get(row) : nullptr);
+    Visualize(edUserValues, current_ ? current_->Users.Get(row) : nullptr);
 }
 
 void TInventoryWindow::updateRecordDetail()
@@ -1206,7 +1194,7 @@ void TInventoryWindow::updateRecordDetail()
     TICPValues *record = i && i->data(0, RoleKind).toInt() == kRecord
                              ? reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>())
                              : nullptr;
-    fillValues(edRecordValues, current_ ? record : nullptr);
+    Visualize(edRecordValues, current_ ? record : nullptr);
 }
 
 void TInventoryWindow::showEditModeState()
@@ -1556,6 +1544,30 @@ void TInventoryWindow::DropOn(QTreeWidgetItem *target)
     MoveSelectedTo(node >= 0 && node < int(nodes_.size()) ? nodes_[size_t(node)].Department : -1);
 }
 
+void TInventoryWindow::OnChange(TICPValue *value, const QString &text)
+{
+    // An edit of a control: kept when it changed the text, marking the record.
+    if (updating_ > 0 || value->Value == text)
+        return;
+    value->Value = text;
+    if (current_)
+        current_->Modified = true;
+    showEditModeState();
+}
+
+void TInventoryWindow::OnSpeedButtonClick(TICPValue *value)
+{
+    // The definition is the program's own, shared by every computer.
+    if (value->Editor && InventoryOptionsDialog::ConfigureEditor(*value->Editor, this))
+        ShowCurrentInventory();
+}
+
+void TInventoryWindow::OnLabelClick(const QString &target)
+{
+    // A value is the user's own text: opened as written, never expanded.
+    OpenURL(IsEMail(target) ? QStringLiteral("MailTo:") + target : target, true);
+}
+
 bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The tree never moves its items itself: a drop is a department move.
@@ -1574,8 +1586,7 @@ bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         const QString target = watched->property("linkTarget").toString();
         if (!target.isEmpty()) {
-            // A value is the user's own text: opened as written, never expanded.
-            OpenURL(IsEMail(target) ? QStringLiteral("MailTo:") + target : target, true);
+            OnLabelClick(target);
             return true;
         }
     }

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 class QListWidget;
 class QPushButton;
 class QComboBox;
+class TICPValue;
 class TICPValues;
 
 // The dialogs the window opens but does not own; unset ones are not offered.
@@ -112,7 +113,15 @@ private:
     void buildReportMenu(QMenu *menu, bool wholeStore);
     void buildPages();
     void rebuildDepartmentChoices();
-    void fillValues(QTableWidget *table, TICPValues *values);
+    // Shows the values in the table: edit controls in edit mode, else text,
+    // pictures and links.
+    void Visualize(QTableWidget *table, TICPValues *values);
+    // A value's control changed its text.
+    void OnChange(TICPValue *value, const QString &text);
+    // The list button beside a List value: its definition dialog.
+    void OnSpeedButtonClick(TICPValue *value);
+    // A click on a value shown as a link.
+    void OnLabelClick(const QString &target);
     void valueEdited(QTableWidget *table, int row);
     void showEditModeState();
     void updateHistory();
