@@ -12,6 +12,7 @@
 #include "ErrorsUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "ExecuteUnit.h"
+#include "CollectSourcesUnit.h"
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
