@@ -1,5 +1,6 @@
 #include "CollectSourcesUnit.h"
 
+#include "HookRegistry.h"
 #include "MachineResources.h"
 
 #include <QGuiApplication>
@@ -71,6 +72,7 @@ ICollectSources &LiveSources()
 
 void SetPrinterLister(TPrinterLister lister)
 {
+    HookRegistry::Note("CollectSourcesUnit.h:SetPrinterLister", bool(lister));
     g_printerLister = lister;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ColorUnit.h"
 #include "ExecuteUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -81,6 +82,7 @@ void ResetIDs()
 
 void SetUsedIDsSource(std::function<std::vector<int>()> source)
 {
+    HookRegistry::Note("ICPValuesUnit.h:SetUsedIDsSource", bool(source));
     g_ids.Get().Used = std::move(source);
 }
 
