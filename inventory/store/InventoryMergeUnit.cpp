@@ -217,12 +217,18 @@ TInventoryData *ProcessInventory(std::unique_ptr<TInventory> inventory)
     TInventoryData *record = datas.FindByHostName(inventory->HostName);
     const bool isNew = !record;
     if (record) {
+        // The computer keeps the name it is stored under when it reports
+        // itself in another letter case.
+        inventory->HostName = record->HostName();
         record->Compare(*inventory);
         record->AssignInventory(std::move(inventory));
     } else {
         record = datas.AddNew(std::move(inventory));
         if (!record)
             return nullptr;
+        // A value for every field, empty until set, as a record read from
+        // its file has: reports and exports then write empty fields empty.
+        record->SynchronizeICP();
     }
     record->CollectionTime = Now();
     record->AssignAdditionalInfoFromInventory();
@@ -330,7 +336,7 @@ QStringList UncollectedComputers(const std::vector<TMapComputer> &devices, const
             continue;
         bool known = false;
         for (const TInventoryData *d : datas) {
-            if (d->HostName() == device.Address) {
+            if (InventoryDataUnit::SameHostName(d->HostName(), device.Address)) {
                 known = true;
                 break;
             }

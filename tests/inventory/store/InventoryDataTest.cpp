@@ -267,10 +267,38 @@ TEST_F(InventoryDataTest, FileNameWinsOverTheStoredHostName)
     TInventoryData *record = datas().FindByHostName(QStringLiteral("PC1"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->HostName(), QStringLiteral("PC1"));
-    // Host names are exact: pc1 is another computer, with no file.
-    EXPECT_EQ(datas().FindByHostName(QStringLiteral("pc1")), nullptr);
+    // Letter case does not make another computer: pc1 is PC1.
+    EXPECT_EQ(datas().FindByHostName(QStringLiteral("pc1")), record);
     EXPECT_EQ(datas().Count(), 1);
     EXPECT_EQ(datas().FindByHostName(QStringLiteral("PC1")), record);
+}
+
+TEST_F(InventoryDataTest, NamesInAnotherLetterCaseAreOneComputer)
+{
+    // Asked for in another case, the computer's file is found and its own
+    // name kept.
+    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-17"), storeFile("WS-17")));
+    TInventoryData *record = datas().FindByHostName(QStringLiteral("ws-17"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->HostName(), QStringLiteral("WS-17"));
+    EXPECT_EQ(record->FileName(), storePath(QStringLiteral("WS-17")));
+    auto again = std::make_unique<TInventory>();
+    again->HostName = QStringLiteral("Ws-17");
+    EXPECT_EQ(datas().AddNew(std::move(again)), nullptr);
+
+    // Two files of one computer: the first name in code order is read, the
+    // other named in the error list once and left alone.
+    datas().Clear();
+    ASSERT_TRUE(putStoreFile(QStringLiteral("ws-17"), storeFile("ws-17")));
+    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-2"), storeFile("WS-2")));
+    for (int run = 0; run < 2; ++run) {
+        LoadInventoryDatas();
+        ASSERT_EQ(datas().Count(), 2);
+        EXPECT_EQ(datas().Get(0)->HostName(), QStringLiteral("WS-17"));
+        EXPECT_EQ(datas().Get(1)->HostName(), QStringLiteral("WS-2"));
+    }
+    EXPECT_EQ(ErrorList().filter(QStringLiteral("ws-17.ini")).size(), 1) << ErrorList().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("ws-17"))));
 }
 
 TEST_F(InventoryDataTest, CollectionTimeOfTheFile)
