@@ -204,6 +204,10 @@ int main(int argc, char **argv)
     }
     std::printf("  memory: %ld MB resident at start, %ld MB peak after the port scans, %ld MB peak at the end\n",
                 rssStart / 1024, rssScan / 1024, rssPeak / 1024);
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
     if (net >= 0)
         close(net);
     return 0;
