@@ -483,6 +483,7 @@ TEST_F(MapEditingTest, ExternalCommandItemsShowTheirProgramsPictures)
                                      "[Desktop Entry]\nType=Application\nName=Tool\nExec=qv-tool %u\nIcon=" +
                                          pictureFile.toUtf8() + "\n"));
     const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const bool oldMenu = Config::Values().MenuForExtCmds;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
 
     ExternalCommandUnit::ExternalCommands().Clear();
@@ -513,6 +514,7 @@ TEST_F(MapEditingTest, ExternalCommandItemsShowTheirProgramsPictures)
     ASSERT_TRUE(tool);
     EXPECT_TRUE(tool->icon().isNull());
     qputenv("XDG_DATA_HOME", oldHome);
+    Config::Values().MenuForExtCmds = oldMenu;
 }
 
 TEST_F(MapEditingTest, DeviceCommandsReachTheirUnits)

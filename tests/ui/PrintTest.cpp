@@ -147,6 +147,7 @@ TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
     EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect()).width(), 1240) << "no area: the whole map";
 
     PrintUnit::SetPrinterInstalledHook([] { return false; });
+    const bool oldAreaOnly = Config::Values().PrintSelectedAreaOnly;
     Config::Values().PrintSelectedAreaOnly = true;
     QPrinter printer(QPrinter::HighResolution);
     {
@@ -163,6 +164,7 @@ TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
     }
     map->Devices.Get(0)->SetSelected(false);
     PrintUnit::SetPrinterInstalledHook(nullptr);
+    Config::Values().PrintSelectedAreaOnly = oldAreaOnly;
 }
 
 // A picture of exactly one page printed at 200 % takes two pages across
