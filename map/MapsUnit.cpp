@@ -138,6 +138,8 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         Appearance.Load(ini);
 
     TLastStatus *status = MapsUnit::LastStatus();
+    if (status)
+        status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
     for (int i = 0; ini.OpenSection(numbered("Device", i)); ++i) {
@@ -307,6 +309,14 @@ bool &DefaultEditMode()
 
 TLastStatus *LastStatus() { return lastStatus.get(); }
 
+QStringList MapFileNames()
+{
+    QStringList names;
+    for (const TMap *map : Maps())
+        names << map->FileName;
+    return names;
+}
+
 bool LoadStatus(const QString &fileName)
 {
     lastStatus = std::make_unique<TLastStatus>(fileName);
@@ -324,6 +334,7 @@ bool SSaveStatus()
 {
     if (!lastStatus)
         return false;
+    lastStatus->SetMapNames(MapFileNames());
     for (int m = 0; m < Maps().Count(); ++m) {
         TMap *map = Maps().Get(m);
         // A map whose file could not be read keeps the states it had.

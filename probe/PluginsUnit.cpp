@@ -135,11 +135,6 @@ void TPlugin::Clear()
     PingService = nullptr;
 }
 
-QString TPlugin::GetFullTitle() const
-{
-    return Title + QStringLiteral(" (") + FileName + QLatin1Char(')');
-}
-
 bool TPlugin::Request(const QString &address, QString &statusText, QString &errorText, int port,
                       const QString &userName, const QString &password, const QString &params, int timeOut) const
 {

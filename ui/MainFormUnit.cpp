@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -41,6 +42,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -175,6 +177,12 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
         if (running())
             core_->CloseMapOfTab(TabControlMaps->tabData(index).toInt());
     });
+    TabControlMaps->setIconSize(QSize(16, 16));
+    TabControlMaps->installEventFilter(this);
+    menuTabs = new QMenu(this);
+    menuTabs->setObjectName(QStringLiteral("menuTabs"));
+    menuCloseMap = menuTabs->addAction(QStringLiteral("&Close"), this, &TQuorvelMainForm::menuCloseMapClick);
+    menuCloseMap->setObjectName(QStringLiteral("menuCloseMap"));
     setAcceptDrops(true);
     CreateActions();
     StatusPanel = new QLabel(this);
@@ -408,6 +416,10 @@ bool TQuorvelMainForm::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    if (watched == TabControlMaps && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        TabControlMapsMouseUp(mouse->button(), mouse->position().toPoint());
+    }
     if (watched == PaintBox1 && event->type() == QEvent::Paint && !actionsUpdateQueued_) {
         actionsUpdateQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -452,14 +464,39 @@ void TQuorvelMainForm::UpdateMapsTabs(const QList<TMapTab> &tabs)
             TabControlMaps->addTab(QString());
         TabControlMaps->setTabText(i, tabs[i].Caption);
         TabControlMaps->setTabData(i, tabs[i].SeqNo);
-        // Unsaved changes are marked in the caption.
+        // Unsaved changes are marked by the picture and the tooltip.
         const int picture = tabs[i].Picture % 3;
         TabControlMaps->setTabToolTip(i, picture == 2 ? Msg(QStringLiteral("ThereAreChanges")) : QString());
         tabPictures_ << tabs[i].Picture;
         if (tabs[i].Picture >= 3)
             TabControlMaps->setCurrentIndex(i);
     }
+    UpdateMapsImages();
     updatingTabs_ = false;
+}
+
+void TQuorvelMainForm::UpdateMapsImages()
+{
+    for (int i = 0; i < TabControlMaps->count() && i < tabPictures_.size(); ++i) {
+        const int picture = std::clamp(tabPictures_[i], 0, 5);
+        TabControlMaps->setTabIcon(
+            i, QIcon(ExpandProgramPath(QStringLiteral("Images/Actions/16/MapTab%1.png").arg(picture))));
+    }
+}
+
+void TQuorvelMainForm::TabControlMapsMouseUp(Qt::MouseButton button, const QPoint &pos)
+{
+    const int index = TabControlMaps->tabAt(pos);
+    if (button != Qt::RightButton || index < 0)
+        return;
+    menuTabSeqNo_ = TabControlMaps->tabData(index).toInt();
+    menuTabs->popup(TabControlMaps->mapToGlobal(pos));
+}
+
+void TQuorvelMainForm::menuCloseMapClick()
+{
+    if (running() && menuTabSeqNo_ >= 0)
+        core_->CloseMapOfTab(menuTabSeqNo_);
 }
 
 void TQuorvelMainForm::SuperSelectDevice(TDevice *device, bool select)
