@@ -457,7 +457,7 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
         const TDepartments &departments = InventoryConfigUnit::Departments();
         const auto computerItem = [&](const TInventoryData *data) {
             QString item = parts.SubItem;
-            ReplaceAll(item, QStringLiteral("%COMPUTER%"), ReportTemplateUnit::HtmlValue(data->HostName()));
+            ReportTemplateUnit::ReplaceInLinksAndText(item, QStringLiteral("%COMPUTER%"), data->HostName());
             return item;
         };
         QString page = parts.Header;
