@@ -12,6 +12,7 @@
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
+#include "LineEnds.h"
 #include "MainActions.h"
 #include "MapEditing.h"
 #include "MapView.h"
@@ -638,7 +639,7 @@ QStringList TNullMainView::CurrentLngList()
 
 void TNullMainView::Status(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
 }
 
 void TNullMainView::SetMapCaption(const QString &fileName)
