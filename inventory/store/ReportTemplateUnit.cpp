@@ -11,9 +11,6 @@
 #include "TextCodecUnit.h"
 #include "UiHost.h"
 
-#include <QRegularExpression>
-#include <QUrl>
-
 namespace ReportTemplateUnit {
 
 namespace {
@@ -39,30 +36,6 @@ QString HtmlValue(const QString &text)
     QString out = HTMLEncode(text);
     out.replace(QLatin1Char('%'), QStringLiteral("&#37;"));
     return out;
-}
-
-void ReplaceInLinksAndText(QString &text, const QString &key, const QString &value)
-{
-    static const QRegularExpression link(QStringLiteral("\\b(href|src)\\s*=\\s*(\"[^\"]*\"|'[^']*')"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QString inLink = HtmlValue(QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    const QString inText = HtmlValue(value);
-    QString out;
-    qsizetype done = 0;
-    const auto replaceUpTo = [&](qsizetype end, const QString &by) {
-        QString part = text.mid(done, end - done);
-        ReplaceAll(part, key, by);
-        out += part;
-        done = end;
-    };
-    QRegularExpressionMatchIterator it = link.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        replaceUpTo(m.capturedStart(2), inText);
-        replaceUpTo(m.capturedEnd(2), inLink);
-    }
-    replaceUpTo(text.size(), inText);
-    text = out;
 }
 
 bool ReadTemplate(const QString &name, QString &text)

@@ -49,12 +49,6 @@ bool ParseTemplate(const QString &name, TTemplateParts &parts);
 // which a browser shows as "%". So no value ever carries a placeholder into
 // the page, and no later replacement can reach into a value.
 QString HtmlValue(const QString &text);
-// Replaces every "key" of text: inside a link (the value of an "href" or
-// "src" attribute) by the value percent-encoded, so that it stays one
-// relative path whatever it holds (":", "#", "?", "%", blanks, quotes: a
-// name such as "javascript:..." never becomes a live link), elsewhere by
-// HtmlValue(value).
-void ReplaceInLinksAndText(QString &text, const QString &key, const QString &value);
 
 // Fills one named field of a computer report: every "%<name>%" becomes the
 // value (through HtmlValue unless raw). An empty value removes the block

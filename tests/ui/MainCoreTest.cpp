@@ -1,4 +1,6 @@
+#include "CollectSourcesUnit.h"
 #include "CommandLine.h"
+#include "CupsPrintersUnit.h"
 #include "InventoryAccess.h"
 #include "MainCore.h"
 #include "MapsServerUtils.h"
@@ -54,6 +56,16 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     EXPECT_TRUE(view.Calls.contains(QStringLiteral("DestroyErrors")));
     // While closing nothing is shown any more.
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
+}
+
+TEST_F(MainCoreTest, StartInstallsThePrinterLister)
+{
+    CollectSourcesUnit::SetPrinterLister(nullptr);
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    EXPECT_EQ(CollectSourcesUnit::PrinterLister(), &CupsPrintersUnit::ListPrinters);
 }
 
 // External control requests reach the installed handler with the client's
