@@ -170,23 +170,32 @@ void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, i
     removed = 0;
     added = 0;
     QSet<QString> oldKeys, newKeys;
+    // Each old line's key, read once: reading a line is most of the work.
+    QStringList oldLineKeys;
+    oldLineKeys.reserve(oldLines.size());
     for (const QString &l : oldLines) {
         const QString k = LanguageUnit::LineKey(l);
+        oldLineKeys.append(k.isEmpty() ? k : fold(k));
         if (!k.isEmpty())
-            oldKeys.insert(fold(k));
+            oldKeys.insert(oldLineKeys.last());
     }
     for (const QString &l : newLines) {
         const QString k = LanguageUnit::LineKey(l);
         if (!k.isEmpty())
             newKeys.insert(fold(k));
     }
-    for (qsizetype i = oldLines.size() - 1; i >= 0; --i) {
-        const QString k = LanguageUnit::LineKey(oldLines.at(i));
-        if (!k.isEmpty() && !newKeys.contains(fold(k))) {
-            oldLines.removeAt(i);
+    // Kept lines are gathered anew: removing them one by one would move
+    // the rest of a long file for each.
+    QStringList kept;
+    kept.reserve(oldLines.size());
+    for (qsizetype i = 0; i < oldLines.size(); ++i) {
+        const QString &k = oldLineKeys.at(i);
+        if (!k.isEmpty() && !newKeys.contains(k))
             ++removed;
-        }
+        else
+            kept.append(oldLines.at(i));
     }
+    oldLines = std::move(kept);
     for (const QString &l : newLines) {
         const QString k = LanguageUnit::LineKey(l);
         if (k.isEmpty() || oldKeys.contains(fold(k)))

@@ -6,6 +6,7 @@
 #include "GetKeysUnit.h"
 #include "MainWindowHooks.h"
 #include "MyIniFileUnit.h"
+#include "OptionGuard.h"
 
 std::function<bool(TExternalCommand &)> TExternalCommand::ConfigureHook;
 
@@ -128,9 +129,9 @@ int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) co
         bool option = false;
         for (const QString &t : argTemplates) {
             const QString arg = fillPlaceholders(t, keys, values);
-            // An argument that is wholly a device's value must not become an
-            // option of the program.
-            if (GetKeysUnit::IsDeviceKey(t) && arg.startsWith(QLatin1Char('-')))
+            // A device's value must not make an argument an option of the
+            // program; the user's own answers may.
+            if (holdsDeviceKey(t) && BecameOption(t, arg))
                 option = true;
             args.append(arg);
         }

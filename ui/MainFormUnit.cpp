@@ -11,6 +11,7 @@
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
+#include "LineEnds.h"
 #include "MainActions.h"
 #include "MapEditing.h"
 #include "MapView.h"
@@ -803,7 +804,7 @@ QStringList TNullMainView::CurrentLngList()
 
 void TNullMainView::Status(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
 }
 
 void TNullMainView::SetMapCaption(const QString &fileName)

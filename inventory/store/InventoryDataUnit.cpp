@@ -18,12 +18,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -747,6 +751,32 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
     if (!readStoreFile(path, text))
         return nullptr;
     return recordFromText(name, path, text);
+}
+
+int RemoveStaleTemporaries(const QDateTime &before)
+{
+    // The names the store's saves write aside: a new file under a hidden
+    // fixed name, a replacement under six random letters or digits.
+    static const QRegularExpression aside(QStringLiteral("^(\\..+\\.ini\\.new|.+\\.ini\\.[A-Za-z0-9]{6})$"));
+    QDir dir(InventoryFolder());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QFileInfo &file : dir.entryInfoList()) {
+        if (!aside.match(file.fileName()).hasMatch() || !(file.lastModified() < before))
+            continue;
+        // A writer still at work holds its file locked.
+        const int fd = ::open(QFile::encodeName(file.filePath()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+        ::close(fd);
+        if (!held && QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 void LoadInventoryDatas()

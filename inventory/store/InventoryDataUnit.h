@@ -144,5 +144,11 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName);
 // Appends a record for every "*.ini" file of the store's folder whose host
 // is not in memory yet, in the order of their names (letter case ignored).
 void LoadInventoryDatas();
+// Removes what saves of the store's files left behind when the program was
+// killed while writing: ".<name>.ini.new" files no writer holds and
+// "<name>.ini.XXXXXX" files, each only when last written before `before`
+// (the program's start). Nothing else in the folder is touched. Returns how
+// many went.
+int RemoveStaleTemporaries(const QDateTime &before);
 
 } // namespace InventoryDataUnit

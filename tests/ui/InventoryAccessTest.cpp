@@ -192,6 +192,49 @@ TEST_F(InventoryAccessServer, ASenderTakesThePlaceOfAQuietPeer)
         close(fd);
 }
 
+// More peers than places, each sending a byte every 100 ms: none is ever
+// quiet, yet each is slow, so a real sender still gets in soon, in the place
+// of the oldest.
+TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
+{
+    constexpr int kTricklers = TInventoryAccessServer::kMaxConnections + 6;
+    std::vector<int> tricklers;
+    for (int i = 0; i < kTricklers; ++i) {
+        tricklers.push_back(connectTo(port_));
+        ASSERT_GE(tricklers.back(), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&tricklers, &stop] {
+        while (!stop) {
+            for (int fd : tricklers)
+                send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
+    // Every place is taken by a peer that has just sent something.
+    PumpUntil([] { return false; }, 500);
+    std::thread sender = sendAndClose(port_, inventoryOf("PC-REAL"));
+    int most = 0;
+    const bool arrived = PumpUntil([this, &most] {
+        most = std::max(most, server_.connectionCount());
+        return texts_.size() == 1;
+    }, 10000);
+    stop = true;
+    trickle.join();
+    sender.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-REAL")));
+    EXPECT_LE(most, TInventoryAccessServer::kMaxConnections);
+    // The first trickler made room: its connection is closed (or reset, for
+    // the bytes it sent that were never read), not waiting.
+    char c;
+    const ssize_t n = recv(tricklers.front(), &c, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) << n << ' ' << errno;
+    for (int fd : tricklers)
+        close(fd);
+}
+
 // A thousand connections at once, idle or writing garbage, some closing and
 // some not: the next real inventory still arrives, and no more than the
 // limit of peers is ever held.

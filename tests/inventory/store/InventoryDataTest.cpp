@@ -4,8 +4,11 @@
 #include "MyIniFileUnit.h"
 #include "StoreTestUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
 
 using namespace storetest;
 using namespace InventoryDataUnit;
@@ -751,4 +754,52 @@ TEST_F(InventoryDataTest, FolderScanOfManyFilesKeepsEachFileInOrder)
         EXPECT_EQ(d->CollectionTime, QDateTime(QDate(2024, 3, 5), QTime(14, 22, 1))) << d->HostName().toStdString();
     }
     EXPECT_EQ(hosts, expected);
+}
+
+// What saves cut short by a kill leave beside the store's files goes at the
+// next start; everything else in the folder stays, and so do files written
+// since the start and a file a live writer holds.
+TEST_F(InventoryDataTest, StaleTemporariesOfKilledSavesAreRemoved)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QDateTime earlier = start.addSecs(-3600);
+    struct File {
+        const char *Name;
+        bool Old;
+        bool Removed;
+    } const files[] = {
+        {".WS-9.ini.new", true, true},
+        {"WS-9.ini.aB3xY7", true, true},
+        {".HOST with blanks.ini.new", true, true},
+        {"WS-8.ini.Zz0011", false, false},    // written since the start
+        {".WS-7.ini.new", false, false},
+        {"WS-1.ini", true, false},            // the store's own files
+        {"notes.txt", true, false},
+        {"WS-1.ini.bak", true, false},
+        {"WS-1.ini.toolong7", true, false},
+        {".WS-1.ini.newer", true, false},
+        {"WS-1.txt.aB3xY7", true, false},
+    };
+    for (const File &f : files) {
+        const QString rel = QStringLiteral("Inventory/") + QLatin1String(f.Name);
+        ASSERT_TRUE(putFile(rel, "x"));
+        QFile file(path(rel));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(f.Old ? earlier : start.addSecs(60), QFileDevice::FileModificationTime));
+    }
+    // A writer at work holds its file locked, however old it looks.
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory/.WS-6.ini.new"), "x"));
+    QFile held(path(QStringLiteral("Inventory/.WS-6.ini.new")));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(held.setFileTime(earlier, QFileDevice::FileModificationTime));
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held.handle(), F_OFD_SETLK, &lock), 0);
+
+    EXPECT_EQ(InventoryDataUnit::RemoveStaleTemporaries(start), 3);
+    for (const File &f : files) {
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("Inventory/") + QLatin1String(f.Name))), !f.Removed) << f.Name;
+    }
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Inventory/.WS-6.ini.new"))));
 }

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 using namespace reporttest;
 using namespace TextExportUnit;
@@ -224,6 +226,46 @@ TEST_F(TextExportTest, TheWebSiteHasIndexComputersAndAPagePerComputer)
     EXPECT_EQ(testutil::readBytes(out + QStringLiteral("/WS-1.htm")), crLf(expected(QStringLiteral("computer-WS-1.htm"))));
     EXPECT_EQ(testutil::readBytes(out + QStringLiteral("/ws-0.htm")), crLf(expected(QStringLiteral("computer-ws-0.htm"))));
     EXPECT_TRUE(host.Calls.isEmpty());
+}
+
+// A computer name is a file name the peer chose: in the index it is one
+// relative link to that computer's page, percent-encoded, never a live
+// "javascript:" link nor one cut at "#", "?", a blank or a quote; the name
+// is shown as it is.
+TEST_F(TextExportTest, TheWebIndexLinksEveryComputerNameAsItsOwnPage)
+{
+    const QString names[] = {
+        QStringLiteral("javascript:alert(1);x"),
+        QStringLiteral("a \"quoted\" #name?x=1&y=%41"),
+    };
+    for (const QString &name : names) {
+        auto inv = std::make_unique<TInventory>();
+        inv->HostName = name;
+        ASSERT_TRUE(InventoryDataUnit::InventoryDatas().AddNew(std::move(inv)));
+    }
+    const QString out = path(QStringLiteral("web"));
+    QDir().mkpath(out);
+    ASSERT_TRUE(ExportToWebSite(out, true, nullptr)) << ErrorList().join(QLatin1Char('|')).toStdString();
+    const QString index = QString::fromUtf8(testutil::readBytes(out + QStringLiteral("/Computers.htm")));
+    QStringList targets;
+    const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+    for (QRegularExpressionMatchIterator it = link.globalMatch(index); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString href = m.captured(1);
+        href.replace(QStringLiteral("&#37;"), QStringLiteral("%"));
+        const QUrl url(href, QUrl::StrictMode);
+        EXPECT_TRUE(url.isValid()) << href.toStdString();
+        EXPECT_TRUE(url.isRelative()) << href.toStdString();
+        EXPECT_TRUE(url.query().isEmpty() && url.fragment().isEmpty()) << href.toStdString();
+        targets << url.path();
+    }
+    for (const QString &name : names) {
+        EXPECT_TRUE(targets.contains(name + QStringLiteral(".htm"))) << name.toStdString();
+        EXPECT_TRUE(index.contains(QStringLiteral(">") + ReportTemplateUnit::HtmlValue(name) + QStringLiteral("</a>")))
+            << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + QLatin1Char('/') + name + QStringLiteral(".htm"))) << name.toStdString();
+    }
+    EXPECT_FALSE(index.contains(QStringLiteral("href=\"javascript:")));
 }
 
 TEST_F(TextExportTest, TheWebExportAsksForItsFolderAndOpensTheIndex)
