@@ -74,7 +74,29 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
     connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
 }
 
-TQuorvelMainCore::~TQuorvelMainCore() = default;
+// A core destroyed without the close (a failed start, a torn-down window)
+// must not leave the units calling into its freed memory.
+TQuorvelMainCore::~TQuorvelMainCore() { RemoveHooks(); }
+
+void TQuorvelMainCore::RemoveHooks()
+{
+    // A core that never started installed nothing, and must not take away
+    // what another core installed.
+    if (!hooksInstalled_)
+        return;
+    hooksInstalled_ = false;
+    Config::SetBeforeSave(nullptr);
+    MapsServer::SetReloadMap(nullptr);
+    SharewickUnit::SetSoundHook(nullptr);
+    SharewickUnit::SetBalloonHook(nullptr);
+    SharewickUnit::SetPopupHook(nullptr);
+    SetExecuteHooks({}, {});
+    HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
+    if (PingUnit::Sink() == &cycle_)
+        PingUnit::SetSink(nullptr);
+    if (MapHooks::MainWindow() == this)
+        MapHooks::SetMainWindow(nullptr);
+}
 
 bool TQuorvelMainCore::FormCreate()
 {
@@ -87,6 +109,9 @@ bool TQuorvelMainCore::FormCreate()
         return false;
     }
     view_->InitErrorIndicator();
+    // Every hook installed with this core from here on is taken away again
+    // by RemoveHooks, at the close or with the core.
+    hooksInstalled_ = true;
     MapHooks::SetMainWindow(this);
     // Probe results may be on their way from the moment the window shows.
     PingUnit::SetSink(&cycle_);
@@ -251,17 +276,14 @@ bool TQuorvelMainCore::FormCloseQuery()
     StopWork();
     // The watcher's last listing is merged or dropped before the name cache goes.
     SharewickUnit::Stop();
-    SharewickUnit::SetSoundHook(nullptr);
-    SharewickUnit::SetBalloonHook(nullptr);
-    SharewickUnit::SetPopupHook(nullptr);
+    // Before the settings go: nothing saved from here on asks this window.
+    RemoveHooks();
     ScanUnit::Destroy();
     inventoryAccessServer_->close();
     InventoryStore::Stop();
-    Config::SetBeforeSave(nullptr);
     Config::Destroy();
     PluginsUnit::Destroy();
     view_->DestroyErrorIndicator();
-    HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     DNSUnit::Destroy();
     // The log writer finishes before the rules and maps go.
     NotificationLogUnit::Destroy();
@@ -272,9 +294,6 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapsServer::Uninstall();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
-    SetExecuteHooks({}, {});
-    PingUnit::SetSink(nullptr);
-    MapHooks::SetMainWindow(nullptr);
     emit Finished();
     return true;
 }

@@ -181,6 +181,9 @@ private:
     void SharewickTimerTimer();
     // Stops the timers and waits for the probes handed out (closing).
     void StopWork();
+    // Takes away every hook FormCreate installed with this core: at the
+    // close, and in the destructor of a core that was never closed.
+    void RemoveHooks();
     void RegisterFile(const TMap &map);
     void RememberPosition();
     void UpdateMapsTabs();
@@ -214,6 +217,7 @@ private:
     QTimer shareWatchTimer_;
     bool closeMessageSeen_ = false;
     bool hotKeyRegistered_ = false;
+    bool hooksInstalled_ = false;
     QString currentMap_;
     // Maps made by New: they have no file of their own until Save As.
     QList<int> unnamed_;
