@@ -177,6 +177,10 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 
 TQuorvelMainForm::~TQuorvelMainForm()
 {
+    // The map editing filters the map view's events and reaches into this
+    // window: it goes while the window is whole, before the children.
+    delete Editing;
+    Editing = nullptr;
     if (core_) {
         LockUnit::SetLockChangedHook(nullptr);
         UninstallActionHandlers();
