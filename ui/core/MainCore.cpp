@@ -50,9 +50,6 @@ namespace {
 // inventory window.
 constexpr int kMainHotKey = 1;
 constexpr int kSchedulerMs = 10000;
-
-MapHooks::TStateSubscribers::TToken g_processToken = 0;
-MapHooks::TCycleSubscribers::TToken g_dispatchToken = 0;
 } // namespace
 
 QString MainTitle(const QString &mapFileName)
@@ -91,6 +88,11 @@ void TQuorvelMainCore::RemoveHooks()
     SharewickUnit::SetBalloonHook(nullptr);
     SharewickUnit::SetPopupHook(nullptr);
     SetExecuteHooks({}, {});
+    // A core left unclosed would otherwise keep the rules fed by every
+    // later state change, beside the next core's own subscription.
+    MapHooks::StateChanged().Unsubscribe(processToken_);
+    MapHooks::CycleFinished().Unsubscribe(dispatchToken_);
+    processToken_ = dispatchToken_ = 0;
     HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
     if (PingUnit::Sink() == &cycle_)
         PingUnit::SetSink(nullptr);
@@ -134,8 +136,8 @@ bool TQuorvelMainCore::FormCreate()
     TConfigValues &config = Config::Values();
     MapsUnit::DefaultEditMode() = config.EditMode;
     NotificationUnit::Init();
-    g_processToken = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
-    g_dispatchToken = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
+    processToken_ = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+    dispatchToken_ = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
     if (EntryUnit::CheckFileName())
@@ -287,8 +289,6 @@ bool TQuorvelMainCore::FormCloseQuery()
     DNSUnit::Destroy();
     // The log writer finishes before the rules and maps go.
     NotificationLogUnit::Destroy();
-    MapHooks::StateChanged().Unsubscribe(g_processToken);
-    MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
     NotificationUnit::Destroy();
     MapsUnit::Destroy();
     MapsServer::Uninstall();

@@ -218,6 +218,9 @@ private:
     bool closeMessageSeen_ = false;
     bool hotKeyRegistered_ = false;
     bool hooksInstalled_ = false;
+    // The notifications' subscriptions to state changes and cycle ends.
+    quint64 processToken_ = 0;
+    quint64 dispatchToken_ = 0;
     QString currentMap_;
     // Maps made by New: they have no file of their own until Save As.
     QList<int> unnamed_;
