@@ -1,6 +1,7 @@
 #include "ExecuteUnit.h"
 
 #include "GuardTexts.h"
+#include "HookRegistry.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -13,6 +14,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -191,6 +195,12 @@ QStringList SplitCommandArgs(const QString &text)
 static bool openDocument(const QString &target, QString &error)
 {
     const DocTarget d = documentTarget(target);
+    // The opener reports a missing file only on its own stderr, after we
+    // have let go of it: a local target is looked for first.
+    if (!hasScheme(d.target) && !QFileInfo::exists(d.target)) {
+        error = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return false;
+    }
     return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
 }
 
@@ -227,6 +237,7 @@ void ViewTextFile(const QString &file)
 
 void SetExecuteHooks(std::function<void()> afterLaunch, std::function<void()> beforeLaunch)
 {
+    HookRegistry::Note("ExecuteUnit.h:SetExecuteHooks", bool(afterLaunch) || bool(beforeLaunch));
     QMutexLocker lock(&g_hookLock);
     g_after = std::move(afterLaunch);
     g_before = std::move(beforeLaunch);

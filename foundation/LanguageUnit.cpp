@@ -2,6 +2,7 @@
 
 #include "FmtUnit.h"
 #include "HelpUnit.h"
+#include "HookRegistry.h"
 #include "MainThread.h"
 #include "MessagesUnit.h"
 #include "ProductUnit.h"
@@ -251,6 +252,7 @@ QString PaddedKey(const QString &key, qsizetype width)
 
 void SetRetranslateHook(std::function<void()> hook)
 {
+    HookRegistry::Note("LanguageUnit.h:SetRetranslateHook", bool(hook));
     g_retranslate = std::move(hook);
 }
 

@@ -1,5 +1,6 @@
 #include "ServiceUnit.h"
 
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 
 #include <QLibrary>
@@ -17,6 +18,7 @@ void ShowWaitStatus(const QString &text)
 
 void SetWaitStatusHandler(std::function<void(const QString &)> handler)
 {
+    HookRegistry::Note("ServiceUnit.h:SetWaitStatusHandler", bool(handler));
     g_waitStatus = std::move(handler);
 }
 

@@ -1,5 +1,6 @@
 #include "SysUnit.h"
 
+#include "HookRegistry.h"
 #include "ProductUnit.h"
 #include "UiHost.h"
 
@@ -374,6 +375,7 @@ QString GetReportFileName()
 
 void SetCloseMainWindowHandler(std::function<void()> handler)
 {
+    HookRegistry::Note("SysUnit.h:SetCloseMainWindowHandler", bool(handler));
     QMutexLocker lock(&g_stateLock);
     g_closeMainWindow = std::move(handler);
 }

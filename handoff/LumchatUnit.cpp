@@ -1,6 +1,7 @@
 #include "LumchatUnit.h"
 
 #include "HandOffUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MsgTransport.h"
 #include "ResolveUnit.h"
@@ -22,8 +23,16 @@ TBringForwardHook g_bringForward;
 
 } // namespace
 
-void SetNameCacheHook(TNameCacheHook hook) { g_nameCache = std::move(hook); }
-void SetBringForwardHook(TBringForwardHook hook) { g_bringForward = std::move(hook); }
+void SetNameCacheHook(TNameCacheHook hook)
+{
+    HookRegistry::Note("LumchatUnit.h:SetNameCacheHook", bool(hook));
+    g_nameCache = std::move(hook);
+}
+void SetBringForwardHook(TBringForwardHook hook)
+{
+    HookRegistry::Note("LumchatUnit.h:SetBringForwardHook", bool(hook));
+    g_bringForward = std::move(hook);
+}
 
 QString GetLumchatHandle()
 {

@@ -4,6 +4,7 @@
 #include "AppearanceUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "UiHost.h"
 #include "QtConvertUnit.h"
@@ -49,7 +50,11 @@ void handOff(const std::function<void(const QString &)> &to, const QString &addr
 }
 } // namespace
 
-void SetHandOffs(THandOffs offs) { handOffs() = std::move(offs); }
+void SetHandOffs(THandOffs offs)
+{
+    HookRegistry::Note("DeviceUnit.h:SetHandOffs", bool(offs.OpenInTotalCmd) || bool(offs.OpenInFAR) || bool(offs.SelectInLumchat));
+    handOffs() = std::move(offs);
+}
 
 } // namespace DeviceUnit
 

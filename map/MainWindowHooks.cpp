@@ -1,5 +1,7 @@
 #include "MainWindowHooks.h"
 
+#include "HookRegistry.h"
+
 namespace {
 
 IMainWindow *mainWindow = nullptr;
@@ -19,7 +21,11 @@ IMainWindow *MainWindow() { return mainWindow; }
 void SetTextMeasurer(ITextMeasurer *m) { measurer = m; }
 ITextMeasurer &TextMeasurer() { return measurer ? *measurer : DefaultTextMeasurer(); }
 
-void SetResolveHook(TResolveHook hook) { resolveHook = std::move(hook); }
+void SetResolveHook(TResolveHook hook)
+{
+    HookRegistry::Note("MainWindowHooks.h:SetResolveHook", bool(hook));
+    resolveHook = std::move(hook);
+}
 QString ResolvedIP(const QString &name) { return resolveHook ? resolveHook(name) : QString(); }
 
 TStateSubscribers &StateChanged()
@@ -38,7 +44,11 @@ TCycleSubscribers &CycleFinished()
 
 void NotifyCycleFinished() { CycleFinished().Publish(); }
 
-void SetCompareAddressesHook(TCompareAddressesHook hook) { g_compareHook = std::move(hook); }
+void SetCompareAddressesHook(TCompareAddressesHook hook)
+{
+    HookRegistry::Note("MainWindowHooks.h:SetCompareAddressesHook", bool(hook));
+    g_compareHook = std::move(hook);
+}
 
 bool CompareAddresses(const QString &a, const QString &b)
 {
@@ -47,7 +57,11 @@ bool CompareAddresses(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void SetLinkNotificationsHook(TLinkNotificationsHook hook) { g_linkNotificationsHook = std::move(hook); }
+void SetLinkNotificationsHook(TLinkNotificationsHook hook)
+{
+    HookRegistry::Note("MainWindowHooks.h:SetLinkNotificationsHook", bool(hook));
+    g_linkNotificationsHook = std::move(hook);
+}
 
 void LinkNotifications()
 {

@@ -5,6 +5,7 @@
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MainWindowHooks.h"
@@ -574,15 +575,22 @@ void DoNotify()
 
 void SetMessageHook(std::function<void(const QString &, const std::vector<TMessageLine> &)> hook)
 {
+    HookRegistry::Note("NotificationUnit.h:SetMessageHook", bool(hook));
     g_messageHook = std::move(hook);
 }
-void SetSoundHook(std::function<void(const QString &)> hook) { g_soundHook = std::move(hook); }
+void SetSoundHook(std::function<void(const QString &)> hook)
+{
+    HookRegistry::Note("NotificationUnit.h:SetSoundHook", bool(hook));
+    g_soundHook = std::move(hook);
+}
 void SetEMailHook(std::function<void(const QString &, const std::vector<TRecipient> &)> hook)
 {
+    HookRegistry::Note("NotificationUnit.h:SetEMailHook", bool(hook));
     g_emailHook = std::move(hook);
 }
 void SetLaunchHook(std::function<void(const QString &, const QStringList &)> hook)
 {
+    HookRegistry::Note("NotificationUnit.h:SetLaunchHook", bool(hook));
     g_launchHook = std::move(hook);
 }
 

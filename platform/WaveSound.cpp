@@ -1,5 +1,7 @@
 #include "WaveSound.h"
 
+#include "HookRegistry.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <alsa/asoundlib.h>
@@ -220,6 +222,7 @@ void Beep(const QString &device)
 
 void SetBeepFallback(std::function<void()> fallback)
 {
+    HookRegistry::Note("WaveSound.h:SetBeepFallback", bool(fallback));
     std::lock_guard lock(g_fallbackMutex);
     g_beepFallback = std::move(fallback);
 }

@@ -3,6 +3,7 @@
 #include "DebugUnit.h"
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
+#include "HookRegistry.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 #include "SharedBlock.h"
@@ -635,6 +636,7 @@ qint64 ProcessAPIRequest(quint64 wParam, qint64 lParam)
 
 void SetModalCheck(std::function<bool()> check)
 {
+    HookRegistry::Note("APIUnit.h:SetModalCheck", bool(check));
     g_modalCheck = std::move(check);
 }
 

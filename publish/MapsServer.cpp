@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "DNSUnit.h"
 #include "FmtUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MapsUnit.h"
@@ -214,6 +215,7 @@ void SetAskLogin(TAskLogin ask)
 
 void SetTickSource(TTickSource source)
 {
+    HookRegistry::Note("MapsServer.h:SetTickSource", bool(source));
     g_tick = std::move(source);
 }
 
@@ -224,6 +226,7 @@ void SetReloadMap(TReloadMap reload)
 
 void SetModalCheck(std::function<bool()> modalOpen)
 {
+    HookRegistry::Note("MapsServer.h:SetModalCheck", bool(modalOpen));
     g_modalOpen = std::move(modalOpen);
 }
 
@@ -234,12 +237,14 @@ void InstallSettingsHandler()
 
 void Install()
 {
+    HookRegistry::Note("MapsServer.h:Install", true);
     MapHooks::SetMapServerFactory([](TMap &map) { return std::make_unique<TMapServer>(map); });
     InstallSettingsHandler();
 }
 
 void Uninstall()
 {
+    HookRegistry::Note("MapsServer.h:Install", false);
     MapHooks::SetMapServerFactory(nullptr);
     Config::SetMapsServerHook({});
 }

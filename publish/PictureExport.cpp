@@ -4,6 +4,7 @@
 #include "FmtUnit.h"
 #include "GrLabelUnit.h"
 #include "GrObjectsUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MapDrawUnit.h"
@@ -415,6 +416,7 @@ bool WaitForExports(int waitMs)
 
 void SetWallpaperRefresher(IWallpaperRefresher *refresher)
 {
+    HookRegistry::Note("PictureExport.h:SetWallpaperRefresher", refresher != nullptr);
     g_refresher = refresher ? refresher : &g_noRefresh;
 }
 

@@ -4,6 +4,7 @@
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
+#include "HookRegistry.h"
 #include "IniKeyTable.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
@@ -459,6 +460,7 @@ void AddStdGroups()
 
 void SetMapsServerHook(TSectionHook hook)
 {
+    HookRegistry::Note("Config.h:SetMapsServerHook", bool(hook.Load) || bool(hook.Save));
     mapsServerHook = std::move(hook);
 }
 

@@ -1,5 +1,6 @@
 #include "GetKeysUnit.h"
 
+#include "HookRegistry.h"
 #include "UiHost.h"
 
 namespace GetKeysUnit {
@@ -21,7 +22,11 @@ bool IsPasswordKey(const QString &key)
     return key.contains(QLatin1String("password"), Qt::CaseInsensitive);
 }
 
-void SetGetKeysHook(TGetKeysHook hook) { g_hook = std::move(hook); }
+void SetGetKeysHook(TGetKeysHook hook)
+{
+    HookRegistry::Note("GetKeysUnit.h:SetGetKeysHook", bool(hook));
+    g_hook = std::move(hook);
+}
 
 bool GetKeys(const QString &caption, const QStringList &keys, QStringList &values)
 {

@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "ErrorsUnit.h"
+#include "HookRegistry.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
 
@@ -78,7 +79,11 @@ bool CheckCanClose()
 }
 
 void SetLockWizard(TLockWizard wizard) { g_wizard = std::move(wizard); }
-void SetLockChangedHook(std::function<void()> hook) { g_lockChanged = std::move(hook); }
+void SetLockChangedHook(std::function<void()> hook)
+{
+    HookRegistry::Note("LockUnit.h:SetLockChangedHook", bool(hook));
+    g_lockChanged = std::move(hook);
+}
 
 bool Lock()
 {

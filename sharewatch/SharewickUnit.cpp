@@ -3,6 +3,7 @@
 #include "ClockUnit.h"
 #include "DNSUnit.h"
 #include "DebugUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -588,13 +589,30 @@ void AddHint(QString &hint)
         hint += QStringLiteral("...");
 }
 
-void SetSoundHook(std::function<void(const QString &)> hook) { g_soundHook = std::move(hook); }
+void SetSoundHook(std::function<void(const QString &)> hook)
+{
+    HookRegistry::Note("SharewickUnit.h:SetSoundHook", bool(hook));
+    g_soundHook = std::move(hook);
+}
 void SetBalloonHook(std::function<void(const QString &, const QString &, int)> hook)
 {
+    HookRegistry::Note("SharewickUnit.h:SetBalloonHook", bool(hook));
     g_balloonHook = std::move(hook);
 }
-void SetPopupHook(std::function<void()> hook) { g_popupHook = std::move(hook); }
-void SetChangedHook(std::function<void(bool, bool)> hook) { g_changedHook = std::move(hook); }
-void SetWindowTitleSource(std::function<std::vector<TWindowTitle>()> source) { g_titleSource = std::move(source); }
+void SetPopupHook(std::function<void()> hook)
+{
+    HookRegistry::Note("SharewickUnit.h:SetPopupHook", bool(hook));
+    g_popupHook = std::move(hook);
+}
+void SetChangedHook(std::function<void(bool, bool)> hook)
+{
+    HookRegistry::Note("SharewickUnit.h:SetChangedHook", bool(hook));
+    g_changedHook = std::move(hook);
+}
+void SetWindowTitleSource(std::function<std::vector<TWindowTitle>()> source)
+{
+    HookRegistry::Note("SharewickUnit.h:SetWindowTitleSource", bool(source));
+    g_titleSource = std::move(source);
+}
 
 } // namespace SharewickUnit

@@ -31,7 +31,7 @@
 namespace {
 
 // The pages of the options dialog that commands open directly.
-enum TOptionsPage { pgAppearance = 0, pgExternalCommands = 4, pgPing = 5, pgMailServer = 8, pgLanguage = 12 };
+enum TOptionsPage { pgAppearance = 0, pgExternalCommands = 4, pgPing = 5, pgLanguage = 12 };
 
 // The dialog opens on the page it was left on last; a command that names a
 // page puts it there first.
@@ -89,13 +89,6 @@ void runPrint(TQuorvelMainForm &form)
     PrintUnit::Print(&form);
 }
 
-// A dialog opened from another one stacks on it.
-QWidget *dialogParent(TQuorvelMainForm &form)
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    return modal ? modal : &form;
-}
-
 } // namespace
 
 void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
@@ -114,23 +107,6 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
     };
     for (const auto &[name, page] : pages)
         h.Set(QLatin1String(name), [f, c, page = page] { runOptions(*f, *c, page); });
-    OptionsDialog::SetAppliedHook([f, c] {
-        c->ApplySettings();
-        if (f->Editing)
-            f->Editing->TraceRoute()->UpdateTraceRouteTimer();
-    });
-    OptionsDialog::SetEditModeHook([c] {
-        const TMap *map = MapsUnit::CurrentMap();
-        if (map && !map->EditMode)
-            c->actViewEditModeExecute();
-    });
-    // The mail server of the notifications is edited on the options
-    // dialog's mail page.
-    NotifyDialogs::SetEMailOptionsHook([f, c] {
-        Config::Values().LastCfgPage = quint8(pgMailServer);
-        OptionsDialog::ChangeData(dialogParent(*f));
-        c->Cycle().Reset();
-    });
 
     h.Set(QStringLiteral("actPrint"), [f] { runPrint(*f); });
     h.Set(QStringLiteral("actMapInfo"), [f, c] {
@@ -142,7 +118,6 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
             mapChanged(*f, *c);
     });
 
-    ProbeDialogs::SetCanChangeHook(LockUnit::CheckCanClose);
     h.Set(QStringLiteral("actScan"), [f] { ProbeDialogs::ShowPortScanner(f, true); });
     h.Set(QStringLiteral("actScanOptions"), [f] { ProbeDialogs::ShowPortScanner(f, false); });
     h.Set(QStringLiteral("actWizard"), [f, c] { runWizard(*f, *c); });
@@ -156,42 +131,15 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
     });
     h.Set(QStringLiteral("actNotificationOptions"), [] { NotifyDialogs::ChangeOptions(0); });
 
-    // The share watcher's window; the tray follows each merge.
-    SharewickDialogs::THooks watcher;
-    watcher.Changed = [c](bool, bool) { c->UpdateTrayIcon(); };
-    watcher.SelectOnMap = [c](const QString &computer) {
-        for (TMap *map : MapsUnit::Maps()) {
-            for (TDevice *device : map->Devices) {
-                if (device->Address.compare(computer, Qt::CaseInsensitive) == 0 ||
-                    device->Name.compare(computer, Qt::CaseInsensitive) == 0) {
-                    c->SuperSelectDevice(device);
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    watcher.PickAppTitle = [](QString &title, QWidget *parent) { return GetAppTitleUnit::GetAppTitle(title, parent); };
-    watcher.CanChange = LockUnit::CheckCanClose;
-    watcher.MinimizeMain = [c] { c->MinimizeMainForm(); };
-    SharewickDialogs::Install(std::move(watcher));
     h.Set(QStringLiteral("actSharewick"), [f] { SharewickDialogs::ShowWatcher(f); });
-    h.Set(QStringLiteral("actSharewickOptions"), [f] { SharewickDialogs::ShowWatcherOptions(f); });
+    // The watcher's hot key follows its options.
+    h.Set(QStringLiteral("actSharewickOptions"), [f, c] {
+        if (SharewickDialogs::ShowWatcherOptions(f))
+            c->RegisterHotKeys();
+    });
 
-    // The maps server's master copy of the current map.
-    ActionsUnit::InputHooks().HasServerCopy = [] { return MapsServer::CurrentMapHasMaster(); };
     h.Set(QStringLiteral("actUpdateTheMap"), [f, c] {
         MapsServer::UpdateCurrentMap();
         mapChanged(*f, *c);
     });
-}
-
-void UninstallActionHandlers()
-{
-    OptionsDialog::SetAppliedHook(nullptr);
-    OptionsDialog::SetEditModeHook(nullptr);
-    NotifyDialogs::SetEMailOptionsHook(nullptr);
-    ProbeDialogs::SetCanChangeHook(nullptr);
-    SharewickDialogs::Install({});
-    ActionsUnit::InputHooks().HasServerCopy = nullptr;
 }

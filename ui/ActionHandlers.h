@@ -1,12 +1,9 @@
 #pragma once
 // What the main window's commands run for the features that have windows of
-// their own, and the hooks through which those windows reach the window and
-// its core.
+// their own. The hooks through which those windows reach back are joined in
+// Wiring.cpp.
 class TQuorvelMainCore;
 class TQuorvelMainForm;
 
-// Installs the commands' handlers (removed with the window) and the hooks
-// those windows call back through.
+// Installs the commands' handlers; they are removed with the window.
 void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core);
-// Takes the hooks back; the window calls it as it goes.
-void UninstallActionHandlers();

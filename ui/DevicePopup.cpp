@@ -53,10 +53,13 @@ QAction *descend(QAction *item)
 
 } // namespace
 
-std::function<void(TDevice *)> &TDevicePopup::ShowInventoryHook()
+namespace {
+std::function<void(TDevice *)> g_showInventory;
+} // namespace
+
+void TDevicePopup::SetShowInventoryHook(std::function<void(TDevice *device)> hook)
 {
-    static std::function<void(TDevice *)> hook;
-    return hook;
+    g_showInventory = std::move(hook);
 }
 
 TDevicePopup::TDevicePopup(TQuorvelMainForm *form, TQuorvelMainCore *core, TMapEditing *editing)
@@ -567,8 +570,8 @@ void TDevicePopup::installHandlers()
     });
     set("actDeviceInventory", [this] {
         CheckNotPopup();
-        if (TDevice *d = TargetDevice(); d && ShowInventoryHook())
-            ShowInventoryHook()(d);
+        if (TDevice *d = TargetDevice(); d && g_showInventory)
+            g_showInventory(d);
     });
     set("actTraceRoute", [this] {
         if (IsClosingOrNotStarted())

@@ -77,8 +77,9 @@ public:
     // The map to go back to (Up One Map); empty for none.
     QString BackFile() const { return backFile_; }
 
-    // The inventory window of a device, installed by the inventory feature.
-    static std::function<void(TDevice *device)> &ShowInventoryHook();
+    // The inventory window of a device, installed by the inventory feature;
+    // nullptr removes it.
+    static void SetShowInventoryHook(std::function<void(TDevice *device)> hook);
 
 private:
     void buildMenus();

@@ -10,7 +10,7 @@
 #include "InventoryFindDialog.h"
 #include "InventoryOptionsDialog.h"
 #include "InventoryWindow.h"
-#include "MainWindowHooks.h"
+#include "MainCore.h"
 #include "MapsUnit.h"
 #include "SearchUnit.h"
 
@@ -68,16 +68,22 @@ CollectionControl::TMapSource mapSource()
 
 namespace InventoryAction {
 
-void Install(QWidget *window, const std::function<void(const QString &, ActionsUnit::THandler)> &set)
+CollectionControl::TMapSource MapSource()
 {
-    CollectionControl::SetMapSource(mapSource());
-    TInventoryWindow::SetMapLink([](const QStringList &addresses) {
-        TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
-        if (!device || !MapHooks::MainWindow())
-            return false;
-        MapHooks::MainWindow()->SuperSelectDevice(device);
-        return true;
-    });
+    return mapSource();
+}
+
+bool SelectOnMap(TQuorvelMainCore &core, const QStringList &addresses)
+{
+    TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
+    if (!device)
+        return false;
+    core.SuperSelectDevice(device);
+    return true;
+}
+
+TInventoryDialogs Dialogs()
+{
     TInventoryDialogs dialogs;
     dialogs.Options = [](QWidget *parent, int page) {
         if (page > 0)
@@ -86,12 +92,17 @@ void Install(QWidget *window, const std::function<void(const QString &, ActionsU
     };
     dialogs.Filters = [](QWidget *parent) { return InventoryFilterDialog::ChangeData(parent); };
     dialogs.Find = [](QWidget *parent) { return InventoryFindDialog::Process(parent); };
-    TInventoryWindow::SetDialogs(std::move(dialogs));
+    return dialogs;
+}
+
+void ShowFor(QWidget *window, TDevice *device)
+{
+    InventoryWindowUnit::ShowInventoryData(window, device->Address);
+}
+
+void Install(QWidget *window, const std::function<void(const QString &, ActionsUnit::THandler)> &set)
+{
     set(QStringLiteral("actInventory"), [window] { InventoryWindowUnit::ShowInventoryData(window); });
-    // The device menu's Inventory opens the window on that computer.
-    TDevicePopup::ShowInventoryHook() = [window](TDevice *device) {
-        InventoryWindowUnit::ShowInventoryData(window, device->Address);
-    };
 }
 
 } // namespace InventoryAction

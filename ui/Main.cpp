@@ -1,13 +1,11 @@
 #include "Main.h"
 
-#include "APIUnit.h"
 #include "CommandLine.h"
 #include "CrashForm.h"
 #include "CrashUnit.h"
 #include "FormTextsUnit.h"
 #include "KitBuilder.h"
 #include "DebugUnit.h"
-#include "DialogHooks.h"
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
 #include "MainFormUnit.h"
@@ -15,10 +13,10 @@
 #include "QtUiHost.h"
 #include "Service.h"
 #include "SysUnit.h"
+#include "Wiring.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSessionManager>
 
 #include <curl/curl.h>
 
@@ -49,13 +47,11 @@ int RunMainWindow(int argc, char **argv, bool headless)
     app.setQuitOnLastWindowClosed(false);
 
     ErrorsUnit::SetEchoToStderr(headless);
-    InstallFormTranslation();
     std::unique_ptr<TQtUiHost> qtHost;
     if (!headless) {
         qtHost = std::make_unique<TQtUiHost>();
         SetUiHost(qtHost.get());
     }
-    InstallDialogHooks(!headless);
 
     std::unique_ptr<TQuorvelMainForm> form;
     std::unique_ptr<TNullMainView> nullView;
@@ -68,22 +64,9 @@ int RunMainWindow(int argc, char **argv, bool headless)
         view = form.get();
     }
     TQuorvelMainCore core(view, headless);
-    core.Cycle().ExportToFile = [](const QString &fileName, int format) {
-        PictureExport::ExportToFile(fileName, format, false);
-    };
-    if (form)
-        form->SetCore(&core);
-    // Other programs of this user drive the model through the external
-    // control interface, with or without a window.
-    core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
-    if (form)
-        APIUnit::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
+    Wiring::Wire(core, form.get());
     QObject::connect(&core, &TQuorvelMainCore::Finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-
-    if (form)
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &core,
-                         [&core](QSessionManager &) { core.QueryEndSession(); });
 
     TQVService service;
     if (!service.Install())
@@ -98,7 +81,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
         code = app.exec();
     // A picture being written is finished, not cut off.
     PictureExport::WaitForExports(30000);
-    APIUnit::SetModalCheck(nullptr);
+    Wiring::Unwire(core, form.get());
     form.reset();
     LanguageUnit::Destroy();
     SetUiHost(nullptr);

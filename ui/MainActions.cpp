@@ -91,8 +91,6 @@ TMainActions::TMainActions(QMainWindow *window, QWidget *mapView) : QObject(wind
     createActions(mapView);
     createMenus();
     createToolBars();
-    installOwnHandlers();
-    qApp->installEventFilter(this);
 }
 
 QAction *TMainActions::GetActionByName(const QString &name) const
@@ -494,8 +492,10 @@ bool TMainActions::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void TMainActions::installOwnHandlers()
+void TMainActions::InstallOwnHandlers()
 {
+    // After the balloon hint window: switched off, hints stop here first.
+    qApp->installEventFilter(this);
     const auto SetActionHandler = [this](const QString &name, ActionsUnit::THandler handler) {
         handlers_.Set(name, std::move(handler));
     };
@@ -525,6 +525,7 @@ void TMainActions::installOwnHandlers()
     SetActionHandler(QStringLiteral("actSendEMail"), [] { AboutUnit::SendEMail(); });
     SetActionHandler(QStringLiteral("actDemo"), [] { AboutUnit::ShowDemo(); });
     SetActionHandler(QStringLiteral("actForum"), [] { AboutUnit::ParticipateInForum(); });
+    SetActionHandler(QStringLiteral("actOurProducts"), [] { AboutUnit::DisplayOurProducts(); });
     InventoryOptionsAction::Install(handlers_, window_);
     InventoryAction::Install(window_, SetActionHandler);
 }

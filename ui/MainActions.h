@@ -40,6 +40,11 @@ public:
     QList<QToolBar *> ToolBars() const { return toolBars_; }
     QToolBar *ToolBar(const QString &name) const;
 
+    // The handlers of the list's own commands (tool-bar toggles, help and
+    // about, the inventory); the real window's wiring installs them, a
+    // window made for a moment does not.
+    void InstallOwnHandlers();
+
     // Runs a command as its key, menu item or button does: nothing while
     // the program is not running or the customise dialog holds the list,
     // nothing for a disabled command; the key shared by a pair runs the
@@ -91,7 +96,6 @@ private:
     void createToolBars();
     void fillToolBar(QToolBar *bar, const QStringList &items);
     void toggleToolBar(const QString &toolBarName);
-    void installOwnHandlers();
 
     QMainWindow *window_;
     QList<QAction *> actions_;

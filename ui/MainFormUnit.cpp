@@ -8,7 +8,6 @@
 #include "ErrorsUnit.h"
 #include "FormPlacementUnit.h"
 #include "FormTextsUnit.h"
-#include "InventoryOptionsDialog.h"
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
@@ -28,6 +27,9 @@
 #include "TrayModel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
@@ -39,7 +41,9 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 QStringList GetCurrentLngList(QWidget *mainWindow)
 {
@@ -66,6 +70,70 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
 namespace {
 // The message key of a status panel's hint.
 constexpr char kHintKey[] = "hintKey";
+
+// A status panel with its picture 1 pixel in from the left, the text 8
+// pixels right of it.
+class TPicturePanel : public QLabel
+{
+public:
+    TPicturePanel(const QPixmap &picture, QWidget *parent) : QLabel(parent), picture_(picture)
+    {
+        setIndent(1 + picture.width() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter p(this);
+        p.drawPixmap(1, (height() - picture_.height()) / 2, picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+enum class TPanelPicture { Position, Counts, Time };
+
+// The pictures of panels 1 to 3: the mouse pointer, the devices, a clock.
+QPixmap panelPicture(TPanelPicture which)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 60, 100);
+    switch (which) {
+    case TPanelPicture::Position: {
+        const QPointF arrow[] = {{3, 1}, {3, 13}, {6, 10}, {8.5, 15}, {10.5, 14}, {8, 9}, {12, 9}};
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow, 7);
+        break;
+    }
+    case TPanelPicture::Counts:
+        p.setPen(QPen(ink, 1));
+        p.setBrush(QColor(120, 170, 230));
+        p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
+        p.setBrush(ink);
+        p.drawRect(QRectF(6.5, 11.5, 3, 2));
+        p.drawRect(QRectF(4.5, 13.5, 7, 1));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 180, 75));
+        p.drawEllipse(QRectF(10, 4, 3, 3));
+        break;
+    case TPanelPicture::Time:
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(QColor(250, 250, 235));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        break;
+    }
+    p.end();
+    return QPixmap::fromImage(image);
+}
 } // namespace
 
 TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
@@ -113,6 +181,14 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     ErrorIndicator = new QLabel(this);
     ErrorIndicator->setObjectName(QStringLiteral("ErrorIndicator"));
+    // Hidden until an error is added; a click shows the list.
+    errorPictures_ = ErrorIndicatorPictures();
+    ErrorIndicator->setPixmap(errorPictures_.value(0));
+    ErrorIndicator->setCursor(Qt::PointingHandCursor);
+    ErrorIndicator->setVisible(false);
+    ErrorIndicator->installEventFilter(this);
+    errorFrames_.setInterval(120);
+    connect(&errorFrames_, &QTimer::timeout, this, &TQuorvelMainForm::ErrorFrameTimer);
     statusBar()->addWidget(StatusPanel, 1);
     // Each right-hand panel is as wide as its widest text and a picture.
     const struct {
@@ -120,13 +196,14 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
         const char *name;
         const char *widest;
         const char *hint;
+        TPanelPicture picture;
     } panels[] = {
-        {PositionPanel, "PositionPanel", "(1024:1024)", "StatusBarPosHint"},
-        {CountsPanel, "CountsPanel", "999/999/999", "StatusBarHint1"},
-        {TimePanel, "TimePanel", "99:99:99", "StatusBarHint2"},
+        {PositionPanel, "PositionPanel", "(1024:1024)", "StatusBarPosHint", TPanelPicture::Position},
+        {CountsPanel, "CountsPanel", "999/999/999", "StatusBarHint1", TPanelPicture::Counts},
+        {TimePanel, "TimePanel", "99:99:99", "StatusBarHint2", TPanelPicture::Time},
     };
     for (const auto &p : panels) {
-        p.panel = new QLabel(this);
+        p.panel = new TPicturePanel(panelPicture(p.picture), this);
         p.panel->setObjectName(QLatin1String(p.name));
         p.panel->setMinimumWidth(p.panel->fontMetrics().horizontalAdvance(QLatin1String(p.widest)) + 16 + 16);
         p.panel->setProperty(kHintKey, QLatin1String(p.hint));
@@ -139,6 +216,37 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
+}
+
+QList<QPixmap> ErrorIndicatorPictures()
+{
+    // A red badge with a white exclamation mark whose glow swells and fades.
+    constexpr int kFrames = 8;
+    constexpr int kSize = 18;
+    QList<QPixmap> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        const double swell = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / kFrames);
+        QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 90, 60, int(40 + 110 * swell)));
+        p.drawEllipse(QRectF(0, 0, kSize, kSize));
+        QRadialGradient badge(QPointF(7, 6), 9);
+        badge.setColorAt(0, QColor(240, 70, 55));
+        badge.setColorAt(1, QColor(170, 15, 10));
+        p.setBrush(badge);
+        p.setPen(QPen(QColor(120, 0, 0), 0.8));
+        p.drawEllipse(QRectF(2.5, 2.5, kSize - 5, kSize - 5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(8, 5, 2, 6), 1, 1);
+        p.drawEllipse(QRectF(8, 11.8, 2, 2));
+        p.end();
+        frames << QPixmap::fromImage(image);
+    }
+    return frames;
 }
 
 bool TQuorvelMainForm::running() const
@@ -167,12 +275,6 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
     core_ = core;
     InstallCoreHandlers();
     Editing = new TMapEditing(this, core);
-    InstallActionHandlers(*this, *core);
-    LockUnit::SetLockChangedHook([this] { UpdateLockState(); });
-    InventoryOptionsDialog::SetAppliedHook([this] {
-        if (core_)
-            core_->UpdateInventoryAccess();
-    });
 }
 
 TQuorvelMainForm::~TQuorvelMainForm()
@@ -181,11 +283,6 @@ TQuorvelMainForm::~TQuorvelMainForm()
     // window: it goes while the window is whole, before the children.
     delete Editing;
     Editing = nullptr;
-    if (core_) {
-        LockUnit::SetLockChangedHook(nullptr);
-        UninstallActionHandlers();
-        InventoryOptionsDialog::SetAppliedHook(nullptr);
-    }
 }
 
 void TQuorvelMainForm::InstallCoreHandlers()
@@ -202,14 +299,6 @@ void TQuorvelMainForm::InstallCoreHandlers()
     h.Set(QStringLiteral("actCloseAllMaps"), [this] { core_->actCloseAllMapsExecute(); });
     h.Set(QStringLiteral("actViewEditMode"), [this] { core_->actViewEditModeExecute(); });
     h.Set(QStringLiteral("actExit"), [this] { core_->actExitExecute(); });
-    h.Set(QStringLiteral("actUndo"), [this] {
-        UndoRedoUnit::Undo();
-        MapEdited();
-    });
-    h.Set(QStringLiteral("actRedo"), [this] {
-        UndoRedoUnit::Redo();
-        MapEdited();
-    });
     h.Set(QStringLiteral("actCopy"), [] {
         if (LockUnit::CheckCanClose())
             ClipboardUnit::CopyToClipboard(false);
@@ -219,15 +308,6 @@ void TQuorvelMainForm::InstallCoreHandlers()
             return;
         ClipboardUnit::PasteFromClipboard();
         MapEdited();
-    });
-    h.Set(QStringLiteral("actSelectAll"), [this] {
-        TMap *map = MapsUnit::CurrentMap();
-        if (!map)
-            return;
-        TGrObjects objects(*map);
-        for (int i = 0; i < objects.Count(); ++i)
-            objects.Get(i)->SetSelected(true);
-        PaintBox1->RepaintDeviceWindow();
     });
     h.Set(QStringLiteral("actFind"), [this] { actFindExecute(); });
     h.Set(QStringLiteral("actPing"), [this] { core_->Cycle().actPingExecute(); });
@@ -315,6 +395,25 @@ void TQuorvelMainForm::InitToolBars()
 
 bool TQuorvelMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ErrorIndicator) {
+        switch (event->type()) {
+        case QEvent::Show:
+            errorFrame_ = 0;
+            errorFrames_.start();
+            break;
+        case QEvent::Hide:
+            errorFrames_.stop();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && running()) {
+                ShowErrors();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == PaintBox1 && event->type() == QEvent::Paint && !actionsUpdateQueued_) {
         actionsUpdateQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -475,6 +574,37 @@ void TQuorvelMainForm::ShowTray(const TTrayModel &tray)
     if (trayFrame_ >= 0 && trayFrame_ < trayPictures_.size())
         RxTrayIcon1->setIcon(QIcon(QPixmap::fromImage(trayPictures_[trayFrame_])));
     RxTrayIcon1->setVisible(tray.Visible());
+}
+
+void TQuorvelMainForm::ErrorFrameTimer()
+{
+    if (errorPictures_.isEmpty())
+        return;
+    errorFrame_ = (errorFrame_ + 1) % int(errorPictures_.size());
+    ErrorIndicator->setPixmap(errorPictures_[errorFrame_]);
+}
+
+void TQuorvelMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || changingState_ || !running())
+        return;
+    // The title bar's minimise button, and the task bar's restore.
+    changingState_ = true;
+    if (isMinimized() && !core_->Hidden())
+        core_->MinimizeMainForm();
+    else if (!isMinimized() && isVisible() && core_->Hidden())
+        core_->ShowAppMainForm();
+    changingState_ = false;
+}
+
+void TQuorvelMainForm::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && running() && Config::Values().MinimizeByESC) {
+        core_->MinimizeMainForm();
+        event->accept();
+    }
 }
 
 void TQuorvelMainForm::TrayFrameTimer()

@@ -87,6 +87,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The window's minimise and restore, and Esc, reach the core.
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -102,10 +105,17 @@ private:
     bool running() const;
     // The next frame of a cycling tray picture list.
     void TrayFrameTimer();
+    // The next frame of the error indicator's picture.
+    void ErrorFrameTimer();
 
     TQuorvelMainCore *core_ = nullptr;
     bool everShown_ = false;
     QTimer trayFrames_;
+    QTimer errorFrames_;
+    QList<QPixmap> errorPictures_;
+    int errorFrame_ = 0;
+    // The window is being minimised or restored on the core's behalf.
+    bool changingState_ = false;
     QList<QImage> trayPictures_;
     int trayFrame_ = 0;
     qint64 trayPicturesKey_ = 0;
@@ -130,6 +140,9 @@ public:
     // One line per change of state, as a service's journal shows them.
     void DeviceStateChanged(const TDevice &device, int addressIndex) override;
 };
+
+// The frames of the error indicator's picture.
+QList<QPixmap> ErrorIndicatorPictures();
 
 // The message table followed by the texts of each window class.
 QStringList GetCurrentLngList(QWidget *mainWindow);

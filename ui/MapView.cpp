@@ -44,6 +44,15 @@ TMapView::TMapView(QScrollArea *scrollBox) : QWidget(nullptr), scrollBox_(scroll
     scrollBox_->setWidget(this);
     blinkTimer_.setInterval(kBlinkMs);
     connect(&blinkTimer_, &QTimer::timeout, this, &TMapView::blinkStep);
+    scrollBox_->installEventFilter(this);
+}
+
+bool TMapView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A larger window shows more of the map, never a dead grey zone.
+    if (watched == scrollBox_ && event->type() == QEvent::Resize)
+        UpdateMaxPos();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TMapView::paintable() const

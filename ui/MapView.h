@@ -65,6 +65,8 @@ public:
     void SetScrollPosition(const QPoint &pos);
 
 protected:
+    // The scroll box's resize: the map follows the window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

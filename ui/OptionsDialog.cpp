@@ -1,7 +1,9 @@
 #include "OptionsDialog.h"
 
+#include "ActionsUnit.h"
 #include "CfgListUnit.h"
 #include "Config.h"
+#include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "ExternalCommandUnit.h"
@@ -21,6 +23,7 @@
 #include "ObjectDialogUnit.h"
 #include "QtConvertUnit.h"
 #include "RegistryUnit.h"
+#include "SettingsNotice.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -47,8 +50,6 @@
 
 namespace {
 
-std::function<void()> g_applied;
-std::function<void()> g_editMode;
 
 struct TPageInfo {
     const char *key;
@@ -137,16 +138,6 @@ bool ChangeData(QWidget *parent)
         return false;
     form.StoreAll();
     return true;
-}
-
-void SetAppliedHook(std::function<void()> hook)
-{
-    g_applied = std::move(hook);
-}
-
-void SetEditModeHook(std::function<void()> hook)
-{
-    g_editMode = std::move(hook);
 }
 
 } // namespace OptionsDialog
@@ -820,8 +811,9 @@ void TCfgForm::appearanceChanged()
     const TMap *map = MapsUnit::CurrentMap();
     if (!map || map->EditMode)
         return;
-    if (AskYesNo(Msg(QStringLiteral("EditModeRequired"))) && g_editMode)
-        g_editMode();
+    // The View/Edit command asks about the lock and the maps server.
+    if (AskYesNo(Msg(QStringLiteral("EditModeRequired"))))
+        ActionsUnit::RunAction(QStringLiteral("actViewEditMode"));
 }
 
 void TCfgForm::languageCommand(const QString &command)
@@ -1040,7 +1032,7 @@ void TCfgForm::StoreAll()
     // A maps server just switched on looks for a newer master at once.
     if (!serverWasOn && server.Type != MapsServer::TServerType::None)
         MapsServer::CheckCurrentMapForUpdate();
-    if (g_applied)
-        g_applied();
-    SetAutoStart(v.LaunchOnStartup);
+    if (!SetAutoStart(v.LaunchOnStartup))
+        AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+    SettingsNotice::Changed().Publish(TSettingsFile::Program);
 }

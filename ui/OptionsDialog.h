@@ -25,14 +25,9 @@ class TCfgListBox;
 
 namespace OptionsDialog {
 
-// Runs the dialog modally; True on OK.
+// Runs the dialog modally; True on OK. What OK stored is announced through
+// SettingsNotice.
 bool ChangeData(QWidget *parent = nullptr);
-// Told after OK stored the settings, so that the main window applies them
-// (ping period, tray, hot key, appearance).
-void SetAppliedHook(std::function<void()> hook);
-// Asked when an appearance control changes while the current map is not in
-// edit mode and the user agreed to switch it on.
-void SetEditModeHook(std::function<void()> hook);
 
 } // namespace OptionsDialog
 

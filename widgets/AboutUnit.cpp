@@ -196,4 +196,9 @@ void SendEMail()
     OpenURL(SupportMailTo().toString(QUrl::FullyEncoded), true);
 }
 
+void DisplayOurProducts()
+{
+    TExecuteThread::Create(ProgramFolder() + QStringLiteral("Uninstal.exe"), QStringList{QStringLiteral("/p")});
+}
+
 } // namespace AboutUnit

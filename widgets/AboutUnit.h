@@ -49,5 +49,8 @@ void VisitWebSite();
 void ParticipateInForum();
 void ShowDemo();
 void SendEMail();
+// The list of the maker's other programs: the installer stub "Uninstal.exe"
+// of the program folder started with "/p"; a failed start is reported.
+void DisplayOurProducts();
 
 } // namespace AboutUnit

@@ -7,6 +7,7 @@
 #include "CrashUnit.h"
 #include "ErrorsForm.h"
 #include "PasswordForm.h"
+#include "ServiceUnit.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -169,6 +172,20 @@ void TQtUiHost::BeginWait(const QString &text)
         lay->setContentsMargins(4, 4, 4, 4);
         lay->addWidget(panel);
         wait_ = dlg;
+        // Long work reports its steps on the window's line while it shows;
+        // a step reported from a worker thread is shown by the main thread.
+        ServiceUnit::SetWaitStatusHandler([line = QPointer<QLabel>(panel)](const QString &status) {
+            const auto show = [line, status] {
+                if (line) {
+                    line->setText(status);
+                    line->repaint();
+                }
+            };
+            if (QThread::currentThread() == qApp->thread())
+                show();
+            else
+                QMetaObject::invokeMethod(qApp, show);
+        });
         dlg->show();
         // Drawn at once without running the event loop: pending timers must
         // not fire in the middle of the caller's work.
@@ -180,6 +197,7 @@ void TQtUiHost::BeginWait(const QString &text)
 void TQtUiHost::EndWait()
 {
     if (QDialog *w = wait_.data()) {
+        ServiceUnit::SetWaitStatusHandler(nullptr);
         wait_ = nullptr;
         w->close(); // deletes itself
     }

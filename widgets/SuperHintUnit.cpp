@@ -1,5 +1,6 @@
 #include "SuperHintUnit.h"
 
+#include "HookRegistry.h"
 #include "HtmlTextUnit.h"
 #include "SysUnit.h"
 
@@ -191,6 +192,7 @@ TSuperHint *TSuperHint::Instance()
 
 void TSuperHint::Install()
 {
+    HookRegistry::Note("SuperHintUnit.h:Install", true);
     if (g_instance)
         return;
     g_instance = new TSuperHint;

@@ -1,5 +1,6 @@
 #include "CollectSourcesUnit.h"
 
+#include "HookRegistry.h"
 #include "MachineResources.h"
 
 #include <QGuiApplication>
@@ -71,7 +72,13 @@ ICollectSources &LiveSources()
 
 void SetPrinterLister(TPrinterLister lister)
 {
+    HookRegistry::Note("CollectSourcesUnit.h:SetPrinterLister", bool(lister));
     g_printerLister = lister;
+}
+
+TPrinterLister PrinterLister()
+{
+    return g_printerLister;
 }
 
 } // namespace CollectSourcesUnit

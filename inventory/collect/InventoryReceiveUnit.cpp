@@ -1,6 +1,7 @@
 #include "InventoryReceiveUnit.h"
 
 #include "ErrorsUnit.h"
+#include "HookRegistry.h"
 #include "InventoryTextUnit.h"
 #include "MainThread.h"
 #include "SysUnit.h"
@@ -20,6 +21,7 @@ namespace InventoryReceiveUnit {
 
 void SetReceivedTextHandler(TReceivedTextHandler handler)
 {
+    HookRegistry::Note("InventoryReceiveUnit.h:SetReceivedTextHandler", bool(handler));
     g_handler.Get() = std::move(handler);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ColorUnit.h"
 #include "ExecuteUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -74,6 +75,11 @@ void KeepIDsAbove(int id)
     ids.Last = std::max(ids.Last, id);
 }
 
+int LastID()
+{
+    return g_ids.Get().Last;
+}
+
 void ResetIDs()
 {
     g_ids.Get().Last = 0;
@@ -81,6 +87,7 @@ void ResetIDs()
 
 void SetUsedIDsSource(std::function<std::vector<int>()> source)
 {
+    HookRegistry::Note("ICPValuesUnit.h:SetUsedIDsSource", bool(source));
     g_ids.Get().Used = std::move(source);
 }
 

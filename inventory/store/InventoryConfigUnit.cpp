@@ -232,6 +232,7 @@ void writeOptions(TMyIniFile &ini, const TInventoryOptions &o)
 
     ini.AddSection(QStringLiteral("Config"));
     WriteKeys(ini, g_configKeys, o, fresh);
+    ini.WriteInteger(QStringLiteral("LastID"), ICPValuesUnit::LastID());
     ini.WriteStrings(QStringLiteral("Addresses"), o.Addresses);
     ini.WriteStrings(QStringLiteral("Emails"), o.Emails);
 
@@ -361,6 +362,10 @@ bool Init(const QString &localHostName, bool otherVersion)
         s.Journals->Add(std::move(journal));
     }
     keepIDsAboveStored();
+    // Values of a deleted definition stay in computer files not loaded since;
+    // the mark keeps its ID from being handed to a new definition.
+    if (ini.OpenSection(QStringLiteral("Config")))
+        ICPValuesUnit::KeepIDsAbove(std::max(0, ini.ReadInteger(QStringLiteral("LastID"), 0)));
     if (s.ComputerParameters->Count() == 0 && s.UserParameters->Count() == 0 && s.Journals->Count() == 0)
         CreateDefaultICP();
 

@@ -3,6 +3,7 @@
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
+#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "LanguageUnit.h"
@@ -401,6 +402,7 @@ bool ScheduledExportTick()
 
 void SetAutomaticExportHandler(std::function<void()> handler)
 {
+    HookRegistry::Note("InventoryDatabaseUnit.h:SetAutomaticExportHandler", bool(handler));
     g_automaticHandler = std::move(handler);
 }
 

@@ -4,6 +4,7 @@
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
+#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryTextUnit.h"
 #include "InventoryTransferUnit.h"
@@ -277,11 +278,13 @@ TChangeMail MakeChangeMail(const TInvEvents &events, const QString &hostName)
 
 void SetChangeMailSender(std::function<void(const TChangeMail &)> sender)
 {
+    HookRegistry::Note("InventoryMergeUnit.h:SetChangeMailSender", bool(sender));
     g_mailSender = std::move(sender);
 }
 
 void SetWebSiteExporter(std::function<void(const QString &, bool, TInventoryData &)> exporter)
 {
+    HookRegistry::Note("InventoryMergeUnit.h:SetWebSiteExporter", bool(exporter));
     g_webSiteExporter = std::move(exporter);
 }
 

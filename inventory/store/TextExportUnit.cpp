@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 using ReportTemplateUnit::ShowInventoryError;
 
@@ -439,6 +440,38 @@ bool RunTabExport()
     return askFolder(InventoryConfigUnit::Options().Folder, folder) && ExportToTabFiles(folder);
 }
 
+namespace {
+
+// The index names each computer twice: as shown text and inside a link to its
+// page. A host name holding "#", "?" or "%" must be percent-encoded in the
+// link, or the browser cuts the file name there; the shown text keeps the name.
+QString fillComputerItem(const QString &item, const QString &hostName)
+{
+    static const QString placeholder = QStringLiteral("%COMPUTER%");
+    const QString shown = ReportTemplateUnit::HtmlValue(hostName);
+    const QString linked = QString::fromLatin1(QUrl::toPercentEncoding(hostName));
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = item.indexOf(placeholder); at >= 0; at = item.indexOf(placeholder, from)) {
+        result += item.mid(from, at - from);
+        // Inside an attribute value when an odd number of double quotes
+        // stands between the last "=" and the placeholder.
+        const qsizetype tagStart = item.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype tagEnd = item.lastIndexOf(QLatin1Char('>'), at);
+        bool inAttribute = false;
+        if (tagStart > tagEnd) {
+            const QStringView inTag = QStringView(item).mid(tagStart, at - tagStart);
+            inAttribute = inTag.count(QLatin1Char('"')) % 2 == 1;
+        }
+        result += inAttribute ? linked : shown;
+        from = at + placeholder.size();
+    }
+    result += item.mid(from);
+    return result;
+}
+
+} // namespace
+
 bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
 {
     InventoryDataUnit::LoadInventoryDatas();
@@ -456,9 +489,7 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
         datas.SortByName();
         const TDepartments &departments = InventoryConfigUnit::Departments();
         const auto computerItem = [&](const TInventoryData *data) {
-            QString item = parts.SubItem;
-            ReplaceAll(item, QStringLiteral("%COMPUTER%"), ReportTemplateUnit::HtmlValue(data->HostName()));
-            return item;
+            return fillComputerItem(parts.SubItem, data->HostName());
         };
         QString page = parts.Header;
         for (const TInventoryData *data : datas)

@@ -1,6 +1,7 @@
 #include "MessageNotificationUnit.h"
 
 #include "DeviceUnit.h"
+#include "HookRegistry.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
 
@@ -120,7 +121,11 @@ void Destroy()
     g_lines.clear();
 }
 
-void SetSelectDeviceHook(std::function<void(TDevice *)> hook) { g_selectHook = std::move(hook); }
+void SetSelectDeviceHook(std::function<void(TDevice *)> hook)
+{
+    HookRegistry::Note("MessageNotificationUnit.h:SetSelectDeviceHook", bool(hook));
+    g_selectHook = std::move(hook);
+}
 
 void lineClicked(int index)
 {

@@ -4,6 +4,7 @@
 #include "DeviceUnit.h"
 #include "FormTextsUnit.h"
 #include "HelpUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MediaCommand.h"
@@ -592,7 +593,11 @@ bool ChangeOptions(int page)
     return true;
 }
 
-void SetEMailOptionsHook(std::function<void()> hook) { g_emailOptionsHook = std::move(hook); }
+void SetEMailOptionsHook(std::function<void()> hook)
+{
+    HookRegistry::Note("NotifyDialogsUnit.h:SetEMailOptionsHook", bool(hook));
+    g_emailOptionsHook = std::move(hook);
+}
 
 void OpenEMailOptions()
 {
@@ -602,6 +607,7 @@ void OpenEMailOptions()
 
 void Install(std::function<void(TDevice *)> selectDevice)
 {
+    HookRegistry::Note("NotifyDialogsUnit.h:Install", bool(selectDevice));
     MessageNotificationUnit::SetSelectDeviceHook(std::move(selectDevice));
     NotificationUnit::SetMessageHook([](const QString &caption, const std::vector<TMessageLine> &lines) {
         MessageNotificationUnit::DoMessageNotify(caption, &lines);

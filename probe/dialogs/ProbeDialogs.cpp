@@ -1,5 +1,6 @@
 #include "ProbeDialogs.h"
 
+#include "HookRegistry.h"
 #include "MapsUnit.h"
 #include "ScanFormUnit.h"
 #include "WizardFormUnit.h"
@@ -29,7 +30,11 @@ bool RunScanner(QWidget *parent, bool scanNow, const QString &address)
 
 namespace ProbeDialogs {
 
-void SetCanChangeHook(std::function<bool()> hook) { g_canChange = std::move(hook); }
+void SetCanChangeHook(std::function<bool()> hook)
+{
+    HookRegistry::Note("ProbeDialogs.h:SetCanChangeHook", bool(hook));
+    g_canChange = std::move(hook);
+}
 
 bool CanChange() { return !g_canChange || g_canChange(); }
 

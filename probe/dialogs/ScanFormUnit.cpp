@@ -8,6 +8,7 @@
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
 #include "MapsUnit.h"
+#include "MinimizeMainUnit.h"
 #include "ProbeDialogs.h"
 #include "SearchUnit.h"
 #include "SysUnit.h"
@@ -43,6 +44,8 @@ constexpr int kIconSize = 16;
 TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ScanForm"));
+    // Minimising the scanner minimises the program.
+    MinimizeMainUnit::FollowMainWindow(this);
     ports_ = ScanUnit::Ports();
 
     Pages = new QTabWidget(this);

@@ -7,6 +7,7 @@
 #include "GroupUnit.h"
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
+#include "MinimizeMainUnit.h"
 #include "ResolveUnit.h"
 #include "ProbeDialogs.h"
 #include "UiHost.h"
@@ -47,6 +48,8 @@ QLabel *Caption(QWidget *parent, const char *name, const char *text)
 TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("WizardForm"));
+    // Minimising the wizard minimises the program.
+    MinimizeMainUnit::FollowMainWindow(this);
     setWindowTitle(QStringLiteral("Network discovery"));
     Pages = new QStackedWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));

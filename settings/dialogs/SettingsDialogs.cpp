@@ -10,6 +10,7 @@
 #include "GrLabelUnit.h"
 #include "GroupCfgUnit.h"
 #include "GroupUnit.h"
+#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "LineCfgUnit.h"
 #include "LineTypeUnit.h"
@@ -42,6 +43,7 @@ THooks &Hooks()
 
 void Install(THooks hooks)
 {
+    HookRegistry::Note("SettingsDialogs.h:Install", bool(hooks.Plugins));
     Hooks() = std::move(hooks);
     TGroup::ConfigureHook = GroupCfgUnit::Configure;
     TLineType::ConfigureHook = configureLineType;
@@ -55,6 +57,7 @@ void Install(THooks hooks)
 
 void Uninstall()
 {
+    HookRegistry::Note("SettingsDialogs.h:Install", false);
     Hooks() = THooks();
     TGroup::ConfigureHook = nullptr;
     TLineType::ConfigureHook = nullptr;

@@ -1,6 +1,7 @@
 #include "SharewickDialogs.h"
 
 #include "FormPlacementUnit.h"
+#include "HookRegistry.h"
 #include "SharewickForm.h"
 #include "SharewickOptionsDialog.h"
 #include "SharewickUnit.h"
@@ -22,6 +23,7 @@ namespace SharewickDialogs {
 
 void Install(THooks hooks)
 {
+    HookRegistry::Note("SharewickDialogs.h:Install", bool(hooks.Changed));
     g_hooks = std::move(hooks);
     SharewickUnit::SetChangedHook([](bool currentChanged, bool formerChanged) {
         if (TSharewickForm *form = TSharewickForm::Instance())

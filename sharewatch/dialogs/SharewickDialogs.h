@@ -20,9 +20,6 @@ struct THooks {
     std::function<bool(QString &title, QWidget *parent)> PickAppTitle;
     // Asked before the options dialog keeps its changes (the lock).
     std::function<bool()> CanChange;
-    // The watcher window was minimised: it closes and the main window is
-    // asked to minimise itself.
-    std::function<void()> MinimizeMain;
 };
 
 // Installs the hooks and the watcher's changed hook, which keeps an open

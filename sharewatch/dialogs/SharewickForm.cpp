@@ -7,6 +7,7 @@
 #include "FormTextsUnit.h"
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
+#include "MinimizeMainUnit.h"
 #include "MyStrUnit.h"
 #include "SharewickAPIUnit.h"
 #include "SharewickDialogs.h"
@@ -600,7 +601,6 @@ void TSharewickForm::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Minimising puts the watcher away with the program.
         QTimer::singleShot(0, this, &QDialog::reject);
-        if (SharewickDialogs::Hooks().MinimizeMain)
-            SharewickDialogs::Hooks().MinimizeMain();
+        MinimizeMainUnit::MinimizeMain();
     }
 }

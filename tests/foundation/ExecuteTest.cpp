@@ -4,6 +4,7 @@
 #include "SysUnit.h"
 #include "UiHost.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -199,6 +200,8 @@ TEST_F(LaunchTest, WithoutParametersProgramsRunAndDocumentsOpen)
 TEST_F(LaunchTest, OpenDocumentHandsTargetsToTheOpener)
 {
     ASSERT_TRUE(QDir(home.path()).mkpath("Reports"));
+    testutil::writeBytes(home.path() + "/Reports/r 1.htm", "<html></html>");
+    testutil::writeBytes(home.path() + "/-help.txt", "help");
     qputenv("QV_DOC", "Reports/r 1.htm");
     const struct { const char *target; QString arg; QString cwd; } cases[] = {
         {"http://127.0.0.1:8080/a?b=1&c=2", "http://127.0.0.1:8080/a?b=1&c=2", home.path()},
@@ -217,6 +220,21 @@ TEST_F(LaunchTest, OpenDocumentHandsTargetsToTheOpener)
         EXPECT_EQ(QDir(calls[0].cwd).canonicalPath(), QDir(c.cwd).canonicalPath()) << c.target;
     }
     EXPECT_TRUE(host.Calls.isEmpty());
+}
+
+// A local document that is not there is reported through the error box,
+// not left to the opener's stderr; nothing is started.
+TEST_F(LaunchTest, MissingLocalDocumentIsReported)
+{
+    EXPECT_FALSE(OpenDocument("Reports/none.htm", false));
+    EXPECT_TRUE(host.Calls.isEmpty());
+    ViewTextFile("History.txt");
+    ASSERT_EQ(host.Calls.size(), 1);
+    EXPECT_TRUE(host.Calls[0].startsWith("Error: ")) << host.Calls[0].toStdString();
+    EXPECT_TRUE(host.Calls[0].endsWith("History.txt\"")) << host.Calls[0].toStdString();
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rec.calls().isEmpty());
 }
 
 TEST_F(LaunchTest, OpenURLTakesTheAddressAsWritten)
@@ -239,6 +257,7 @@ TEST_F(LaunchTest, DocumentOfACommandIsExpandedOnce)
     // Create expands; a variable's value that looks like a variable stays.
     qputenv("QV_A", "alpha");
     qputenv("QV_PCT", "%QV_A%");
+    testutil::writeBytes(home.path() + "/%QV_A%", "x");
     TExecuteThread::Create("%QV_PCT%", QString());
     const auto calls = rec.waitCalls(1);
     ASSERT_EQ(calls.size(), 1);

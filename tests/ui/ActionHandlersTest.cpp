@@ -2,10 +2,14 @@
 // command runs on the offscreen window of a running core, a timer answers
 // the modal window it opened, and the window is told by its object name.
 #include "ActionsUnit.h"
+#include "ErrorsUnit.h"
+#include "HotKey.h"
 #include "Config.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainFormUnit.h"
+#include "MainWindowHooks.h"
+#include "MapView.h"
 #include "MapsUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
@@ -17,12 +21,15 @@
 #include "ScriptedUiHost.h"
 #include "SharewickUnit.h"
 #include "UiTestUtil.h"
+#include "Wiring.h"
 #include "WizardFormUnit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -85,6 +92,8 @@ protected:
     void TearDown() override
     {
         PrintUnit::SetPrinterInstalledHook(nullptr);
+        if (core_)
+            Wiring::Unwire(*core_, form_.get());
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
@@ -96,7 +105,7 @@ protected:
         box_.write(QStringLiteral("Maps/Office.map"), map);
         form_ = std::make_unique<TQuorvelMainForm>();
         core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
+        Wiring::Wire(*core_, form_.get());
         core_->SetRunFolder(box_.runFolder());
         ASSERT_TRUE(core_->FormCreate());
     }
@@ -169,6 +178,122 @@ TEST_F(ActionHandlersTest, CommandsOpenTheirWindows)
         EXPECT_EQ(page, c.page);
     }
     EXPECT_TRUE(host_.Calls.filter(QStringLiteral("Info:")).isEmpty()) << host_.Calls.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Hot keys 2 and 3 bring the program forward with the share watcher's and
+// the inventory's window; 1 shows the window.
+TEST_F(ActionHandlersTest, EachHotKeyOpensItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    const struct {
+        int id;
+        const char *window;
+    } cases[] = {{2, "SharewickForm"}, {3, "InventoryForm"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        core_->MinimizeMainForm();
+        TModalAnswer answer;
+        QCoreApplication::postEvent(core_.get(), new HotKey::THotKeyEvent(c.id));
+        ASSERT_TRUE(PumpUntil([&answer] { return !answer.Seen.isEmpty(); }));
+        EXPECT_EQ(answer.Seen.value(0), QLatin1String(c.window));
+        EXPECT_FALSE(core_->Hidden());
+    }
+    core_->MinimizeMainForm();
+    QCoreApplication::postEvent(core_.get(), new HotKey::THotKeyEvent(1));
+    ASSERT_TRUE(PumpUntil([this] { return !core_->Hidden(); }));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The window's own minimise and Esc (with "MinimizeByESC") go through the
+// core: hidden, and shown again with a full cycle when restored.
+TEST_F(ActionHandlersTest, MinimiseAndEscReachTheCore)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " MinimizeInTray=0\r\n MinimizeByESC=1\r\n"));
+    ASSERT_TRUE(form_->isVisible());
+    ASSERT_FALSE(core_->Hidden());
+    form_->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(PumpUntil([this] { return core_->Hidden(); }));
+    form_->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(PumpUntil([this] { return !core_->Hidden(); }));
+
+    QTest::keyClick(form_->PaintBox1, Qt::Key_Escape);
+    EXPECT_TRUE(core_->Hidden());
+    core_->ShowAppMainForm();
+    Config::Values().MinimizeByESC = false;
+    QTest::keyClick(form_->PaintBox1, Qt::Key_Escape);
+    EXPECT_FALSE(core_->Hidden());
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// An error added while the program runs shows the indicator, animated; a
+// click on it opens the list and hides it again.
+TEST_F(ActionHandlersTest, ErrorIndicatorShowsAndOpensTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    QLabel *indicator = form_->ErrorIndicator;
+    // What the start-up reported (this folder has no device pictures) is
+    // taken off first.
+    ShowErrors();
+    EXPECT_FALSE(indicator->isVisible());
+    AddError(QStringLiteral("disk full"));
+    ASSERT_TRUE(indicator->isVisible());
+    const QImage first = indicator->pixmap().toImage();
+    EXPECT_FALSE(first.isNull());
+    ASSERT_TRUE(PumpUntil([&] { return indicator->pixmap().toImage() != first; }));
+    host_.Calls.clear();
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    ASSERT_EQ(host_.Calls.size(), 1);
+    EXPECT_TRUE(host_.Calls[0].contains(QStringLiteral(": disk full"))) << host_.Calls[0].toStdString();
+    EXPECT_FALSE(indicator->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// A new map of a program that shares its maps through a maps server starts
+// in view mode: edit mode would need the master's lock, which it lets go.
+TEST_F(ActionHandlersTest, NewMapOnAMapsServerLeavesEditMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " EditMode=1\r\n"));
+    struct TFakeServer : IMapServerClient {
+        explicit TFakeServer(int &unlocks) : Unlocks(unlocks) {}
+        void CheckMapForUpdate() override {}
+        bool LockMapFile() override { return true; }
+        bool SaveMapFile() override { return true; }
+        void UnlockMapFile() override { ++Unlocks; }
+        void UpdateTheMap() override {}
+        void Noop() override {}
+        bool HasMaster() const override { return true; }
+        int &Unlocks;
+    };
+    int unlocks = 0;
+    MapHooks::SetMapServerFactory([&unlocks](TMap &) { return std::make_unique<TFakeServer>(unlocks); });
+    MapsUnit::DefaultEditMode() = true;
+    ASSERT_TRUE(core_->NewProject());
+    EXPECT_FALSE(MapsUnit::CurrentMap()->EditMode);
+    EXPECT_GE(unlocks, 1);
+    EXPECT_FALSE(form_->actViewEditMode->isChecked());
+    ASSERT_NO_FATAL_FAILURE(Close());
+    MapHooks::SetMapServerFactory(nullptr);
+}
+
+// Minimising the port scanner or the discovery wizard puts the whole program
+// away: the main window is minimised instead.
+TEST_F(ActionHandlersTest, MinimisingTheScannerOrTheWizardMinimisesTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " MinimizeInTray=0\r\n"));
+    for (const char *command : {"actScanOptions", "actWizard"}) {
+        SCOPED_TRACE(command);
+        core_->ShowAppMainForm();
+        ASSERT_FALSE(core_->Hidden());
+        TModalAnswer answer;
+        answer.Inspect = [](QDialog &d) {
+            d.setWindowState(Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+        };
+        ActionsUnit::RunAction(QLatin1String(command));
+        EXPECT_EQ(answer.Seen.size(), 1);
+        EXPECT_TRUE(PumpUntil([this] { return core_->Hidden(); }));
+    }
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 

@@ -4,6 +4,7 @@
 #include "ActionsUnit.h"
 #include "ClipboardUnit.h"
 #include "Config.h"
+#include "ErrorsUnit.h"
 #include "GrObjectsUnit.h"
 #include "LaunchRecorder.h"
 #include "LockUnit.h"
@@ -15,6 +16,7 @@
 #include "MapsUnit.h"
 #include "ScriptedDispatcher.h"
 #include "ScriptedUiHost.h"
+#include "SuperHintUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "ToolBarLayout.h"
 #include "UiTestUtil.h"
@@ -31,6 +33,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -180,23 +183,26 @@ TEST(ActionRules, HandlersByName)
 {
     QStringList ran;
     EXPECT_FALSE(ActionsUnit::RunAction(QStringLiteral("actScan")));
-    ActionsUnit::SetActionHandler(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("feature"); });
     {
-        // A window's own handler is on top while it lives, and goes with it.
+        // A window's handler lives as long as the window.
         ActionsUnit::THandlerScope window;
         window.Set(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("window"); });
         EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
-        {
-            ActionsUnit::THandlerScope passing;
-            passing.Set(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("passing"); });
-            EXPECT_TRUE(ActionsUnit::HasActionHandler(QStringLiteral("actScan")));
-        }
+        // A second handler for the name is refused and reported; the first
+        // one stays.
+        ActionsUnit::THandlerScope other;
+        other.Set(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("other"); });
+        EXPECT_TRUE(LastError().contains(QStringLiteral("actScan")));
+        ActionsUnit::SetActionHandler(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("feature"); });
         EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
     }
+    EXPECT_FALSE(ActionsUnit::HasActionHandler(QStringLiteral("actScan")));
+    EXPECT_EQ(ran, QStringList({"window", "window"}));
+    ActionsUnit::SetActionHandler(QStringLiteral("actScan"), [&ran] { ran << QStringLiteral("feature"); });
     EXPECT_TRUE(ActionsUnit::RunAction(QStringLiteral("actScan")));
-    EXPECT_EQ(ran, QStringList({"window", "window", "feature"}));
     ActionsUnit::SetActionHandler(QStringLiteral("actScan"), nullptr);
     EXPECT_FALSE(ActionsUnit::HasActionHandler(QStringLiteral("actScan")));
+    EXPECT_EQ(ran, QStringList({"window", "window", "feature"}));
 }
 
 // The states: no map; view mode; edit mode; with a selection.
@@ -426,6 +432,24 @@ TEST_F(MainActionsTest, WindowShowsTheCommandTable)
     }
 }
 
+// The built-in tool bars stand in rows that show every button of every bar
+// on a 1024 pixel wide window.
+TEST_F(MainActionsTest, EveryToolBarButtonShowsAt1024Pixels)
+{
+    Start();
+    form_->resize(1024, 768);
+    Pump();
+    for (QToolBar *bar : form_->Actions->ToolBars()) {
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *button = bar->widgetForAction(a);
+            EXPECT_TRUE(button && button->isVisible() && bar->rect().contains(button->geometry()))
+                << bar->objectName().toStdString() << " " << a->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(MainActionsTest, EnabledStatesFollowTheMap)
 {
     Start();
@@ -497,6 +521,8 @@ TEST_F(MainActionsTest, EveryKeyRunsItsCommand)
     QStringList ran;
     for (const TCommand &c : kCommands) {
         const QString name = QLatin1String(c.name);
+        // The window's own handler makes way for the recorder.
+        ActionsUnit::SetActionHandler(name, nullptr);
         ActionsUnit::SetActionHandler(name, [&ran, name] { ran << name; });
     }
     // Keys typed on the window; the map's own keys on the map, which holds
@@ -553,15 +579,21 @@ TEST_F(MainActionsTest, LanguageListHoldsTheCommandsAndTheCustomiseDialog)
         EXPECT_TRUE(text.contains(QLatin1String(key))) << key;
 }
 
-// Counts the hint events that reach a widget.
-class THintSpy : public QObject
+// Counts the hints shown, as a plain tool tip or the balloon.
+class THintSpy
 {
 public:
     int Seen = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+    void Count()
     {
-        Seen += event->type() == QEvent::ToolTip ? 1 : 0;
-        return false;
+        if (QToolTip::isVisible() || (TSuperHint::Instance() && TSuperHint::Instance()->isVisible()))
+            ++Seen;
+        // At once: hiding the tool tip the ordinary way waits for a fade.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel"))
+                w->hide();
+        if (TSuperHint::Instance())
+            TSuperHint::Instance()->HideHint();
     }
 };
 
@@ -571,10 +603,10 @@ TEST_F(MainActionsTest, ShowHintsSwitchesTheHintsOff)
     QWidget *button = form_->Actions->ToolBar(QStringLiteral("ToolBarGeneral"))->widgetForAction(Action("actNew"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("New (Ctrl+N)"));
     THintSpy spy;
-    button->installEventFilter(&spy);
-    const auto askHint = [button] {
+    const auto askHint = [button, &spy] {
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(button, &help);
+        spy.Count();
     };
     EXPECT_TRUE(Action("actShowHints")->isChecked());
     askHint();
@@ -903,6 +935,7 @@ TEST_F(MainActionsTest, CustomiseDialogMovesAndRestoresButtons)
     }
     // The command list runs nothing while the dialog holds it.
     QStringList ran;
+    ActionsUnit::SetActionHandler(QStringLiteral("actPing"), nullptr);
     ActionsUnit::SetActionHandler(QStringLiteral("actPing"), [&ran] { ran << QStringLiteral("actPing"); });
     bool sawDialog = false;
     QTimer::singleShot(0, form_.get(), [&] {

@@ -1,5 +1,7 @@
+#include "CollectSourcesUnit.h"
 #include "CommandLine.h"
 #include "Config.h"
+#include "CupsPrintersUnit.h"
 #include "InventoryAccess.h"
 #include "MainCore.h"
 #include "MapsServerUtils.h"
@@ -86,6 +88,16 @@ TEST_F(MainCoreTest, CoreDestroyedWithoutClosingLeavesNoHookBehind)
     next.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
     EXPECT_EQ(MapHooks::MainWindow(), nullptr);
+}
+
+TEST_F(MainCoreTest, StartInstallsThePrinterLister)
+{
+    CollectSourcesUnit::SetPrinterLister(nullptr);
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    EXPECT_EQ(CollectSourcesUnit::PrinterLister(), &CupsPrintersUnit::ListPrinters);
 }
 
 // External control requests reach the installed handler with the client's

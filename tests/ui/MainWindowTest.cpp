@@ -4,6 +4,7 @@
 #include "MapsUnit.h"
 #include "RuleStub.h"
 #include "UiTestUtil.h"
+#include "Wiring.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ TEST_F(MainWindowTest, StatusBarFollowsTheCycle)
                "[Device2]\r\n Name=Never\r\n Group=1\r\n ID=3\r\n Address=127.0.0.3\r\n Hint=\r\n");
     TQuorvelMainForm form;
     TQuorvelMainCore core(&form, false);
-    form.SetCore(&core);
+    Wiring::Wire(core, &form);
     core.SetRunFolder(box_.runFolder());
     TRuleStub rules;
     ASSERT_TRUE(core.FormCreate());
@@ -58,6 +59,7 @@ TEST_F(MainWindowTest, StatusBarFollowsTheCycle)
     core.actExitExecute();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
     EXPECT_FALSE(form.TimerCheck.isActive());
+    Wiring::Unwire(core, &form);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ScriptedUiHost.h"
 #include "TestUtil.h"
 #include "UiTestUtil.h"
+#include "Wiring.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,7 +37,7 @@ protected:
     {
         form_ = std::make_unique<TQuorvelMainForm>();
         core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
-        form_->SetCore(core_.get());
+        Wiring::Wire(*core_, form_.get());
         core_->SetRunFolder(box_.runFolder());
         core_->SetDispatcher(&dispatcher_);
         ASSERT_TRUE(core_->FormCreate());
@@ -51,6 +52,8 @@ protected:
             core_->actExitExecute();
             PumpUntil([] { return IsClosing(); });
         }
+        if (core_)
+            Wiring::Unwire(*core_, form_.get());
         core_.reset();
         form_.reset();
     }

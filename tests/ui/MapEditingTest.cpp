@@ -87,7 +87,11 @@ protected:
         savedDeviceHook_ = TDevice::ConfigureHook;
         savedLabelHook_ = TGrLabel::ConfigureHook;
         savedLineHook_ = TPolyLine::ConfigureHook;
-        // The record dialogs answer as the test says and tell what they got.
+    }
+    // The record dialogs answer as the test says and tell what they got: in
+    // place of the real dialogs the program's wiring installs.
+    void StubRecordDialogs()
+    {
         TDevice::ConfigureHook = [this](TDevice &d, bool) {
             dialogs_ << QStringLiteral("device ") + d.Name;
             return accept_;
@@ -110,13 +114,14 @@ protected:
         TDevice::ConfigureHook = savedDeviceHook_;
         TGrLabel::ConfigureHook = savedLabelHook_;
         TPolyLine::ConfigureHook = savedLineHook_;
-        TDevicePopup::ShowInventoryHook() = nullptr;
+        TDevicePopup::SetShowInventoryHook(nullptr);
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
     void Start()
     {
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        StubRecordDialogs();
         form_->resize(800, 600);
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -490,7 +495,7 @@ TEST_F(MapEditingTest, DeviceCommandsReachTheirUnits)
     }
     Config::Values().MenuForExtCmds = true;
     TDevice *inventoried = nullptr;
-    TDevicePopup::ShowInventoryHook() = [&](TDevice *d) { inventoried = d; };
+    TDevicePopup::SetShowInventoryHook([&](TDevice *d) { inventoried = d; });
     TDevice &srv = Named(QStringLiteral("Srv"));
     const auto onSrv = [this](const char *item) {
         ASSERT_EQ(RightClick({50, 50}), QStringLiteral("menuDevice"));

@@ -125,6 +125,21 @@ protected:
     TRuleStub rules_;
 };
 
+TEST_F(MapViewTest, TheMapFollowsTheWindow)
+{
+    // A small map: the window, not the map, decides the view's size.
+    box_.write(QStringLiteral("Maps/Office.map"), kLab);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000), QSize(1024, 768)}) {
+        form_->resize(size);
+        Pump();
+        const QSize viewport = form_->ScrollBox1->viewport()->size();
+        EXPECT_GE(form_->PaintBox1->width(), viewport.width()) << size.width();
+        EXPECT_GE(form_->PaintBox1->height(), viewport.height()) << size.width();
+        EXPECT_GT(viewport.width(), size.width() / 2);
+    }
+}
+
 TEST_F(MapViewTest, ADeviceTurnsFromItsAlivePictureToItsDownPictureAndOnlyItIsRepainted)
 {
     Start();

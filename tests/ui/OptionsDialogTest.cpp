@@ -1,6 +1,7 @@
 // The Options dialog driven as a user would: the ping page's rule between
 // time-out and period, a copied device type, OK writing the settings file,
 // and Cancel leaving file and lists as they were.
+#include "ActionsUnit.h"
 #include "CfgListUnit.h"
 #include "Config.h"
 #include "ExternalCommandUnit.h"
@@ -264,7 +265,7 @@ TEST_F(OptionsDialogTest, AppearanceNeedsEditMode)
     TMap *map = MapsUnit::Maps().Add(std::make_unique<TMap>());
     MapsUnit::SetCurrentMap(map);
     int switched = 0;
-    OptionsDialog::SetEditModeHook([&] { ++switched; });
+    ActionsUnit::SetActionHandler(QStringLiteral("actViewEditMode"), [&] { ++switched; });
     struct Case {
         const char *what;
         bool editMode;
@@ -291,7 +292,7 @@ TEST_F(OptionsDialogTest, AppearanceNeedsEditMode)
         EXPECT_EQ(map->Appearance.Indent, c.indent);
     }
     EXPECT_EQ(switched, 0);
-    OptionsDialog::SetEditModeHook(nullptr);
+    ActionsUnit::SetActionHandler(QStringLiteral("actViewEditMode"), nullptr);
     MapsUnit::SetCurrentMap(nullptr);
     MapsUnit::Maps().FreeAndClear();
 }

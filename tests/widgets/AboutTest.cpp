@@ -91,11 +91,23 @@ TEST_F(AboutTest, ProductActionsOpenTheirPages)
     AboutUnit::VisitWebSite();
     EXPECT_EQ(nextOpened(), "https://other.test/base/quorvel/");
 
+    testutil::writeBytes(rec.root() + "/History.txt", "5.0.1\n");
+    testutil::writeBytes(rec.root() + "/Languages/History.rus", "5.0.1\n");
     AboutUnit::ShowWhatsNew();
     EXPECT_EQ(nextOpened(), rec.root() + "/History.txt");
     CurrentLanguage = QStringLiteral("Russian");
     AboutUnit::ShowWhatsNew();
     EXPECT_EQ(nextOpened(), rec.root() + "/Languages/History.rus");
+}
+
+// "Our Products..." starts the program folder's installer stub with "/p".
+TEST_F(AboutTest, OurProductsStartsTheStubWithP)
+{
+    launchtest::Recorder::install(rec.root() + "/Uninstal.exe");
+    AboutUnit::DisplayOurProducts();
+    const QList<launchtest::Call> calls = rec.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{"/p"});
 }
 
 // With QUORVEL_SCREENSHOT set (run under xvfb-run on the xcb platform), the

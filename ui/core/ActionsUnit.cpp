@@ -2,6 +2,7 @@
 
 #include "ClipboardUnit.h"
 #include "DeviceUnit.h"
+#include "ErrorsUnit.h"
 #include "MapsUnit.h"
 #include "UndoRedoUnit.h"
 
@@ -165,9 +166,9 @@ struct THandlerEntry {
     quint64 Serial = 0;
 };
 
-// Per command, every handler installed and not removed; the last one runs.
-// A window made for a moment (to list its texts) thus leaves the handlers of
-// the real one in place when it goes.
+// Per command, the one handler installed. A second one for a name is
+// refused: two features answering one command would leave it to the order of
+// installation which of them runs.
 QHash<QString, QList<THandlerEntry>> &handlers()
 {
     static QHash<QString, QList<THandlerEntry>> h;
@@ -180,6 +181,10 @@ quint64 install(const QString &name, THandler handler)
 {
     if (!handler) {
         handlers().remove(name);
+        return 0;
+    }
+    if (handlers().contains(name)) {
+        AddError(QStringLiteral("The command %1 has a handler already; the second one is ignored").arg(name));
         return 0;
     }
     handlers()[name].append({std::move(handler), ++g_serial});

@@ -117,8 +117,9 @@ struct TInputHooks {
 TInputHooks &InputHooks();
 
 // What a command runs, installed by the feature that does the work. A
-// command without a handler exists all the same and does nothing. The
-// handler installed last runs; nullptr removes every handler of the name.
+// command without a handler exists all the same and does nothing. A command
+// has one handler: a second one for the name is refused and reported in the
+// error list; nullptr removes the handler of the name.
 using THandler = std::function<void()>;
 void SetActionHandler(const QString &name, THandler handler);
 bool HasActionHandler(const QString &name);
@@ -128,8 +129,7 @@ bool RunAction(const QString &name);
 void ClearActionHandlers();
 
 // Handlers that live as long as an object of the window: whatever was
-// installed through the scope is removed with it, and the handler installed
-// before it (if any) runs again.
+// installed through the scope is removed with it.
 class THandlerScope {
 public:
     THandlerScope() = default;

@@ -1,8 +1,10 @@
 #include "MainCore.h"
 
+#include "ActionsUnit.h"
 #include "AppearanceUnit.h"
 #include "ClipboardUnit.h"
 #include "ClockUnit.h"
+#include "CoreWiring.h"
 #include "CommandLine.h"
 #include "Config.h"
 #include "DNSUnit.h"
@@ -10,10 +12,12 @@
 #include "ErrorsUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "ExecuteUnit.h"
+#include "CollectSourcesUnit.h"
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "InventoryAccess.h"
+#include "InventoryConfigUnit.h"
 #include "InventoryStore.h"
 #include "LanguageUnit.h"
 #include "MainWindowHooks.h"
@@ -49,7 +53,10 @@ namespace {
 // Hot key 1 shows the window; 2 and 3 belong to the share watcher and the
 // inventory window.
 constexpr int kMainHotKey = 1;
+constexpr int kShareWatchHotKey = 2;
+constexpr int kInventoryHotKey = 3;
 constexpr int kSchedulerMs = 10000;
+
 } // namespace
 
 QString MainTitle(const QString &mapFileName)
@@ -67,37 +74,13 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
       cycle_(this, &settingsDispatcher_)
 {
     connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
-    hooks_.ScheduledExport = [] { InventoryDatabaseUnit::ScheduledExportTick(); };
     connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
 }
 
-// A core destroyed without the close (a failed start, a torn-down window)
-// must not leave the units calling into its freed memory.
-TQuorvelMainCore::~TQuorvelMainCore() { RemoveHooks(); }
-
-void TQuorvelMainCore::RemoveHooks()
+TQuorvelMainCore::~TQuorvelMainCore()
 {
-    // A core that never started installed nothing, and must not take away
-    // what another core installed.
-    if (!hooksInstalled_)
-        return;
-    hooksInstalled_ = false;
-    Config::SetBeforeSave(nullptr);
-    MapsServer::SetReloadMap(nullptr);
-    SharewickUnit::SetSoundHook(nullptr);
-    SharewickUnit::SetBalloonHook(nullptr);
-    SharewickUnit::SetPopupHook(nullptr);
-    SetExecuteHooks({}, {});
-    // A core left unclosed would otherwise keep the rules fed by every
-    // later state change, beside the next core's own subscription.
-    MapHooks::StateChanged().Unsubscribe(processToken_);
-    MapHooks::CycleFinished().Unsubscribe(dispatchToken_);
-    processToken_ = dispatchToken_ = 0;
-    HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_);
-    if (PingUnit::Sink() == &cycle_)
-        PingUnit::SetSink(nullptr);
-    if (MapHooks::MainWindow() == this)
-        MapHooks::SetMainWindow(nullptr);
+    // A core that never closed leaves no join behind pointing at it.
+    CoreWiring::Unwire(*this);
 }
 
 bool TQuorvelMainCore::FormCreate()
@@ -111,33 +94,19 @@ bool TQuorvelMainCore::FormCreate()
         return false;
     }
     view_->InitErrorIndicator();
-    // Every hook installed with this core from here on is taken away again
-    // by RemoveHooks, at the close or with the core.
-    hooksInstalled_ = true;
-    MapHooks::SetMainWindow(this);
-    // Probe results may be on their way from the moment the window shows.
-    PingUnit::SetSink(&cycle_);
+    // The joins between the model units, before any of them is brought up.
+    CoreWiring::Wire(*this);
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
     // Every map gets its maps-server client; the settings hold its section.
     MapsServer::Install();
-    // An updated map is shown again as a map opened anew.
-    MapsServer::SetReloadMap([this](TMap &map) {
-        if (&map == MapsUnit::CurrentMap())
-            Load(map.FileName, true);
-        else
-            map.Reload(true);
-    });
     // An unreadable file leaves the defaults in force and is reported; the
     // settings unit then refuses to write over it at close.
     Config::Init();
-    Config::SetBeforeSave([this] { PutStateIntoSettings(); });
     TConfigValues &config = Config::Values();
     MapsUnit::DefaultEditMode() = config.EditMode;
     NotificationUnit::Init();
-    processToken_ = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
-    dispatchToken_ = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
     if (EntryUnit::CheckFileName())
@@ -160,13 +129,11 @@ bool TQuorvelMainCore::FormCreate()
     NotificationLogUnit::Init();
     ScanUnit::Init();
     StartShareWatch();
-    // Outside programs being started show in the status line.
-    SetExecuteHooks([this] { cycle_.DecExecuteCount(); }, [this] { cycle_.IncExecuteCount(); });
     if (!headless_)
         InitMinimizedState();
     GeneralInit();
     if (!headless_)
-        HotKeyUnit::InitHotKey(this, kMainHotKey, config.HotKey, hotKeyRegistered_);
+        RegisterHotKeys();
     UpdateBackGround();
     // The state on disk is where the history of the start-up map begins.
     UndoRedoUnit::Init();
@@ -189,6 +156,7 @@ bool TQuorvelMainCore::FormCreate()
         view_->MapSwitched(at >= 0 ? MapsHistoryUnit::MapsHistory().Get(at)->Pos : QPoint());
         UpdateMapsTabs();
         CheckForUpdateOnce(*map, false);
+        CheckToCancelEditMode();
         view_->ShowViewEditMode(map->EditMode);
     }
     // The first map is on screen: its first cycle starts at once.
@@ -238,8 +206,25 @@ void TQuorvelMainCore::PutStateIntoSettings()
 bool TQuorvelMainCore::event(QEvent *e)
 {
     if (e->type() == HotKey::THotKeyEvent::Type()) {
-        if (!IsClosingOrNotStarted() && static_cast<HotKey::THotKeyEvent *>(e)->Id == kMainHotKey)
+        if (IsClosingOrNotStarted())
+            return true;
+        // 2 and 3 bring the program forward with the share watcher's or
+        // the inventory's window.
+        switch (static_cast<HotKey::THotKeyEvent *>(e)->Id) {
+        case kMainHotKey:
             ShowAppMainForm();
+            break;
+        case kShareWatchHotKey:
+            ShowAppMainForm();
+            ActionsUnit::RunAction(QStringLiteral("actSharewick"));
+            break;
+        case kInventoryHotKey:
+            ShowAppMainForm();
+            ActionsUnit::RunAction(QStringLiteral("actInventory"));
+            break;
+        default:
+            break;
+        }
         return true;
     }
     return QObject::event(e);
@@ -249,7 +234,7 @@ void TQuorvelMainCore::StartBus()
 {
     bus_->setHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
     if (!bus_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder_))
-        std::fprintf(stderr, "Window messages are off: %s\n", qPrintable(bus_->errorString()));
+        AddError(QStringLiteral("Window messages are off: %1").arg(bus_->errorString()));
 }
 
 bool TQuorvelMainCore::FormCloseQuery()
@@ -278,14 +263,15 @@ bool TQuorvelMainCore::FormCloseQuery()
     StopWork();
     // The watcher's last listing is merged or dropped before the name cache goes.
     SharewickUnit::Stop();
-    // Before the settings go: nothing saved from here on asks this window.
-    RemoveHooks();
     ScanUnit::Destroy();
     inventoryAccessServer_->close();
     InventoryStore::Stop();
     Config::Destroy();
     PluginsUnit::Destroy();
     view_->DestroyErrorIndicator();
+    HotKeyUnit::DeleteHotKey(this, kMainHotKey, hotKeyRegistered_[0]);
+    HotKeyUnit::DeleteHotKey(this, kShareWatchHotKey, hotKeyRegistered_[1]);
+    HotKeyUnit::DeleteHotKey(this, kInventoryHotKey, hotKeyRegistered_[2]);
     DNSUnit::Destroy();
     // The log writer finishes before the rules and maps go.
     NotificationLogUnit::Destroy();
@@ -294,6 +280,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapsServer::Uninstall();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
+    CoreWiring::Unwire(*this);
     emit Finished();
     return true;
 }
@@ -588,30 +575,6 @@ void TQuorvelMainCore::CheckConnections()
 
 void TQuorvelMainCore::StartShareWatch()
 {
-    // The watcher's own timer follows its refresh rate and backs off while
-    // the server fails; the core's share-watch timer stays idle, so nothing
-    // is polled twice.
-    if (!hooks_.ShareWatchTray)
-        hooks_.ShareWatchTray = [](bool &openFiles, bool &connections, int &kickStatus) {
-            openFiles = SharewickUnit::OpenFilesExist();
-            connections = SharewickUnit::ConnectionsExist();
-            kickStatus = SharewickOptionsUnit::Options().KickStatus;
-        };
-    if (!hooks_.ShareWatchHint)
-        hooks_.ShareWatchHint = [] {
-            QString hint;
-            SharewickUnit::AddHint(hint);
-            return hint;
-        };
-    SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
-    SharewickUnit::SetBalloonHook(
-        [this](const QString &title, const QString &text, int) { view_->ShowBalloon(title, text); });
-    // Until the watcher has a window of its own, a pop-up alert is the
-    // balloon; shown once when the balloon alert is on as well.
-    SharewickUnit::SetPopupHook([this] {
-        if (!SharewickOptionsUnit::Options().Balloon)
-            view_->ShowBalloon(SharewickUnit::BalloonTitle(), SharewickUnit::BalloonText());
-    });
     SharewickUnit::Start();
 }
 
@@ -623,9 +586,18 @@ void TQuorvelMainCore::ApplySettings()
         view_->ShowViewEditMode(map->EditMode);
     UpdateBackGround();
     if (!headless_)
-        HotKeyUnit::InitHotKey(this, kMainHotKey, Config::Values().HotKey, hotKeyRegistered_);
+        RegisterHotKeys();
     OnGroupOrDeviceChanged();
     cycle_.PingTotally();
+}
+
+void TQuorvelMainCore::RegisterHotKeys()
+{
+    if (headless_ || IsClosing())
+        return;
+    HotKeyUnit::InitHotKey(this, kMainHotKey, Config::Values().HotKey, hotKeyRegistered_[0]);
+    HotKeyUnit::InitHotKey(this, kShareWatchHotKey, SharewickOptionsUnit::Options().HotKey, hotKeyRegistered_[1]);
+    HotKeyUnit::InitHotKey(this, kInventoryHotKey, InventoryConfigUnit::Options().HotKey, hotKeyRegistered_[2]);
 }
 
 void TQuorvelMainCore::SharewickTimerTimer()

@@ -80,6 +80,11 @@ public:
     // and the hot key follow them, the map is drawn again and probed at once.
     void ApplySettings();
 
+    // The three global hot keys as the settings give them: the window's,
+    // the share watcher's and the inventory's (at start-up and after each
+    // options dialog's OK).
+    void RegisterHotKeys();
+
     // Starts or stops the inventory access server as "Accept" and "Port" of
     // the inventory settings say (at start-up and after the inventory options).
     void UpdateInventoryAccess();
@@ -108,6 +113,9 @@ public:
     // master copy on the maps server.
     void CheckForUpdateOnce(TMap &map, bool reload);
     void actViewEditModeExecute();
+    // A map in edit mode lets its maps-server lock go; one shared through a
+    // maps server returns to view mode (after the save question).
+    void CheckToCancelEditMode();
     // The open maps' tabs: by caption, letter case ignored.
     QList<TMapTab> MapTabs() const;
     // The find command: every match is selected, the first pointed out.
@@ -144,6 +152,11 @@ public:
     QString TitleText() const;
     // The share watcher polls once.
     void CheckConnections();
+    // What the core shows through: the window or the headless view.
+    IMainView &View() const { return *view_; }
+    // What the settings keep of the running window: the current map with its
+    // appearance and edit mode, the window's place.
+    void PutStateIntoSettings();
 
     // IMainWindow
     void OnGroupOrDeviceChanged() override;
@@ -165,9 +178,6 @@ protected:
 private:
     void InitMinimizedState();
     void GeneralInit();
-    // What the settings keep of the running window: the current map with its
-    // appearance and edit mode, the window's place.
-    void PutStateIntoSettings();
     void StartBus();
     // The share watcher polls on its own timer; its alerts go to the view.
     void StartShareWatch();
@@ -181,9 +191,6 @@ private:
     void SharewickTimerTimer();
     // Stops the timers and waits for the probes handed out (closing).
     void StopWork();
-    // Takes away every hook FormCreate installed with this core: at the
-    // close, and in the destructor of a core that was never closed.
-    void RemoveHooks();
     void RegisterFile(const TMap &map);
     void RememberPosition();
     void UpdateMapsTabs();
@@ -216,11 +223,8 @@ private:
     QTimer schedulerTimer_;
     QTimer shareWatchTimer_;
     bool closeMessageSeen_ = false;
-    bool hotKeyRegistered_ = false;
-    bool hooksInstalled_ = false;
-    // The notifications' subscriptions to state changes and cycle ends.
-    quint64 processToken_ = 0;
-    quint64 dispatchToken_ = 0;
+    // Hot keys 1 (the window), 2 (the share watcher), 3 (the inventory).
+    bool hotKeyRegistered_[3] = {false, false, false};
     QString currentMap_;
     // Maps made by New: they have no file of their own until Save As.
     QList<int> unnamed_;

@@ -216,6 +216,7 @@ bool TQuorvelMainCore::SaveAs()
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
+    CheckToCancelEditMode();
     Status(Msg(QStringLiteral("SavingAs")));
     QString name = ExpandProgramPath(map->FileName);
     if (!UiHost().PickSaveFile(Msg(QStringLiteral("SavingAs")), ExpandProgramPath(QStringLiteral("Maps")),
@@ -257,6 +258,7 @@ bool TQuorvelMainCore::NewProject()
     UndoRedoUnit::Clear();
     UpdateMapsTabs();
     view_->RepaintDeviceWindow();
+    CheckToCancelEditMode();
     view_->ShowViewEditMode(map->EditMode);
     cycle_.Reset();
     return true;
@@ -319,6 +321,18 @@ bool TQuorvelMainCore::actCloseAllMapsExecute()
     for (TMap *map : MapsUnit::Maps())
         map->Closed = true;
     return NewProject();
+}
+
+void TQuorvelMainCore::CheckToCancelEditMode()
+{
+    TMap *map = MapsUnit::CurrentMap();
+    if (!map || !map->EditMode || !map->MapServer)
+        return;
+    map->MapServer->UnlockMapFile();
+    // A map shared through a maps server is edited only while its master
+    // is locked for us: it goes back to view mode.
+    if (map->MapServer->HasMaster())
+        actViewEditModeExecute();
 }
 
 void TQuorvelMainCore::actViewEditModeExecute()

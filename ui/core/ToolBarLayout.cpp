@@ -24,7 +24,9 @@ TToolBarBand band(const char *name, std::initializer_list<const char *> items)
 
 TToolBarLayout BuiltIn()
 {
-    return {
+    // Two rows: the file, edit and tool commands, then the map editing ones,
+    // so that every button shows on a 1024 pixel wide screen.
+    TToolBarLayout layout = {
         band("ToolBarGeneral", {"New", "Open", "Save", "-", "Print", "SaveAsImage", "-", "Find", "Options"}),
         band("ToolBarEdit", {"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "ViewEditMode"}),
         band("ToolBarTools",
@@ -37,6 +39,8 @@ TToolBarLayout BuiltIn()
         band("ToolBarLine",
              {"AddLine", "AddLabel", "AddNode", "ChangeLineColor", "CenterLines", "LinkLinesToDevices"}),
     };
+    layout[3].Break = true;
+    return layout;
 }
 
 QString ToolBarOfToggle(const QString &actionName)

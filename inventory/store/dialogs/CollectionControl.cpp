@@ -1,5 +1,6 @@
 #include "CollectionControl.h"
 
+#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
 #include "ObjectDialogUnit.h"
@@ -20,7 +21,11 @@ QString totalText(int count) { return Msg(QStringLiteral("Total")) + QStringLite
 } // namespace
 
 namespace CollectionControl {
-void SetMapSource(TMapSource source) { g_source = std::move(source); }
+void SetMapSource(TMapSource source)
+{
+    HookRegistry::Note("CollectionControl.h:SetMapSource", bool(source.Types));
+    g_source = std::move(source);
+}
 } // namespace CollectionControl
 
 TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent)

@@ -6,6 +6,7 @@
 #include "DNSUnit.h"
 #include "DepartmentUnit.h"
 #include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "HelpUnit.h"
 #include "InventoryConfigUnit.h"
@@ -18,6 +19,7 @@
 #include "ObjectDialogUnit.h"
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
+#include "SettingsNotice.h"
 #include "ShortcutUnit.h"
 #include "UiHost.h"
 
@@ -43,8 +45,6 @@
 #include <algorithm>
 
 namespace {
-
-std::function<void()> g_applied;
 
 // Shown in place of a stored password, which never leaves the settings.
 const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
@@ -1378,11 +1378,13 @@ bool TInventoryConfigForm::StoreAll()
     }
     if (configChanged) {
         Config::SaveConfig();
-        if (autoStartChanged)
-            SetAutoStart(v.LaunchOnStartup);
+        if (autoStartChanged && !SetAutoStart(v.LaunchOnStartup))
+            AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
     }
-    if ((accessChanged || hotKeyChanged || configChanged) && g_applied)
-        g_applied();
+    if (accessChanged || hotKeyChanged)
+        SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
+    if (configChanged)
+        SettingsNotice::Changed().Publish(TSettingsFile::Program);
     return changed || mailChanged || configChanged;
 }
 
@@ -1397,11 +1399,6 @@ bool ChangeData(QWidget *parent)
         return false;
     form.StoreAll();
     return true;
-}
-
-void SetAppliedHook(std::function<void()> hook)
-{
-    g_applied = std::move(hook);
 }
 
 bool ConfigureEditor(TICPEditor &editor, QWidget *parent)

@@ -236,11 +236,9 @@ private:
 
 namespace InventoryOptionsDialog {
 
-// Runs the dialog on the page last used; true on OK.
+// Runs the dialog on the page last used; true on OK. What OK stored is
+// announced through SettingsNotice.
 bool ChangeData(QWidget *parent);
-// Told after OK took changes over, so that the main window starts or stops
-// the access server and registers the hot keys again.
-void SetAppliedHook(std::function<void()> hook);
 // The definition dialog on one field; true on OK with the field changed.
 bool ConfigureEditor(TICPEditor &editor, QWidget *parent);
 // The journal dialog; true on OK with the journal changed.

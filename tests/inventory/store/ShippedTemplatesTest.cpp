@@ -6,6 +6,7 @@
 #include "TextExportUnit.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace reporttest;
 using namespace InventoryReportsUnit;
@@ -77,6 +78,26 @@ TEST_F(ShippedTemplatesTest, TheWebSiteIsFilledCompletely)
     const QString index = QString::fromUtf8(testutil::readBytes(out + QStringLiteral("/Computers.htm")));
     EXPECT_TRUE(index.contains(QStringLiteral("<h2>Empty &amp; &lt;Lab&gt;</h2>")));
     EXPECT_TRUE(index.contains(QStringLiteral("<a href=\"WS-1.htm\">WS-1</a>")));
+}
+
+TEST_F(ShippedTemplatesTest, TheIndexLinksNamesThatAreNotPlainURLs)
+{
+    // Characters a URL gives a meaning of its own, and one beyond ASCII.
+    const QString name = QStringLiteral("lab #2?50%&\u00e9");
+    auto inv = std::make_unique<TInventory>();
+    inv->HostName = name;
+    addRecord(std::move(inv));
+    const QString out = path(QStringLiteral("site"));
+    QDir().mkpath(out);
+    ASSERT_TRUE(TextExportUnit::ExportToWebSite(out, true, nullptr)) << ErrorList().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(out + QLatin1Char('/') + name + QStringLiteral(".htm")));
+    const QString index = QString::fromUtf8(testutil::readBytes(out + QStringLiteral("/Computers.htm")));
+    EXPECT_TRUE(index.contains(QStringLiteral("<a href=\"lab%20%232%3F50%25%26%C3%A9.htm\">lab #2?50&#37;&amp;\u00e9</a>")))
+        << index.toStdString();
+    // The link, resolved as a browser does, names the file written.
+    const QUrl base = QUrl::fromLocalFile(out + QStringLiteral("/Computers.htm"));
+    EXPECT_EQ(base.resolved(QUrl(QStringLiteral("lab%20%232%3F50%25%26%C3%A9.htm"))).toLocalFile(),
+              out + QLatin1Char('/') + name + QStringLiteral(".htm"));
 }
 
 TEST_F(ShippedTemplatesTest, TheMenuOffersTheComputerTemplates)

@@ -1,0 +1,141 @@
+#include "CoreWiring.h"
+
+#include "Config.h"
+#include "DNSUnit.h"
+#include "ExecuteUnit.h"
+#include "InventoryDatabaseUnit.h"
+#include "InventoryMergeUnit.h"
+#include "InventoryReceiveUnit.h"
+#include "MainCore.h"
+#include "MainWindowHooks.h"
+#include "MapsServer.h"
+#include "MapsUnit.h"
+#include "NotificationUnit.h"
+#include "PingUnit.h"
+#include "SettingsNotice.h"
+#include "SharewickOptionsUnit.h"
+#include "SharewickUnit.h"
+#include "SmtpUnit.h"
+#include "SoundUnit.h"
+#include "TextExportUnit.h"
+
+#include <cstdio>
+
+namespace {
+MapHooks::TStateSubscribers::TToken g_processToken = 0;
+MapHooks::TCycleSubscribers::TToken g_dispatchToken = 0;
+SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+bool g_wired = false;
+} // namespace
+
+namespace CoreWiring {
+
+void Wire(TQuorvelMainCore &core)
+{
+    g_wired = true;
+    TQuorvelMainCore *c = &core;
+    // The map units reach the window through the core.
+    MapHooks::SetMainWindow(c);
+    // Probe results may be on their way from the moment the window shows.
+    PingUnit::SetSink(&core.Cycle());
+    // Addresses are compared and resolved through the name cache.
+    MapHooks::SetCompareAddressesHook([](const QString &a, const QString &b) { return DNSUnit::Compare(a, b); });
+    // An updated map is shown again as a map opened anew.
+    MapsServer::SetReloadMap([c](TMap &map) {
+        if (&map == MapsUnit::CurrentMap())
+            c->Load(map.FileName, true);
+        else
+            map.Reload(true);
+    });
+    // The settings written hold the running window's state.
+    Config::SetBeforeSave([c] { c->PutStateIntoSettings(); });
+    // A device's state change is judged by the rules; a finished cycle sends
+    // what they decided.
+    g_processToken = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+    g_dispatchToken = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
+    NotificationUnit::SetSoundHook(SoundUnit::PlaySoundFile);
+    NotificationUnit::SetEMailHook(SmtpUnit::SendMail);
+    // Settings stored by either options dialog take effect at once: the
+    // inventory's start or stop the access server; every change brings the
+    // ping period, the tray, the hot keys and the map up to date.
+    g_settingsToken = SettingsNotice::Changed().Subscribe([c](TSettingsFile file) {
+        if (file == TSettingsFile::Inventory)
+            c->UpdateInventoryAccess();
+        c->ApplySettings();
+    });
+    // Outside programs being started show in the status line.
+    SetExecuteHooks([c] { c->Cycle().DecExecuteCount(); }, [c] { c->Cycle().IncExecuteCount(); });
+
+    // The scheduler's tick starts the daily database export when it is due.
+    core.Hooks().ScheduledExport = [] { InventoryDatabaseUnit::ScheduledExportTick(); };
+    // Change mails go out with the program's mail settings, a copy per
+    // recipient.
+    InventoryMergeUnit::SetChangeMailSender([](const InventoryMergeUnit::TChangeMail &mail) {
+        std::vector<TRecipient> recipients;
+        for (const QString &address : mail.Recipients)
+            recipients.emplace_back(address, mail.Body);
+        SmtpUnit::SendMail(mail.Subject, recipients);
+    });
+    // The web site follows each received inventory when the settings ask
+    // for it; a new computer rewrites its index pages too.
+    InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
+        TextExportUnit::ExportToWebSite(folder, isNew, &record);
+    });
+    InventoryReceiveUnit::SetReceivedTextHandler([](const QString &text, const QString &peer) {
+        if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
+            std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
+                         qPrintable(peer));
+    });
+
+    // The share watcher: its flags and summary go to the tray; its alerts
+    // sound and show as balloons. The watcher's own timer follows its
+    // refresh rate, so the core's share-watch timer stays idle.
+    core.Hooks().ShareWatchTray = [](bool &openFiles, bool &connections, int &kickStatus) {
+        openFiles = SharewickUnit::OpenFilesExist();
+        connections = SharewickUnit::ConnectionsExist();
+        kickStatus = SharewickOptionsUnit::Options().KickStatus;
+    };
+    core.Hooks().ShareWatchHint = [] {
+        QString hint;
+        SharewickUnit::AddHint(hint);
+        return hint;
+    };
+    SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
+    SharewickUnit::SetBalloonHook(
+        [c](const QString &title, const QString &text, int) { c->View().ShowBalloon(title, text); });
+    // Until the watcher has a window of its own, a pop-up alert is the
+    // balloon; shown once when the balloon alert is on as well.
+    SharewickUnit::SetPopupHook([c] {
+        if (!SharewickOptionsUnit::Options().Balloon)
+            c->View().ShowBalloon(SharewickUnit::BalloonTitle(), SharewickUnit::BalloonText());
+    });
+}
+
+void Unwire(TQuorvelMainCore &core)
+{
+    if (!g_wired)
+        return;
+    g_wired = false;
+    SharewickUnit::SetPopupHook(nullptr);
+    SharewickUnit::SetBalloonHook(nullptr);
+    SharewickUnit::SetSoundHook(nullptr);
+    core.Hooks().ShareWatchHint = nullptr;
+    core.Hooks().ShareWatchTray = nullptr;
+    InventoryReceiveUnit::SetReceivedTextHandler({});
+    InventoryMergeUnit::SetWebSiteExporter({});
+    InventoryMergeUnit::SetChangeMailSender({});
+    core.Hooks().ScheduledExport = nullptr;
+    SetExecuteHooks({}, {});
+    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
+    NotificationUnit::SetEMailHook(nullptr);
+    NotificationUnit::SetSoundHook(nullptr);
+    MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
+    MapHooks::StateChanged().Unsubscribe(g_processToken);
+    Config::SetBeforeSave(nullptr);
+    MapsServer::SetReloadMap(nullptr);
+    MapHooks::SetCompareAddressesHook(nullptr);
+    PingUnit::SetSink(nullptr);
+    MapHooks::SetMainWindow(nullptr);
+}
+
+} // namespace CoreWiring
