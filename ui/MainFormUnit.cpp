@@ -286,7 +286,13 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
     Editing = new TMapEditing(this, core);
 }
 
-TQuorvelMainForm::~TQuorvelMainForm() = default;
+TQuorvelMainForm::~TQuorvelMainForm()
+{
+    // The map editing filters the map view's events and reaches into this
+    // window: it goes while the window is whole, before the children.
+    delete Editing;
+    Editing = nullptr;
+}
 
 void TQuorvelMainForm::InstallCoreHandlers()
 {

@@ -1,5 +1,6 @@
 #include "CollectSourcesUnit.h"
 #include "CommandLine.h"
+#include "Config.h"
 #include "CupsPrintersUnit.h"
 #include "InventoryAccess.h"
 #include "MainCore.h"
@@ -7,6 +8,7 @@
 #include "MapsUnit.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
+#include "PingUnit.h"
 #include "UiTestUtil.h"
 #include "WindowMessages.h"
 
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <memory>
 
 using namespace uitest;
 using namespace WindowMessages;
@@ -56,6 +59,35 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     EXPECT_TRUE(view.Calls.contains(QStringLiteral("DestroyErrors")));
     // While closing nothing is shown any more.
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
+}
+
+// A core that goes without the close (a window torn down after a failed
+// start, a test) takes the hooks it installed with it: the next settings save
+// and the units that call the main window never reach its freed memory.
+TEST_F(MainCoreTest, CoreDestroyedWithoutClosingLeavesNoHookBehind)
+{
+    {
+        TRecordingView view;
+        auto core = std::make_unique<TQuorvelMainCore>(&view, false);
+        core->SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core->FormCreate());
+        ASSERT_EQ(MapHooks::MainWindow(), core.get());
+        ASSERT_NE(PingUnit::Sink(), nullptr);
+    }
+    EXPECT_EQ(MapHooks::MainWindow(), nullptr);
+    EXPECT_EQ(PingUnit::Sink(), nullptr);
+    // As the options dialog's OK saves them.
+    EXPECT_TRUE(Config::SaveConfig());
+    // The units it left running are taken over by the next core and go down
+    // with its close.
+    TRecordingView view;
+    TQuorvelMainCore next(&view, true);
+    next.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(next.FormCreate());
+    EXPECT_EQ(MapHooks::MainWindow(), &next);
+    next.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(MapHooks::MainWindow(), nullptr);
 }
 
 TEST_F(MainCoreTest, StartInstallsThePrinterLister)

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -226,6 +227,21 @@ private:
     std::function<bool(TGrLabel &)> savedLabelHook_;
     std::function<bool(TPolyLine &)> savedLineHook_;
 };
+
+// The window goes while shown with the map focused: the map view's last
+// events (hidden, focus lost) never reach the editing of a window already
+// half gone. Under UndefinedBehaviorSanitizer that filter call is reported.
+TEST_F(MapEditingTest, WindowDestroyedWhileShownWithTheMapFocused)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    form_->PaintBox1->setFocus();
+    Pump();
+    const QPointer<TMapEditing> editing = form_->Editing;
+    const QPointer<TMapView> view = form_->PaintBox1;
+    CloseWindow();
+    EXPECT_TRUE(editing.isNull());
+    EXPECT_TRUE(view.isNull());
+}
 
 TEST_F(MapEditingTest, ClicksShiftClicksAndTheRubberBandSelect)
 {

@@ -31,7 +31,7 @@ namespace {
 template <class TForm>
 void onNextModal(std::function<void(TForm &)> act)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(qApp); // freed with the application if never used
     poll->setInterval(5);
     auto started = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
@@ -175,7 +175,8 @@ TEST_F(NotifyDialogsTest, OptionsPlaceholdersAndSave)
             bool Events;
         } const steps[] = {{f.edWhenGoesDown, false}, {f.edHeader, true}, {f.edBody, true}, {f.edWhenWakesUp, false}};
         for (const TStep &s : steps) {
-            QApplication::sendEvent(s.Edit, new QFocusEvent(QEvent::FocusIn));
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(s.Edit, &focusIn);
             EXPECT_EQ(f.btEvents->isEnabled(), s.Events) << s.Edit->objectName().toStdString();
         }
         f.edWhenWakesUp->setText(QStringLiteral("X is up"));

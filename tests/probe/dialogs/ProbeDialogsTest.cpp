@@ -214,6 +214,32 @@ TEST_F(ProbeDialogsTest, ScannerForOneAddressAndStopAtOnce)
     EXPECT_EQ(form.edList->topLevelItem(0)->text(1), QStringLiteral("127.0.0.9"));
 }
 
+// The scanner opened from the menus closes while its scan runs: the stopped
+// scan goes with the window (LeakSanitizer reports it otherwise).
+TEST_F(ProbeDialogsTest, ScannerClosedDuringAScanLeavesNoScanBehind)
+{
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    ScanUnit::Ports() = {port("HTTP", web.serverPort(), "http://%Address")};
+    bool wasScanning = false;
+    // Queued before the scan starts, so it runs before any of its results.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&wasScanning] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<TScanForm *>(w); form && form->isVisible()) {
+                    wasScanning = form->Scanning();
+                    form->close();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(ProbeDialogs::ShowPortScannerFor(nullptr, QStringLiteral("127.0.0.9")));
+    EXPECT_TRUE(wasScanning);
+    // Anything left queued for the scan runs now.
+    QTest::qWait(100);
+}
+
 TEST_F(ProbeDialogsTest, ScannerOptionsAreKeptOnlyByOkAndWhileUnlocked)
 {
     ScanUnit::Ports() = {port("HTTP", 80, "http://%Address")};
