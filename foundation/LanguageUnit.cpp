@@ -161,7 +161,14 @@ void TStrHolder::Fill(QStringList &lines) const
 
 QString Msg(const QString &key)
 {
-    return Strings ? Strings->GetItem(key) : QString();
+    if (Strings)
+        return Strings->GetItem(key);
+    // Before the table exists (early failures, tools) or after it is gone,
+    // a message still reads in the built-in English.
+    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
+        if (key.compare(QLatin1String(m.Key), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(m.Text);
+    return {};
 }
 
 void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, int &added)
@@ -179,9 +186,20 @@ void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, i
         if (!k.isEmpty())
             newKeys.insert(fold(k));
     }
+    // A window block the program does not write (a window of a newer or
+    // older version, or one a translator added) is not the program's to
+    // prune: only messages and keys of the windows written are removed.
+    QSet<QString> windows;
+    for (const QString &k : std::as_const(newKeys))
+        if (const qsizetype dot = k.indexOf(QLatin1Char('.')); dot > 0)
+            windows.insert(k.left(dot));
+    const auto owned = [&windows](const QString &key) {
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        return dot < 0 || windows.contains(key.left(dot));
+    };
     for (qsizetype i = oldLines.size() - 1; i >= 0; --i) {
         const QString k = LanguageUnit::LineKey(oldLines.at(i));
-        if (!k.isEmpty() && !newKeys.contains(fold(k))) {
+        if (!k.isEmpty() && !newKeys.contains(fold(k)) && owned(fold(k))) {
             oldLines.removeAt(i);
             ++removed;
         }

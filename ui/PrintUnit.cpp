@@ -370,7 +370,7 @@ void TPrintForm::UpdatePreview()
         scaleTyped_ = edScale->value();
     const TConfigValues v = Settings();
     cbColor->setEnabled(v.PrintAllLinesInTheSameColor);
-    cbColor->setText(ColorToString(linesColor_));
+    cbColor->setText(ColorDisplayName(linesColor_));
     PrintUnit::ApplySettings(printer_, v);
     const QImage picture = PrintUnit::MapPicture(map_, v);
     layout_ = PrintUnit::Layout(printer_, picture.size(), v);
