@@ -139,6 +139,8 @@ protected:
     }
     void TearDown() override
     {
+        // The chosen language must not follow the next tests.
+        CurrentLanguage.clear();
         SetUiHost(nullptr);
         LanguageUnit::Destroy();
         SetProgramFolder(oldFolder);

@@ -29,10 +29,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/cfg")));
         SetUiHost(&host);
         savedMail = NotificationUnit::EMailCfg();
+        savedValues = Config::Values();
     }
     void TearDown() override
     {
         NotificationUnit::EMailCfg() = savedMail;
+        Config::Values() = savedValues;
         SmtpUnit::SetTimeouts({});
         SetUiHost(nullptr);
         if (oldConfigHome.isNull())
@@ -45,6 +47,7 @@ protected:
     TScriptedUiHost host;
     QByteArray oldConfigHome;
     TEMailCfg savedMail;
+    TConfigValues savedValues;
 };
 
 TEST_F(MailLoginTest, PasswordTypedInOptionsLogsInWhenARuleFires)
