@@ -1,4 +1,6 @@
 #include "ExternalCommandUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
@@ -112,8 +114,8 @@ int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) co
             }
         }
         const auto refuse = [&](const char *why) {
-            AddError(QStringLiteral("External command \"%1\" (%2 %3) was not started for device %4: %5")
-                         .arg(Comment, Application, Parameters, QString::number(d->ID), QLatin1String(why)));
+            AddError(Fmt(Msg(QStringLiteral("ExtCommandNotStarted")), Comment, Application, Parameters, d->ID,
+                         QLatin1String(why)));
         };
         const QString program = fillPlaceholders(Application, keys, values);
         if (appFromDevice) {

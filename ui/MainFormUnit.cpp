@@ -48,26 +48,6 @@
 #include <cstdio>
 #include <numbers>
 
-QStringList GetCurrentLngList(QWidget *mainWindow)
-{
-    QStringList lines;
-    if (!Strings)
-        return lines;
-    Strings->Fill(lines);
-    FillForm(
-        lines, [] { return new TQuorvelMainForm; }, true, mainWindow);
-    // The customise dialog lists the window's own tool bars and commands.
-    auto *form = qobject_cast<TQuorvelMainForm *>(mainWindow);
-    std::unique_ptr<TQuorvelMainForm> temporary;
-    if (!form) {
-        temporary = std::make_unique<TQuorvelMainForm>();
-        form = temporary.get();
-    }
-    FillForm(
-        lines, [form] { return new TToolBarCfgForm(form->Actions); }, false);
-    return lines;
-}
-
 // --- desktop window ---------------------------------------------------------
 
 namespace {

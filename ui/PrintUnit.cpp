@@ -377,7 +377,7 @@ void TPrintForm::UpdatePreview()
         scaleTyped_ = edScale->value();
     const TConfigValues v = Settings();
     cbColor->setEnabled(v.PrintAllLinesInTheSameColor);
-    cbColor->setText(ColorToString(linesColor_));
+    cbColor->setText(ColorDisplayName(linesColor_));
     PrintUnit::ApplySettings(printer_, v);
     const QImage picture = PrintUnit::MapPicture(map_, v, area_);
     layout_ = PrintUnit::Layout(printer_, picture.size(), v);

@@ -1,4 +1,6 @@
 #include "InventoryConfigUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
@@ -345,10 +347,7 @@ bool Init(const QString &localHostName, bool otherVersion)
     ini.Load();
     s.ReadOnly = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
     if (s.ReadOnly)
-        AddError(QStringLiteral("Unable to read the inventory settings %1 (%2); the inventory is not "
-                                "saved and received inventories are refused until the program is "
-                                "restarted with a readable file")
-                     .arg(DisplayFileName(ini.FileName), ini.ErrorText()));
+        AddError(Fmt(Msg(QStringLiteral("InventorySettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
 
     readOptions(ini, s.Options, localHostName);
 
@@ -451,6 +450,11 @@ void CreateDefaultICP()
 TInventoryOptions &Options()
 {
     return state().Options;
+}
+
+bool Loaded()
+{
+    return state().ComputerParameters != nullptr;
 }
 
 TICPEditors &ComputerParameters()

@@ -1,4 +1,5 @@
 #include "InventoryDataUnit.h"
+#include "FmtUnit.h"
 #include "InventoryReceiveUnit.h"
 
 #include "DeviceClassUnit.h"
@@ -606,13 +607,10 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
         for (int k = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++k)
             aside = path + QStringLiteral(".bad") + QString::number(k);
         if (!QFile::rename(path, aside)) {
-            AddError(QStringLiteral("The inventory of %1 was not stored: its file %2 could not be read "
-                                    "and could not be moved aside")
-                         .arg(printable(hostName), DisplayFileName(path)));
+            AddError(Fmt(Msg(QStringLiteral("InventoryNotStored")), printable(hostName), DisplayFileName(path)));
             return nullptr;
         }
-        AddError(QStringLiteral("The inventory file %1 could not be read; it was kept as %2")
-                     .arg(DisplayFileName(path), DisplayFileName(aside)));
+        AddError(Fmt(Msg(QStringLiteral("InventoryKeptAside")), DisplayFileName(path), DisplayFileName(aside)));
     }
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(inventory));

@@ -223,7 +223,7 @@ std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text)
     if (!parsed.Inventory || parsed.Inventory->HostName.isEmpty())
         return nullptr;
     if (!InventoryDataUnit::IsPlainHostFileName(parsed.Inventory->HostName)) {
-        AddError(QStringLiteral("An inventory was refused: its computer name cannot be a file name"));
+        AddError(Msg(QStringLiteral("InventoryNameRefused")));
         return nullptr;
     }
     return std::move(parsed.Inventory);
@@ -426,7 +426,7 @@ bool UniteRecords(const QString &oldName, const QString &newName)
     }
     const QString oldFile = newRecord->FileName();
     if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
-        AddError(QStringLiteral("Unable to delete file\r\n") + DisplayFileName(oldFile));
+        AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
     return true;
 }

@@ -1,4 +1,6 @@
 #include "InventoryAccess.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
@@ -258,9 +260,7 @@ void TInventoryAccessServer::readPeer(int fd)
             restartIdle(peer);
             if (peer.Text.size() + n > kMaxTextBytes) {
                 // Merged cut, it would read as removed hardware and software.
-                AddError(QStringLiteral("An inventory from %1 was longer than %2 bytes and was dropped")
-                             .arg(peer.Address)
-                             .arg(kMaxTextBytes));
+                AddError(Fmt(Msg(QStringLiteral("InventoryTooLong")), peer.Address, kMaxTextBytes));
                 drop(fd);
                 return;
             }

@@ -188,7 +188,7 @@ void TQuorvelMainCore::GeneralInit()
     if (Config::Values().CheckNewVersion)
         versionCheck_->Start();
     if (!SetAutoStart(Config::Values().LaunchOnStartup))
-        AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+        AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
 }
 
 void TQuorvelMainCore::PutStateIntoSettings()
@@ -454,9 +454,8 @@ void TQuorvelMainCore::UpdateInventoryAccess()
     if (inventoryAccessServer_->isListening() && inventoryAccessServer_->requestedPort() == port)
         return;
     if (!inventoryAccessServer_->listen(port))
-        AddError(QStringLiteral("Unable to receive inventories on port %1: %2")
-                     .arg(settings.Port)
-                     .arg(inventoryAccessServer_->errorString()));
+        AddError(Fmt(Msg(QStringLiteral("InventoryPortNotOpened")), settings.Port,
+                     inventoryAccessServer_->errorString()));
 }
 
 void TQuorvelMainCore::Status(const QString &text)

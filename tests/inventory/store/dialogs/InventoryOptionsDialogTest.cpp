@@ -13,6 +13,7 @@
 #include "InventoryOptionsDialog.h"
 #include "LockUnit.h"
 #include "NotificationUnit.h"
+#include "OptionsPagesUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -109,8 +110,8 @@ TEST_F(InventoryDialogsTest, OptionsSessionWritesTheSettingsItChanged)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Inventory Options"));
         EXPECT_EQ(form.CurrentPage(), int(TInventoryConfigForm::pgCollection));
         // A stored password is never shown, not even masked.
-        EXPECT_NE(form.edSMTPPassword->text(), QStringLiteral("secret"));
-        EXPECT_FALSE(form.edSMTPPassword->text().contains(QStringLiteral("secret")));
+        EXPECT_NE(form.MailServer->edSMTPPassword->text(), QStringLiteral("secret"));
+        EXPECT_FALSE(form.MailServer->edSMTPPassword->text().contains(QStringLiteral("secret")));
 
         form.edSendTo->setText(QStringLiteral(" pc1; PC1 ;10.0.0.9;"));
         setCollected(form, QStringLiteral("Software"), false);
@@ -168,7 +169,7 @@ TEST_F(InventoryDialogsTest, OptionsSessionWritesTheSettingsItChanged)
         form.SetPage(TInventoryConfigForm::pgComputerReport);
         form.cbUndesirableSWOnly->setChecked(true);
         form.SetPage(TInventoryConfigForm::pgOther);
-        form.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        form.OtherPage->edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
 
         form.SetPage(TInventoryConfigForm::pgHistoryFilters);
         QTest::mouseClick(form.btOK, Qt::LeftButton);
