@@ -12,6 +12,7 @@
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryFilterDialog.h"
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "LockFormUnit.h"
 #include "MyIniFileUnit.h"
