@@ -42,6 +42,21 @@ void Start()
     });
 }
 
+void SendOwnInventory()
+{
+    const TInventoryOptions &o = InventoryConfigUnit::Options();
+    if (!o.Send || o.Addresses.isEmpty())
+        return;
+    InventoryCollectUnit::CollectInventory();
+    const TInventory *own = InventoryCollectUnit::LocalInventory();
+    if (!own)
+        return;
+    QString text;
+    own->SaveToText(text);
+    InventoryMergeUnit::ProcessInventoryStr(text);
+    InventoryMergeUnit::SendInventory(text, o.Addresses);
+}
+
 void Stop()
 {
     InventoryReceiveUnit::SetReceivedTextHandler({});

@@ -13,6 +13,7 @@
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
+#include "DesktopWindows.h"
 #include "InventoryAccess.h"
 #include "InventoryStore.h"
 #include "LanguageUnit.h"
@@ -31,6 +32,8 @@
 #include "MsgTransportServer.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
+#include "PictureExport.h"
+#include "WallpaperUnit.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -167,6 +170,14 @@ bool TQuorvelMainCore::FormCreate()
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
     CheckConnections();
+    // ---- Start-up hooks of publishing, the share watcher and the inventory ----
+    // The exported bitmap becomes the desktop's wallpaper where the desktop has a documented way.
+    PictureExport::SetWallpaperRefresher(&Wallpaper::DesktopWallpaper());
+    // The application-window disconnect rule reads the X11 desktop's windows.
+    SharewickUnit::SetWindowTitleSource([] { return DesktopWindows::TopLevelTitles(); });
+    // "Send my inventory to administrators on startup": collected, merged and sent once.
+    InventoryStore::SendOwnInventory();
+    // ---- end of the start-up hooks ----
     schedulerTimer_.start(kSchedulerMs);
     return true;
 }
@@ -254,6 +265,8 @@ bool TQuorvelMainCore::FormCloseQuery()
     SharewickUnit::SetSoundHook(nullptr);
     SharewickUnit::SetBalloonHook(nullptr);
     SharewickUnit::SetPopupHook(nullptr);
+    SharewickUnit::SetWindowTitleSource({});
+    PictureExport::SetWallpaperRefresher(nullptr);
     ScanUnit::Destroy();
     inventoryAccessServer_->close();
     InventoryStore::Stop();
@@ -587,11 +600,11 @@ void TQuorvelMainCore::StartShareWatch()
     SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
     SharewickUnit::SetBalloonHook(
         [this](const QString &title, const QString &text, int) { view_->ShowBalloon(title, text); });
-    // Until the watcher has a window of its own, a pop-up alert is the
-    // balloon; shown once when the balloon alert is on as well.
     SharewickUnit::SetPopupHook([this] {
-        if (!SharewickOptionsUnit::Options().Balloon)
-            view_->ShowBalloon(SharewickUnit::BalloonTitle(), SharewickUnit::BalloonText());
+        if (IsClosingOrNotStarted())
+            return;
+        ShowAppMainForm();
+        view_->ShowShareWatcher();
     });
     SharewickUnit::Start();
 }
