@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 namespace testutil {
 
@@ -58,6 +59,20 @@ inline bool InCI()
 {
     const QByteArray v = qgetenv("CI").trimmed().toLower();
     return !v.isEmpty() && v != "0" && v != "false";
+}
+
+// Whether this process is root outside any user namespace: "unshare -r"
+// makes a root that the kernel refuses set-group and other real-root calls.
+inline bool RealRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    // The first namespace maps every id onto itself: "0 0 4294967295".
+    const QList<QByteArray> fields = map.readAll().simplified().split(' ');
+    return fields.size() == 3 && fields[0] == "0" && fields[1] == "0" && fields[2] == "4294967295";
 }
 
 } // namespace testutil

@@ -76,7 +76,6 @@ protected:
     {
         TMapModelTest::SetUp();
         ASSERT_TRUE(work.isValid());
-        LanguageUnit::Init();
         SetUiHost(&ui);
         MapsServer::Install();
         MapsServer::SetEditorIdentity(&identity);
@@ -101,7 +100,6 @@ protected:
         MapsServer::Settings() = MapsServer::TMapsServerSettings();
         MyFile::SetFTPTimeouts({});
         SetUiHost(nullptr);
-        LanguageUnit::Destroy();
     }
 
     // Master copies in a folder, or on a fresh FTP server in its "Maps".

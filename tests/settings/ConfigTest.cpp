@@ -16,6 +16,7 @@
 #include "TestUtil.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -392,10 +393,14 @@ TEST_F(ConfigTest, ProgramFolderHoldsNoFtpPassword)
 // "Status.dat" file: a child saves a new "Quorvel.ini", map and "Status.dat" over and over in a
 // fresh folder (each removed again, so every save is a first one) until it
 // is killed at a random moment. Whatever the moment, each file is missing
-// or whole: never empty, never partial.
+// or whole: never empty, never partial. The rounds go on until enough saves
+// were cut (or a bound of time passes), so a slow or loaded machine only
+// takes longer: what fails is a damaged file, or no save cut at all.
 TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
 {
-    constexpr int kRounds = 200;
+    constexpr int kEnoughCuts = 40;
+    constexpr int kMaxRounds = 4000;
+    constexpr qint64 kTimeBoundMs = 90 * 1000;
     // The map's modification time: every save writes the same bytes.
     struct TClockScope {
         TFixedClock clock;
@@ -433,11 +438,17 @@ TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
     std::random_device seeder;
     const unsigned seed = seeder();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayUs(0, 15000);
+    // The kill comes within this bound; it grows while the child is too slow
+    // to reach its first file, so a loaded machine still cuts saves.
+    int maxDelayUs = 15000;
     int cutInside = 0;
     int withFiles = 0;
     int damaged = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    int rounds = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (; rounds < kMaxRounds && cutInside < kEnoughCuts && elapsed.elapsed() < kTimeBoundMs; ++rounds) {
+        const int round = rounds;
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Maps")));
@@ -452,7 +463,7 @@ TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
             }
         }
         ASSERT_GT(child, 0);
-        ::usleep(useconds_t(delayUs(random)));
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, maxDelayUs)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -484,14 +495,16 @@ TEST_F(ConfigTest, FirstSavesKilledAtAnyMomentLeaveNoEmptyFile)
         }
         cutInside += inside ? 1 : 0;
         withFiles += any ? 1 : 0;
+        if (!any)
+            maxDelayUs = std::min(maxDelayUs * 3 / 2, 1000 * 1000);
     }
     SetProgramFolder(home.path());
     std::printf("%d kill -9 rounds (seed %u): %d found files written, %d were cut inside a first save, "
                 "%d files were left empty or partial\n",
-                kRounds, seed, withFiles, cutInside, damaged);
+                rounds, seed, withFiles, cutInside, damaged);
     EXPECT_EQ(damaged, 0);
-    // The child did save: most rounds find its files.
-    EXPECT_GT(withFiles, kRounds / 2);
+    // Without a save cut in the middle the test proved nothing.
+    EXPECT_GT(cutInside, 0) << "no save was cut in " << rounds << " rounds";
 }
 
 } // namespace

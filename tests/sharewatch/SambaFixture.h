@@ -38,8 +38,10 @@ protected:
     void SetUp() override
     {
         TSharewickTest::SetUp();
-        if (::geteuid() != 0)
-            SKIP_OR_FAIL_IN_CI("smbd needs real root");
+        if (!testutil::RealRoot())
+            SKIP_OR_FAIL_IN_CI(::geteuid() == 0 ? "smbd needs real root, not the root of a user namespace "
+                                                  "(scripts/test runs these tests as real root)"
+                                                : "smbd needs real root");
         if (QStandardPaths::findExecutable("smbd", {"/usr/sbin", "/usr/bin"}).isEmpty() ||
             QStandardPaths::findExecutable("smbclient").isEmpty())
             SKIP_OR_FAIL_IN_CI("samba or smbclient is not installed (scripts/setup)");

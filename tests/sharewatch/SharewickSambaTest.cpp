@@ -21,6 +21,11 @@ TEST_F(SharewickSamba, ListsBothSessionsTheirSharesAndOpenFiles)
     sounds.clear();
     ASSERT_TRUE(poll());
     const QString share = d_ + "/share1/";
+    const TRawListing direct = SharewickAPIUnit::List();
+    ASSERT_EQ(SharewickUnit::Current().Count(), 2)
+        << "the poll saw nothing; the server lists " << direct.Sessions.size() << " sessions, status "
+        << direct.Status << " " << direct.StatusText.toStdString() << "; ui: "
+        << ui_.Calls.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Dump(SharewickUnit::Current()), (QStringList{"127.0.0.1 (qvsmb1)", " share1", "  " + share + "a.txt",
                                                            "127.0.0.1 (qvsmb2)", " share1", "  " + share + "b.txt"}));
     const TConnection *c = SharewickUnit::Current().Get(0);

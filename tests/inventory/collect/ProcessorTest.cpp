@@ -8,6 +8,10 @@
 
 #include <QRegularExpression>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 using namespace collecttest;
 using namespace ProcessorUnit;
 
@@ -339,25 +343,49 @@ TEST_F(ProcessorBlock, WithoutTheInstructionTheKernelsNameServes)
     EXPECT_EQ(inv_.Count, 8);
 }
 
-// This computer's processor gives its own name.
+// The brand string as this test reads it from the processor itself, without
+// the program's reader; empty where the processor has none.
+QString brandStringReadHere()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
+        return {};
+    QByteArray bytes;
+    for (unsigned leaf = 0x80000002u; leaf <= 0x80000004u; ++leaf) {
+        __cpuid(leaf, a, b, c, d);
+        for (unsigned reg : {a, b, c, d})
+            bytes.append(reinterpret_cast<const char *>(&reg), 4);
+    }
+    return QString::fromLatin1(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'))).simplified();
+#else
+    return {};
+#endif
+}
+
+// This computer's processor gives its own name: the brand string where the
+// processor has one (a virtual machine's may differ from the kernel's
+// "model name"), else the kernel's name.
 TEST(LiveProcessor, ReadsAsItsBrandString)
 {
-    const TCpuidReader cpu(Cpuid::LiveCpuid());
-    if (!cpu.Available())
-        GTEST_SKIP() << "no CPUID on this kind of processor";
     TInventory inv;
     CollectProcessor(inv, QStringLiteral("/"), CollectSourcesUnit::LiveSources());
     ASSERT_TRUE(inv.HasProcessor);
-    // The kernel shows the same name, from the same leaves.
-    QString kernelName;
+    EXPECT_GE(inv.Count, 1);
+    const TCpuidReader cpu(Cpuid::LiveCpuid());
+    const QString brand = brandStringReadHere();
+    if (cpu.Available() && !brand.isEmpty()) {
+        EXPECT_EQ(inv.Name, brand);
+        return;
+    }
+    if (cpu.Available())
+        GTEST_SKIP() << "the processor has no brand string: its name comes from the family tables";
     const QString cpuinfo = QString::fromUtf8(testutil::readBytes(QStringLiteral("/proc/cpuinfo")));
     const QRegularExpression line(QStringLiteral("^model name\\s*: (.*)$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(cpuinfo);
-    ASSERT_TRUE(m.hasMatch());
-    kernelName = m.captured(1).simplified();
-    EXPECT_EQ(inv.Name, kernelName);
-    EXPECT_EQ(inv.Name, BrandString(cpu));
-    EXPECT_GE(inv.Count, 1);
+    if (!m.hasMatch())
+        GTEST_SKIP() << "neither CPUID nor a kernel \"model name\" on this machine";
+    EXPECT_EQ(inv.Name, m.captured(1).simplified());
 }
 
 } // namespace
