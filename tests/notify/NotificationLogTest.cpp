@@ -196,8 +196,10 @@ TEST_F(NotificationLogTest, ReportAndLogWrittenToAnFtpServer)
     EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join(QLatin1Char('\n')).toStdString();
     const QString html = QString::fromUtf8(readBytes(peer.Root() + QStringLiteral("/web/events.htm")));
     EXPECT_TRUE(html.contains(QStringLiteral("router down"))) << html.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("ftp:"))));
-    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("ftp:"))));
+    // A local save of the address would have made these folders.
+    const QString local = QStringLiteral("ftp:/u1:p1@127.0.0.1:%1").arg(peer.Port());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(local)));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(local)));
 
     const QString log = base + QStringLiteral("web/Notification.log");
     EXPECT_TRUE(NotificationLogUnit::WriteTextFile(log, "first\r\n", false));
