@@ -110,7 +110,7 @@ void fillIni(TMyIniFile &ini)
     ini.AddSection(QStringLiteral("Config"));
     ini.WriteInteger(QStringLiteral("DeleteOlderThan"), o.DeleteOlderThan);
     ini.WriteBool(QStringLiteral("ShowOnWebPage"), o.ShowOnWebPage);
-    ini.WriteString(QStringLiteral("HTMLFile"), o.HTMLFile);
+    ini.WriteFileName(QStringLiteral("HTMLFile"), o.HTMLFile);
     ini.WriteString(QStringLiteral("DefaultSendTo"), o.DefaultSendTo);
     ini.WriteString(QStringLiteral("DefaultSoundFile"), o.DefaultSoundFile);
     ini.WriteBool(QStringLiteral("HideMessage"), o.HideMessage);
@@ -258,7 +258,7 @@ void LoadFromIni(TMyIniFile &ini)
     if (ini.OpenSection(QStringLiteral("Config"))) {
         o.DeleteOlderThan = ini.ReadInteger(QStringLiteral("DeleteOlderThan"), o.DeleteOlderThan);
         o.ShowOnWebPage = ini.ReadBool(QStringLiteral("ShowOnWebPage"), o.ShowOnWebPage);
-        o.HTMLFile = ini.ReadString(QStringLiteral("HTMLFile"), o.HTMLFile);
+        o.HTMLFile = ini.ReadFileName(QStringLiteral("HTMLFile"), o.HTMLFile);
         o.DefaultSendTo = ini.ReadString(QStringLiteral("DefaultSendTo"), o.DefaultSendTo);
         o.DefaultSoundFile = ini.ReadString(QStringLiteral("DefaultSoundFile"), o.DefaultSoundFile);
         o.HideMessage = ini.ReadBool(QStringLiteral("HideMessage"), o.HideMessage);

@@ -21,6 +21,7 @@
 #include "NotificationUnit.h"
 #include "ExecuteUnit.h"
 #include "PasswordUnit.h"
+#include "SharewickDialogs.h"
 #include "SysUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "UiHost.h"
@@ -637,6 +638,16 @@ void TQuorvelMainForm::ShowBalloon(const QString &title, const QString &text)
 {
     if (RxTrayIcon1)
         RxTrayIcon1->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+void TQuorvelMainForm::ShowShareWatcher()
+{
+    // The alert comes from inside the watcher's merge; the window, which is
+    // modal, opens once that has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (running())
+            SharewickDialogs::ShowWatcher(this);
+    });
 }
 
 void TQuorvelMainForm::HideToTray()

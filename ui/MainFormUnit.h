@@ -66,6 +66,7 @@ public:
     bool TrayAvailable() const override;
     void ShowTray(const TTrayModel &tray) override;
     void ShowBalloon(const QString &title, const QString &text) override;
+    void ShowShareWatcher() override;
     void HideToTray() override;
     void SetTitle(const QString &title) override;
     void ArmStatusTimer(bool on) override;

@@ -87,10 +87,6 @@ void wireModel(TQuorvelMainCore &core)
     core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
     // The inventory of this computer lists the print server's printers.
     CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
-    // Slot for the desktop's wallpaper refresher and the share watcher's
-    // window-title source (PictureExport::SetWallpaperRefresher,
-    // SharewickUnit::SetWindowTitleSource): they join here once their units
-    // are in the program.
 }
 
 void unwireModel(TQuorvelMainCore &core)

@@ -461,6 +461,40 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     LanguageUnit::Destroy();
 }
 
+// "Send my inventory to administrators on startup": the headless program
+// collects this computer, keeps it in its own store and sends the text to
+// the collecting computer named in "Addresses".
+TEST(HeadlessProgram, SendsThisComputersInventoryAtStart)
+{
+    TReceiver admin;
+    ASSERT_TRUE(admin.Listening());
+    Sandbox box;
+    box.write(QStringLiteral("Inventory.ini"),
+              QStringLiteral("[Config]\r\n Send=1\r\n [Addresses]\r\n  Count=1\r\n  Item0=%1\r\n")
+                  .arg(admin.Address())
+                  .toUtf8());
+    QProcess program;
+    Start(program, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    const QByteArray sent = admin.Received();
+
+    LanguageUnit::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    const auto parsed = InventoryTextUnit::ParseInventoryText(sent);
+    ASSERT_TRUE(parsed.Inventory) << "received " << sent.size() << " bytes";
+    const QString host = parsed.Inventory->HostName;
+    EXPECT_FALSE(host.isEmpty());
+    EXPECT_FALSE(parsed.Inventory->DeviceClasses.empty());
+    // The own store holds the same computer.
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
+    EXPECT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
+    EXPECT_EQ(program.exitCode(), 0);
+    DeviceClassUnit::ClearDeviceClasses();
+    LanguageUnit::Destroy();
+}
+
 // With "Accept" off nothing listens.
 TEST(HeadlessProgram, ListensOnlyWhenAccepting)
 {

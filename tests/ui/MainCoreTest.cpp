@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
@@ -315,6 +316,43 @@ TEST_F(MainCoreTest, NotificationAnimatesTheTrayUntilTheWindowShows)
     EXPECT_EQ(core.Tray().List(), TTrayModel::TList::Main);
     core.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+// The share watcher's "Popup" alert brings the program forward and opens
+// the watcher's window.
+TEST_F(MainCoreTest, WatcherPopupAlertOpensTheWatcherWindow)
+{
+    QTemporaryDir bin;
+    const auto tool = [&bin](const char *name, const QByteArray &body) {
+        const QString path = bin.filePath(QLatin1String(name));
+        ASSERT_TRUE(testutil::writeBytes(path, "#!/bin/sh\n" + body + "\n"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    tool("smbstatus",
+         R"(echo '{"sessions": {"1": {"server_id": {"pid": "77"}, "uid": 5, "username": "u", "remote_machine": "pc"}},)"
+         R"( "tcons": {"2": {"service": "s", "server_id": {"pid": "77"}, "session_id": "1", "machine": "pc"}},)"
+         R"( "open_files": {"/srv/s/f.txt": {"service_path": "/srv/s", "opens": {"77/1": {"server_id": {"pid": "77"},)"
+         R"( "uid": 5, "access_mask": {"READ_DATA": true}}}}}}')");
+    tool("testparm", "echo /srv/s");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const QByteArray oldConf = qgetenv("QUORVEL_SMB_CONF");
+    qunsetenv("QUORVEL_SMB_CONF");
+    box_.write(QStringLiteral("Sharewick.ini"), "[Options]\r\n Popup=1\r\n Balloon=0\r\n RefreshRate=0.1\r\n");
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    view.Calls.clear();
+    EXPECT_TRUE(PumpUntil([&view] { return view.Calls.contains(QStringLiteral("ShareWatcher")); }, 15000));
+    const qsizetype shown = view.Calls.indexOf(QStringLiteral("Show"));
+    EXPECT_GE(shown, 0);
+    EXPECT_LT(shown, view.Calls.indexOf(QStringLiteral("ShareWatcher")));
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    qputenv("PATH", oldPath);
+    if (!oldConf.isNull())
+        qputenv("QUORVEL_SMB_CONF", oldConf);
 }
 
 TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)

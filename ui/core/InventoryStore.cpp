@@ -21,6 +21,21 @@ void Start()
     InventoryCollectUnit::InventoryFilters() = InventoryConfigUnit::Options().Filters;
 }
 
+void SendOwnInventory()
+{
+    const TInventoryOptions &o = InventoryConfigUnit::Options();
+    if (!o.Send || o.Addresses.isEmpty())
+        return;
+    InventoryCollectUnit::CollectInventory();
+    const TInventory *own = InventoryCollectUnit::LocalInventory();
+    if (!own)
+        return;
+    QString text;
+    own->SaveToText(text);
+    InventoryMergeUnit::ProcessInventoryStr(text);
+    InventoryMergeUnit::SendInventory(text, o.Addresses);
+}
+
 void Stop()
 {
     InventoryMergeUnit::StopSending();

@@ -35,6 +35,7 @@
 #include "MsgTransportServer.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
+#include "PictureExport.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -162,6 +163,8 @@ bool TQuorvelMainCore::FormCreate()
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
     CheckConnections();
+    // "Send my inventory to administrators on startup": collected, merged and sent once.
+    InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
     return true;
 }

@@ -42,6 +42,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -655,6 +656,25 @@ void TInventoryConfigForm::buildCollect()
         connect(menuSelect->addAction(QStringLiteral("&Unselect All")), &QAction::triggered, this, [this] {
             std::fill(collect_.begin(), collect_.end(), false);
             UpdateCurrentState();
+        });
+        // The same choices in the collection filter dialog, which saves them
+        // on OK; the page then shows what was saved.
+        menuSelect->addSeparator();
+        QAction *filters = menuSelect->addAction(QStringLiteral("Inventory &Filters..."));
+        filters->setObjectName(QStringLiteral("miInventoryFilters"));
+        connect(filters, &QAction::triggered, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!InventoryFilterDialog::ChangeData(this))
+                    return;
+                const TInventoryOptions &o = InventoryConfigUnit::Options();
+                const auto &items = InventoryFilterDialog::FilterItems();
+                for (size_t i = 0; i < items.size() && i < collect_.size(); ++i)
+                    collect_[i] = o.Filters.*items[i].Flag;
+                for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
+                    if (items.size() + size_t(i) < collect_.size())
+                        collect_[items.size() + size_t(i)] = DeviceClassUnit::DeviceClassAt(i)->Collect;
+                UpdateCurrentState();
+            });
         });
     });
     connect(menuSelect, &QMenu::aboutToHide, this, [this] { UpdateCurrentState(); });

@@ -387,6 +387,41 @@ TEST_F(InventoryDialogsTest, FilterDialog)
     }
 }
 
+// The collection choices of the options dialog lead to the filter dialog;
+// what it saves is what the options page then shows.
+TEST_F(InventoryDialogsTest, OptionsOpenTheFilterDialog)
+{
+    ASSERT_TRUE(DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect);
+    bool filtersShown = false;
+    OnNextModal([&filtersShown](QDialog &dialog) {
+        auto &form = static_cast<TInventoryConfigForm &>(dialog);
+        EXPECT_FALSE(form.edCommandLine->text().contains(QStringLiteral("-CDROM")));
+        OnNextModal<TInventoryFilterForm>([&filtersShown](TInventoryFilterForm &filters) {
+            filtersShown = true;
+            itemNamed(filters.edHardWare, cdRomCaption())->setCheckState(Qt::Unchecked);
+            filters.btOK->click();
+        });
+        emit form.menuSelect->aboutToShow();
+        QAction *open = nullptr;
+        for (QAction *a : form.menuSelect->actions())
+            if (a->objectName() == QLatin1String("miInventoryFilters"))
+                open = a;
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        ASSERT_TRUE(testutil::WaitFor([&filtersShown] { return filtersShown; }, 10000));
+        testutil::WaitFor([&form] { return form.edCommandLine->text().contains(QStringLiteral("-CDROM")); }, 5000);
+        EXPECT_TRUE(form.edCommandLine->text().endsWith(QStringLiteral(" -CDROM"))) << form.edCommandLine->text().toStdString();
+        EXPECT_TRUE(form.rbCollectSelected->isChecked());
+        form.btCancel->click();
+    });
+    EXPECT_FALSE(InventoryOptionsDialog::ChangeData(nullptr));
+    EXPECT_TRUE(filtersShown);
+    EXPECT_FALSE(DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect);
+    EXPECT_TRUE(fileBytes(QStringLiteral("Inventory.ini")).contains(" CDROM=0\r\n"));
+    DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect = true;
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"), fresh));
+}
+
 TEST_F(InventoryDialogsTest, FindDialog)
 {
     for (const bool ok : {true, false}) {
