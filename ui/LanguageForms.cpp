@@ -32,6 +32,7 @@
 #include "LanguageUnit.h"
 #include "LineCfgUnit.h"
 #include "LockFormUnit.h"
+#include "PluginsFormUnit.h"
 #include "MapInfoUnit.h"
 #include "MapsServerLoginDialog.h"
 #include "MapsUnit.h"
@@ -87,6 +88,7 @@ std::vector<std::function<QWidget *()>> ProgramWindowMakers(TMap &map, QPrinter 
         [] { return new TGetKeysForm(QString(), QStringList()); },
         [] { return new TAddressesForm; },
         [] { return new TLockForm; },
+        [] { return new TPluginsForm({}); },
         // Port scan and discovery.
         [] { return new TScanForm; },
         [] { return new TWizardForm; },

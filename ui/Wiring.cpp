@@ -3,9 +3,7 @@
 #include "APIUnit.h"
 #include "ActionHandlers.h"
 #include "ActionsUnit.h"
-#include "CollectSourcesUnit.h"
 #include "CollectionControl.h"
-#include "CupsPrintersUnit.h"
 #include "Config.h"
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
@@ -85,15 +83,12 @@ void wireModel(TQuorvelMainCore &core)
     // Other programs of this user drive the model through the external
     // control interface, with or without a window.
     core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
-    // The inventory of this computer lists the print server's printers.
-    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
 }
 
 void unwireModel(TQuorvelMainCore &core)
 {
     core.Hooks().APIRequest = nullptr;
     core.Cycle().ExportToFile = nullptr;
-    CollectSourcesUnit::SetPrinterLister(nullptr);
     LumchatUnit::SetNameCacheHook(nullptr);
     DeviceUnit::SetHandOffs({});
     LanguageUnit::SetRetranslateHook(nullptr);

@@ -1,6 +1,8 @@
 #include "CoreWiring.h"
 
+#include "CollectSourcesUnit.h"
 #include "Config.h"
+#include "CupsPrintersUnit.h"
 #include "DNSUnit.h"
 #include "ExecuteUnit.h"
 #include "InventoryDatabaseUnit.h"
@@ -114,6 +116,8 @@ void Wire(TQuorvelMainCore &core)
         c->ShowAppMainForm();
         c->View().ShowShareWatcher();
     });
+    // The inventory of this computer lists the print server's printers.
+    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
     // The application-window disconnect rule reads the X11 desktop's windows.
     SharewickUnit::SetWindowTitleSource([] { return DesktopWindows::TopLevelTitles(); });
     // The exported bitmap becomes the desktop's wallpaper where the desktop
@@ -128,6 +132,7 @@ void Unwire(TQuorvelMainCore &core)
     g_wired = false;
     PictureExport::SetWallpaperRefresher(nullptr);
     SharewickUnit::SetWindowTitleSource({});
+    CollectSourcesUnit::SetPrinterLister(nullptr);
     SharewickUnit::SetPopupHook(nullptr);
     SharewickUnit::SetBalloonHook(nullptr);
     SharewickUnit::SetSoundHook(nullptr);

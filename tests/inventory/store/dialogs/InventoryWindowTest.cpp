@@ -285,6 +285,8 @@ TEST_F(InventoryValuesTest, EveryKindOfValueIsEntered)
 TEST_F(InventoryValuesTest, ReadOnlyValuesShowLinesPicturesAndLinks)
 {
     launchtest::Recorder recorder;
+    // A missing local document is reported, not handed on: the manual exists.
+    ASSERT_TRUE(testutil::writeBytes(path(QStringLiteral("manual.htm")), "<html></html>\n"));
     show(false);
     // Text: its lines, the row high enough for them.
     const int notes = row("Notes");
