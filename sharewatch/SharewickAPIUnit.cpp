@@ -698,6 +698,18 @@ TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool local
             ++c->OpenCount;
         }
     }
+    // A share nobody is connected to is not listed.
+    std::vector<TRawShare> used;
+    std::map<int, int> moved;
+    for (TRawConnection &c : out.Connections) {
+        auto at = moved.find(c.Share);
+        if (at == moved.end()) {
+            at = moved.emplace(c.Share, static_cast<int>(used.size())).first;
+            used.push_back(out.Shares[static_cast<size_t>(c.Share)]);
+        }
+        c.Share = at->second;
+    }
+    out.Shares = std::move(used);
     // A session with neither a connection to a disk share nor open files
     // (such as this watcher's own, on IPC$) is no user of the shares.
     for (const TRawSession &s : sessions) {

@@ -26,6 +26,12 @@ const QByteArray kDump = R"(rpc_api_pipe: host 127.0.0.1 returned 284 bytes.
                                         type                     : STYPE_IPC_HIDDEN (0x80000003)
                                         path                     : *
                                             path                     : 'C:\tmp'
+                                    array: struct srvsvc_NetShareInfo2
+                                        name                     : *
+                                            name                     : 'unused'
+                                        type                     : STYPE_DISKTREE (0x0)
+                                        path                     : *
+                                            path                     : 'C:\srv\unused'
      srvsvc_NetSessEnum: struct srvsvc_NetSessEnum
         in: struct srvsvc_NetSessEnum
             client                   : *
@@ -94,14 +100,14 @@ const QByteArray kConnections = R"(
 TEST(SharewickRpc, DumpToRawLists)
 {
     std::vector<TRpcRecord> records = SharewickAPIUnit::ParseRpcDump(kDump);
-    ASSERT_EQ(records.size(), 7u);
+    ASSERT_EQ(records.size(), 8u);
     EXPECT_EQ(records[0].Type, "srvsvc_NetShareInfo2");
     EXPECT_EQ(records[0].Fields.at("path"), "C:\\srv\\share1");
     // An enumeration is read by its number.
     EXPECT_EQ(records[0].Fields.at("type"), "0");
     EXPECT_EQ(records[1].Fields.at("type"), "2147483651");
     // A number that is not one is skipped, not read as 0.
-    EXPECT_EQ(records[4].Fields.count("time"), 0u);
+    EXPECT_EQ(records[5].Fields.count("time"), 0u);
     std::vector<TRpcRecord> conns = SharewickAPIUnit::ParseRpcDump(kConnections);
     ASSERT_EQ(conns.size(), 2u);
     for (TRpcRecord &c : conns) {
@@ -110,6 +116,7 @@ TEST(SharewickRpc, DumpToRawLists)
     }
 
     const TRawListing l = SharewickAPIUnit::RawListingFromRpc(records, true);
+    // A share nobody is connected to is not listed.
     ASSERT_EQ(l.Shares.size(), 1u);
     EXPECT_EQ(l.Shares[0].Name, "share1");
     EXPECT_EQ(l.Shares[0].Path, "/srv/share1");
@@ -252,7 +259,7 @@ TEST_F(SharewickRpcStatus, ArgumentsAndKick)
     EXPECT_FALSE(logged.contains("secret-pw"));
     EXPECT_EQ(QString::fromLocal8Bit(logged).split('\n', Qt::SkipEmptyParts),
               (QStringList{a + "netshareenumall 2; netsessenum; netfileenum 3 server9",
-                           a + "netconnenum 1 share1 server9", a + "netsessdel 127.0.0.1 qvsmb2 server9"}));
+                           a + "netconnenum 1 share1; netconnenum 1 unused server9", a + "netsessdel 127.0.0.1 qvsmb2 server9"}));
     // A Kerberos ticket is used in place of the file.
     tool("klist", "exit 0");
     QFile::remove(log);
