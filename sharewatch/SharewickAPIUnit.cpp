@@ -13,8 +13,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -28,6 +30,8 @@ namespace {
 bool g_apiError = false;
 bool g_once = false;
 std::atomic<bool> g_remote{false};
+QMutex g_computerLock;
+QString g_computer;
 
 // Share paths by share name, valid while the configuration file keeps its
 // modification time. Listings may run on any thread.
@@ -139,6 +143,153 @@ QString userNameOfUid(uint uid)
     return QString::number(uid);
 }
 
+
+// Names handed to rpcclient inside its command string, which it splits at
+// blanks and semicolons: only plain names pass, anything else is not sent.
+bool plainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.$@-]{1,255}$"));
+    return plain.match(name).hasMatch();
+}
+
+QString rpcServer()
+{
+    if (!g_remote)
+        return QStringLiteral("127.0.0.1");
+    QMutexLocker lock(&g_computerLock);
+    return g_computer;
+}
+
+// Samba gives a path as "C:" and the Unix path with backslashes.
+QString unixPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("C:\\")))
+        return path;
+    QString p = path.mid(2);
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+// A Kerberos ticket of the user, asked of klist (no ticket when klist is
+// not there or does not answer in time).
+bool haveKerberosTicket()
+{
+    return SharewickAPIUnit::RunTool(QStringLiteral("klist"), {QStringLiteral("-s")}, 2000).Status ==
+           SharewickStatus::Ok;
+}
+
+// One rpcclient run of the commands against the chosen server. Failures
+// carry the status and its text; the output is returned for parsing.
+TCommandResult runRpc(const QString &commands)
+{
+    TCommandResult r;
+    const QString server = rpcServer();
+    if (server.isEmpty() || !plainName(server)) {
+        r.Status = SharewickStatus::ServerNotStarted;
+        r.StatusText = SharewickAPIUnit::StatusText(r.Status);
+        return r;
+    }
+    QStringList args = SharewickAPIUnit::ConfArgs();
+    const QString port = qEnvironmentVariable("QUORVEL_SMB_PORT");
+    if (!port.isEmpty())
+        args << QStringLiteral("-p") << port;
+    if (haveKerberosTicket()) {
+        args << QStringLiteral("--use-kerberos=required");
+    } else {
+        const QString auth = SharewickAPIUnit::RpcAuthFileName();
+        const QFileInfo info(auth);
+        if (!info.isFile()) {
+            r.Status = SharewickStatus::AccessDenied;
+            r.StatusText = SharewickAPIUnit::StatusText(r.Status) +
+                           QStringLiteral(" No Kerberos ticket and no authentication file ") + auth + QLatin1Char('.');
+            return r;
+        }
+        // The file holds a password: one others can read is not used.
+        if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                  QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
+            r.Status = SharewickStatus::AccessDenied;
+            r.StatusText = SharewickAPIUnit::StatusText(r.Status) + QStringLiteral(" The authentication file ") +
+                           auth + QStringLiteral(" must be readable by its owner only (mode 0600).");
+            return r;
+        }
+        args << QStringLiteral("-A") << auth;
+    }
+    args << QStringLiteral("-d") << QStringLiteral("10") << QStringLiteral("-c") << commands << server;
+    r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true);
+    if (r.Status == SharewickStatus::FileNotFound || r.Status == SharewickStatus::TimedOut)
+        return r;
+    const bool exitFailed = r.Status != SharewickStatus::Ok;
+    QString text;
+    r.Status = SharewickAPIUnit::RpcStatusOf(r.Output, text);
+    r.StatusText = text;
+    if (r.Status == SharewickStatus::Ok && exitFailed) {
+        r.Status = SharewickStatus::Failed;
+        r.StatusText = QStringLiteral("rpcclient failed.");
+    }
+    return r;
+}
+
+TRawListing listByRpc()
+{
+    TRawListing out;
+    const TCommandResult first = runRpc(QStringLiteral("netshareenumall 2; netsessenum; netfileenum 3"));
+    if (first.Status != SharewickStatus::Ok) {
+        out.Status = first.Status;
+        out.StatusText = first.StatusText;
+        return out;
+    }
+    std::vector<TRpcRecord> records = SharewickAPIUnit::ParseRpcDump(first.Output);
+    QStringList conns;
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetShareInfo2"))
+            continue;
+        const auto name = r.Fields.find(QStringLiteral("name"));
+        const auto type = r.Fields.find(QStringLiteral("type"));
+        if (name != r.Fields.end() && type != r.Fields.end() && type->second == QLatin1String("0") &&
+            plainName(name->second))
+            conns << QStringLiteral("netconnenum 1 ") + name->second;
+    }
+    if (!conns.isEmpty()) {
+        const TCommandResult second = runRpc(conns.join(QStringLiteral("; ")));
+        if (second.Status != SharewickStatus::Ok) {
+            out.Status = second.Status;
+            out.StatusText = second.StatusText;
+            return out;
+        }
+        // The connections of each share, tagged with the share asked for.
+        const QList<QByteArray> parts = second.Output.split('\n');
+        QByteArray block;
+        int index = -1;
+        auto flush = [&] {
+            if (index < 0 || index >= conns.size())
+                return;
+            const QString share = conns[index].section(QLatin1Char(' '), 2);
+            for (TRpcRecord r : SharewickAPIUnit::ParseRpcDump(block)) {
+                r.Fields[QStringLiteral("qualifier")] = share;
+                records.push_back(std::move(r));
+            }
+        };
+        for (const QByteArray &line : parts) {
+            // Each call's dump begins with the call's name.
+            if (line.trimmed() == "srvsvc_NetConnEnum: struct srvsvc_NetConnEnum" && line.contains("struct")) {
+                if (!block.isEmpty() && block.contains("out: struct srvsvc_NetConnEnum")) {
+                    flush();
+                    block.clear();
+                }
+                if (block.isEmpty())
+                    ++index;
+            }
+            block += line + '\n';
+        }
+        flush();
+    }
+    // Paths of this computer's own Samba read as its Unix paths, also when
+    // it is named as the remote computer by a loopback address.
+    const QString server = rpcServer();
+    const bool local = !g_remote || server == QLatin1String("localhost") || server == QLatin1String("::1") ||
+                       server.startsWith(QLatin1String("127."));
+    return SharewickAPIUnit::RawListingFromRpc(records, local);
+}
 } // namespace
 
 namespace SharewickAPIUnit {
@@ -165,7 +316,12 @@ QString StatusText(int status, const QString &toolLine)
     }
 }
 
-TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs)
+QString LocalToolsNeedRootText()
+{
+    return QStringLiteral("The local Samba tools (smbstatus, smbcontrol) work only as root.");
+}
+
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged)
 {
     TCommandResult r;
     const QString program = QStandardPaths::findExecutable(tool);
@@ -177,6 +333,8 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     QProcess p;
     // A tool must not outlive a watcher that died while waiting for it.
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    if (merged)
+        p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(timeOutMs)) {
         r.Status = SharewickStatus::FileNotFound;
@@ -191,12 +349,21 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
         return r;
     }
     r.Output = p.readAllStandardOutput();
-    const QByteArray err = p.readAllStandardError();
+    const QByteArray err = merged ? QByteArray() : p.readAllStandardError();
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return r;
-    if (r.Output.contains("only works as root") || err.contains("only works as root")) {
+    // The caller reads the merged output for the cause.
+    if (merged) {
+        r.Status = SharewickStatus::Failed;
+        return r;
+    }
+    // smbstatus says "only works as root", smbcontrol "not root?": both
+    // mean the program's user may not read the server's state, which the
+    // user is told in so many words rather than as a stopped server.
+    if (r.Output.contains("only works as root") || err.contains("only works as root") ||
+        r.Output.contains("not root?") || err.contains("not root?")) {
         r.Status = SharewickStatus::AccessDenied;
-        r.StatusText = StatusText(r.Status);
+        r.StatusText = StatusText(r.Status) + QStringLiteral(" ") + LocalToolsNeedRootText();
         return r;
     }
     r.Status = SharewickStatus::Failed;
@@ -345,14 +512,241 @@ TRawListing ParseStatusJson(const QByteArray &json, const QDateTime &now,
     return out;
 }
 
+std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text)
+{
+    static const QRegularExpression head(QStringLiteral("^( *)array: struct (srvsvc_Net[A-Za-z]+Info[0-9]+)$"));
+    static const QRegularExpression str(QStringLiteral("^( +)([A-Za-z_][A-Za-z0-9_]*) +: '(.*)'$"));
+    static const QRegularExpression num(QStringLiteral("^( +)([A-Za-z_][A-Za-z0-9_]*) +: 0x[0-9a-fA-F]+ \\(([0-9]{1,20})\\)$"));
+    static const QRegularExpression symbol(
+        QStringLiteral("^( +)([A-Za-z_][A-Za-z0-9_]*) +: [A-Z_][A-Z0-9_]* \\(0x([0-9a-fA-F]{1,16})\\)$"));
+    std::vector<TRpcRecord> out;
+    int indent = -1;
+    const QList<QByteArray> lines = text.split('\n');
+    for (QByteArray raw : lines) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        const QRegularExpressionMatch h = head.match(line);
+        if (h.hasMatch()) {
+            indent = static_cast<int>(h.capturedLength(1));
+            out.push_back({h.captured(2), {}});
+            continue;
+        }
+        if (indent < 0)
+            continue;
+        int lead = 0;
+        while (lead < line.size() && line[lead] == QLatin1Char(' '))
+            ++lead;
+        // A line no deeper than the record's head ends it.
+        if (lead <= indent && lead < line.size()) {
+            indent = -1;
+            continue;
+        }
+        QRegularExpressionMatch m = str.match(line);
+        if (!m.hasMatch())
+            m = num.match(line);
+        if (m.hasMatch()) {
+            out.back().Fields[m.captured(2)] = m.captured(3);
+            continue;
+        }
+        // An enumeration: its symbol, then its value in hexadecimal.
+        m = symbol.match(line);
+        bool ok = false;
+        const qulonglong value = m.hasMatch() ? m.captured(3).toULongLong(&ok, 16) : 0;
+        if (ok)
+            out.back().Fields[m.captured(2)] = QString::number(value);
+    }
+    return out;
+}
+
+int RpcStatusOf(const QByteArray &output, QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("(?:result was|Error was) +((?:WERR|NT_STATUS)_[A-Z0-9_]+)"));
+    const QRegularExpressionMatch m = code.match(QString::fromUtf8(output));
+    if (!m.hasMatch()) {
+        text.clear();
+        return SharewickStatus::Ok;
+    }
+    const QString c = m.captured(1);
+    int status = SharewickStatus::Failed;
+    if (c == QLatin1String("WERR_ACCESS_DENIED") || c == QLatin1String("NT_STATUS_ACCESS_DENIED") ||
+        c == QLatin1String("NT_STATUS_LOGON_FAILURE") || c == QLatin1String("NT_STATUS_ACCOUNT_DISABLED") ||
+        c == QLatin1String("NT_STATUS_PASSWORD_EXPIRED") || c == QLatin1String("NT_STATUS_ACCOUNT_LOCKED_OUT"))
+        status = SharewickStatus::AccessDenied;
+    else if (c == QLatin1String("NT_STATUS_CONNECTION_REFUSED") || c == QLatin1String("NT_STATUS_HOST_UNREACHABLE") ||
+             c == QLatin1String("NT_STATUS_NETWORK_UNREACHABLE") || c == QLatin1String("NT_STATUS_IO_TIMEOUT") ||
+             c == QLatin1String("NT_STATUS_BAD_NETWORK_NAME") || c == QLatin1String("NT_STATUS_CONNECTION_RESET") ||
+             c == QLatin1String("NT_STATUS_CONNECTION_DISCONNECTED") ||
+             c == QLatin1String("NT_STATUS_INVALID_PARAMETER_MIX") || c == QLatin1String("NT_STATUS_UNSUCCESSFUL"))
+        status = SharewickStatus::ServerNotStarted;
+    text = status == SharewickStatus::Failed ? QStringLiteral("The server answered %1.").arg(c) : StatusText(status);
+    return status;
+}
+
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths)
+{
+    TRawListing out;
+    auto field = [](const TRpcRecord &r, const char *name) {
+        const auto at = r.Fields.find(QLatin1String(name));
+        return at == r.Fields.end() ? QString() : at->second;
+    };
+    auto number = [&](const TRpcRecord &r, const char *name) {
+        return static_cast<int>(qMin<qulonglong>(field(r, name).toULongLong(), INT_MAX));
+    };
+    auto path = [&](const QString &p) { return localPaths ? unixPath(p) : p; };
+    std::map<QString, int> shareIndex;
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetShareInfo2") || field(r, "type") != QLatin1String("0"))
+            continue;
+        const QString name = field(r, "name");
+        if (name.isEmpty() || shareIndex.count(name))
+            continue;
+        shareIndex[name] = static_cast<int>(out.Shares.size());
+        out.Shares.push_back({name, path(field(r, "path"))});
+    }
+    // The sessions first: a connection or file counts only for a user the
+    // server lists a session of.
+    std::vector<TRawSession> sessions;
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetSessInfo1"))
+            continue;
+        TRawSession s;
+        s.ComputerName = field(r, "client");
+        s.UserName = field(r, "user");
+        s.OpenCount = number(r, "num_open");
+        s.Time = number(r, "time");
+        s.IdleTime = number(r, "idle_time");
+        sessions.push_back(s);
+    }
+    auto sameText = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    auto sessionOf = [&](const QString &computer, const QString &user) -> const TRawSession * {
+        for (const TRawSession &s : sessions) {
+            if (sameText(s.ComputerName, computer) && sameText(s.UserName, user))
+                return &s;
+        }
+        return nullptr;
+    };
+    // Connection records asked per share name their computer in "share".
+    // One that names no listed session (Samba answers placeholders here) is
+    // not used.
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetConnInfo1"))
+            continue;
+        const auto at = shareIndex.find(field(r, "qualifier"));
+        if (at == shareIndex.end() || !sessionOf(field(r, "share"), field(r, "user")))
+            continue;
+        TRawConnection c;
+        c.Time = number(r, "conn_time");
+        c.OpenCount = number(r, "num_open");
+        c.UserName = field(r, "user");
+        c.NetName = field(r, "share");
+        c.Share = at->second;
+        out.Connections.push_back(c);
+    }
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetFileInfo3"))
+            continue;
+        TRawFile f;
+        f.Path = path(field(r, "path"));
+        const int perm = number(r, "permissions");
+        f.Permissions = ((perm & 1) ? PermRead : 0) | ((perm & 2) ? PermWrite : 0);
+        f.UserName = field(r, "user");
+        for (const TRawShare &s : out.Shares) {
+            const QString sep = localPaths ? QStringLiteral("/") : QStringLiteral("\\");
+            if (!s.Path.isEmpty() && f.Path.startsWith(s.Path.endsWith(sep) ? s.Path : s.Path + sep)) {
+                f.ShareName = s.Name;
+                f.SharePath = s.Path;
+                break;
+            }
+        }
+        out.Files.push_back(f);
+    }
+    // A file open on a share is a connection of its user to that share,
+    // when the user has sessions from one computer only (a file names no
+    // computer).
+    std::vector<size_t> derived;
+    for (const TRawFile &f : out.Files) {
+        const auto share = shareIndex.find(f.ShareName);
+        if (share == shareIndex.end())
+            continue;
+        const TRawSession *only = nullptr;
+        bool several = false;
+        for (const TRawSession &s : sessions) {
+            if (!sameText(s.UserName, f.UserName))
+                continue;
+            if (only && !sameText(only->ComputerName, s.ComputerName))
+                several = true;
+            if (!only)
+                only = &s;
+        }
+        if (!only || several)
+            continue;
+        auto c = std::find_if(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &k) {
+            return k.Share == share->second && sameText(k.NetName, only->ComputerName) &&
+                   sameText(k.UserName, only->UserName);
+        });
+        if (c == out.Connections.end()) {
+            TRawConnection k;
+            k.Time = only->Time;
+            k.UserName = only->UserName;
+            k.NetName = only->ComputerName;
+            k.Share = share->second;
+            k.OpenCount = 1;
+            derived.push_back(out.Connections.size());
+            out.Connections.push_back(k);
+        } else if (std::find(derived.begin(), derived.end(), size_t(c - out.Connections.begin())) != derived.end()) {
+            ++c->OpenCount;
+        }
+    }
+    // A share nobody is connected to is not listed.
+    std::vector<TRawShare> used;
+    std::map<int, int> moved;
+    for (TRawConnection &c : out.Connections) {
+        auto at = moved.find(c.Share);
+        if (at == moved.end()) {
+            at = moved.emplace(c.Share, static_cast<int>(used.size())).first;
+            used.push_back(out.Shares[static_cast<size_t>(c.Share)]);
+        }
+        c.Share = at->second;
+    }
+    out.Shares = std::move(used);
+    // A session with neither a connection to a disk share nor open files
+    // (such as this watcher's own, on IPC$) is no user of the shares.
+    for (const TRawSession &s : sessions) {
+        const bool connected = std::any_of(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &c) {
+            return sameText(c.NetName, s.ComputerName) && sameText(c.UserName, s.UserName);
+        });
+        if (s.OpenCount > 0 || connected)
+            out.Sessions.push_back(s);
+    }
+    return out;
+}
+
+QString RpcAuthFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.auth")); }
+
+bool UsesRpc() { return g_remote || ::geteuid() != 0; }
+
+int KickRpcSession(const QString &computer, const QString &user)
+{
+    if (!plainName(computer) || !plainName(user))
+        return SharewickStatus::NoSuchSession;
+    const TCommandResult r = runRpc(QStringLiteral("netsessdel ") + computer + QLatin1Char(' ') + user);
+    // Samba answers "access denied" also when no session matched.
+    return r.Status;
+}
+
+int KickSession(const TRawSession &session)
+{
+    if (UsesRpc())
+        return KickRpcSession(session.ComputerName, session.UserName);
+    return KickPid(session.Pid);
+}
+
 TRawListing List()
 {
     TRawListing out;
-    if (g_remote) {
-        out.Status = SharewickStatus::NotSupported;
-        out.StatusText = StatusText(out.Status);
-        return out;
-    }
+    if (UsesRpc())
+        return listByRpc();
     const TCommandResult r = RunTool(QStringLiteral("smbstatus"), ConfArgs() << QStringLiteral("--json"));
     if (r.Status != SharewickStatus::Ok) {
         out.Status = r.Status;
@@ -387,7 +781,7 @@ TRawListing List()
 
 int KickPid(qint64 pid)
 {
-    if (g_remote)
+    if (UsesRpc())
         return SharewickStatus::NotSupported;
     const TCommandResult r = RunTool(QStringLiteral("smbcontrol"),
                                      ConfArgs() << QString::number(pid) << QStringLiteral("shutdown"));
@@ -397,7 +791,13 @@ int KickPid(qint64 pid)
 void SetRemoteComputerForAPI(bool remote, const QString &computer)
 {
     AssertMainThread();
-    Q_UNUSED(computer);
+    {
+        QMutexLocker lock(&g_computerLock);
+        g_computer = computer.trimmed();
+        // "\\server" names the same computer as "server".
+        while (g_computer.startsWith(QLatin1Char('\\')))
+            g_computer.remove(0, 1);
+    }
     g_remote = remote;
 }
 
@@ -431,6 +831,10 @@ void Reset()
     g_apiError = false;
     g_once = false;
     g_remote = false;
+    {
+        QMutexLocker lock(&g_computerLock);
+        g_computer.clear();
+    }
     QMutexLocker lock(&g_pathsLock);
     g_paths.clear();
     g_pathsConf.clear();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 // Status codes of the calls, with the texts the error box shows.
@@ -20,7 +21,7 @@ constexpr int Ok = 0;
 constexpr int Failed = 1;                  // the tool's own first line says why
 constexpr int FileNotFound = 2;            // a tool is not on PATH
 constexpr int AccessDenied = 5;            // the tools only work as root
-constexpr int NotSupported = 50;           // watching another computer
+constexpr int NotSupported = 50;           // a call the route cannot make
 constexpr int ServerNotStarted = 2114;     // smbd does not answer
 constexpr int NoSuchSession = 2312;        // the session to end is gone
 constexpr int TimedOut = 1460;             // a tool did not answer in time
@@ -84,6 +85,13 @@ struct TCommandResult {
     QByteArray Output;
 };
 
+// One record of rpcclient's structure dump: its structure name (for
+// example "srvsvc_NetSessInfo1") and its fields, numbers in decimal.
+struct TRpcRecord {
+    QString Type;
+    std::map<QString, QString> Fields;
+};
+
 namespace SharewickAPIUnit {
 
 constexpr int CommandTimeOutMs = 5000;
@@ -91,11 +99,17 @@ constexpr int CommandTimeOutMs = 5000;
 // The text shown for a status; for Failed the tool's own words.
 QString StatusText(int status, const QString &toolLine = QString());
 
+// Why the local tools refused: they read the server's state only as root.
+QString LocalToolsNeedRootText();
+
 // Runs a tool found on PATH, its output read as a whole: FileNotFound when
 // it is not there, TimedOut (the tool killed) after timeOutMs, AccessDenied
-// when it says it only works as root, Failed with its first output line on
+// (its text naming root as the cause) when it says it only works as root, Failed with its first output line on
 // any other non-zero exit. Any thread.
-TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs);
+// merged: stdout and stderr read as one, and a non-zero exit left to the
+// caller (Failed, no text).
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs,
+                       bool merged = false);
 
 // The "-s CONF" arguments when QUORVEL_SMB_CONF names a configuration.
 QStringList ConfArgs();
@@ -117,8 +131,39 @@ TRawListing List();
 // NoSuchSession when that process is gone. Any thread.
 int KickPid(qint64 pid);
 
-// Watching another computer is not done here: while it is chosen every call
-// answers NotSupported. Main thread; the worker reads it when a poll starts.
+// The server service's RPC interface, spoken by "rpcclient": the route
+// for another computer, and for the local server when the program is not
+// root (smbstatus refuses anyone else). Credentials are the user's
+// Kerberos ticket when there is one, else RpcAuthFileName(); the password
+// is only ever in that file.
+
+// Reads the structure dump that rpcclient writes at debug level 10: every
+// "array: struct srvsvc_Net...Info..." with the fields indented under it.
+// A line it does not know is skipped; nothing is guessed.
+std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text);
+// The status of one rpcclient run from its output: Ok, AccessDenied
+// (refused log-on or call), ServerNotStarted (nobody answers at the
+// address), or Failed with the code the server gave ("WERR_..." or
+// "NT_STATUS_...") in its text.
+int RpcStatusOf(const QByteArray &output, QString &text);
+// Turns the records of the share, session, connection and file calls into
+// a listing. localPaths: the server is this computer's Samba, whose
+// "C:\dir\file" paths name "/dir/file".
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths);
+// The authentication file for rpcclient ("-A"): in the program folder,
+// kept readable by its owner only.
+QString RpcAuthFileName();
+// True when the calls go through rpcclient (another computer, or the
+// local server without root). Any thread.
+bool UsesRpc();
+// Ends the sessions of a user from a computer (rpcclient's netsessdel).
+int KickRpcSession(const QString &computer, const QString &user);
+// Ends a session by the route in use: its process locally, its computer
+// and user through RPC.
+int KickSession(const TRawSession &session);
+
+// Another computer ("Remote" on) is watched through RPC. Main thread; the
+// worker reads it when a poll starts.
 void SetRemoteComputerForAPI(bool remote, const QString &computer);
 bool RemoteChosen();
 

@@ -338,19 +338,19 @@ void onListed(int generation, const TRawListing &listing, const std::function<vo
         g_busy = false;
         return;
     }
-    std::vector<qint64> pids;
+    std::vector<TRawSession> kicks;
     if (listing.Status == SharewickStatus::Ok && SharewickOptionsUnit::Options().KickStatus != 0)
-        pids = SharewickUnit::PidsToKick(listing);
-    if (pids.empty()) {
+        kicks = SharewickUnit::SessionsToKick(listing);
+    if (kicks.empty()) {
         finishPoll(generation, listing, {}, done);
         return;
     }
-    g_pool->start([generation, pids, done] {
+    g_pool->start([generation, kicks, done] {
         std::vector<int> statuses;
-        for (qint64 pid : pids) {
+        for (const TRawSession &s : kicks) {
             if (IsClosing())
                 return;
-            statuses.push_back(SharewickAPIUnit::KickPid(pid));
+            statuses.push_back(SharewickAPIUnit::KickSession(s));
         }
         if (IsClosing())
             return;
@@ -545,6 +545,30 @@ bool NeedKickByAppTitle()
         }
     }
     return false;
+}
+
+std::vector<TRawSession> SessionsToKick(const TRawListing &listing)
+{
+    std::vector<TRawSession> out;
+    const int status = SharewickOptionsUnit::Options().KickStatus;
+    if (status == 0)
+        return out;
+    const bool app = NeedKickByAppTitle();
+    const bool rpc = SharewickAPIUnit::UsesRpc();
+    for (const TRawSession &s : listing.Sessions) {
+        if (!(app || status == 2 || NeedKick(s.ComputerName, s.UserName)))
+            continue;
+        // Locally a server process is ended (once, for all it carries);
+        // through RPC the user's sessions from the computer.
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const TRawSession &k) {
+            return rpc ? k.ComputerName.compare(s.ComputerName, Qt::CaseInsensitive) == 0 &&
+                             k.UserName.compare(s.UserName, Qt::CaseInsensitive) == 0
+                       : k.Pid == s.Pid;
+        });
+        if ((rpc || s.Pid > 0) && !seen)
+            out.push_back(s);
+    }
+    return out;
 }
 
 std::vector<qint64> PidsToKick(const TRawListing &listing)

@@ -57,6 +57,9 @@ bool NeedKick(const QString &computer, const QString &user);
 bool NeedKickByAppTitle();
 // The processes whose sessions the rules end now.
 std::vector<qint64> PidsToKick(const TRawListing &listing);
+// The sessions the rules end, one per server process locally, one per
+// computer and user through RPC.
+std::vector<TRawSession> SessionsToKick(const TRawListing &listing);
 
 // What the last merge that found something new prepared for the balloon.
 QString BalloonTitle();

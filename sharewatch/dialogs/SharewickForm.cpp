@@ -477,13 +477,17 @@ void TSharewickForm::Kick()
     // carries them.
     const TRawListing listing = SharewickAPIUnit::List();
     if (SharewickAPIUnit::Check(listing.Status, listing.StatusText)) {
-        std::vector<qint64> done;
-        for (const TRawSession &s : listing.Sessions) {
-            if (!sameName(s.ComputerName, computer) || !sameName(s.UserName, user) || s.Pid <= 0 ||
-                std::find(done.begin(), done.end(), s.Pid) != done.end())
-                continue;
-            done.push_back(s.Pid);
-            SharewickAPIUnit::Check(SharewickAPIUnit::KickPid(s.Pid));
+        if (SharewickAPIUnit::UsesRpc()) {
+            SharewickAPIUnit::Check(SharewickAPIUnit::KickRpcSession(computer, user));
+        } else {
+            std::vector<qint64> done;
+            for (const TRawSession &s : listing.Sessions) {
+                if (!sameName(s.ComputerName, computer) || !sameName(s.UserName, user) || s.Pid <= 0 ||
+                    std::find(done.begin(), done.end(), s.Pid) != done.end())
+                    continue;
+                done.push_back(s.Pid);
+                SharewickAPIUnit::Check(SharewickAPIUnit::KickPid(s.Pid));
+            }
         }
     }
     Refresh();

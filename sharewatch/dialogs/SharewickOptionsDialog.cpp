@@ -7,6 +7,7 @@
 #include "LanguageUnit.h"
 #include "SharewickDialogs.h"
 #include "SharewickReport.h"
+#include "SharewickAPIUnit.h"
 #include "SharewickUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -312,6 +313,16 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     auto *rl = new QFormLayout(remote);
     rl->addRow(cbRemote);
     rl->addRow(QStringLiteral("Computer &name:"), edRemoteComputer);
+    // The RPC route logs on with the user's Kerberos ticket, else with this
+    // file, which only its owner may read.
+    auto *authFile = new QLabel(QStringLiteral("Without a Kerberos ticket the server is asked with the user "
+                                               "name and password in %1 (mode 0600).")
+                                    .arg(SharewickAPIUnit::RpcAuthFileName()),
+                                remote);
+    authFile->setObjectName(QStringLiteral("lbAuthFile"));
+    authFile->setWordWrap(true);
+    authFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rl->addRow(authFile);
 
     // Report.
     QWidget *report = addPage("tsReport", Msg(QStringLiteral("Report")));

@@ -112,6 +112,7 @@ protected:
     void TearDown() override
     {
         qunsetenv("QUORVEL_SMB_CONF");
+        qunsetenv("QUORVEL_SMB_PORT");
         for (QProcess *c : clients_) {
             c->kill();
             c->waitForFinished(5000);
@@ -186,6 +187,29 @@ protected:
                       << " opens, status " << l.Status << " " << l.StatusText.toStdString() << "\nclients:\n"
                       << clients.toStdString();
         return false;
+    }
+
+    // The RPC route against this server: root may enumerate and end
+    // sessions (its group holds the builtin administrators), logging on
+    // with the authentication file.
+    void rpcRoute(const QByteArray &password = "pw")
+    {
+        QProcess p;
+        p.start("smbpasswd", {"-c", conf_, "-s", "-a", "root"});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        p.write("pw\npw\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(15000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QProcess net;
+        net.start("net", {"-s", conf_, "groupmap", "add", "sid=S-1-5-32-544", "unixgroup=root", "type=builtin"});
+        ASSERT_TRUE(net.waitForFinished(15000));
+        ASSERT_EQ(net.exitCode(), 0) << net.readAll().toStdString();
+        const QString auth = SharewickAPIUnit::RpcAuthFileName();
+        ASSERT_TRUE(testutil::writeBytes(auth, "username = root\npassword = " + password + "\n"));
+        ASSERT_TRUE(QFile::setPermissions(auth, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        qputenv("QUORVEL_SMB_PORT", QByteArray::number(port_));
+        SharewickOptionsUnit::SetRemoteComputer(true, "127.0.0.1");
     }
 
     bool poll()

@@ -62,3 +62,50 @@ TEST_F(SharewickSamba, BlackListDropsOneClient)
     EXPECT_EQ(Dump(SharewickUnit::Former()),
               (QStringList{"127.0.0.1 (qvsmb2)", " share1", "  " + d_ + "/share1/b.txt"}));
 }
+
+// Through the server's RPC interface the watcher shows the same tree as
+// through the local tools, and a disconnect rule ends one client.
+TEST_F(SharewickSamba, RpcRouteShowsTheSameTreeAndKicks)
+{
+    QProcess *one = connect("qvsmb1");
+    QProcess *two = connect("qvsmb2");
+    ASSERT_TRUE(waitForServer(2, 0));
+    ASSERT_TRUE(open(one, "a.txt", 2));
+    ASSERT_TRUE(open(two, "b.txt", 2));
+    ASSERT_TRUE(poll());
+    const QStringList local = Dump(SharewickUnit::Current());
+    const QString share = d_ + "/share1/";
+    ASSERT_EQ(local, (QStringList{"127.0.0.1 (qvsmb1)", " share1", "  " + share + "a.txt", "127.0.0.1 (qvsmb2)",
+                                  " share1", "  " + share + "b.txt"}));
+    rpcRoute();
+    ASSERT_TRUE(poll());
+    const TRawListing direct = SharewickAPIUnit::List();
+    EXPECT_EQ(direct.Status, 0) << direct.StatusText.toStdString();
+    EXPECT_EQ(Dump(SharewickUnit::Current()).join(QLatin1Char('|')).toStdString(), local.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(SharewickUnit::Current().Get(0)->Shares->Get(0)->Path, d_ + "/share1");
+    EXPECT_FALSE(SharewickAPIUnit::ApiError());
+
+    auto kick = std::make_unique<TKick>();
+    kick->AnyUser = false;
+    kick->User = "QVSMB1";
+    SharewickOptionsUnit::Kicks().Add(std::move(kick));
+    SharewickOptionsUnit::Options().KickStatus = 1;
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(Dump(SharewickUnit::Current()), (QStringList{"127.0.0.1 (qvsmb2)", " share1", "  " + share + "b.txt"}));
+    EXPECT_FALSE(SharewickAPIUnit::ApiError());
+    EXPECT_EQ(two->state(), QProcess::Running);
+}
+
+// A wrong password: "Access is denied." once while the window is open.
+TEST_F(SharewickSamba, RpcRouteWrongPasswordDeniedOnce)
+{
+    SetStarted(true);
+    rpcRoute("wrong");
+    SharewickAPIUnit::SetOnceFlag(true);
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(poll());
+    EXPECT_TRUE(SharewickAPIUnit::ApiError());
+    ASSERT_EQ(ui_.Calls.size(), 1) << ui_.Calls.join('|').toStdString();
+    EXPECT_TRUE(ui_.Calls[0].contains("Access is denied.")) << ui_.Calls[0].toStdString();
+    EXPECT_FALSE(ui_.Calls[0].contains("wrong"));
+}

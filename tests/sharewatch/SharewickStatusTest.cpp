@@ -41,6 +41,8 @@ const QByteArray kNoSessions = R"(echo '{"sessions": {}, "tcons": {}, "open_file
 const QByteArray kOneSession =
     R"(echo '{"sessions": {"1": {"server_id": {"pid": "77"}, "uid": 5, "username": "u", "remote_machine": "pc"}}, "tcons": {"2": {"service": "s", "server_id": {"pid": "77"}, "session_id": "1", "machine": "pc"}}}')";
 
+const char *const kNotRoot = "Access is denied. The local Samba tools (smbstatus, smbcontrol) work only as root.";
+
 } // namespace
 
 TEST_F(SharewickStatusTest, ListingStatusCodes)
@@ -53,7 +55,10 @@ TEST_F(SharewickStatusTest, ListingStatusCodes)
     };
     const TCase cases[] = {
         {"no tools", {}, 2, "The system cannot find the file specified."},
-        {"not root", {{"smbstatus", "echo 'smbstatus only works as root!' >&2; exit 1"}}, 5, "Access is denied."},
+        {"not root", {{"smbstatus", "echo 'smbstatus only works as root!' >&2; exit 1"}}, 5, kNotRoot},
+        {"smbcontrol not root",
+         {{"smbstatus", kNoSessions}, {"smbcontrol", "echo 'Could not init messaging context, not root?' >&2; exit 1"}},
+         5, kNotRoot},
         {"fails", {{"smbstatus", "echo; echo 'Failed to open locking.tdb'; exit 3"}}, 1, "Failed to open locking.tdb"},
         {"fails silently", {{"smbstatus", "exit 4"}}, 1, "smbstatus failed (exit code 4)."},
         {"no smbcontrol", {{"smbstatus", kNoSessions}}, 2, "The system cannot find the file specified."},
@@ -106,11 +111,9 @@ TEST_F(SharewickStatusTest, KickStatusCodes)
     EXPECT_EQ(SharewickAPIUnit::KickPid(12), SharewickStatus::NoSuchSession);
     tool("smbcontrol", "exit 0");
     EXPECT_EQ(SharewickAPIUnit::KickPid(12), SharewickStatus::Ok);
-    // Watching another computer is not done: every call says so.
+    // Another computer has no process here to end.
     SharewickOptionsUnit::SetRemoteComputer(true, "server9");
     EXPECT_EQ(SharewickAPIUnit::KickPid(12), SharewickStatus::NotSupported);
-    EXPECT_EQ(SharewickAPIUnit::List().Status, SharewickStatus::NotSupported);
-    EXPECT_EQ(SharewickAPIUnit::List().StatusText, "The request is not supported.");
 }
 
 // A tool that never answers is killed after five seconds.

@@ -2,7 +2,9 @@
 # root (scripts/test does so in their own network namespace).
 set(sharewatch_samba_tests
   SharewickSamba.ListsBothSessionsTheirSharesAndOpenFiles
-  SharewickSamba.BlackListDropsOneClient)
+  SharewickSamba.BlackListDropsOneClient
+  SharewickSamba.RpcRouteShowsTheSameTreeAndKicks
+  SharewickSamba.RpcRouteWrongPasswordDeniedOnce)
 set(unit_root_tests ${sharewatch_samba_tests})
 # Each starts its own smbd with the same two users: one at a time. Set once
 # the root labels are in place, so these labels are the last word.

@@ -1,12 +1,14 @@
 // The options dialog and the kick-list entry dialog, driven offscreen.
 #include "WindowFixture.h"
 
+#include "SharewickAPIUnit.h"
 #include "SharewickOptionsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -143,6 +145,10 @@ TEST_F(SharewickOptions, OkStoresEveryPageAndSavesTheFile)
     d.cbKickAllWhileExecutedApp->setChecked(true);
     d.cbRemote->setChecked(true);
     d.edRemoteComputer->setText(" fileserver ");
+    // The Remote page names the file the RPC route logs on with.
+    const QLabel *authFile = d.findChild<QLabel *>(QStringLiteral("lbAuthFile"));
+    ASSERT_TRUE(authFile);
+    EXPECT_TRUE(authFile->text().contains(SharewickAPIUnit::RpcAuthFileName())) << authFile->text().toStdString();
     d.rbOpenInWord->setChecked(true);
     d.edHotKey->setKeySequence(QKeySequence("Ctrl+Shift+W"));
     d.ShowPage(5);

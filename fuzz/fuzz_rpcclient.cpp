@@ -1,0 +1,67 @@
+// rpcclient's structure dump, as the share watcher reads it from a server's
+// RPC interface each poll. Every input must give raw lists without
+// crashing; the lists must hold together (every connection names a share
+// of the listing and a listed session, every listed session has opens or a
+// connection), and two merges of the same listing in a row must leave the
+// trees as they were.
+#include "FuzzCommon.h"
+#include "SharewickAPIUnit.h"
+#include "SharewickUnit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QByteArray trees()
+{
+    return (QStringList{"current:"} + SharewickUnit::Current().TreeLines() + QStringList{"former:"} +
+            SharewickUnit::Former().TreeLines())
+        .join(QLatin1Char('\n'))
+        .toUtf8();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::Init();
+    // Alerts are not what is tested; without a hook each one is a log line.
+    SharewickUnit::SetSoundHook([](const QString &) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QString text;
+    const QByteArray input = fuzz::Bytes(data, size);
+    SharewickAPIUnit::RpcStatusOf(input, text);
+    std::vector<TRpcRecord> records = SharewickAPIUnit::ParseRpcDump(input);
+    // The connection records are asked per share: tag them as the watcher does.
+    for (TRpcRecord &r : records) {
+        if (r.Type == QLatin1String("srvsvc_NetConnInfo1"))
+            r.Fields[QStringLiteral("qualifier")] = QStringLiteral("share1");
+    }
+    const TRawListing listing = SharewickAPIUnit::RawListingFromRpc(records, size % 2 == 0);
+    for (const TRawConnection &c : listing.Connections) {
+        if (c.Share < 0 || c.Share >= static_cast<int>(listing.Shares.size()) || c.Time < 0 || c.OpenCount < 0)
+            abort();
+    }
+    for (const TRawSession &s : listing.Sessions) {
+        bool connected = false;
+        for (const TRawConnection &c : listing.Connections)
+            connected = connected || (c.NetName.compare(s.ComputerName, Qt::CaseInsensitive) == 0 &&
+                                      c.UserName.compare(s.UserName, Qt::CaseInsensitive) == 0);
+        if ((!connected && s.OpenCount == 0) || s.Time < 0 || s.IdleTime < 0)
+            abort();
+    }
+    SharewickUnit::Init();
+    SharewickUnit::Process(listing);
+    const QByteArray once = trees();
+    SharewickUnit::Process(listing);
+    const QByteArray twice = trees();
+    if (twice != once)
+        fuzz::Unstable("a second merge of the same listing changed the trees", once, twice);
+    return 0;
+}
