@@ -3,6 +3,8 @@
 // on each computer from cron or a systemd timer (see the README); it needs no
 // display and no window code.
 #include "CollectAgentUnit.h"
+#include "CollectSourcesUnit.h"
+#include "CupsPrintersUnit.h"
 #include "DeviceClassUnit.h"
 #include "InventoryCollectUnit.h"
 #include "InventoryTransferUnit.h"
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     LanguageUnit::Init();
     DeviceClassUnit::RegisterDeviceClasses(false);
+    // Printers come from the print server, as in the program.
+    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
 
     const CollectAgentUnit::TAgentCommand command =
         CollectAgentUnit::ParseCommandLine(app.arguments().mid(1), InventoryCollectUnit::InventoryFilters());

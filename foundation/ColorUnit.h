@@ -79,6 +79,10 @@ extern const TColorName ColorNames[52];
 bool IdentToColor(const QString &ident, TColor &color);
 // The standard name of a colour, else "$" and eight upper-case hex digits.
 QString ColorToString(TColor color);
+// The colour as a person names it, for what the user reads: "Yellow",
+// "Sky blue", "Button face"; a colour without a name as "#RRGGBB". Files keep
+// ColorToString's form.
+QString ColorDisplayName(TColor color);
 // A standard name, else a decimal or "$"/"0x"-hexadecimal number. False (and
 // the colour left alone) for any other text: stored files are outside input,
 // so a bad value must not abort the reader.

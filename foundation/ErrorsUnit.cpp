@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DebugUnit.h"
+#include "LineEnds.h"
 #include "MainThread.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -77,7 +78,7 @@ void AddError(const QString &text)
         g_errors.removeFirst();
     g_errors << stamp() + QStringLiteral(": ") + text;
     if (g_echo) {
-        const QByteArray line = g_errors.last().toUtf8();
+        const QByteArray line = PlatformLines(g_errors.last());
         std::fprintf(stderr, "quorvel: error: %s\n", line.constData());
         std::fflush(stderr);
     }

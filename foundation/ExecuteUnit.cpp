@@ -99,6 +99,11 @@ QString commandFolder(const QString &command, const QString &program)
 
 } // namespace
 
+QString ResolveProgram(const QString &command)
+{
+    return resolveProgram(command);
+}
+
 bool IsURL(const QString &text)
 {
     for (const char *p : {"http:", "shttp:", "www."})

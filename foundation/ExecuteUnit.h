@@ -11,6 +11,11 @@
 #include <functional>
 
 // Begins, case ignored, with "http:", "shttp:" or "www.".
+// The program a command names: one without a folder is looked for in the
+// program folder, then on PATH; one with a folder is taken under the program
+// folder. The name as given when it is found nowhere.
+QString ResolveProgram(const QString &command);
+
 bool IsURL(const QString &text);
 // Holds one "@" followed by a "."; only letters A-Z a-z, digits, "-", ".",
 // "_" and "@".

@@ -52,3 +52,17 @@ bool StrToFont(const QString &text, FontSpec &font)
     font = f;
     return true;
 }
+
+QString FontDisplayText(const FontSpec &font)
+{
+    QStringList styles;
+    const std::pair<int, const char *> names[] = {
+        {fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}, {fsStrikeOut, "strikeout"}};
+    for (const auto &[bit, name] : names)
+        if (font.styles & bit)
+            styles << QLatin1String(name);
+    QString text = font.name + QStringLiteral(", ") + QString::number(font.size) + QStringLiteral(" pt");
+    if (!styles.isEmpty())
+        text += QStringLiteral(", ") + styles.join(QLatin1Char(' '));
+    return text;
+}

@@ -35,6 +35,8 @@ struct FontSpec {
 };
 
 QString FontToStr(const FontSpec &font);
+// The font as a person reads it on a button: "DejaVu Sans, 8 pt, bold".
+QString FontDisplayText(const FontSpec &font);
 // Applies the fields present in the text to the font, in order. A size,
 // pitch or character set that is not a number keeps the font's value; the
 // style letters B, I, U, S count in any case anywhere in their field; a

@@ -162,7 +162,14 @@ void TStrHolder::Fill(QStringList &lines) const
 
 QString Msg(const QString &key)
 {
-    return Strings ? Strings->GetItem(key) : QString();
+    if (Strings)
+        return Strings->GetItem(key);
+    // Before the table exists (early failures, tools) or after it is gone,
+    // a message still reads in the built-in English.
+    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
+        if (key.compare(QLatin1String(m.Key), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(m.Text);
+    return {};
 }
 
 void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, int &added)
@@ -170,23 +177,43 @@ void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, i
     removed = 0;
     added = 0;
     QSet<QString> oldKeys, newKeys;
+    // Each old line's key, read once: reading a line is most of the work.
+    QStringList oldLineKeys;
+    oldLineKeys.reserve(oldLines.size());
     for (const QString &l : oldLines) {
         const QString k = LanguageUnit::LineKey(l);
+        oldLineKeys.append(k.isEmpty() ? k : fold(k));
         if (!k.isEmpty())
-            oldKeys.insert(fold(k));
+            oldKeys.insert(oldLineKeys.last());
     }
     for (const QString &l : newLines) {
         const QString k = LanguageUnit::LineKey(l);
         if (!k.isEmpty())
             newKeys.insert(fold(k));
     }
-    for (qsizetype i = oldLines.size() - 1; i >= 0; --i) {
-        const QString k = LanguageUnit::LineKey(oldLines.at(i));
-        if (!k.isEmpty() && !newKeys.contains(fold(k))) {
-            oldLines.removeAt(i);
+    // A window block the program does not write (a window of a newer or
+    // older version, or one a translator added) is not the program's to
+    // prune: only messages and keys of the windows written are removed.
+    QSet<QString> windows;
+    for (const QString &k : std::as_const(newKeys))
+        if (const qsizetype dot = k.indexOf(QLatin1Char('.')); dot > 0)
+            windows.insert(k.left(dot));
+    const auto owned = [&windows](const QString &key) {
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        return dot < 0 || windows.contains(key.left(dot));
+    };
+    // Kept lines are gathered anew: removing them one by one would move
+    // the rest of a long file for each.
+    QStringList kept;
+    kept.reserve(oldLines.size());
+    for (qsizetype i = 0; i < oldLines.size(); ++i) {
+        const QString &k = oldLineKeys.at(i);
+        if (!k.isEmpty() && !newKeys.contains(k) && owned(k))
             ++removed;
-        }
+        else
+            kept.append(oldLines.at(i));
     }
+    oldLines = std::move(kept);
     for (const QString &l : newLines) {
         const QString k = LanguageUnit::LineKey(l);
         if (k.isEmpty() || oldKeys.contains(fold(k)))

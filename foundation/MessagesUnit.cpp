@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 308> Messages{{
+constexpr std::array<TMessage, 324> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -321,6 +321,22 @@ constexpr std::array<TMessage, 308> Messages{{
     {"Applications", "Applications"},                     // text ours
     {"Remote", "Remote"},                                 // text ours
     {"Report", "Report"},                                 // text ours
+    {"AutoStartNotUpdated", "Unable to update the autostart entry %s"}, // text ours
+    {"InventoryPortNotOpened", "Unable to receive inventories on port %d: %s"}, // text ours
+    {"InventoryTooLong", "An inventory from %s was longer than %d bytes and was dropped"}, // text ours
+    {"PluginNotLoaded", "Probe plug-in not loaded: %s"}, // text ours
+    {"SettingsUnreadable", "Unable to read the settings file %s; defaults are used and the file is left unchanged (%s)"}, // text ours
+    {"SettingsNotOverwritten", "The settings file %s could not be read at start-up and is not overwritten"}, // text ours
+    {"LockPasswordUnreadable", "The stored lock password cannot be checked; the program starts unlocked"}, // text ours
+    {"ExtCommandNotStarted", "External command \"%s\" (%s %s) was not started for device %s: %s"}, // text ours
+    {"InventorySettingsUnreadable", "Unable to read the inventory settings %s (%s); the inventory is not saved and received inventories are refused until the program is restarted with a readable file"}, // text ours
+    {"InventoryNameRefused", "An inventory was refused: its computer name cannot be a file name"}, // text ours
+    {"InventoryNotStored", "The inventory of %s was not stored: its file %s could not be read and could not be moved aside"}, // text ours
+    {"InventoryKeptAside", "The inventory file %s could not be read; it was kept as %s"}, // text ours
+    {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
+    {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours
+    {"DevicePasswordsUnreadable", "Stored device passwords of %s cannot be read on this computer; they are kept as they are"}, // text ours
+    {"KeyFileWasOpen", "The password key file %s was open to other users; it is private again now, but it may have been copied: treat the stored passwords as exposed and change them"}, // text ours
 }};
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "PasswordUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
 #include "ProductUnit.h"
@@ -51,9 +53,7 @@ void reportOpenKey(const QByteArray &path)
 {
     if (g_openKeyReported.exchange(true))
         return;
-    AddError(QStringLiteral("The password key file %1 was open to other users; it is private again now, "
-                            "but it may have been copied: treat the stored passwords as exposed and change them")
-                 .arg(QFile::decodeName(path)));
+    AddError(Fmt(Msg(QStringLiteral("KeyFileWasOpen")), QFile::decodeName(path)));
 }
 
 // Reads the key; refuses anything that is not a plain 64-byte file of ours,

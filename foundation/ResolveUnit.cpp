@@ -1,6 +1,10 @@
 #include "ResolveUnit.h"
 
+#include <atomic>
 #include <chrono>
+#include <deque>
+#include <map>
+#include <vector>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -88,114 +92,272 @@ Resolve::TReverseFn CurrentReverse()
     return Lookups().reverse ? Lookups().reverse : Resolve::TReverseFn(SystemReverse);
 }
 
-// Bounds the number of lookup workers, so a burst of calls against a dead
-// name server cannot pile up threads.
-struct TSlots {
-    std::mutex lock;
-    std::condition_variable_any freed;
-    int used = 0;
+// A lookup handed to the pool. Its state moves once from queued to running
+// and then to done, or from queued or running to abandoned (time-out or
+// stop); whichever move wins delivers the one answer.
+struct TJob {
+    enum : int { Queued, Running, Done, Abandoned };
+    virtual ~TJob() = default;
+    // Runs the lookup on a pool thread; returns the finisher that delivers
+    // its answer (called only when the job was not abandoned meanwhile).
+    virtual std::function<void()> Run() = 0;
+    virtual void GiveUp(int why) = 0;
+    std::atomic<int> State{Queued};
+    bool HasDeadline = false;
+    Clock::time_point Deadline{};
 };
 
-TSlots &Slots()
-{
-    static auto *s = new TSlots; // never destroyed, for the same reason as above
-    return *s;
-}
-
-void ReleaseSlot()
-{
-    TSlots &s = Slots();
+// The lookup threads. At most MaxLookupThreads run lookups; a lookup that
+// overruns its time-out keeps its thread (a system lookup cannot be
+// interrupted) and the pool may start one extra thread in its place until
+// it returns. A thread ends when it finds no work, and one whose lookup
+// overran ends after it, so no idle threads are kept.
+class TLookupPool {
+public:
+    // Queues the job; false (and nothing queued) when no thread can run it.
+    bool Submit(const std::shared_ptr<TJob> &job)
     {
-        std::lock_guard g(s.lock);
-        --s.used;
+        std::unique_lock g(lock_);
+        if (job->HasDeadline)
+            watch(job);
+        queue_.push_back(job);
+        // Idle threads that were woken but have not taken their job yet
+        // still count as idle: only more jobs than idle threads need one.
+        if (int(queue_.size()) <= idle_) {
+            work_.notify_one();
+            return true;
+        }
+        if (startThread())
+            return true;
+        if (threads_ > 0)
+            return true; // a running thread takes it after its lookup
+        queue_.pop_back();
+        return false;
     }
-    s.freed.notify_one();
-}
 
-// Shared by the caller and its worker; whichever lets go last frees it.
-template <class V>
-struct TRecord {
-    std::mutex lock;
-    std::condition_variable_any finished;
-    bool done = false;
-    bool ok = false;
-    V value{};
-    int error = 0;
+    // Gives up on the job: a queued one is dropped, a running one is left
+    // to finish on its own thread while another takes its place.
+    void Abandon(const std::shared_ptr<TJob> &job, int why)
+    {
+        {
+            std::unique_lock g(lock_);
+            int expected = TJob::Queued;
+            if (!job->State.compare_exchange_strong(expected, TJob::Abandoned)) {
+                if (expected != TJob::Running)
+                    return;
+                if (!job->State.compare_exchange_strong(expected, TJob::Abandoned))
+                    return;
+                ++overrunning_;
+                if (int(queue_.size()) > idle_)
+                    startThread();
+            }
+        }
+        job->GiveUp(why);
+    }
+
+private:
+    // Caller holds lock_.
+    bool startThread()
+    {
+        if (threads_ >= Resolve::MaxLookupThreads + overrunning_)
+            return false;
+        try {
+            std::thread([this] { serve(); }).detach();
+        } catch (const std::system_error &) {
+            return false;
+        }
+        ++threads_;
+        return true;
+    }
+
+    void serve()
+    {
+        std::unique_lock g(lock_);
+        for (;;) {
+            if (queue_.empty()) {
+                // A short wait keeps a burst of lookups on the same threads.
+                ++idle_;
+                const bool got = work_.wait_for(g, std::chrono::milliseconds(50), [this] { return !queue_.empty(); });
+                --idle_;
+                if (!got) {
+                    --threads_;
+                    return;
+                }
+            }
+            std::shared_ptr<TJob> job = std::move(queue_.front());
+            queue_.pop_front();
+            int expected = TJob::Queued;
+            if (!job->State.compare_exchange_strong(expected, TJob::Running))
+                continue;
+            g.unlock();
+            std::function<void()> finish = job->Run();
+            g.lock();
+            expected = TJob::Running;
+            if (job->State.compare_exchange_strong(expected, TJob::Done)) {
+                g.unlock();
+                finish();
+                finish = nullptr;
+                job.reset();
+                g.lock();
+                continue;
+            }
+            // It overran and was answered already; its place was given away.
+            --overrunning_;
+            --threads_;
+            return;
+        }
+    }
+
+    // Caller holds lock_. The watchdog abandons jobs whose deadline passed.
+    void watch(const std::shared_ptr<TJob> &job)
+    {
+        const bool first = deadlines_.empty() || job->Deadline < deadlines_.begin()->first;
+        deadlines_.emplace(job->Deadline, job);
+        if (!watchdogStarted_) {
+            watchdogStarted_ = true;
+            std::thread([this] { watchdog(); }).detach();
+        } else if (first) {
+            wake_.notify_one();
+        }
+    }
+
+    void watchdog()
+    {
+        std::unique_lock g(lock_);
+        for (;;) {
+            if (deadlines_.empty()) {
+                wake_.wait(g);
+                continue;
+            }
+            const auto next = deadlines_.begin()->first;
+            if (Clock::now() < next) {
+                wake_.wait_until(g, next);
+                continue;
+            }
+            std::vector<std::shared_ptr<TJob>> due;
+            while (!deadlines_.empty() && deadlines_.begin()->first <= Clock::now()) {
+                if (std::shared_ptr<TJob> job = deadlines_.begin()->second.lock())
+                    due.push_back(std::move(job));
+                deadlines_.erase(deadlines_.begin());
+            }
+            g.unlock();
+            for (const std::shared_ptr<TJob> &job : due)
+                Abandon(job, ETIMEDOUT);
+            due.clear();
+            g.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable work_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<TJob>> queue_;
+    std::multimap<Clock::time_point, std::weak_ptr<TJob>> deadlines_;
+    int threads_ = 0;
+    int idle_ = 0;
+    int overrunning_ = 0;
+    bool watchdogStarted_ = false;
 };
+
+TLookupPool &Pool()
+{
+    // Never destroyed: lookups that overran may still run at process exit.
+    static auto *pool = new TLookupPool;
+    return *pool;
+}
 
 // A lookup: true with the value found, else false with the resolver's error.
 template <class V>
 using TLookupWork = std::function<bool(V &value, int &error)>;
 
+// Delivers once: (true, value, 0), (false, {}, resolver error) or
+// (false, {}, why it was given up).
+template <class V>
+using TDeliver = std::function<void(bool ok, V &value, int error)>;
+
+template <class V>
+struct TLookupJob : TJob {
+    TLookupWork<V> Lookup;
+    TDeliver<V> Deliver;
+
+    std::function<void()> Run() override
+    {
+        auto value = std::make_shared<V>();
+        int error = 0;
+        const bool ok = Lookup(*value, error);
+        return [this, ok, value, error] { Deliver(ok, *value, ok ? 0 : (error ? error : EAI_NONAME)); };
+    }
+    void GiveUp(int why) override
+    {
+        V none{};
+        Deliver(false, none, why);
+    }
+};
+
+// Starts the lookup on the pool; deliver is called once, on a pool thread
+// or the watchdog's, or at once with EAGAIN when no thread could start.
+// Returns the job, so that a caller can abandon it.
+template <class V>
+std::shared_ptr<TJob> StartLookup(TLookupWork<V> lookup, int timeoutMs, TDeliver<V> deliver)
+{
+    auto job = std::make_shared<TLookupJob<V>>();
+    job->Lookup = std::move(lookup);
+    job->Deliver = std::move(deliver);
+    if (timeoutMs >= 0) {
+        job->HasDeadline = true;
+        job->Deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    if (!Pool().Submit(job))
+        job->GiveUp(EAGAIN);
+    return job;
+}
+
 // Runs the lookup and gives what it found, setting this thread's last error
 // either way. Without a time-out or a stop the lookup runs on the calling
-// thread. Otherwise it runs on a worker thread, waited for at most timeoutMs
+// thread. Otherwise it runs on the lookup pool, waited for at most timeoutMs
 // (for ever with a negative time-out) or until stop is requested; a caller
 // that gives up (ETIMEDOUT, EINTR when stopped, EAGAIN when no thread could
-// start) leaves the worker to finish alone.
+// start) leaves the lookup to finish alone.
 template <class V>
 std::optional<V> BoundedLookup(TLookupWork<V> lookup, int timeoutMs, std::stop_token stop)
 {
-    const auto answer = [](bool ok, V &value, int error) {
-        tLastError = ok ? 0 : (error ? error : EAI_NONAME);
-        return ok ? std::optional<V>(std::move(value)) : std::nullopt;
-    };
-    const auto giveUp = [](int why) {
-        tLastError = why;
-        return std::optional<V>();
-    };
-
-    const bool infinite = timeoutMs < 0;
-    if (infinite && !stop.stop_possible()) {
+    if (timeoutMs < 0 && !stop.stop_possible()) {
         V value{};
         int error = 0;
         const bool ok = lookup(value, error);
-        return answer(ok, value, error);
+        tLastError = ok ? 0 : (error ? error : EAI_NONAME);
+        return ok ? std::optional<V>(std::move(value)) : std::nullopt;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-
-    if (stop.stop_requested())
-        return giveUp(EINTR);
-
-    TSlots &pool = Slots();
-    {
-        std::unique_lock g(pool.lock);
-        const auto hasSlot = [&pool] { return pool.used < Resolve::MaxLookupThreads; };
-        const bool got = infinite ? pool.freed.wait(g, stop, hasSlot)
-                                  : pool.freed.wait_until(g, stop, deadline, hasSlot);
-        if (!got)
-            return giveUp(stop.stop_requested() ? EINTR : ETIMEDOUT);
-        ++pool.used;
+    if (stop.stop_requested()) {
+        tLastError = EINTR;
+        return std::nullopt;
     }
 
-    auto record = std::make_shared<TRecord<V>>();
-    try {
-        std::thread([record, lookup = std::move(lookup)] {
-            V value{};
-            int error = 0;
-            const bool ok = lookup(value, error);
+    struct TAnswer {
+        std::mutex lock;
+        std::condition_variable done;
+        bool given = false;
+        bool ok = false;
+        V value{};
+        int error = 0;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    const std::shared_ptr<TJob> job =
+        StartLookup<V>(std::move(lookup), timeoutMs, [answer](bool ok, V &value, int error) {
             {
-                std::lock_guard g(record->lock);
-                record->ok = ok;
-                record->value = std::move(value);
-                record->error = error;
-                record->done = true;
+                std::lock_guard g(answer->lock);
+                answer->ok = ok;
+                answer->value = std::move(value);
+                answer->error = error;
+                answer->given = true;
             }
-            record->finished.notify_all();
-            ReleaseSlot();
-        }).detach();
-    } catch (const std::system_error &) {
-        ReleaseSlot();
-        return giveUp(EAGAIN);
-    }
-
-    std::unique_lock g(record->lock);
-    const auto isDone = [&record] { return record->done; };
-    const bool done = infinite ? record->finished.wait(g, stop, isDone)
-                               : record->finished.wait_until(g, stop, deadline, isDone);
-    if (!done)
-        return giveUp(stop.stop_requested() ? EINTR : ETIMEDOUT);
-    return answer(record->ok, record->value, record->error);
+            answer->done.notify_all();
+        });
+    std::stop_callback onStop(stop, [job] { Pool().Abandon(job, EINTR); });
+    std::unique_lock g(answer->lock);
+    answer->done.wait(g, [&answer] { return answer->given; });
+    tLastError = answer->error;
+    return answer->ok ? std::optional<V>(std::move(answer->value)) : std::nullopt;
 }
 
 bool ParseDotted(const QString &text, in_addr &address)
@@ -228,6 +390,15 @@ TReverseFn SetReverseFunction(TReverseFn fn)
     std::lock_guard g(Lookups().lock);
     std::swap(Lookups().reverse, fn);
     return fn;
+}
+
+void ReverseLookup(const in_addr &address, int timeoutMs, std::function<void(const QString &name)> done)
+{
+    const TReverseFn reverse = CurrentReverse();
+    StartLookup<QString>([reverse, address](QString &found, int &error) { return reverse(address, found, error); },
+                         timeoutMs, [done = std::move(done)](bool ok, QString &name, int) {
+                             done(ok ? name : QString());
+                         });
 }
 
 } // namespace Resolve

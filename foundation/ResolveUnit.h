@@ -4,8 +4,9 @@
 // cycle, a trace route or a transfer. IPv4 only.
 //
 // Time-outs are in milliseconds; InfiniteTimeout (-1) waits as long as the
-// system call does. A finite time-out runs the lookup on a short worker
-// thread; a caller that gives up leaves the worker to finish on its own.
+// system call does. A finite time-out runs the lookup on a thread of the
+// lookup pool; a caller that gives up leaves the lookup to finish there on
+// its own, and the pool may start one extra thread while it does.
 #include <QString>
 
 #include <functional>
@@ -30,9 +31,16 @@ using TReverseFn = std::function<bool(const in_addr &address, QString &name, int
 TLookupFn SetLookupFunction(TLookupFn fn);
 TReverseFn SetReverseFunction(TReverseFn fn);
 
-// At most this many lookup workers run at once; further calls wait for a
-// slot within their own time-out.
-constexpr int MaxLookupThreads = 32;
+// At most this many pool threads run lookups at once, plus one for each
+// lookup that overran its time-out and still runs; further lookups wait in
+// line within their own time-out.
+constexpr int MaxLookupThreads = 64;
+
+// Looks up the host name of the address on the lookup pool and calls done
+// once, on a pool thread or the pool's time-out watcher: with the name, or
+// with an empty name when there is none, the lookup failed or the time-out
+// (from now; InfiniteTimeout: none) passed.
+void ReverseLookup(const in_addr &address, int timeoutMs, std::function<void(const QString &name)> done);
 
 } // namespace Resolve
 

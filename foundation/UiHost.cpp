@@ -2,6 +2,7 @@
 
 #include "ErrorsUnit.h"
 #include "GuardTexts.h"
+#include "LineEnds.h"
 #include "PasswordUnit.h"
 #include "ProductUnit.h"
 
@@ -14,7 +15,7 @@ IUiHost *g_host = &g_headless;
 
 void line(const char *kind, const QString &text)
 {
-    const QByteArray t = text.toUtf8();
+    const QByteArray t = PlatformLines(text);
     std::fprintf(stderr, "quorvel: %s: %s\n", kind, t.constData());
     std::fflush(stderr);
 }

@@ -2,8 +2,55 @@
 // (whose message block is then written out, read and loaded again), and
 // brought up to date against the built-in catalogue as "/updatelng" does
 // (read, upgraded, written), twice. Each second result must equal the first.
+//
+// The table is built over a catalogue of a dozen of the program's messages,
+// defined here in place of the built-in one (the linker then leaves that
+// out): every input is taken through the table and the catalogue eight
+// times, and the whole catalogue of some three hundred messages made each
+// input cost tens of thousands of allocations, each filled and quarantined
+// by AddressSanitizer, so that fewer than 25 inputs a second were tried.
+// The readers do the same for any catalogue; these messages hold what
+// theirs do: line breaks, quotes, "%" placeholders, "&" marks, a blank in a
+// key and one text longer than any key.
 #include "FuzzCommon.h"
 #include "LanguageUnit.h"
+#include "MessagesUnit.h"
+
+#include <array>
+
+namespace MessagesUnit {
+
+std::span<const TMessage> BuiltInMessages()
+{
+    static constexpr std::array<TMessage, 12> kMessages{{
+        {"Help", "&Help"},
+        {"OK", "OK"},
+        {"UnknownAddress", "Unknown address: \"%s\""},
+        {"UpdateComplete", "Update complete. Old keys: %d, new: %d.\r\nThe new keys are added to the end of file, "
+                           "old keys are deleted"},
+        {"LanguageExist", "Language %s already exists. Rewrite?"},
+        {"UnableToOpenTemplate", "Unable to open template file: \r\n\"%s\"."},
+        {"UnableToParse", "Unable to parse template file:\r\n\"%s\".\r\nParameter \"%s\" not found."},
+        {"Encoding", "<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">"},
+        {"Gb", "Gb"},
+        {"InvSubject", "Inventory of %s"},
+        {"Hardware name", "Hardware name"},
+        {"Days", "days"},
+    }};
+    return kMessages;
+}
+
+} // namespace MessagesUnit
+
+// Each input makes a few thousand small allocations. AddressSanitizer keeps
+// freed memory in a quarantine of 256 MB, so that allocations always land on
+// pages not touched for a while, which libFuzzer's periodic purge has given
+// back to the system: a page fault on nearly every one. A quarantine of
+// 16 MB still holds the memory of hundreds of inputs.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
 
 namespace {
 
@@ -11,12 +58,9 @@ QString g_folder;
 
 QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
 
-// Loads the file over a fresh table and gives its message block as written.
-QStringList LoadAndFill(const QString &path)
+// Loads the lines over a fresh table and gives its message block as written.
+QStringList LoadAndFill(const QStringList &lines)
 {
-    QStringList lines;
-    if (!LanguageUnit::ReadLines(path, lines))
-        std::abort();
     TStrHolder table;
     table.LoadLines(lines);
     QStringList written;
@@ -45,21 +89,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input = fuzz::Bytes(data, size);
-
-    fuzz::WriteFile(Path("in.lng"), input);
-    const QStringList once = LoadAndFill(Path("in.lng"));
-    if (!LanguageUnit::WriteLines(Path("once.lng"), once))
+    // One file serves both readers: the table reads it, then the upgrade
+    // rewrites it in place. The message block is loaded again as lines: the
+    // upgrade already takes every line through the file writer and reader.
+    fuzz::WriteFile(Path("in.lng"), fuzz::Bytes(data, size));
+    QStringList lines;
+    if (!LanguageUnit::ReadLines(Path("in.lng"), lines))
         std::abort();
-    fuzz::ExpectStable("language table", fuzz::JoinLines(once), fuzz::JoinLines(LoadAndFill(Path("once.lng"))));
+    const QStringList once = LoadAndFill(lines);
+    fuzz::ExpectStable("language table", fuzz::JoinLines(once), fuzz::JoinLines(LoadAndFill(once)));
 
     int removed = 0, added = 0;
-    fuzz::WriteFile(Path("up.lng"), input);
-    if (!LanguageUnit::UpdateLanguageFile(Path("up.lng"), Fresh(), removed, added))
+    if (!LanguageUnit::UpdateLanguageFile(Path("in.lng"), Fresh(), removed, added))
         std::abort();
-    const QByteArray upgraded = fuzz::ReadFile(Path("up.lng"));
-    if (!LanguageUnit::UpdateLanguageFile(Path("up.lng"), Fresh(), removed, added))
+    const QByteArray upgraded = fuzz::ReadFile(Path("in.lng"));
+    if (!LanguageUnit::UpdateLanguageFile(Path("in.lng"), Fresh(), removed, added))
         std::abort();
-    fuzz::ExpectStable("language file upgrade", upgraded, fuzz::ReadFile(Path("up.lng")));
+    fuzz::ExpectStable("language file upgrade", upgraded, fuzz::ReadFile(Path("in.lng")));
     return 0;
 }

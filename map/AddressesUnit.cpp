@@ -1,6 +1,7 @@
 #include "AddressesUnit.h"
 
 #include "HintDataUnit.h"
+#include "LanguageUnit.h"
 #include "MyStrUnit.h"
 
 QString TAddress::GetHint() const
@@ -9,7 +10,7 @@ QString TAddress::GetHint() const
     hint.Error = !Alive;
     hint.Address = Address;
     if (!StatusText.isEmpty())
-        hint.Text = QStringLiteral("<b>Status</b>: ") + StatusText;
+        hint.Text = QStringLiteral("<b>") + Msg(QStringLiteral("Status")) + QStringLiteral("</b>: ") + StatusText;
     return hint.ToHint();
 }
 

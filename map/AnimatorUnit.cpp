@@ -17,6 +17,23 @@
 
 namespace AnimatorUnit {
 
+QString GifSizeRefusal(QSize frame, qsizetype frames)
+{
+    const qint64 w = std::max(0, frame.width());
+    const qint64 h = std::max(0, frame.height());
+    // Each factor is below 2^31, so the products fit in 64 bits.
+    if (qint64(frames) > MaxGifFrames || w * h * std::max<qint64>(frames, 1) > MaxGifPixels
+        || w * std::max<qint64>(frames, 1) > std::numeric_limits<int>::max())
+        return QStringLiteral("(the picture is too large: %1 x %2 pixels, %3 frames; at most %4 frames and %5 "
+                              "pixels in all)")
+            .arg(w)
+            .arg(h)
+            .arg(frames)
+            .arg(MaxGifFrames)
+            .arg(MaxGifPixels);
+    return {};
+}
+
 QList<int> ReadGifDelays(const QString &path, bool *isGif)
 {
     int error = 0;
@@ -169,13 +186,17 @@ void TMyAnimator::load()
         LoadFailed = true;
         return;
     }
+    QString tooLarge;
     if (QFileInfo(FileName).suffix().toLower() == QStringLiteral("gif"))
-        loadGif(FileName);
+        tooLarge = loadGif(FileName);
     else
         loadStill(FileName);
     if (!Strip) {
         LoadFailed = true;
-        AddError(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(FileName)));
+        QString text = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(FileName));
+        if (!tooLarge.isEmpty())
+            text += QLatin1Char(' ') + tooLarge;
+        AddError(text);
     }
 }
 
@@ -189,7 +210,25 @@ void TMyAnimator::loadStill(const QString &path)
     FrameCount = 1;
 }
 
-void TMyAnimator::loadGif(const QString &path)
+namespace {
+
+// The logical screen of a GIF file, which is the size of every frame Qt
+// decodes from it (Qt's reader does not tell it before the first frame).
+QSize gifScreen(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(10);
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return {};
+    const auto word = [&head](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
+    return QSize(word(6), word(8));
+}
+
+} // namespace
+
+QString TMyAnimator::loadGif(const QString &path)
 {
     // A damaged file keeps the frames before the damage. A file that is no
     // GIF at all is shown when Qt reads it in its own format.
@@ -197,21 +236,32 @@ void TMyAnimator::loadGif(const QString &path)
     const QList<int> declared = AnimatorUnit::ReadGifDelays(path, &isGif);
     const qsizetype complete = isGif ? declared.size() : std::numeric_limits<qsizetype>::max();
     QImageReader reader(path);
+    // A few bytes can declare thousands of huge frames: the whole strip is
+    // checked against the caps before any frame is decoded, and again as
+    // frames come, since frames need not be the declared size.
+    const QSize screen = isGif ? gifScreen(path) : reader.size();
+    const QString refused = AnimatorUnit::GifSizeRefusal(screen, declared.size());
+    if (!refused.isEmpty())
+        return refused;
     QList<QImage> frames;
     QList<int> readerDelays;
     QImage frame;
     while (frames.size() < complete && reader.read(&frame)) {
+        const QString grown = AnimatorUnit::GifSizeRefusal(frames.isEmpty() ? frame.size() : frames.first().size(),
+                                                           frames.size() + 1);
+        if (!grown.isEmpty())
+            return grown;
         frames.append(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         readerDelays.append(reader.nextImageDelay());
     }
     if (frames.isEmpty())
-        return;
+        return {};
     const int w = frames.first().width();
     const int h = frames.first().height();
     auto strip = std::make_unique<TMyBitmap>();
     strip->SetSize(w * int(frames.size()), h);
     if (strip->Empty())
-        return;
+        return {};
     strip->Transparent = true;
     {
         QPainter painter(&strip->Image);
@@ -227,4 +277,5 @@ void TMyAnimator::loadGif(const QString &path)
             TotalTime += quint32(delay);
         }
     }
+    return {};
 }

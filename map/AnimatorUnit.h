@@ -6,6 +6,7 @@
 #include "PictureUnit.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -60,7 +61,8 @@ public:
 
 private:
     void load();
-    void loadGif(const QString &path);
+    // Empty, or why the picture was refused as too large.
+    QString loadGif(const QString &path);
     void loadStill(const QString &path);
 
     bool activated_ = false;
@@ -73,4 +75,11 @@ namespace AnimatorUnit {
 // declared 0 by its own default and shows a cut image half drawn, which is
 // why the images are counted and the delays read here.
 QList<int> ReadGifDelays(const QString &path, bool *isGif = nullptr);
+
+// Caps of an animated picture, all frames together: device pictures are
+// icons, and the strip of every frame is held in memory.
+constexpr int MaxGifFrames = 1000;
+constexpr qint64 MaxGifPixels = 16 * 1024 * 1024;
+// Empty when frames of that size fit the caps, else why not.
+QString GifSizeRefusal(QSize frame, qsizetype frames);
 } // namespace AnimatorUnit

@@ -1,4 +1,6 @@
 #include "AppearanceUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
 #include "MyIniFileUnit.h"
@@ -19,8 +21,7 @@ QString sectionName(const TMyIniFile &settings)
 
 void reportBadValue(const TMyIniFile &settings, const QString &key, const QString &value)
 {
-    AddError(QStringLiteral("Invalid value \"%1\" of \"%2\" in section \"%3\"; the default is used")
-                 .arg(value, key, sectionName(settings)));
+    AddError(Fmt(Msg(QStringLiteral("InvalidSettingValue")), value, key, sectionName(settings)));
 }
 } // namespace
 

@@ -394,13 +394,13 @@ QString TDevice::GetHint() const
     if (pollMode() == 2) {
         if (Group->Plugin) {
             QString status = StatusText;
-            status.replace(QStringLiteral("%Status"), QStringLiteral("Status"));
+            status.replace(QStringLiteral("%Status"), Msg(QStringLiteral("Status")));
             status.replace(QStringLiteral("%Address"), Address);
             status.replace(QStringLiteral("%Name"), Caption);
             status.replace(QStringLiteral("%IP"), MapHooks::ResolvedIP(Address));
             hint.Status = status;
         } else {
-            hint.Status = QStringLiteral("<b>Status ") + Address + QStringLiteral(":</b> ") + StatusText;
+            hint.Status = QStringLiteral("<b>") + Msg(QStringLiteral("Status")) + QLatin1Char(' ') + Address + QStringLiteral(":</b> ") + StatusText;
         }
     }
     return hint.ToHint();

@@ -1,4 +1,6 @@
 #include "GrObjectUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 void TGrObject::SetSelected(bool value) { Selected = value; }
 
@@ -27,8 +29,8 @@ namespace {
 
 void reportBadValue(const TMyIniFile &ini, const QString &what, const QString &text, const QString &key)
 {
-    AddError(QStringLiteral("Invalid %1 \"%2\" of \"%3\" in section \"%4\" of %5; the default is used")
-                 .arg(what, text, key, ini.Current ? ini.Current->Name : QString(), DisplayFileName(ini.FileName)));
+    AddError(Fmt(Msg(QStringLiteral("InvalidMapValue")), what, text, key, ini.Current ? ini.Current->Name : QString(),
+                 DisplayFileName(ini.FileName)));
 }
 
 } // namespace

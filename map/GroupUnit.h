@@ -23,6 +23,11 @@ public:
     virtual QString PluginFileName() const = 0;
     // The name the plug-in gives itself, for dialogs.
     virtual QString PluginName() const = 0;
+    // What the plug-in tells of itself; empty when it tells nothing.
+    virtual QString PluginDescription() const { return {}; }
+    // The name with the file name, which tells apart two plug-ins of one
+    // name: "Title (Sub\\x.so)".
+    QString GetFullTitle() const { return PluginName() + QStringLiteral(" (") + PluginFileName() + QLatin1Char(')'); }
 };
 
 class TGroup : public TCfgObject {

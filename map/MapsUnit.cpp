@@ -1,4 +1,6 @@
 #include "MapsUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
@@ -125,7 +127,7 @@ void TMap::Load(const QString &fileName, bool reportErrors)
     if (!ini.Load()) {
         LoadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
         if (reportErrors)
-            AddError(QStringLiteral("Unable to read file \r\n%1").arg(DisplayFileName(ini.FileName)));
+            AddError(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(ini.FileName)));
         return;
     }
 
@@ -138,6 +140,8 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         Appearance.Load(ini);
 
     TLastStatus *status = MapsUnit::LastStatus();
+    if (status)
+        status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
     for (int i = 0; ini.OpenSection(numbered("Device", i)); ++i) {
@@ -160,9 +164,7 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         Devices.Add(std::move(device));
     }
     if (badPassword)
-        AddError(QStringLiteral("Stored device passwords of %1 cannot be read on this computer; "
-                                "they are kept as they are")
-                     .arg(DisplayFileName(ini.FileName)));
+        AddError(Fmt(Msg(QStringLiteral("DevicePasswordsUnreadable")), DisplayFileName(ini.FileName)));
     Devices.CheckIDs();
 
     for (int i = 0; ini.OpenSection(numbered("Line", i)); ++i) {
@@ -229,7 +231,7 @@ bool TMap::writeTo(const QString &fileName)
 bool TMap::Save()
 {
     if (LoadFailed) {
-        LastError = QStringLiteral("Unable to read file \r\n%1").arg(DisplayFileName(ExpandProgramPath(FileName)));
+        LastError = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(ExpandProgramPath(FileName)));
         return false;
     }
     return writeTo(FileName);
@@ -307,6 +309,14 @@ bool &DefaultEditMode()
 
 TLastStatus *LastStatus() { return lastStatus.get(); }
 
+QStringList MapFileNames()
+{
+    QStringList names;
+    for (const TMap *map : Maps())
+        names << map->FileName;
+    return names;
+}
+
 bool LoadStatus(const QString &fileName)
 {
     lastStatus = std::make_unique<TLastStatus>(fileName);
@@ -324,6 +334,7 @@ bool SSaveStatus()
 {
     if (!lastStatus)
         return false;
+    lastStatus->SetMapNames(MapFileNames());
     for (int m = 0; m < Maps().Count(); ++m) {
         TMap *map = Maps().Get(m);
         // A map whose file could not be read keeps the states it had.

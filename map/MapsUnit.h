@@ -102,6 +102,8 @@ const TAppearance &CurrentAppearance();
 // The main setting "EditMode" that new maps take.
 bool &DefaultEditMode();
 TLastStatus *LastStatus();
+// The file names of every map in the open-maps list, closed ones too.
+QStringList MapFileNames();
 
 // The key that tells open maps apart: the canonical path of an existing
 // file, else the clean absolute path; "ftp://" names as they are.

@@ -41,10 +41,20 @@ TSection *TLastStatus::findMapSection(const QString &mapFileName) const
         const QString name = DecipherFTPPassword(section->Name);
         if (name == mapFileName)
             return section.get();
-        if (!loose && slashesEqual(name).compare(wanted, Qt::CaseInsensitive) == 0)
+        // A section that is another open map's own (its name but for the
+        // separators) is never taken by a map differing in case only.
+        const QString n = slashesEqual(name);
+        if (!loose && n.compare(wanted, Qt::CaseInsensitive) == 0 && (n == wanted || !mapNames_.contains(n)))
             loose = section.get();
     }
     return loose;
+}
+
+void TLastStatus::SetMapNames(const QStringList &names)
+{
+    mapNames_.clear();
+    for (const QString &name : names)
+        mapNames_ << slashesEqual(name);
 }
 
 bool TLastStatus::OpenMapSection(const QString &mapFileName)

@@ -7,6 +7,7 @@
 #include "MyIniFileUnit.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class TLastStatus {
@@ -21,8 +22,14 @@ public:
     // never overwritten. The file is readable by its owner only.
     bool Save();
 
+    // Names of every open map. A section named exactly like one of them
+    // belongs to that map and is never taken by another map whose name
+    // differs only in letter case or separators (two files on Linux).
+    void SetMapNames(const QStringList &names);
+
     // Makes the map's section current: the exact name first, else the first
-    // whose name differs only in letter case or in "\" against "/". False
+    // whose name differs only in letter case or in "\" against "/" and that
+    // is no other open map's own. False
     // (and no current section) when the map has none. Map names are given
     // as the program holds them; the sections of "ftp://" maps are named
     // with the password enciphered (see EncipherFTPPassword), or in the
@@ -41,6 +48,8 @@ public:
 private:
     TSection *findMapSection(const QString &mapFileName) const;
     TMyIniFile ini_;
+    // With "\\" for every "/".
+    QStringList mapNames_;
     // Reads the current section for Get; made at the first Get after the
     // current section changed.
     mutable std::optional<TKeyReader> reader_;

@@ -7,6 +7,7 @@
 #include "IdleWait.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
+#include "MyFileUnit.h"
 #include "MyStrUnit.h"
 #include "NotificationUnit.h"
 #include "SysUnit.h"
@@ -59,15 +60,8 @@ TWriterResult runWriter(QStringList lines, const QStringList &newLines, const QD
     QThread::msleep(ulong(RandomDelayMs()));
     const bool removed = NotificationLogUnit::DeleteOlder(lines, now, days);
     lines += newLines;
-    bool saved = false;
-    if (removed) {
-        // A rewrite replaces the file only once the new one is complete.
-        saved = SaveBytesAtomically(logFile, joinLines(lines));
-    } else {
-        QFile file(logFile);
-        const QByteArray bytes = joinLines(newLines);
-        saved = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
-    }
+    const bool saved = removed ? NotificationLogUnit::WriteTextFile(logFile, joinLines(lines), false)
+                               : NotificationLogUnit::WriteTextFile(logFile, joinLines(newLines), true);
     if (!saved)
         out.SaveError.Key = QStringLiteral("UnableToSaveLog");
     if (!htmlFile.isEmpty())
@@ -326,10 +320,28 @@ TLogError RenderReport(const QStringList &lines, const QString &templateFile, co
     emitGroup();
     ReplaceAll(tpl, QStringLiteral("%ENCODING%"), encodingLine);
     ReplaceAll(tpl, insertHere, output);
-    // A browser reading the report meanwhile sees the old one or the new one.
-    if (!SaveBytesAtomically(htmlFile, tpl.toUtf8()))
-        return {QStringLiteral("UnableToWriteNotifyFile"), {htmlFile}};
+    if (!WriteTextFile(htmlFile, tpl.toUtf8(), false))
+        return {QStringLiteral("UnableToWriteNotifyFile"), {DisplayFileName(htmlFile)}};
     return {};
+}
+
+bool WriteTextFile(const QString &fileName, const QByteArray &bytes, bool append)
+{
+    if (IsFTPPath(fileName)) {
+        TMyFile file;
+        if (!file.Open(fileName, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeOpenAlways))
+            return false;
+        if (append)
+            file.SeekToEnd();
+        // An empty upload still creates the file, as a local write would.
+        return file.Write(bytes) && file.Close();
+    }
+    if (!append) {
+        // A reader meanwhile sees the old file or the new one, never half of one.
+        return SaveBytesAtomically(fileName, bytes);
+    }
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
 } // namespace NotificationLogUnit

@@ -55,4 +55,8 @@ struct TLogError {
 TLogError RenderReport(const QStringList &lines, const QString &templateFile, const QString &htmlFile,
                        const QString &encodingLine);
 
+// Writes bytes to a local file or an "ftp://" address, replacing the file
+// or appending to it. A replaced local file is put in place whole.
+bool WriteTextFile(const QString &fileName, const QByteArray &bytes, bool append);
+
 } // namespace NotificationLogUnit

@@ -2,6 +2,7 @@
 
 #include "ClockUnit.h"
 #include "DeviceUnit.h"
+#include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
@@ -13,6 +14,7 @@
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "NotificationLogUnit.h"
+#include "OptionGuard.h"
 #include "PasswordUnit.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -108,7 +110,7 @@ void fillIni(TMyIniFile &ini)
     ini.AddSection(QStringLiteral("Config"));
     ini.WriteInteger(QStringLiteral("DeleteOlderThan"), o.DeleteOlderThan);
     ini.WriteBool(QStringLiteral("ShowOnWebPage"), o.ShowOnWebPage);
-    ini.WriteString(QStringLiteral("HTMLFile"), o.HTMLFile);
+    ini.WriteFileName(QStringLiteral("HTMLFile"), o.HTMLFile);
     ini.WriteString(QStringLiteral("DefaultSendTo"), o.DefaultSendTo);
     ini.WriteString(QStringLiteral("DefaultSoundFile"), o.DefaultSoundFile);
     ini.WriteBool(QStringLiteral("HideMessage"), o.HideMessage);
@@ -256,7 +258,7 @@ void LoadFromIni(TMyIniFile &ini)
     if (ini.OpenSection(QStringLiteral("Config"))) {
         o.DeleteOlderThan = ini.ReadInteger(QStringLiteral("DeleteOlderThan"), o.DeleteOlderThan);
         o.ShowOnWebPage = ini.ReadBool(QStringLiteral("ShowOnWebPage"), o.ShowOnWebPage);
-        o.HTMLFile = ini.ReadString(QStringLiteral("HTMLFile"), o.HTMLFile);
+        o.HTMLFile = ini.ReadFileName(QStringLiteral("HTMLFile"), o.HTMLFile);
         o.DefaultSendTo = ini.ReadString(QStringLiteral("DefaultSendTo"), o.DefaultSendTo);
         o.DefaultSoundFile = ini.ReadString(QStringLiteral("DefaultSoundFile"), o.DefaultSoundFile);
         o.HideMessage = ini.ReadBool(QStringLiteral("HideMessage"), o.HideMessage);
@@ -532,10 +534,19 @@ void DoNotify()
             // Split before filling in, so a device's values stay whole
             // arguments whatever blanks or quotes they hold.
             QStringList args = SplitCommandArgs(r.Parameters);
-            for (QString &a : args)
-                a = replacePlaceholders(a, values);
+            bool option = false;
+            for (QString &a : args) {
+                const QString filled = replacePlaceholders(a, values);
+                // Nor can they become an option of the program.
+                option = option || BecameOption(a, filled);
+                a = filled;
+            }
             const QString text = r.Application + QChar(0) + replacePlaceholders(r.Parameters, values);
-            if (!commandTexts.contains(text)) {
+            if (option) {
+                AddError(QStringLiteral("The command \"%1\" of a notification was not started for device %2: a "
+                                        "value from the map would be an option of the program")
+                             .arg(r.Application, QString::number(d->ID)));
+            } else if (!commandTexts.contains(text)) {
                 commandTexts << text;
                 commands.push_back({r.Application, args});
             }

@@ -235,27 +235,23 @@ private:
     bool read(QStringList &reply)
     {
         reply.clear();
+        SmtpUnit::TReplyReader reader;
         for (;;) {
-            qsizetype lf;
-            while ((lf = pending_.indexOf('\n')) >= 0) {
-                QString line = QString::fromUtf8(pending_.left(lf));
-                pending_.remove(0, lf + 1);
-                while (!line.isEmpty() && line.back().unicode() <= ' ')
-                    line.chop(1);
-                reply << line;
-                const bool threeDigits = line.size() == 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit();
-                if (line.size() <= 3 && !threeDigits)
-                    continue;
-                if (line.size() > 3 && line[3] == QLatin1Char('-'))
-                    continue;
-                for (const char *code : kAcceptedCodes) {
-                    if (line.startsWith(QLatin1String(code)))
-                        return true;
-                }
-                return failed(QStringLiteral("SMTPServerErrorCode"), line);
+            switch (reader.Take(pending_)) {
+            case SmtpUnit::TReplyReader::Accepted:
+                reply = reader.Lines;
+                return true;
+            case SmtpUnit::TReplyReader::Refused:
+                reply = reader.Lines;
+                return failed(QStringLiteral("SMTPServerErrorCode"), reply.last());
+            case SmtpUnit::TReplyReader::TooLong:
+                return failed(QStringLiteral("SMTPServerErrorCode"),
+                              QStringLiteral("(a reply longer than %1 lines or %2 bytes)")
+                                  .arg(SmtpUnit::TReplyReader::MaxLines)
+                                  .arg(SmtpUnit::TReplyReader::MaxBytes));
+            case SmtpUnit::TReplyReader::Incomplete:
+                break;
             }
-            if (pending_.size() > 65536)
-                return failed(QStringLiteral("EmailTimeOut"));
             if (socket_.bytesAvailable() == 0 &&
                 !sliced(job_.Timeouts.ReplyMs, [this](int ms) { return socket_.waitForReadyRead(ms); }))
                 return failed(QStringLiteral("EmailTimeOut"));
@@ -316,6 +312,32 @@ QString TSmtpError::Text() const
 }
 
 namespace SmtpUnit {
+
+TReplyReader::TStatus TReplyReader::Take(QByteArray &pending)
+{
+    qsizetype lf;
+    while ((lf = pending.indexOf('\n')) >= 0) {
+        Bytes += lf + 1;
+        if (Lines.size() >= MaxLines || Bytes > MaxBytes)
+            return TooLong;
+        QString line = QString::fromUtf8(pending.left(lf));
+        pending.remove(0, lf + 1);
+        while (!line.isEmpty() && line.back().unicode() <= ' ')
+            line.chop(1);
+        Lines << line;
+        const bool threeDigits = line.size() == 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit();
+        if (line.size() <= 3 && !threeDigits)
+            continue;
+        if (line.size() > 3 && line[3] == QLatin1Char('-'))
+            continue;
+        for (const char *code : kAcceptedCodes) {
+            if (line.startsWith(QLatin1String(code)))
+                return Accepted;
+        }
+        return Refused;
+    }
+    return Bytes + pending.size() > MaxBytes ? TooLong : Incomplete;
+}
 
 QByteArray EncodeText(const QString &text, int encoding)
 {

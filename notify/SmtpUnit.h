@@ -90,4 +90,23 @@ QByteArray MessageBlock(const QString &from, const QString &to, const QString &s
 // An address made safe for a command or a header line.
 QString CleanAddress(const QString &address);
 
+// Cuts one reply, continuation lines included, from the bytes received so
+// far. The largest reply taken is bounded: real servers send a few dozen
+// lines of a few hundred bytes at most (the EHLO list); a server that goes
+// on is hostile or broken and would otherwise be read into memory without
+// end.
+struct TReplyReader {
+    static constexpr int MaxLines = 500;
+    static constexpr qsizetype MaxBytes = 64 * 1024;
+    enum TStatus { Incomplete, Accepted, Refused, TooLong };
+    // The reply's lines so far, trailing blanks and CR dropped.
+    QStringList Lines;
+    // Bytes of the reply taken so far.
+    qsizetype Bytes = 0;
+    // Takes whole lines from the front of pending: Accepted or Refused (by
+    // the code of its last line) once the reply is whole, TooLong past the
+    // caps, else Incomplete until more bytes come.
+    TStatus Take(QByteArray &pending);
+};
+
 } // namespace SmtpUnit

@@ -20,6 +20,7 @@ namespace {
 // Per-connection state kept on the socket itself.
 const char kCounted[] = "qvCounted";
 const char kBusy[] = "qvBusy";
+const char kSince[] = "qvSince";
 
 QTimer *IdleTimer(QLocalSocket *s)
 {
@@ -174,6 +175,7 @@ void MsgTransportServer::onNewConnection()
         }
         ++connections_;
         s->setProperty(kCounted, true);
+        s->setProperty(kSince, clock_.elapsed());
         withoutFrame_.push_back({s, clock_.elapsed()});
         // Never buffer more than one frame: a flooding peer waits in the kernel.
         s->setReadBufferSize(MsgTransport::kRequestSize);
@@ -183,7 +185,7 @@ void MsgTransportServer::onNewConnection()
         connect(idle, &QTimer::timeout, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::disconnected, this, [this, s] { drop(s); });
         connect(s, &QLocalSocket::readyRead, this, [this, s] { serve(s); });
-        idle->start(std::min(kFirstFrameTimeoutMs, idleTimeoutMs_));
+        restartIdle(s, std::min(kFirstFrameTimeoutMs, idleTimeoutMs_));
         serve(s);
     }
 }
@@ -194,20 +196,48 @@ qint64 MsgTransportServer::makeRoom()
     // grace keeps a real peer, whose frame follows its connect at once, from
     // being pushed out by a flood before that frame is read; a peer whose
     // bytes wait unread (this thread was busy) has sent them and is spared.
-    if (withoutFrame_.empty())
-        return -1;
     const qint64 now = clock_.elapsed();
+    qint64 wait = -1;
     for (const Waiting &w : withoutFrame_) {
         const qint64 left = w.since + kFirstFrameGraceMs - now;
-        if (left > 0)
-            return left;
+        if (left > 0) {
+            wait = wait < 0 ? left : std::min(wait, left);
+            break;
+        }
         if (!hasUnreadBytes(w.socket)) {
             drop(w.socket);
             return 0;
         }
+        wait = 1;
     }
-    // Every one of them is about to be served; look again after that.
-    return 1;
+    // Peers that have had their answers and wait for nothing make room too,
+    // the oldest first: a flood of peers that send a frame now and then
+    // would otherwise hold every place for good.
+    QLocalSocket *oldest = nullptr;
+    for (QLocalSocket *s : server_->findChildren<QLocalSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!s->property(kCounted).toBool()
+            || std::any_of(withoutFrame_.begin(), withoutFrame_.end(), [s](const Waiting &w) { return w.socket == s; }))
+            continue;
+        if (s->property(kBusy).toBool() || s->bytesAvailable() > 0 || hasUnreadBytes(s)) {
+            wait = wait < 0 ? 1 : std::min<qint64>(wait, 1);
+            continue;
+        }
+        if (!oldest || s->property(kSince).toLongLong() < oldest->property(kSince).toLongLong())
+            oldest = s;
+    }
+    if (oldest) {
+        drop(oldest);
+        return 0;
+    }
+    return wait;
+}
+
+void MsgTransportServer::restartIdle(QLocalSocket *s, int ms)
+{
+    if (QTimer *idle = IdleTimer(s)) {
+        const qint64 left = s->property(kSince).toLongLong() + kMaxConnectionMs - clock_.elapsed();
+        idle->start(int(std::clamp<qint64>(left, 0, ms)));
+    }
 }
 
 void MsgTransportServer::forgetWithoutFrame(QLocalSocket *s)
@@ -258,6 +288,6 @@ void MsgTransportServer::serve(QLocalSocket *s)
         s->write(MsgTransport::EncodeReply(result));
         s->flush();
         if (idle)
-            idle->start(idleTimeoutMs_);
+            restartIdle(s, idleTimeoutMs_);
     }
 }

@@ -6,13 +6,16 @@
 //
 // At most kMaxConnections peers are served at once. A peer has
 // kFirstFrameTimeoutMs to send its first whole frame; after that it may stay
-// idle for the idle time-out. When every place is taken, newcomers wait in
-// the order they came (in the listen queue) and each takes the place of the
+// idle for the idle time-out, and no connection lasts longer than
+// kMaxConnectionMs in all. When every place is taken, newcomers wait in the
+// order they came (in the listen queue) and each takes the place of the
 // oldest peer that has not sent a frame once that one has had
-// kFirstFrameGraceMs: peers that only connect, however fast they come back,
-// cannot keep a real request out for long, and a real peer is never
-// replaced in the moment between its connect and its frame. When every place
-// holds a peer that has sent a frame, newcomers are turned away.
+// kFirstFrameGraceMs, else of the oldest peer that has had its answers and
+// waits for nothing: peers that only connect, or that keep sending frames
+// now and then, however many and however fast they come back, cannot keep a
+// real request out for long, and a real peer is never replaced in the
+// moment between its connect and its frame. Only while every place holds a
+// peer whose frame is being answered are newcomers turned away.
 #include "MsgTransport.h"
 
 #include <QElapsedTimer>
@@ -38,6 +41,7 @@ public:
     static constexpr int kIdleTimeoutMs = 30000;
     static constexpr int kFirstFrameTimeoutMs = 2000;
     static constexpr int kFirstFrameGraceMs = 100;
+    static constexpr int kMaxConnectionMs = 60000;
 
     explicit MsgTransportServer(QObject *parent = nullptr);
     ~MsgTransportServer() override;
@@ -65,11 +69,15 @@ private:
     void onNewConnection();
     void serve(QLocalSocket *socket);
     void drop(QLocalSocket *socket);
-    // Makes room for a newcomer by dropping the oldest peer without a frame.
-    // 0 when done; otherwise the ms until one may be dropped, or -1 when
-    // every place holds a peer that has sent a frame.
+    // Makes room for a newcomer by dropping the oldest peer without a frame,
+    // else the oldest that waits for nothing. 0 when done; otherwise the ms
+    // until one may be dropped, or -1 when every place holds a peer being
+    // answered.
     qint64 makeRoom();
     void forgetWithoutFrame(QLocalSocket *socket);
+    // Starts the peer's timer for the idle time-out, or what is left of its
+    // whole time when that ends first.
+    void restartIdle(QLocalSocket *socket, int ms);
     bool peerAllowed(QLocalSocket *socket) const;
 
     QLocalServer *server_ = nullptr;

@@ -144,7 +144,8 @@ QByteArray WaveBytes(const TWave &wave)
     put16(1);
     put16(quint16(wave.Channels));
     put32(quint32(wave.SampleRate));
-    put32(quint32(wave.SampleRate * frame));
+    // The byte rate is a 32-bit field; a read rate may be any 32-bit value.
+    put32(quint32(quint64(quint32(wave.SampleRate)) * quint64(quint32(frame))));
     put16(quint16(frame));
     put16(quint16(wave.BitsPerSample));
     out += "data";

@@ -4,8 +4,6 @@
 #include "DeviceUnit.h"
 #include "GrObjectsUnit.h"
 #include "GroupUnit.h"
-#include "IcmpEngine.h"
-#include "IcmpUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 #include "ResolveUnit.h"
@@ -20,8 +18,6 @@
 
 namespace {
 
-// fping's payload, so that the two send the same echoes.
-constexpr int kEchoDataSize = 56;
 // Where added devices go: a grid below what the map holds.
 constexpr int kColumns = 8;
 constexpr int kStepX = 110;
@@ -51,6 +47,8 @@ uint32_t TAddressRange::At(qint64 index) const
 }
 
 namespace DiscoveryUnit {
+
+std::atomic<int> WizardGeneration{0};
 
 bool ParseRange(const QString &text, TAddressRange &range)
 {
@@ -196,6 +194,7 @@ int AddDevices(TMap &map, const TWizardResult &result)
 } // namespace DiscoveryUnit
 
 struct TDiscovery::TRun {
+    int Generation = 0;
     std::atomic<bool> Stopped{false};
     std::mutex Lock;
     std::condition_variable Room;
@@ -206,6 +205,10 @@ struct TDiscovery::TRun {
     qint64 Total = 0;
     std::atomic<bool> WalkEnded{false};
 
+    bool Exit() const
+    {
+        return Stopped || DiscoveryUnit::WizardGeneration.load() != Generation || IsClosing();
+    }
     void Release()
     {
         {
@@ -227,54 +230,34 @@ TDiscovery::~TDiscovery() { Stop(); }
 
 bool TDiscovery::Running() const { return run_ != nullptr; }
 
-bool TDiscovery::Start(const TAddressRange &range, const TOptions &options, QString *error)
+bool TDiscovery::Start(const TAddressRange &range, const TOptions &options, QString *)
 {
     Stop();
-    IcmpEngine &engine = options.Engine ? *options.Engine : IcmpEngine::Instance();
-    if (!engine.Open(error))
-        return false;
     auto run = std::make_shared<TRun>();
+    run->Generation = DiscoveryUnit::WizardGeneration.load();
     run->Total = range.Count();
     run_ = run;
-    const QByteArray data = IcmpUnit::EchoData(kEchoDataSize);
-    walker_ = std::thread([run, range, options, data, &engine] {
+    const int maxInFlight = qMax(1, options.MaxInFlight);
+    walker_ = std::thread([run, range, options, maxInFlight] {
         for (qint64 i = 0; i < run->Total; ++i) {
             const uint32_t host = range.At(i);
             const QString text = DottedText(htonl(host));
             {
                 std::unique_lock<std::mutex> hold(run->Lock);
-                run->Room.wait(hold, [&] { return run->InFlight < options.MaxInFlight || run->Stopped.load(); });
-                if (run->Stopped || IsClosing())
+                run->Room.wait(hold, [&] { return run->InFlight < maxInFlight || run->Exit(); });
+                if (run->Exit())
                     return;
                 ++run->InFlight;
                 run->Current = text;
             }
-            IcmpEchoRequest request;
-            request.Address = htonl(host);
-            request.TimeoutMs = options.EchoTimeOutMs;
-            request.Data = data;
-            const bool sent = engine.Submit(request, [run, host, text, options](const IcmpEchoResult &r) {
-                run->Release();
-                const bool alive = r.Replies > 0 && r.Status == IcmpStatus::Success && r.ReplyAddress == htonl(host);
-                if (!alive || run->Stopped) {
-                    ++run->Done;
-                    return;
-                }
-                if (!options.LookupNames) {
-                    run->Add({text, QString()});
-                    ++run->Done;
-                    return;
-                }
-                DNSUnit::ResolverPool().start([run, text, options] {
-                    if (!run->Stopped && !IsClosing())
-                        run->Add({text, ResolveAddressToName(text, options.LookupTimeOutMs)});
-                    ++run->Done;
-                });
-            });
-            if (!sent) {
-                run->Release();
+            in_addr address{};
+            address.s_addr = htonl(host);
+            Resolve::ReverseLookup(address, options.LookupTimeOutMs, [run, text](const QString &name) {
+                if (!name.isEmpty() && !run->Exit())
+                    run->Add({text, name});
                 ++run->Done;
-            }
+                run->Release();
+            });
         }
         run->WalkEnded = true;
     });
@@ -312,6 +295,10 @@ void TDiscovery::report()
     const std::shared_ptr<TRun> run = run_;
     if (!run)
         return;
+    if (run->Exit()) {
+        Stop();
+        return;
+    }
     std::vector<TFoundHost> found;
     QString current;
     const bool ended = run->WalkEnded && run->Done.load() == run->Total;

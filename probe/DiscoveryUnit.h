@@ -1,9 +1,9 @@
 #pragma once
 // The discovery wizard's model: address ranges written octet by octet
-// ("10.129-135.1-5.1-10"), the inquiry that echoes every address of a range
-// through the process's ICMP engine and looks up the names of those that
-// answer, the choices that turn found hosts into names and addresses, and
-// adding them to a map as one undoable edit.
+// ("10.129-135.1-5.1-10"), the inquiry that asks the DNS for the host name
+// of every address of a range (a reverse lookup each, so hosts that answer
+// no echo are found too), the choices that turn found hosts into names and
+// addresses, and adding them to a map as one undoable edit.
 //
 // A range is never expanded into a list: the full 0-255.0-255.0-255.0-255
 // range is 2^32 addresses, walked one index at a time.
@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-class IcmpEngine;
 class TMap;
 
 struct TOctetRange {
@@ -36,10 +35,10 @@ struct TAddressRange {
     uint32_t At(qint64 index) const;
 };
 
-// A host the inquiry found.
+// A host the inquiry found: an address the DNS has a name for.
 struct TFoundHost {
     QString Address;
-    QString Name; // empty when the address has no name
+    QString Name;
 };
 
 // A row of the result list with the user's check.
@@ -90,25 +89,26 @@ bool KnownOnCurrentMap(const QString &address, const QString &name);
 // map holds, selected; then records one undo snapshot. The number added.
 int AddDevices(TMap &map, const TWizardResult &result);
 
-// Lookups with a finite wait: without the user's time-out a name lookup
-// still gives up after this long.
-constexpr int LookupTimeOutCapMs = 30000;
+// Raised by one whenever the wizard's inquiry is to end (Back, Cancel,
+// closing the window): a running inquiry started under an older value
+// stops, and whatever it still reports is dropped.
+extern std::atomic<int> WizardGeneration;
 
 } // namespace DiscoveryUnit
 
-// One inquiry over a range. Echoes go out with a bounded number in flight;
-// names of the hosts that answered are looked up on the resolver pool.
-// Results, the address being tried and progress reach the main thread in
-// batches. Stop takes effect at once: nothing of a stopped inquiry is
-// delivered afterwards.
+// One inquiry over a range: a reverse lookup of every address, in address
+// order, on the lookup pool with a bounded number in flight. Found hosts,
+// the address being looked up and progress reach the main thread in
+// batches. Stop, or a change of the wizard's generation, takes effect at
+// once: nothing of a stopped inquiry is delivered afterwards.
 class TDiscovery {
 public:
     struct TOptions {
-        int EchoTimeOutMs = 1000;
+        // Per lookup; Resolve::InfiniteTimeout leaves the wait to the system
+        // resolver's own time-out.
         int LookupTimeOutMs = 1000;
-        int MaxInFlight = 1024;
-        bool LookupNames = true;
-        IcmpEngine *Engine = nullptr; // the process's engine when none
+        // As many as the lookup pool runs at once.
+        int MaxInFlight = 64;
         int ReportIntervalMs = 50;
     };
 
@@ -119,7 +119,7 @@ public:
     std::function<void(qint64 done, qint64 total, const QString &current)> OnProgress;
     std::function<void()> OnFinished;
 
-    // False when no ICMP socket could be opened (error holds why).
+    // Runs under the current WizardGeneration.
     bool Start(const TAddressRange &range, const TOptions &options, QString *error = nullptr);
     void Stop();
     bool Running() const;

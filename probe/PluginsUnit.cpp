@@ -1,4 +1,6 @@
 #include "PluginsUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 #include "DebugUnit.h"
 #include "ErrorsUnit.h"
 #include "MainThread.h"
@@ -135,11 +137,6 @@ void TPlugin::Clear()
     PingService = nullptr;
 }
 
-QString TPlugin::GetFullTitle() const
-{
-    return Title + QStringLiteral(" (") + FileName + QLatin1Char(')');
-}
-
 bool TPlugin::Request(const QString &address, QString &statusText, QString &errorText, int port,
                       const QString &userName, const QString &password, const QString &params, int timeOut) const
 {
@@ -210,7 +207,7 @@ void Init()
     QStringList failed;
     ScanFolder(list, ExpandProgramDir(QStringLiteral("Plugins")), failed);
     for (const QString &f : failed)
-        AddError(QStringLiteral("Probe plug-in not loaded: ") + f);
+        AddError(Fmt(Msg(QStringLiteral("PluginNotLoaded")), f));
     GroupUnit::SetFindPlugin([](const QString &name) -> IPluginInfo * { return Plugins().FindPlugin(name); });
 }
 

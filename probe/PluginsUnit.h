@@ -59,7 +59,6 @@ public:
     bool LoadFromFile(const QString &path, QString *why = nullptr);
     // Unloads the library and forgets every entry point.
     void Clear();
-    QString GetFullTitle() const;
     // One probe; may run on several threads at once. True when the device is
     // alive. The plug-in's own exceptions pass through to the caller.
     bool Request(const QString &address, QString &statusText, QString &errorText, int port,
@@ -67,6 +66,7 @@ public:
 
     QString PluginFileName() const override { return FileName; }
     QString PluginName() const override { return Title; }
+    QString PluginDescription() const override { return Description; }
 
 private:
     // FileName made comparable: under the plug-in folder, lower case.

@@ -2,10 +2,12 @@
 
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
+#include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "GroupUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
+#include "OptionGuard.h"
 #include "SysUnit.h"
 
 #include <QDir>
@@ -187,8 +189,19 @@ bool RunRowCommand(const TScanRow &row)
     if (parts.isEmpty())
         return false;
     parts.first() = ExpandEnvVars(parts.first());
-    for (QString &part : parts)
-        part = Fill(part, row.IP, row.Address, row.Port);
+    for (QString &part : parts) {
+        const QString filled = Fill(part, row.IP, row.Address, row.Port);
+        // Nor can they become an option of the program (or of the opener).
+        if (BecameOption(part, filled)) {
+            // The value itself is not repeated: it may be anything.
+            AddError(QStringLiteral("The command \"%1\" of port %2 was not started: a value from the map would be "
+                                    "an option of the program")
+                         .arg(row.CommandTemplate)
+                         .arg(row.Port));
+            return false;
+        }
+        part = filled;
+    }
     if (parts.first().isEmpty())
         return false;
     TExecuteThread::CreateAsGiven(parts.first(), parts.mid(1));

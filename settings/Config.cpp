@@ -1,4 +1,6 @@
 #include "Config.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "AppearanceUnit.h"
 #include "ErrorsUnit.h"
@@ -356,9 +358,7 @@ bool Init()
     ini.Load();
     loadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
     if (loadFailed)
-        AddError(QStringLiteral("Unable to read the settings file %1; defaults are used and the file is "
-                                "left unchanged (%2)")
-                     .arg(DisplayFileName(ini.FileName), ini.ErrorText()));
+        AddError(Fmt(Msg(QStringLiteral("SettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
     LoadFrom(ini);
     return !loadFailed;
 }
@@ -369,8 +369,7 @@ bool SaveConfig()
         beforeSave();
     const QString fileName = ConfigFileName();
     if (loadFailed) {
-        AddError(QStringLiteral("The settings file %1 could not be read at start-up and is not overwritten")
-                     .arg(DisplayFileName(fileName)));
+        AddError(Fmt(Msg(QStringLiteral("SettingsNotOverwritten")), DisplayFileName(fileName)));
         return false;
     }
     return SaveAs(fileName);

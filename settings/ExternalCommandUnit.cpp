@@ -1,4 +1,6 @@
 #include "ExternalCommandUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
@@ -6,6 +8,7 @@
 #include "GetKeysUnit.h"
 #include "MainWindowHooks.h"
 #include "MyIniFileUnit.h"
+#include "OptionGuard.h"
 
 std::function<bool(TExternalCommand &)> TExternalCommand::ConfigureHook;
 
@@ -111,8 +114,8 @@ int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) co
             }
         }
         const auto refuse = [&](const char *why) {
-            AddError(QStringLiteral("External command \"%1\" (%2 %3) was not started for device %4: %5")
-                         .arg(Comment, Application, Parameters, QString::number(d->ID), QLatin1String(why)));
+            AddError(Fmt(Msg(QStringLiteral("ExtCommandNotStarted")), Comment, Application, Parameters, d->ID,
+                         QLatin1String(why)));
         };
         const QString program = fillPlaceholders(Application, keys, values);
         if (appFromDevice) {
@@ -128,9 +131,9 @@ int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) co
         bool option = false;
         for (const QString &t : argTemplates) {
             const QString arg = fillPlaceholders(t, keys, values);
-            // An argument that is wholly a device's value must not become an
-            // option of the program.
-            if (GetKeysUnit::IsDeviceKey(t) && arg.startsWith(QLatin1Char('-')))
+            // A device's value must not make an argument an option of the
+            // program; the user's own answers may.
+            if (holdsDeviceKey(t) && BecameOption(t, arg))
                 option = true;
             args.append(arg);
         }

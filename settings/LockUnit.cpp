@@ -1,4 +1,5 @@
 #include "LockUnit.h"
+#include "LanguageUnit.h"
 
 #include "Config.h"
 #include "ErrorsUnit.h"
@@ -149,7 +150,7 @@ void LoadConfig(TMyIniFile &settings)
     if (s.Locked && (!validHex || !isVerifier(bytes))) {
         s.Locked = false;
         s.Password.clear();
-        AddError(QStringLiteral("The stored lock password cannot be checked; the program starts unlocked"));
+        AddError(Msg(QStringLiteral("LockPasswordUnreadable")));
     }
 }
 

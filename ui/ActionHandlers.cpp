@@ -86,7 +86,7 @@ void runPrint(TQuorvelMainForm &form)
         UiHost().ShowInfo(Msg(QStringLiteral("ThereAreNoObjects")));
         return;
     }
-    PrintUnit::Print(&form);
+    PrintUnit::Print(&form, form.Editing ? form.Editing->Editor().SelectionArea() : QRect());
 }
 
 } // namespace

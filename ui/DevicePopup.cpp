@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "DeviceUnit.h"
+#include "ExecuteUnit.h"
 #include "ExternalCommandUnit.h"
 #include "FARUnit.h"
 #include "GrLabelUnit.h"
@@ -27,6 +28,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCursor>
+#include <QDirIterator>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -292,6 +298,68 @@ void TDevicePopup::deviceTypeItems(TDevice *device)
                                 : QStringLiteral("When any goes down..."));
 }
 
+namespace {
+
+// The pictures the desktop's application entries give their programs, by
+// the file name of the program each entry starts; read again when the
+// folders of the entries change.
+QString desktopIconName(const QString &program)
+{
+    static QStringList folders;
+    static QHash<QString, QString> icons;
+    const QStringList now = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    if (now != folders) {
+        folders = now;
+        icons.clear();
+        // Earlier folders take precedence, as the desktop reads them.
+        for (auto f = folders.crbegin(); f != folders.crend(); ++f) {
+            QDirIterator it(*f, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                QString exec, icon;
+                bool inEntry = false;
+                for (const QByteArray &raw : file.readAll().split('\n')) {
+                    const QString line = QString::fromUtf8(raw).trimmed();
+                    if (line.startsWith(QLatin1Char('[')))
+                        inEntry = line == QLatin1String("[Desktop Entry]");
+                    else if (inEntry && line.startsWith(QLatin1String("Exec=")))
+                        exec = line.mid(5);
+                    else if (inEntry && line.startsWith(QLatin1String("Icon=")))
+                        icon = line.mid(5).trimmed();
+                }
+                const QString first = SplitCommandArgs(exec).value(0);
+                if (!first.isEmpty() && !icon.isEmpty())
+                    icons.insert(QFileInfo(first).fileName(), icon);
+            }
+        }
+    }
+    return icons.value(QFileInfo(program).fileName());
+}
+
+// The picture of the program a command starts: its desktop entry's, else
+// the desktop's picture for a program file; none when the program is found
+// neither in the program folder nor on PATH.
+QIcon programIcon(const QString &application)
+{
+    const QString program = ResolveProgram(SplitCommandArgs(application).value(0, application));
+    const QFileInfo file(program);
+    if (!file.isFile())
+        return {};
+    const QString name = desktopIconName(program);
+    QIcon icon;
+    if (QFileInfo(name).isAbsolute())
+        icon = QIcon(name);
+    else if (!name.isEmpty())
+        icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(file);
+    return icon;
+}
+
+} // namespace
+
 void TDevicePopup::externalCommandItems(TDevice *device)
 {
     qDeleteAll(extItems_);
@@ -311,6 +379,8 @@ void TDevicePopup::externalCommandItems(TDevice *device)
         a->setStatusTip(c->Application + QLatin1Char(' ') + c->Parameters);
         a->setToolTip(a->statusTip());
         a->setData(i);
+        if (inSubmenu)
+            a->setIcon(programIcon(c->Application));
         connect(a, &QAction::triggered, this, [this, i] {
             if (!IsClosingOrNotStarted())
                 OnExternalCommandClick(i);

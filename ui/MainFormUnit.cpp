@@ -11,6 +11,7 @@
 #include "GrObjectsUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
+#include "LineEnds.h"
 #include "MainActions.h"
 #include "MapEditing.h"
 #include "MapView.h"
@@ -20,6 +21,7 @@
 #include "NotificationUnit.h"
 #include "ExecuteUnit.h"
 #include "PasswordUnit.h"
+#include "SharewickDialogs.h"
 #include "SysUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "UiHost.h"
@@ -33,6 +35,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -41,29 +44,10 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-
-QStringList GetCurrentLngList(QWidget *mainWindow)
-{
-    QStringList lines;
-    if (!Strings)
-        return lines;
-    Strings->Fill(lines);
-    FillForm(
-        lines, [] { return new TQuorvelMainForm; }, true, mainWindow);
-    // The customise dialog lists the window's own tool bars and commands.
-    auto *form = qobject_cast<TQuorvelMainForm *>(mainWindow);
-    std::unique_ptr<TQuorvelMainForm> temporary;
-    if (!form) {
-        temporary = std::make_unique<TQuorvelMainForm>();
-        form = temporary.get();
-    }
-    FillForm(
-        lines, [form] { return new TToolBarCfgForm(form->Actions); }, false);
-    return lines;
-}
 
 // --- desktop window ---------------------------------------------------------
 
@@ -175,6 +159,12 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
         if (running())
             core_->CloseMapOfTab(TabControlMaps->tabData(index).toInt());
     });
+    TabControlMaps->setIconSize(QSize(16, 16));
+    TabControlMaps->installEventFilter(this);
+    menuTabs = new QMenu(this);
+    menuTabs->setObjectName(QStringLiteral("menuTabs"));
+    menuCloseMap = menuTabs->addAction(QStringLiteral("&Close"), this, &TQuorvelMainForm::menuCloseMapClick);
+    menuCloseMap->setObjectName(QStringLiteral("menuCloseMap"));
     setAcceptDrops(true);
     CreateActions();
     StatusPanel = new QLabel(this);
@@ -277,7 +267,13 @@ void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
     Editing = new TMapEditing(this, core);
 }
 
-TQuorvelMainForm::~TQuorvelMainForm() = default;
+TQuorvelMainForm::~TQuorvelMainForm()
+{
+    // The map editing filters the map view's events and reaches into this
+    // window: it goes while the window is whole, before the children.
+    delete Editing;
+    Editing = nullptr;
+}
 
 void TQuorvelMainForm::InstallCoreHandlers()
 {
@@ -411,6 +407,10 @@ bool TQuorvelMainForm::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    if (watched == TabControlMaps && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        TabControlMapsMouseUp(mouse->button(), mouse->position().toPoint());
+    }
     if (watched == PaintBox1 && event->type() == QEvent::Paint && !actionsUpdateQueued_) {
         actionsUpdateQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -455,14 +455,39 @@ void TQuorvelMainForm::UpdateMapsTabs(const QList<TMapTab> &tabs)
             TabControlMaps->addTab(QString());
         TabControlMaps->setTabText(i, tabs[i].Caption);
         TabControlMaps->setTabData(i, tabs[i].SeqNo);
-        // Unsaved changes are marked in the caption.
+        // Unsaved changes are marked by the picture and the tooltip.
         const int picture = tabs[i].Picture % 3;
         TabControlMaps->setTabToolTip(i, picture == 2 ? Msg(QStringLiteral("ThereAreChanges")) : QString());
         tabPictures_ << tabs[i].Picture;
         if (tabs[i].Picture >= 3)
             TabControlMaps->setCurrentIndex(i);
     }
+    UpdateMapsImages();
     updatingTabs_ = false;
+}
+
+void TQuorvelMainForm::UpdateMapsImages()
+{
+    for (int i = 0; i < TabControlMaps->count() && i < tabPictures_.size(); ++i) {
+        const int picture = std::clamp(tabPictures_[i], 0, 5);
+        TabControlMaps->setTabIcon(
+            i, QIcon(ExpandProgramPath(QStringLiteral("Images/Actions/16/MapTab%1.png").arg(picture))));
+    }
+}
+
+void TQuorvelMainForm::TabControlMapsMouseUp(Qt::MouseButton button, const QPoint &pos)
+{
+    const int index = TabControlMaps->tabAt(pos);
+    if (button != Qt::RightButton || index < 0)
+        return;
+    menuTabSeqNo_ = TabControlMaps->tabData(index).toInt();
+    menuTabs->popup(TabControlMaps->mapToGlobal(pos));
+}
+
+void TQuorvelMainForm::menuCloseMapClick()
+{
+    if (running() && menuTabSeqNo_ >= 0)
+        core_->CloseMapOfTab(menuTabSeqNo_);
 }
 
 void TQuorvelMainForm::SuperSelectDevice(TDevice *device, bool select)
@@ -618,6 +643,16 @@ void TQuorvelMainForm::ShowBalloon(const QString &title, const QString &text)
         RxTrayIcon1->showMessage(title, text, QSystemTrayIcon::Information, 10000);
 }
 
+void TQuorvelMainForm::ShowShareWatcher()
+{
+    // The alert comes from inside the watcher's merge; the window, which is
+    // modal, opens once that has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (running())
+            SharewickDialogs::ShowWatcher(this);
+    });
+}
+
 void TQuorvelMainForm::HideToTray()
 {
     everShown_ = true;
@@ -769,7 +804,7 @@ QStringList TNullMainView::CurrentLngList()
 
 void TNullMainView::Status(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
 }
 
 void TNullMainView::SetMapCaption(const QString &fileName)

@@ -35,6 +35,9 @@ public:
     TMapView *PaintBox1 = nullptr;
     // One tab per open map; each tab's data is its map's sequence number.
     QTabBar *TabControlMaps = nullptr;
+    // The tab pop-up menu, opened by a right click on a tab, and its Close.
+    QMenu *menuTabs = nullptr;
+    QAction *menuCloseMap = nullptr;
     QMenu *FileMenu = nullptr;
     QMenu *menuReopen = nullptr;
     QAction *actViewEditMode = nullptr;
@@ -63,6 +66,7 @@ public:
     bool TrayAvailable() const override;
     void ShowTray(const TTrayModel &tray) override;
     void ShowBalloon(const QString &title, const QString &text) override;
+    void ShowShareWatcher() override;
     void HideToTray() override;
     void SetTitle(const QString &title) override;
     void ArmStatusTimer(bool on) override;
@@ -80,6 +84,12 @@ public:
     void UpdateLockState();
     // The tab pictures as last shown (0 to 5), in tab order.
     QList<int> TabPictures() const { return tabPictures_; }
+    // Each tab shows its picture.
+    void UpdateMapsImages();
+    // A right click on a tab remembers it and opens the tab menu there.
+    void TabControlMapsMouseUp(Qt::MouseButton button, const QPoint &pos);
+    // The tab menu's Close, on the remembered tab's map.
+    void menuCloseMapClick();
 
     // The status timer's tick.
     void TimerCheckTimer();
@@ -121,6 +131,8 @@ private:
     qint64 trayPicturesKey_ = 0;
     QList<int> tabPictures_;
     bool updatingTabs_ = false;
+    // The map of the tab the tab menu was opened on.
+    int menuTabSeqNo_ = -1;
     bool actionsUpdateQueued_ = false;
 };
 

@@ -61,8 +61,13 @@ TMapEditing::TMapEditing(TQuorvelMainForm *form, TQuorvelMainCore *core)
     installHandlers();
 }
 
-// The map view went before this, with the window's central widget.
-TMapEditing::~TMapEditing() = default;
+// The window deletes this first, while the map view is still there: the
+// view's last events and paints must not reach an editing that is gone.
+TMapEditing::~TMapEditing()
+{
+    form_->PaintBox1->removeEventFilter(this);
+    form_->PaintBox1->Decorate = nullptr;
+}
 
 bool TMapEditing::EnableMoving() const
 {

@@ -21,6 +21,7 @@
 #include "MapsUnit.h"
 #include "MyStrUnit.h"
 #include "ObjectDialogUnit.h"
+#include "OptionsPagesUnit.h"
 #include "QtConvertUnit.h"
 #include "RegistryUnit.h"
 #include "SettingsNotice.h"
@@ -65,10 +66,6 @@ const TPageInfo kPages[TCfgForm::PageCount] = {
     {"MouseItem", "Mouse", "Options"},       {"Service", "Service", "Service"}, {"Other", "Other", "System"},
     {"Language", "Language", "Lng"},
 };
-
-// What the mail password edit shows for a stored password: never the
-// password itself.
-const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
 QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
 {
@@ -115,7 +112,7 @@ void showColor(QPushButton *b, TColor color)
     QPixmap swatch(16, 16);
     swatch.fill(ColorToQColor(color));
     b->setIcon(QIcon(swatch));
-    b->setText(ColorToString(color));
+    b->setText(ColorDisplayName(color));
 }
 
 template <class T>
@@ -459,29 +456,11 @@ void TCfgForm::buildExport()
 
 void TCfgForm::buildMail()
 {
-    QWidget *p = newPage("MailServer");
-    auto *l = new QVBoxLayout(p);
-    auto *form = new QFormLayout;
-    edAddress = edit(p, "edAddress");
-    edReplyTo = edit(p, "edReplyTo");
-    edEncoding = new QComboBox(p);
-    edEncoding->setObjectName(QStringLiteral("edEncoding"));
-    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
-    form->addRow(ObjectDialog::Label(p, "lbAddress", "SMTP &server", edAddress), edAddress);
-    form->addRow(ObjectDialog::Label(p, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
-    form->addRow(ObjectDialog::Label(p, "lbEncoding", "&Encoding", edEncoding), edEncoding);
-    l->addLayout(form);
-    cbAuthorization = check(p, l, "cbAuthorization", "The server requires &authorization");
-    auto *auth = new QFormLayout;
-    edSMTPUserName = edit(p, "edSMTPUserName");
-    edSMTPPassword = edit(p, "edSMTPPassword");
-    edSMTPPassword->setEchoMode(QLineEdit::Password);
-    auth->addRow(ObjectDialog::Label(p, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
-    auth->addRow(ObjectDialog::Label(p, "lbSMTPPassword", "&Password", edSMTPPassword), edSMTPPassword);
-    l->addLayout(auth);
+    auto *l = new QVBoxLayout(newPage("MailServer"));
+    auto *server = new QWidget;
+    MailServer = new TMailServerPage(server);
+    l->addWidget(server);
     l->addStretch(1);
-    connect(cbAuthorization, &QCheckBox::toggled, this, [this] { updateEnabled(); });
-    connect(edSMTPPassword, &QLineEdit::textEdited, this, [this] { mailPasswordEdited_ = true; });
 }
 
 void TCfgForm::buildMouse()
@@ -520,9 +499,9 @@ void TCfgForm::buildService()
     connect(btInstallService, &QPushButton::clicked, this, [this, self] {
         TExecuteThread::Create(self, QStringList{QStringLiteral("INSTALL")});
         // A service starts by itself: the desktop copy no longer needs to.
-        cbLaunchOnStartup->setChecked(false);
-        cbLaunchAsMinimized->setChecked(true);
-        cbShowTrayIcon->setChecked(true);
+        OtherPage->cbLaunchOnStartup->setChecked(false);
+        OtherPage->cbLaunchAsMinimized->setChecked(true);
+        OtherPage->cbShowTrayIcon->setChecked(true);
     });
     connect(btUninstallService, &QPushButton::clicked, this,
             [self] { TExecuteThread::Create(self, QStringList{QStringLiteral("UNINSTALL")}); });
@@ -535,48 +514,12 @@ void TCfgForm::buildService()
 
 void TCfgForm::buildOther()
 {
-    QWidget *p = newPage("Other");
-    auto *l = new QVBoxLayout(p);
-    cbLaunchOnStartup = check(p, l, "cbLaunchOnStartup", "&Launch at log-in");
-    cbAllowOnlyOneCopy = check(p, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
-    cbLaunchAsMinimized = check(p, l, "cbLaunchAsMinimized", "Launch &minimized");
-    cbShowTrayIcon = check(p, l, "cbShowTrayIcon", "Show &tray icon");
-    cbMinimizeInTray = check(p, l, "cbMinimizeInTray", "Minimize &into the tray");
-    cbMinimizeByESC = check(p, l, "cbMinimizeByESC", "Minimize by &Esc");
-    cbMinimizeOnClose = check(p, l, "cbMinimizeOnClose", "Minimize on &close");
-    auto *form = new QFormLayout;
-    edHotKey = new QKeySequenceEdit(p);
-    edHotKey->setObjectName(QStringLiteral("edHotKey"));
-    form->addRow(ObjectDialog::Label(p, "lbHotKey", "&Hot key", edHotKey), edHotKey);
-    l->addLayout(form);
-    cbCheckNewVersion = check(p, l, "cbCheckNewVersion", "Check for a &new version");
-    l->addStretch(1);
+    OtherPage = new TOtherPage(newPage("Other"));
 }
 
 void TCfgForm::buildLanguage()
 {
-    QWidget *p = newPage("Language");
-    auto *l = new QHBoxLayout(p);
-    edLanguages = new QListWidget(p);
-    edLanguages->setObjectName(QStringLiteral("edLanguages"));
-    l->addWidget(edLanguages, 1);
-    auto *col = new QVBoxLayout;
-    btEditLng = button(p, "btEditLng", "&Edit");
-    btSetAsCurrentLng = button(p, "btSetAsCurrentLng", "&Set as current");
-    btUpdateLng = button(p, "btUpdateLng", "&Update");
-    btCreateNewLng = button(p, "btCreateNewLng", "&Create new...");
-    for (QPushButton *b : {btEditLng, btSetAsCurrentLng, btUpdateLng, btCreateNewLng})
-        col->addWidget(b);
-    col->addStretch(1);
-    l->addLayout(col);
-    connect(btEditLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Edit")); });
-    connect(btSetAsCurrentLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Set")); });
-    connect(btUpdateLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Update")); });
-    connect(btCreateNewLng, &QPushButton::clicked, this, [this] { languageCommand(QStringLiteral("Create")); });
-    connect(edLanguages, &QListWidget::itemDoubleClicked, this, [this] {
-        if (btSetAsCurrentLng->isEnabled())
-            btSetAsCurrentLng->click();
-    });
+    LanguagePage = new TLanguageCfg(newPage("Language"), [this] { return GetCurrentLngList(parentWidget()); });
 }
 
 // --------------------------------------------------------------------- fill
@@ -641,48 +584,17 @@ void TCfgForm::fill()
     cbConfirmUpdate->setChecked(server.Confirm);
     cbUseTheSameFolder->setChecked(server.Update == server.Upload);
 
-    const TEMailCfg &mail = NotificationUnit::EMailCfg();
-    edAddress->setText(mail.SMTPAddress);
-    edReplyTo->setText(mail.ReplyTo);
-    edEncoding->setCurrentIndex(std::clamp(mail.Encoding, 0, 1));
-    cbAuthorization->setChecked(mail.Authorization);
-    edSMTPUserName->setText(mail.UserName);
-    hadMailPassword_ = !mail.Password.isEmpty();
-    edSMTPPassword->setText(hadMailPassword_ ? kPasswordDummy : QString());
+    MailServer->Load(NotificationUnit::EMailCfg());
 
     QRadioButton *mouse[] = {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR};
     mouse[std::min<int>(v.OnDoubleClickAction, 4)]->setChecked(true);
 
-    cbLaunchOnStartup->setChecked(v.LaunchOnStartup);
-    cbAllowOnlyOneCopy->setChecked(v.AllowOnlyOneCopy);
-    cbLaunchAsMinimized->setChecked(v.LaunchAsMinimized);
-    cbShowTrayIcon->setChecked(v.ShowTrayIcon);
-    cbMinimizeInTray->setChecked(v.MinimizeInTray);
-    cbMinimizeByESC->setChecked(v.MinimizeByESC);
-    cbMinimizeOnClose->setChecked(v.MinimizeOnClose);
-    edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(v.HotKey), QKeySequence::PortableText));
-    cbCheckNewVersion->setChecked(v.CheckNewVersion);
+    OtherPage->Load(v, v.HotKey);
     cbMenuForExtCmds->setChecked(v.MenuForExtCmds);
 
-    fillLanguages();
+    LanguagePage->Fill();
     filling_ = false;
     updateEnabled();
-}
-
-void TCfgForm::fillLanguages()
-{
-    edLanguages->clear();
-    const QStringList names = LanguageUnit::LanguageNames();
-    for (int i = 0; i < names.size(); ++i) {
-        auto *item = new QListWidgetItem(names[i], edLanguages);
-        const bool current = i == 0 ? CurrentLanguage.isEmpty() : names[i] == CurrentLanguage;
-        if (current) {
-            QFont f = item->font();
-            f.setBold(true);
-            item->setFont(f);
-            edLanguages->setCurrentItem(item);
-        }
-    }
 }
 
 void TCfgForm::showColors()
@@ -691,7 +603,7 @@ void TCfgForm::showColors()
     showColor(cbActiveColor, appearance_.NameFont.colour);
     showColor(cbInactiveColor, appearance_.InactiveColor);
     showColor(cbBackGroundColor, appearance_.BackGroundColor);
-    btNameFont->setText(FontToStr(appearance_.NameFont));
+    btNameFont->setText(FontDisplayText(appearance_.NameFont));
 }
 
 void TCfgForm::showTypePicture()
@@ -723,8 +635,6 @@ void TCfgForm::updateEnabled()
     cbUpdateDesktop->setEnabled(cbExportToBitmap->isChecked());
     edGifFileName->setEnabled(cbExportToGif->isChecked());
     cbExportBackground->setEnabled(cbExportToGif->isChecked());
-    edSMTPUserName->setEnabled(cbAuthorization->isChecked());
-    edSMTPPassword->setEnabled(cbAuthorization->isChecked());
     edUpdateFolder->setEnabled(cbUpdateMaps->isChecked());
     cbConfirmUpdate->setEnabled(cbUpdateMaps->isChecked());
     cbUseTheSameFolder->setEnabled(cbUploadMaps->isChecked());
@@ -814,62 +724,6 @@ void TCfgForm::appearanceChanged()
     // The View/Edit command asks about the lock and the maps server.
     if (AskYesNo(Msg(QStringLiteral("EditModeRequired"))))
         ActionsUnit::RunAction(QStringLiteral("actViewEditMode"));
-}
-
-void TCfgForm::languageCommand(const QString &command)
-{
-    const int row = edLanguages->currentRow();
-    const QString name = row > 0 ? edLanguages->item(row)->text() : QString();
-    const QString file = LanguageUnit::LanguagesFolder() + name + QStringLiteral(".lng");
-    if (command == QStringLiteral("Create")) {
-        QString newName = Msg(QStringLiteral("MyLanguage"));
-        if (!UiHost().InputQuery(QStringLiteral("Tarnwell Vantel"), Msg(QStringLiteral("LanguageName")), newName) ||
-            newName.trimmed().isEmpty())
-            return;
-        newName = newName.trimmed();
-        if (QFileInfo::exists(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng")) &&
-            !AskYesNo(Fmt(Msg(QStringLiteral("LanguageExist")), newName)))
-            return;
-        if (LanguageUnit::CreateLanguageFile(newName, GetCurrentLngList(parentWidget()))) {
-            ViewTextFile(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng"));
-            fillLanguages();
-        }
-        return;
-    }
-    if (row < 0)
-        return;
-    if (command == QStringLiteral("Set")) {
-        if (row == 0) {
-            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
-            CurrentLanguage.clear();
-            Config::Values().Language.clear();
-        } else if (SetLanguage(name)) {
-            Config::Values().Language = name;
-            ObjectDialog::Translate(this);
-        } else {
-            return;
-        }
-        fillLanguages();
-        return;
-    }
-    if (row == 0) {
-        ShowError(Msg(QStringLiteral("ImpossibleToEditLng")));
-        return;
-    }
-    if (command == QStringLiteral("Edit")) {
-        ViewTextFile(file);
-    } else if (command == QStringLiteral("Update")) {
-        int removed = 0;
-        int added = 0;
-        UiHost().BeginWait(Msg(QStringLiteral("PleaseWait")));
-        const bool saved = LanguageUnit::UpdateLanguageFile(file, GetCurrentLngList(parentWidget()), removed, added);
-        UiHost().EndWait();
-        if (!saved)
-            return;
-        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
-        if (added > 0)
-            ViewTextFile(file);
-    }
 }
 
 // --------------------------------------------------------------- open, keys
@@ -975,15 +829,8 @@ void TCfgForm::StoreAll()
     for (int i = 0; i < 5; ++i)
         if (mouse[i]->isChecked())
             v.OnDoubleClickAction = quint8(i);
-    v.LaunchOnStartup = cbLaunchOnStartup->isChecked();
-    v.AllowOnlyOneCopy = cbAllowOnlyOneCopy->isChecked();
-    v.LaunchAsMinimized = cbLaunchAsMinimized->isChecked();
-    v.ShowTrayIcon = cbShowTrayIcon->isChecked();
-    v.MinimizeInTray = cbMinimizeInTray->isChecked();
-    v.MinimizeByESC = cbMinimizeByESC->isChecked();
-    v.MinimizeOnClose = cbMinimizeOnClose->isChecked();
-    v.HotKey = TextToShortCut(edHotKey->keySequence().toString(QKeySequence::PortableText));
-    v.CheckNewVersion = cbCheckNewVersion->isChecked();
+    OtherPage->Store(v);
+    v.HotKey = OtherPage->HotKey();
 
     v.ExportToBitmap = cbExportToBitmap->isChecked();
     v.BitmapFileName = edBitmapFileName->text();
@@ -1000,22 +847,7 @@ void TCfgForm::StoreAll()
 
     // The mail record lives in the notification file, written only when it
     // changed.
-    TEMailCfg &mail = NotificationUnit::EMailCfg();
-    TEMailCfg edited = mail;
-    edited.SMTPAddress = edAddress->text().trimmed();
-    edited.ReplyTo = edReplyTo->text().trimmed();
-    edited.Encoding = edEncoding->currentIndex();
-    edited.Authorization = cbAuthorization->isChecked();
-    edited.UserName = edSMTPUserName->text();
-    if (mailPasswordEdited_)
-        edited.Password = edSMTPPassword->text();
-    const bool mailChanged = edited.SMTPAddress != mail.SMTPAddress || edited.ReplyTo != mail.ReplyTo ||
-                             edited.Encoding != mail.Encoding || edited.Authorization != mail.Authorization ||
-                             edited.UserName != mail.UserName || edited.Password != mail.Password;
-    if (mailChanged) {
-        mail = edited;
-        NotificationUnit::SaveNotificationConfig();
-    }
+    MailServer->Store();
 
     MapsServer::TMapsServerSettings &server = MapsServer::Settings();
     const bool serverWasOn = server.Type != MapsServer::TServerType::None;
@@ -1033,6 +865,6 @@ void TCfgForm::StoreAll()
     if (!serverWasOn && server.Type != MapsServer::TServerType::None)
         MapsServer::CheckCurrentMapForUpdate();
     if (!SetAutoStart(v.LaunchOnStartup))
-        AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+        AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
     SettingsNotice::Changed().Publish(TSettingsFile::Program);
 }

@@ -22,6 +22,9 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class TCfgListBox;
+class TLanguageCfg;
+class TMailServerPage;
+class TOtherPage;
 
 namespace OptionsDialog {
 
@@ -86,13 +89,8 @@ public:
     QCheckBox *cbExportToGif;
     QLineEdit *edGifFileName;
     QCheckBox *cbExportBackground;
-    // Mail server
-    QLineEdit *edAddress;
-    QLineEdit *edReplyTo;
-    QComboBox *edEncoding;
-    QCheckBox *cbAuthorization;
-    QLineEdit *edSMTPUserName;
-    QLineEdit *edSMTPPassword;
+    // Mail server, shared with the inventory options
+    TMailServerPage *MailServer;
     // Mouse
     QRadioButton *cbExecuteFirstCommand;
     QRadioButton *cbConfigureObject;
@@ -103,22 +101,9 @@ public:
     QPushButton *btInstallService;
     QPushButton *btUninstallService;
     QPushButton *btViewServices;
-    // Other
-    QCheckBox *cbLaunchOnStartup;
-    QCheckBox *cbAllowOnlyOneCopy;
-    QCheckBox *cbLaunchAsMinimized;
-    QCheckBox *cbShowTrayIcon;
-    QCheckBox *cbMinimizeInTray;
-    QCheckBox *cbMinimizeByESC;
-    QCheckBox *cbMinimizeOnClose;
-    QKeySequenceEdit *edHotKey;
-    QCheckBox *cbCheckNewVersion;
-    // Language
-    QListWidget *edLanguages;
-    QPushButton *btEditLng;
-    QPushButton *btSetAsCurrentLng;
-    QPushButton *btUpdateLng;
-    QPushButton *btCreateNewLng;
+    // Other and Language, shared with the inventory options
+    TOtherPage *OtherPage;
+    TLanguageCfg *LanguagePage;
 
     QPushButton *btOK;
     QPushButton *btCancel;
@@ -155,7 +140,6 @@ private:
     void buildOther();
     void buildLanguage();
     void fill();
-    void fillLanguages();
     void updateButtons(TCfgListBox *list);
     void updateEnabled();
     void showTypePicture();
@@ -163,14 +147,11 @@ private:
     void appearanceChanged();
     void pickColor(QPushButton *button, TColor &color);
     void showColors();
-    void languageCommand(const QString &command);
 
     TAppearance appearance_;
     TColor fontColorBefore_ = 0;
     bool appearanceTouched_ = false;
     bool filling_ = false;
-    bool mailPasswordEdited_ = false;
-    bool hadMailPassword_ = false;
     int savedNextGroupID_ = 0;
     int savedNextLineTypeID_ = 0;
     bool shownOnce_ = false;

@@ -1,5 +1,7 @@
 #include "PrintUnit.h"
 
+#include "GrObjectsUnit.h"
+
 #include "ColorUnit.h"
 #include "QtConvertUnit.h"
 #include "FmtUnit.h"
@@ -34,15 +36,19 @@ std::function<bool()> g_printerInstalled;
 
 namespace PrintUnit {
 
-QImage MapPicture(TMap &map, const TConfigValues &v)
+QImage MapPicture(TMap &map, const TConfigValues &v, const QRect &area)
 {
     const QSize size = TMapView::GetMaxPos(map);
-    QImage picture(size, QImage::Format_RGB32);
+    // The area clipped to the map, and to 0 at the left and top.
+    const QRect part = v.PrintSelectedAreaOnly && !area.isEmpty() ? area.intersected(QRect(QPoint(0, 0), size))
+                                                                 : QRect(QPoint(0, 0), size);
+    QImage picture(part.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     MapDraw::TDrawOptions options;
     options.BackgroundMode = v.PrintBackGround ? 0 : 2;
     options.Addresses = v.PrintAddresses;
+    options.Offset = -part.topLeft();
     if (v.PrintAllLinesInTheSameColor)
         options.UniformColor = v.PrintLinesColor;
     MapDraw::DrawMap(painter, map, options);
@@ -67,10 +73,10 @@ TPrintLayout Layout(const QPrinter &printer, QSize picture, const TConfigValues 
                                 v.PrintVertical);
 }
 
-bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &v)
+bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &v, const QRect &area)
 {
     ApplySettings(printer, v);
-    const QImage picture = MapPicture(map, v);
+    const QImage picture = MapPicture(map, v, area);
     const TPrintLayout layout = Layout(printer, picture.size(), v);
     if (layout.NX == 0 || layout.NY == 0)
         return false;
@@ -89,13 +95,13 @@ void SetPrinterInstalledHook(std::function<bool()> hook)
     g_printerInstalled = std::move(hook);
 }
 
-bool Print(QWidget *parent)
+bool Print(QWidget *parent, const QRect &area)
 {
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    TPrintForm form(printer, *map, parent);
+    TPrintForm form(printer, *map, parent, area);
     if (form.exec() != QDialog::Accepted)
         return false;
     TConfigValues &values = Config::Values();
@@ -125,7 +131,7 @@ bool Print(QWidget *parent)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(fileName);
     }
-    if (!PrintMap(printer, *map, values)) {
+    if (!PrintMap(printer, *map, values, area)) {
         ShowError(Fmt(Msg(QStringLiteral("CantCreateFile")), printer.outputFileName()));
         return false;
     }
@@ -187,8 +193,8 @@ void TPrintPreview::paintEvent(QPaintEvent *)
 
 // --------------------------------------------------------------------- form
 
-TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent)
-    : QDialog(parent), printer_(printer), map_(map), hasPrinter_(PrintUnit::PrinterInstalled())
+TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent, const QRect &area)
+    : QDialog(parent), printer_(printer), map_(map), area_(area), hasPrinter_(PrintUnit::PrinterInstalled())
 {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print"));
@@ -329,10 +335,11 @@ void TPrintForm::Load(const TConfigValues &v)
     cbPrintBackground->setChecked(v.PrintBackGround);
     cbPrintAdditionalAddresses->setChecked(v.PrintAddresses);
     cbPrintBorder->setChecked(v.PrintBorder);
-    // Printing a selected area needs a rubber-band area on the map; the map
-    // keeps none once objects are selected, so the choice is never offered.
-    cbPrintSelectedAreaOnly->setChecked(false);
-    cbPrintSelectedAreaOnly->setEnabled(false);
+    // The area is the last rubber band; with objects selected it selected
+    // them, and there is no area to print.
+    const bool area = !area_.isEmpty() && !TGrObjects(map_).SelectionExist();
+    cbPrintSelectedAreaOnly->setChecked(area && v.PrintSelectedAreaOnly);
+    cbPrintSelectedAreaOnly->setEnabled(area);
     cbLines->setChecked(v.PrintAllLinesInTheSameColor);
     linesColor_ = v.PrintLinesColor;
     edCopies->setValue(v.PrintCopies);
@@ -370,9 +377,9 @@ void TPrintForm::UpdatePreview()
         scaleTyped_ = edScale->value();
     const TConfigValues v = Settings();
     cbColor->setEnabled(v.PrintAllLinesInTheSameColor);
-    cbColor->setText(ColorToString(linesColor_));
+    cbColor->setText(ColorDisplayName(linesColor_));
     PrintUnit::ApplySettings(printer_, v);
-    const QImage picture = PrintUnit::MapPicture(map_, v);
+    const QImage picture = PrintUnit::MapPicture(map_, v, area_);
     layout_ = PrintUnit::Layout(printer_, picture.size(), v);
     edScale->setEnabled(!v.PrintFitToPage);
     if (v.PrintFitToPage) {

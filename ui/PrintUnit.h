@@ -22,8 +22,9 @@ namespace PrintUnit {
 
 // The map picture that is printed, drawn with the print settings: the
 // background picture or plain white, the extra addresses, and all lines in
-// one colour when asked.
-QImage MapPicture(TMap &map, const TConfigValues &settings);
+// one colour when asked. With "selected area only" and an area (map
+// coordinates; empty: none) it covers only that part of the map.
+QImage MapPicture(TMap &map, const TConfigValues &settings, const QRect &area = {});
 // The printable area of the printer's page in its own pixels.
 QSize PageSize(const QPrinter &printer);
 // The printer takes the orientation and the number of copies.
@@ -31,7 +32,7 @@ void ApplySettings(QPrinter &printer, const TConfigValues &settings);
 TPrintLayout Layout(const QPrinter &printer, QSize picture, const TConfigValues &settings);
 // Prints the map over as many pages as its printed size needs. False when
 // there was nothing to print or the printer could not be painted on.
-bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &settings);
+bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &settings, const QRect &area = {});
 
 // Whether a printer is installed; the system's list unless replaced (tests).
 bool PrinterInstalled();
@@ -39,8 +40,9 @@ void SetPrinterInstalledHook(std::function<bool()> hook);
 
 // The dialog on the current map. True when the user confirmed and the map
 // was printed (or written to the PDF file); the print settings are then
-// saved with the settings file.
-bool Print(QWidget *parent = nullptr);
+// saved with the settings file. area: the map's selection rectangle (the
+// last rubber band), which "selected area only" prints; empty when none.
+bool Print(QWidget *parent = nullptr, const QRect &area = {});
 
 } // namespace PrintUnit
 
@@ -68,7 +70,7 @@ class TPrintForm : public QDialog
     Q_OBJECT
 public:
     // printer: where the pages go; map: what is printed.
-    TPrintForm(QPrinter &printer, TMap &map, QWidget *parent = nullptr);
+    TPrintForm(QPrinter &printer, TMap &map, QWidget *parent = nullptr, const QRect &area = {});
 
     QRadioButton *cbPortrait;
     QRadioButton *cbLandscape;
@@ -106,6 +108,7 @@ private:
 
     QPrinter &printer_;
     TMap &map_;
+    QRect area_;
     bool hasPrinter_;
     TColor linesColor_;
     TPrintLayout layout_;

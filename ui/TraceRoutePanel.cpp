@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,10 +55,21 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     // The hop colours (lime, yellow, red) read on a dark list.
     edTraceRoute->setStyleSheet(QStringLiteral("QListWidget { background: black; }"));
     layout->addWidget(edTraceRoute);
-    setFixedHeight(160);
+    setMinimumHeight(60);
     hide();
-    if (auto *box = qobject_cast<QVBoxLayout *>(form->centralWidget()->layout()))
-        box->addWidget(this);
+    // The panel lies under the map with a splitter between them; the
+    // splitter's handle shows and goes with the panel.
+    Splitter = new QSplitter(Qt::Vertical, form->centralWidget());
+    Splitter->setObjectName(QStringLiteral("SplitterTraceRoute"));
+    Splitter->setChildrenCollapsible(false);
+    if (auto *box = qobject_cast<QVBoxLayout *>(form->centralWidget()->layout())) {
+        box->replaceWidget(form->ScrollBox1, Splitter);
+        box->setStretchFactor(Splitter, 1);
+    }
+    Splitter->addWidget(form->ScrollBox1);
+    Splitter->addWidget(this);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
 
     menuTraceRoute = new QMenu(this);
     menuTraceRoute->setObjectName(QStringLiteral("menuTraceRoute"));
@@ -116,7 +129,14 @@ TTraceRoutePanel::~TTraceRoutePanel()
 void TTraceRoutePanel::Start(const TDevice &device, int addressIndex)
 {
     ClearTraceRoute();
+    const bool wasHidden = isHidden();
     show();
+    // Shown again at the height the splitter was last left at.
+    if (wasHidden) {
+        const int total = Splitter->height();
+        const int height = qBound(minimumHeight(), height_, qMax(minimumHeight(), total - 60));
+        Splitter->setSizes({qMax(0, total - height), height});
+    }
     const TAddress *extra = addressIndex >= 0 ? device.Addresses.Get(addressIndex) : nullptr;
     address_ = extra ? extra->Address : device.Address;
     startTrace();
@@ -157,6 +177,8 @@ void TTraceRoutePanel::ClearTraceRoute()
 
 void TTraceRoutePanel::HideTraceRoute()
 {
+    if (!isHidden())
+        height_ = Splitter->sizes().value(1, height_);
     hide();
     repeatTimer_.stop();
     ClearTraceRoute();

@@ -12,6 +12,7 @@
 
 class QListWidget;
 class QMenu;
+class QSplitter;
 class QToolButton;
 class TDevice;
 class TQuorvelMainCore;
@@ -27,6 +28,9 @@ public:
     QListWidget *edTraceRoute = nullptr;
     QToolButton *btClose = nullptr;
     QMenu *menuTraceRoute = nullptr;
+    // Between the map and the panel; the panel keeps the height it is
+    // dragged to when it is hidden and shown again.
+    QSplitter *Splitter = nullptr;
 
     // Starts a trace to the device's address, or to its extra address.
     void Start(const TDevice &device, int addressIndex);
@@ -66,6 +70,7 @@ private:
     QString address_;
     QTimer repeatTimer_;
     int traces_ = 0;
+    int height_ = 160;
     QAction *copyIP_ = nullptr;
     QAction *copyHost_ = nullptr;
     QAction *copyLine_ = nullptr;

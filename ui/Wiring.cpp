@@ -3,11 +3,14 @@
 #include "APIUnit.h"
 #include "ActionHandlers.h"
 #include "ActionsUnit.h"
+#include "CollectSourcesUnit.h"
 #include "CollectionControl.h"
+#include "CupsPrintersUnit.h"
 #include "Config.h"
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
 #include "DevicePopup.h"
+#include "SearchUnit.h"
 #include "FARUnit.h"
 #include "FormTextsUnit.h"
 #include "InventoryADOFormUnit.h"
@@ -82,17 +85,15 @@ void wireModel(TQuorvelMainCore &core)
     // Other programs of this user drive the model through the external
     // control interface, with or without a window.
     core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
-    // Slot for the desktop's wallpaper refresher and the share watcher's
-    // window-title source (PictureExport::SetWallpaperRefresher,
-    // SharewickUnit::SetWindowTitleSource) and the inventory's printer
-    // lister (CollectSourcesUnit::SetPrinterLister): they join here once
-    // their units are in the program.
+    // The inventory of this computer lists the print server's printers.
+    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
 }
 
 void unwireModel(TQuorvelMainCore &core)
 {
     core.Hooks().APIRequest = nullptr;
     core.Cycle().ExportToFile = nullptr;
+    CollectSourcesUnit::SetPrinterLister(nullptr);
     LumchatUnit::SetNameCacheHook(nullptr);
     DeviceUnit::SetHandOffs({});
     LanguageUnit::SetRetranslateHook(nullptr);
@@ -176,6 +177,11 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
     // The inventory window and its collection control learn the open map.
     CollectionControl::SetMapSource(InventoryAction::MapSource());
     TInventoryWindow::SetMapLink([c](const QStringList &addresses) { return InventoryAction::SelectOnMap(*c, addresses); });
+    // The hint of that device while the mouse is over a computer.
+    TInventoryWindow::SetMapHint([](const QStringList &addresses) {
+        const TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
+        return device ? device->GetHint() : QString();
+    });
     TInventoryWindow::SetDialogs(InventoryAction::Dialogs());
     // The device menu's Inventory opens the window on that computer.
     TDevicePopup::SetShowInventoryHook([f](TDevice *device) { InventoryAction::ShowFor(f, device); });
@@ -201,6 +207,7 @@ void unwireDialogs()
     TDevicePopup::SetShowInventoryHook(nullptr);
     TInventoryWindow::SetDialogs({});
     TInventoryWindow::SetMapLink(nullptr);
+    TInventoryWindow::SetMapHint(nullptr);
     CollectionControl::SetMapSource({});
     ActionsUnit::InputHooks().HasServerCopy = nullptr;
     SharewickDialogs::Install({});

@@ -279,12 +279,7 @@ void TColorBox::showColor()
     button_->setIconSize(swatch.size());
     button_->setIcon(QIcon(swatch));
     // The standard colours by their name, others as red-green-blue hex.
-    QString name = ColorToString(color_);
-    if (name.startsWith(QLatin1String("cl")))
-        name = name.mid(2);
-    else
-        name = ColorToQColor(color_).name().toUpper();
-    button_->setText(name);
+    button_->setText(ColorDisplayName(color_));
 }
 
 // ---- TMyImage ----

@@ -1,6 +1,8 @@
 #include "CrashForm.h"
 
 #include "CrashUnit.h"
+#include "FormTextsUnit.h"
+#include "LanguageUnit.h"
 #include "ProductUnit.h"
 
 #include <QApplication>
@@ -47,6 +49,7 @@ TDebugForm::TDebugForm(const QString &report, QWidget *parent) : QDialog(parent)
     topRow->addWidget(lbProblem, 1);
 
     auto *tell = new QLabel(QStringLiteral("Please tell author about this problem."), this);
+    tell->setObjectName(QStringLiteral("lbTell"));
     QFont bold = tell->font();
     bold.setBold(true);
     tell->setFont(bold);
@@ -57,6 +60,7 @@ TDebugForm::TDebugForm(const QString &report, QWidget *parent) : QDialog(parent)
     lbReport->setObjectName(QStringLiteral("lbReport"));
     lbReport->setTextFormat(Qt::PlainText);
     auto *see = new QLabel(QStringLiteral("To see what data this error report contains, "), this);
+    see->setObjectName(QStringLiteral("lbSee"));
     clClickHere = new QLabel(QStringLiteral("click here"), this);
     clClickHere->setObjectName(QStringLiteral("clClickHere"));
     clClickHere->setTextFormat(Qt::PlainText);
@@ -92,6 +96,9 @@ TDebugForm::TDebugForm(const QString &report, QWidget *parent) : QDialog(parent)
     main->addLayout(seeRow);
     main->addWidget(edErrorData);
     main->addLayout(buttons);
+    // A crash can come before the language table exists.
+    if (Strings)
+        ProcessForm(*Strings, this);
     btDontSend->setFocus();
 }
 

@@ -2,8 +2,10 @@
 
 #include "DebugUnit.h"
 #include "ErrorsUnit.h"
+#include "FormTextsUnit.h"
 #include "GuardTexts.h"
 #include "HintDataUnit.h"
+#include "LanguageUnit.h"
 #include "SysUnit.h"
 
 #include <QLabel>
@@ -44,7 +46,7 @@ void AttachErrorIndicator(QWidget *indicator)
 TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ErrorsForm"));
-    setWindowTitle(QStringLiteral("Some Errors Occurred"));
+    setWindowTitle(GuardText("SomeErrorsOccured"));
     ErrorsList = new QPlainTextEdit(this);
     ErrorsList->setObjectName(QStringLiteral("ErrorsList"));
     ErrorsList->setReadOnly(true);
@@ -54,6 +56,8 @@ TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
     btOK->setDefault(true);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     resize(520, 300);
+    if (Strings)
+        ProcessForm(*Strings, this);
 }
 
 void TErrorsForm::resizeEvent(QResizeEvent *event)

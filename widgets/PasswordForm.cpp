@@ -1,6 +1,8 @@
 #include "PasswordForm.h"
 
+#include "FormTextsUnit.h"
 #include "GuardTexts.h"
+#include "LanguageUnit.h"
 #include "PasswordUnit.h"
 #include "UiHost.h"
 
@@ -45,6 +47,8 @@ TPasswordForm::TPasswordForm(const QString &verifier, QWidget *parent)
 
     connect(btOK, &QPushButton::clicked, this, &TPasswordForm::btOKClick);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (Strings)
+        ProcessForm(*Strings, this);
     edPassword->setFocus();
 }
 

@@ -76,4 +76,9 @@ void SetPrinterLister(TPrinterLister lister)
     g_printerLister = lister;
 }
 
+TPrinterLister PrinterLister()
+{
+    return g_printerLister;
+}
+
 } // namespace CollectSourcesUnit

@@ -51,10 +51,12 @@ namespace CollectSourcesUnit {
 // come from the lister the program installs (none until then).
 ICollectSources &LiveSources();
 
-// The program's printer lister: the printing system is reached through
-// libraries that carry window code, which this unit and the collection
-// agent do without. Main thread only; nullptr removes it.
+// The printer lister (CupsPrintersUnit::ListPrinters), installed at start by
+// the main window's start (TQuorvelMainCore::FormCreate) and by the
+// collection agent's main; a test may put its own. Main thread only; nullptr
+// removes it.
 using TPrinterLister = void (*)(QStringList &local, QStringList &network);
 void SetPrinterLister(TPrinterLister lister);
+TPrinterLister PrinterLister();
 
 } // namespace CollectSourcesUnit

@@ -1,4 +1,6 @@
 #include "InventoryReceiveUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
 #include "HookRegistry.h"
@@ -45,7 +47,7 @@ void KeepReceivedText(const QString &text, const QString &peer)
         return;
     const QString path = ProgramFolder() + QStringLiteral("Inventory/") + host + QStringLiteral(".ini");
     if (!SaveBytesAtomically(path, text.toUtf8())) {
-        AddError(QStringLiteral("Unable to write file %1").arg(DisplayFileName(path)));
+        AddError(Fmt(Msg(QStringLiteral("UnableToWriteFile")), DisplayFileName(path)));
         return;
     }
     std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(host), qPrintable(peer));

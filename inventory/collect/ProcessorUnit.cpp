@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace SysFilesUnit;
@@ -177,16 +178,35 @@ QString cpuinfoModelName(const QString &root)
     return {};
 }
 
-// The nominal clock the kernel reads from the processor, in kHz.
-bool nominalClockMHz(const QString &root, qint32 &mhz)
+// The clock the kernel already knows, so that the collection need not spend a
+// quarter of a second measuring it: the nominal one where cpufreq gives it,
+// else cpufreq's highest, else the clock the kernel measured at boot.
+bool knownClockMHz(const QString &root, qint32 &mhz)
 {
-    bool ok = false;
-    const qint64 khz = ReadValue(RootPath(root, QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency")))
-                           .toLongLong(&ok);
-    if (!ok || khz <= 0 || khz / 1000 > std::numeric_limits<qint32>::max())
-        return false;
-    mhz = qint32((khz + 500) / 1000);
-    return true;
+    const auto fromKHz = [&](const char *file) {
+        bool ok = false;
+        const qint64 khz = ReadValue(RootPath(root, QLatin1String(file))).toLongLong(&ok);
+        if (!ok || khz <= 0 || khz / 1000 > std::numeric_limits<qint32>::max())
+            return false;
+        mhz = qint32((khz + 500) / 1000);
+        return true;
+    };
+    if (fromKHz("sys/devices/system/cpu/cpu0/cpufreq/base_frequency")
+        || fromKHz("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))
+        return true;
+    const QString text = QString::fromUtf8(ReadHead(RootPath(root, QStringLiteral("proc/cpuinfo")), 1 << 20));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || line.left(colon).trimmed() != QLatin1String("cpu MHz"))
+            continue;
+        bool ok = false;
+        const double value = line.mid(colon + 1).trimmed().toDouble(&ok);
+        if (!ok || !(value >= 0.5) || value > std::numeric_limits<qint32>::max())
+            return false;
+        mhz = qint32(std::lround(value));
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -422,7 +442,7 @@ void CollectProcessor(TInventory &inventory, const QString &root, ICollectSource
     inventory.Count = sources.OnlineProcessorCount();
 
     qint32 speed = 0;
-    inventory.ShowSpeed = nominalClockMHz(root, speed);
+    inventory.ShowSpeed = knownClockMHz(root, speed);
     if (!inventory.ShowSpeed && cpu.Available() && (leaf1.Edx & FeatureTsc))
         inventory.ShowSpeed = MeasureClockMHz(cpuid, speed);
     inventory.Speed = inventory.ShowSpeed ? SnapSpeed(speed) : 0;

@@ -93,8 +93,9 @@ qint32 SnapSpeed(qint32 mhz);
 bool MeasureClockMHz(Cpuid::ICpuid &cpu, qint32 &mhz);
 
 // Fills HasProcessor, Name, ShowName, Serial, ShowSerial, Count, Speed and
-// ShowSpeed. The clock is the processor's nominal one under root
-// (sys/devices/system/cpu/cpu0/cpufreq/base_frequency), else measured.
+// ShowSpeed. The clock is the one the kernel knows under root (cpufreq's
+// base_frequency, then cpuinfo_max_freq, then proc/cpuinfo's "cpu MHz"),
+// else measured.
 void CollectProcessor(TInventory &inventory, const QString &root, ICollectSources &sources);
 
 } // namespace ProcessorUnit

@@ -75,6 +75,11 @@ void KeepIDsAbove(int id)
     ids.Last = std::max(ids.Last, id);
 }
 
+int LastID()
+{
+    return g_ids.Get().Last;
+}
+
 void ResetIDs()
 {
     g_ids.Get().Last = 0;

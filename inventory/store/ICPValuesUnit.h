@@ -25,6 +25,9 @@ int NextID();
 // Makes every later NextID lie above id: called for each ID read from a file,
 // so that a definition made now never takes an ID a stored value refers to.
 void KeepIDsAbove(int id);
+// The highest ID handed out or stored so far: saved as the high-water mark so
+// that an ID freed by deleting the newest definition is not handed out again.
+int LastID();
 // Back to the start of a run (the first NextID is 1).
 void ResetIDs();
 // Once the counter has reached the largest integer, NextID hands out the

@@ -1,4 +1,6 @@
 #include "InventoryConfigUnit.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
@@ -232,6 +234,7 @@ void writeOptions(TMyIniFile &ini, const TInventoryOptions &o)
 
     ini.AddSection(QStringLiteral("Config"));
     WriteKeys(ini, g_configKeys, o, fresh);
+    ini.WriteInteger(QStringLiteral("LastID"), ICPValuesUnit::LastID());
     ini.WriteStrings(QStringLiteral("Addresses"), o.Addresses);
     ini.WriteStrings(QStringLiteral("Emails"), o.Emails);
 
@@ -344,10 +347,7 @@ bool Init(const QString &localHostName, bool otherVersion)
     ini.Load();
     s.ReadOnly = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
     if (s.ReadOnly)
-        AddError(QStringLiteral("Unable to read the inventory settings %1 (%2); the inventory is not "
-                                "saved and received inventories are refused until the program is "
-                                "restarted with a readable file")
-                     .arg(DisplayFileName(ini.FileName), ini.ErrorText()));
+        AddError(Fmt(Msg(QStringLiteral("InventorySettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
 
     readOptions(ini, s.Options, localHostName);
 
@@ -361,6 +361,10 @@ bool Init(const QString &localHostName, bool otherVersion)
         s.Journals->Add(std::move(journal));
     }
     keepIDsAboveStored();
+    // Values of a deleted definition stay in computer files not loaded since;
+    // the mark keeps its ID from being handed to a new definition.
+    if (ini.OpenSection(QStringLiteral("Config")))
+        ICPValuesUnit::KeepIDsAbove(std::max(0, ini.ReadInteger(QStringLiteral("LastID"), 0)));
     if (s.ComputerParameters->Count() == 0 && s.UserParameters->Count() == 0 && s.Journals->Count() == 0)
         CreateDefaultICP();
 
@@ -446,6 +450,11 @@ void CreateDefaultICP()
 TInventoryOptions &Options()
 {
     return state().Options;
+}
+
+bool Loaded()
+{
+    return state().ComputerParameters != nullptr;
 }
 
 TICPEditors &ComputerParameters()

@@ -124,6 +124,8 @@ constexpr const char *PlaceholderEmail = "administrator@example.invalid";
 bool Init(const QString &localHostName, bool otherVersion = false);
 // Frees the lists; the options go back to their defaults.
 void Destroy();
+// True between Init and Destroy.
+bool Loaded();
 
 // "Inventory.ini" of the program folder.
 QString ConfigFileName();

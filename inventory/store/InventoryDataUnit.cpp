@@ -1,4 +1,5 @@
 #include "InventoryDataUnit.h"
+#include "FmtUnit.h"
 #include "InventoryReceiveUnit.h"
 
 #include "DeviceClassUnit.h"
@@ -18,12 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -574,7 +579,7 @@ QString TInventoryData::GetUpdatingTimeToDisplay() const
 TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName)
 {
     for (TInventoryData *d : *this) {
-        if (d->HostName() == hostName)
+        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
             return d;
     }
     return Add(InventoryDataUnit::LoadInventoryData(hostName));
@@ -593,7 +598,7 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
     if (InventoryConfigUnit::ReadOnly())
         return nullptr;
     for (const TInventoryData *d : *this) {
-        if (d->HostName() == hostName)
+        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
             return nullptr;
     }
     const QFileInfo existing(path);
@@ -602,13 +607,10 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
         for (int k = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++k)
             aside = path + QStringLiteral(".bad") + QString::number(k);
         if (!QFile::rename(path, aside)) {
-            AddError(QStringLiteral("The inventory of %1 was not stored: its file %2 could not be read "
-                                    "and could not be moved aside")
-                         .arg(printable(hostName), DisplayFileName(path)));
+            AddError(Fmt(Msg(QStringLiteral("InventoryNotStored")), printable(hostName), DisplayFileName(path)));
             return nullptr;
         }
-        AddError(QStringLiteral("The inventory file %1 could not be read; it was kept as %2")
-                     .arg(DisplayFileName(path), DisplayFileName(aside)));
+        AddError(Fmt(Msg(QStringLiteral("InventoryKeptAside")), DisplayFileName(path), DisplayFileName(aside)));
     }
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(inventory));
@@ -673,6 +675,34 @@ QString InventoryFolder()
     return ProgramFolder() + QStringLiteral("Inventory/");
 }
 
+std::vector<TReportedDevices> ReportedDevices(const TInventory &inv)
+{
+    std::vector<TReportedDevices> out;
+    TDeviceClass *processor = DeviceClassUnit::FindDeviceClass(QStringLiteral("Processor"));
+    if (processor && inv.HasProcessor && !const_cast<TInventory &>(inv).GetDevicesOfClass(processor, false)) {
+        const QString text = inv.GetProcessorText();
+        if (!text.isEmpty())
+            out.push_back({processor, QStringList{text}});
+    }
+    for (const auto &entry : inv.DeviceClasses)
+        if (entry->DeviceClass)
+            out.push_back({entry->DeviceClass, entry->Devices});
+    return out;
+}
+
+QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceClass)
+{
+    for (const TReportedDevices &d : ReportedDevices(inv))
+        if (d.DeviceClass == deviceClass)
+            return d.Devices;
+    return {};
+}
+
+bool SameHostName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 bool IsPlainHostFileName(const QString &hostName)
 {
     // The receiver keeps texts under the same rule before the store runs.
@@ -693,11 +723,58 @@ QString HostFileName(const QString &hostName)
 
 std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
 {
-    const QString path = HostFileName(hostName);
-    QString text;
-    if (path.isEmpty() || !readStoreFile(path, text))
+    QString name = hostName;
+    QString path = HostFileName(name);
+    if (path.isEmpty())
         return nullptr;
-    return recordFromText(hostName, path, text);
+    if (!QFileInfo::exists(path)) {
+        // The computer's file under its name in another letter case: the
+        // stored name stays the computer's name.
+        QDir dir(InventoryFolder());
+        dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+        QStringList found;
+        for (const QString &file : dir.entryList()) {
+            if (file.endsWith(kIni, Qt::CaseSensitive) && SameHostName(file.left(file.size() - kIni.size()), hostName))
+                found << file.left(file.size() - kIni.size());
+        }
+        if (found.isEmpty())
+            return nullptr;
+        std::sort(found.begin(), found.end());
+        name = found.first();
+        path = HostFileName(name);
+        if (path.isEmpty())
+            return nullptr;
+    }
+    QString text;
+    if (!readStoreFile(path, text))
+        return nullptr;
+    return recordFromText(name, path, text);
+}
+
+int RemoveStaleTemporaries(const QDateTime &before)
+{
+    // The names the store's saves write aside: a new file under a hidden
+    // fixed name, a replacement under six random letters or digits.
+    static const QRegularExpression aside(QStringLiteral("^(\\..+\\.ini\\.new|.+\\.ini\\.[A-Za-z0-9]{6})$"));
+    QDir dir(InventoryFolder());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QFileInfo &file : dir.entryInfoList()) {
+        if (!aside.match(file.fileName()).hasMatch() || !(file.lastModified() < before))
+            continue;
+        // A writer still at work holds its file locked.
+        const int fd = ::open(QFile::encodeName(file.filePath()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+        ::close(fd);
+        if (!held && QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 void LoadInventoryDatas()
@@ -715,17 +792,36 @@ void LoadInventoryDatas()
     }
     SortedTextUnit::SortIgnoringCase(names);
 
+    // Names that differ only in letter case are one computer: of such
+    // files the first in code order is read, and each other one is named
+    // once in the error list and left as it is.
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+
     TInventoryDatas &datas = InventoryDatas();
     QSet<QString> inMemory;
     for (const TInventoryData *d : datas)
-        inMemory.insert(d->HostName());
-    // No two names are of one host, so no record added below is of a name
-    // still to come.
+        inMemory.insert(d->HostName().toCaseFolded());
     std::vector<QString> hostNames;
     std::vector<QString> paths;
+    static QSet<QString> reported;
+    QString previous;
     for (const QString &name : names) {
         const QString hostName = name.left(name.size() - kIni.size());
-        const QString path = inMemory.contains(hostName) ? QString() : HostFileName(hostName);
+        if (!previous.isEmpty() && SameHostName(previous, hostName)) {
+            const QString path = HostFileName(hostName);
+            if (!path.isEmpty() && !reported.contains(path)) {
+                reported.insert(path);
+                AddError(QStringLiteral("The inventory file %1 is of the computer %2, whose file %3 is read; it was "
+                                        "left as it is")
+                             .arg(DisplayFileName(path), printable(previous), DisplayFileName(HostFileName(previous))));
+            }
+            continue;
+        }
+        previous = hostName;
+        const QString path = inMemory.contains(hostName.toCaseFolded()) ? QString() : HostFileName(hostName);
         if (path.isEmpty())
             continue;
         hostNames.push_back(hostName);

@@ -5,9 +5,11 @@
 // user-defined values of the computer, its users and journal records, and
 // the history of changes. The global list fills lazily: a computer's file is
 // read the first time its host name is asked for, and a scan of the folder
-// loads every file not yet in memory. Host names are compared exactly
-// (letter case counts) everywhere in the store, and "pc1" and "PC1" are two
-// computers with two files.
+// loads every file not yet in memory. Host names name computers on a
+// network, where letter case does not count, and departments match them
+// ignoring case: so does the store (SameHostName). "pc1" and "PC1" are one
+// computer with one file, whose name is the one it was first stored under;
+// a second file whose name differs only in case is not read.
 //
 // Host names come from other computers, so a name becomes a file name only
 // when it is a plain name (IsPlainHostFileName). A file that exists but does
@@ -23,7 +25,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 class TMyIniFile;
 
@@ -84,9 +88,9 @@ public:
 
 class TInventoryDatas : public TOwnedList<TInventoryData> {
 public:
-    // The first record, in list order, of exactly that host name; when none,
-    // the host's file is loaded and the record appended. nullptr when there
-    // is no such record and no file that loads.
+    // The first record, in list order, of that host name (letter case
+    // ignored); when none, the host's file is loaded and the record
+    // appended. nullptr when there is no such record and no file that loads.
     TInventoryData *FindByHostName(const QString &hostName);
     // Appends a new record holding the snapshot, for a host the list does not
     // hold. A file of that host that exists now did not load: it is renamed
@@ -118,11 +122,33 @@ QString InventoryFolder();
 bool IsPlainHostFileName(const QString &hostName);
 // The host's file in the store's folder; empty when the name is not plain.
 QString HostFileName(const QString &hostName);
-// A record read from the host's file; nullptr when the name is not plain or
-// the file is missing, cannot be read or names no computer.
+// The device classes of a snapshot with their devices, as every report and
+// export lists them: in the snapshot's order, the processor first as the
+// device of the "Processor" class when older agents sent it only as the
+// [Processor] block (today's collector lists it both ways). The snapshot
+// itself, and so its file, is left as it came.
+struct TReportedDevices {
+    TDeviceClass *DeviceClass;
+    QStringList Devices;
+};
+std::vector<TReportedDevices> ReportedDevices(const TInventory &inv);
+// The devices of one class in that list; empty when it has none.
+QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceClass);
+
+// Whether two host names are of one computer: equal ignoring letter case.
+bool SameHostName(const QString &a, const QString &b);
+// A record read from the host's file (found ignoring letter case, the file's
+// own name then being the record's host name); nullptr when the name is not
+// plain or the file is missing, cannot be read or names no computer.
 std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName);
 // Appends a record for every "*.ini" file of the store's folder whose host
 // is not in memory yet, in the order of their names (letter case ignored).
 void LoadInventoryDatas();
+// Removes what saves of the store's files left behind when the program was
+// killed while writing: ".<name>.ini.new" files no writer holds and
+// "<name>.ini.XXXXXX" files, each only when last written before `before`
+// (the program's start). Nothing else in the folder is touched. Returns how
+// many went.
+int RemoveStaleTemporaries(const QDateTime &before);
 
 } // namespace InventoryDataUnit

@@ -362,7 +362,16 @@ QStringList ScriptCommands(const QString &script)
 
 bool MayFail(const QString &command)
 {
-    return command.left(5).toLower() == QLatin1String("drop ");
+    // Comment lines the administrator put before a drop do not make it
+    // another command.
+    QStringView rest(command);
+    while (rest.startsWith(QLatin1String("--"))) {
+        const qsizetype end = rest.indexOf(QLatin1Char('\n'));
+        if (end < 0)
+            return false;
+        rest = rest.mid(end + 1);
+    }
+    return rest.left(5).toString().toLower() == QLatin1String("drop ");
 }
 
 bool DailyExportDue(const TInventoryOptions &options, const QDate &today)

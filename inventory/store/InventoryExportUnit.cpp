@@ -205,9 +205,9 @@ void TRowSource::Item(int index, const std::function<void(const TExportRow &)> &
         break;
     }
     case tHardware:
-        for (const auto &c : d->Inventory->DeviceClasses) {
-            for (const QString &device : c->Devices)
-                row({V::Number(id++), V::Of(d->HostName()), V::Of(c->DeviceClass->Key), V::Of(device)});
+        for (const auto &c : InventoryDataUnit::ReportedDevices(*d->Inventory)) {
+            for (const QString &device : c.Devices)
+                row({V::Number(id++), V::Of(d->HostName()), V::Of(c.DeviceClass->Key), V::Of(device)});
         }
         break;
     case tSoftware:

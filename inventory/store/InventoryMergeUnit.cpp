@@ -14,6 +14,8 @@
 #include "SysUnit.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <climits>
@@ -49,7 +51,10 @@ const QStringList *devicesOf(const TInventory &inv, const TDeviceClass *deviceCl
 }
 
 // Devices are matched pairwise by name, letter case ignored, so that two
-// equal devices stay two: one of them gone is one removal.
+// equal devices stay two: one of them gone is one removal. The new devices
+// are indexed by name, so that a class of many devices, as a peer may send,
+// costs no more than reading it; each old device takes the first unmatched
+// new device of its name, as a scan in order would.
 void compareDevices(TInvEvents &events, const QString &key, const QStringList *oldDevices,
                     const QStringList *newDevices)
 {
@@ -57,14 +62,24 @@ void compareDevices(TInvEvents &events, const QString &key, const QStringList *o
     const qsizetype newCount = newDevices ? newDevices->size() : 0;
     std::vector<bool> oldMatched(size_t(oldCount), false), newMatched(size_t(newCount), false);
     if (oldDevices && newDevices) {
+        // Per folded name the first new device of that name not yet
+        // matched, and for each new device the next one of its name.
+        QHash<QString, qsizetype> first;
+        first.reserve(newCount);
+        std::vector<qsizetype> next(size_t(newCount), -1);
+        // Indexes are kept plus one: 0, a fresh entry's value, is none.
+        for (qsizetype j = newCount - 1; j >= 0; --j) {
+            qsizetype &head = first[newDevices->at(j).toCaseFolded()];
+            next[size_t(j)] = head - 1;
+            head = j + 1;
+        }
         for (qsizetype i = 0; i < oldCount; ++i) {
-            for (qsizetype j = 0; j < newCount; ++j) {
-                if (!newMatched[size_t(j)] &&
-                    oldDevices->at(i).compare(newDevices->at(j), Qt::CaseInsensitive) == 0) {
-                    oldMatched[size_t(i)] = newMatched[size_t(j)] = true;
-                    break;
-                }
-            }
+            const auto it = first.find(oldDevices->at(i).toCaseFolded());
+            if (it == first.end() || *it == 0)
+                continue;
+            const qsizetype j = *it - 1;
+            oldMatched[size_t(i)] = newMatched[size_t(j)] = true;
+            *it = next[size_t(j)] + 1;
         }
     }
     for (qsizetype i = 0; i < oldCount; ++i) {
@@ -75,6 +90,15 @@ void compareDevices(TInvEvents &events, const QString &key, const QStringList *o
         if (!newMatched[size_t(j)])
             events.AddNew(ietAdded, istHardware, QString(), newDevices->at(j), key);
     }
+}
+
+QSet<QString> softwareNames(const std::vector<TSoftwareRecord> &software)
+{
+    QSet<QString> names;
+    names.reserve(qsizetype(software.size()));
+    for (const TSoftwareRecord &s : software)
+        names.insert(s.Name);
+    return names;
 }
 
 // Whole days between the two moments, the fraction dropped.
@@ -132,12 +156,15 @@ void TInventoryData::Compare(const TInventory &n)
             continue;
         compareDevices(*events, deviceClass->Key, devicesOf(o, deviceClass), devicesOf(n, deviceClass));
     }
+    // By name sets: a peer may send tens of thousands of entries.
+    const QSet<QString> oldNames = softwareNames(o.Software);
+    const QSet<QString> newNames = softwareNames(n.Software);
     for (const TSoftwareRecord &s : o.Software) {
-        if (!InventoryMergeUnit::FindSoftware(n.Software, s.Name))
+        if (!newNames.contains(s.Name))
             events->AddNew(ietRemoved, istSoftware, s.Name, QString(), QString());
     }
     for (const TSoftwareRecord &s : n.Software) {
-        if (!InventoryMergeUnit::FindSoftware(o.Software, s.Name))
+        if (!oldNames.contains(s.Name))
             events->AddNew(ietAdded, istSoftware, QString(), s.Name, QString());
     }
     if (events->Count() == 0)
@@ -196,7 +223,7 @@ std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text)
     if (!parsed.Inventory || parsed.Inventory->HostName.isEmpty())
         return nullptr;
     if (!InventoryDataUnit::IsPlainHostFileName(parsed.Inventory->HostName)) {
-        AddError(QStringLiteral("An inventory was refused: its computer name cannot be a file name"));
+        AddError(Msg(QStringLiteral("InventoryNameRefused")));
         return nullptr;
     }
     return std::move(parsed.Inventory);
@@ -217,12 +244,18 @@ TInventoryData *ProcessInventory(std::unique_ptr<TInventory> inventory)
     TInventoryData *record = datas.FindByHostName(inventory->HostName);
     const bool isNew = !record;
     if (record) {
+        // The computer keeps the name it is stored under when it reports
+        // itself in another letter case.
+        inventory->HostName = record->HostName();
         record->Compare(*inventory);
         record->AssignInventory(std::move(inventory));
     } else {
         record = datas.AddNew(std::move(inventory));
         if (!record)
             return nullptr;
+        // A value for every field, empty until set, as a record read from
+        // its file has: reports and exports then write empty fields empty.
+        record->SynchronizeICP();
     }
     record->CollectionTime = Now();
     record->AssignAdditionalInfoFromInventory();
@@ -330,7 +363,7 @@ QStringList UncollectedComputers(const std::vector<TMapComputer> &devices, const
             continue;
         bool known = false;
         for (const TInventoryData *d : datas) {
-            if (d->HostName() == device.Address) {
+            if (InventoryDataUnit::SameHostName(d->HostName(), device.Address)) {
                 known = true;
                 break;
             }
@@ -393,7 +426,7 @@ bool UniteRecords(const QString &oldName, const QString &newName)
     }
     const QString oldFile = newRecord->FileName();
     if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
-        AddError(QStringLiteral("Unable to delete file\r\n") + DisplayFileName(oldFile));
+        AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
     return true;
 }

@@ -49,7 +49,7 @@ void appendHtmlLine(QString &s, const QString &caption, const QString &value)
         s += HtmlValue(caption) + QStringLiteral(": ");
     if (!value.isEmpty()) {
         if (caption.isEmpty())
-            s += QStringLiteral("&nbsp&nbsp&nbsp");
+            s += QStringLiteral("&nbsp;&nbsp;&nbsp;");
         s += HtmlValue(value);
     }
 }
@@ -72,11 +72,11 @@ QString performanceLines(const TInventory &inv)
 QString generalLines(const TInventory &inv)
 {
     QString s;
-    for (const auto &entry : inv.DeviceClasses) {
-        if (!entry->DeviceClass || !entry->DeviceClass->InComputerReport || entry->Devices.isEmpty())
+    for (const auto &entry : InventoryDataUnit::ReportedDevices(inv)) {
+        if (!entry.DeviceClass->InComputerReport || entry.Devices.isEmpty())
             continue;
-        appendHtmlLine(s, entry->DeviceClass->Caption, QString());
-        for (const QString &device : entry->Devices)
+        appendHtmlLine(s, entry.DeviceClass->Caption, QString());
+        for (const QString &device : entry.Devices)
             appendHtmlLine(s, QString(), device);
     }
     return s;
@@ -196,8 +196,8 @@ bool BuildReport(bool isHardware, TDeviceClass *deviceClass, bool withOwners, bo
             continue;
         TInventory &inv = *data->Inventory;
         if (isHardware) {
-            if (const TDevicesOfDeviceClass *d = deviceClass ? inv.GetDevicesOfClass(deviceClass, false) : nullptr)
-                for (const QString &device : d->Devices)
+            if (deviceClass)
+                for (const QString &device : InventoryDataUnit::ReportedDevicesOf(inv, deviceClass))
                     entries.push_back({device, data});
             continue;
         }
@@ -330,8 +330,7 @@ std::vector<THardwareRow> ComputerReportHardware(const TInventoryData &data)
         TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
         THardwareRow row{c->Key.toUpper(), c->Caption, QString()};
         if (c->InComputerReport)
-            if (const TDevicesOfDeviceClass *d = data.Inventory->GetDevicesOfClass(c, false))
-                row.Lines = d->Devices.join(kCrLf);
+            row.Lines = InventoryDataUnit::ReportedDevicesOf(*data.Inventory, c).join(kCrLf);
         rows.push_back(row);
     }
     return rows;

@@ -167,8 +167,8 @@ public:
     }
 
 private:
-    // The hardware rows before the pattern row, when this row is it (its own
-    // cells hold HARDWARE_NAME, not a table nested in them).
+    // The hardware rows in place of the pattern row, when this row is it
+    // (its own cells hold HARDWARE_NAME, not a table nested in them).
     std::vector<TToken> expandRow(const std::vector<TToken> &row) const
     {
         int level = 0;
@@ -189,7 +189,11 @@ private:
             const std::vector<TToken> copy = hardwareCopy(row, caption, lines);
             out.insert(out.end(), copy.begin(), copy.end());
         }
-        out.insert(out.end(), row.begin(), row.end());
+        // The pattern row has done its work once a row stands in its place;
+        // left alone it would end the table as an empty row. A table needs
+        // a row, so without hardware the pattern row stays.
+        if (out.empty())
+            return row;
         return out;
     }
 

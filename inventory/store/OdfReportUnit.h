@@ -14,8 +14,9 @@
 // missing bookmark is skipped silently; header and footer bookmarks are not
 // filled. The table row holding the bookmark "HARDWARE_NAME" is a pattern:
 // per device class with devices, a copy of it without bookmarks (the caption
-// where HARDWARE_NAME stood, the device names where HARDWARE_VALUE stood) is
-// put before it, so the bookmark row stays last.
+// where HARDWARE_NAME stood, the device names where HARDWARE_VALUE stood)
+// takes its place, in class-table order; it stays only when no class has
+// devices, since a table cannot be left without rows.
 #include <QByteArray>
 #include <QString>
 #include <utility>

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 using ReportTemplateUnit::ShowInventoryError;
 
@@ -46,6 +47,27 @@ QString inFolder(const QString &folder, const QString &name)
     if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char('\\')))
         f += QLatin1Char('/');
     return f + name;
+}
+
+// Templates bring their own line ends and values join lines with CR LF:
+// a web page is written with CR LF throughout.
+QString withCrLf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 32);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += kCrLf;
+        } else if (c == QLatin1Char('\n')) {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool writeWholeFile(const QString &path, const QString &text)
@@ -149,11 +171,9 @@ void writeComputer(TTextWriter &w, TInventoryData &data)
     w.Add(msg("TXTGenerationDate"), data.GetUpdatingTimeToDisplay(), 0);
 
     w.Heading("TXTHardware");
-    for (const auto &entry : inv.DeviceClasses) {
-        if (!entry->DeviceClass)
-            continue;
-        w.Add(QString(), entry->DeviceClass->Caption + QLatin1Char(':'), 1);
-        w.Lines(entry->Devices, 2);
+    for (const auto &entry : InventoryDataUnit::ReportedDevices(inv)) {
+        w.Add(QString(), entry.DeviceClass->Caption + QLatin1Char(':'), 1);
+        w.Lines(entry.Devices, 2);
     }
 
     w.Heading("TXTSoftware");
@@ -204,12 +224,22 @@ void writeComputer(TTextWriter &w, TInventoryData &data)
 
 // -------------------------------------------------------------- tab files
 
-// A cell: a TAB inside would start another column.
+// A cell as spreadsheets and tab-separated readers take it: a value
+// holding a double quote, a tab or a line end is put in double quotes with
+// its own quotes doubled, so none of them is read as markup or a new cell.
 QString cell(const QString &text)
 {
+    bool quote = false;
+    for (const QChar c : text)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            quote = true;
+            break;
+        }
+    if (!quote)
+        return text;
     QString out = text;
-    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return out;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 // Computers, users and journals end every cell with a tab; the other files
@@ -310,11 +340,9 @@ private:
     {
         QString text = tabLine({msg("TXTComputer"), msg("TXTCode"), msg("TXTType"), msg("TXTName")}, false);
         for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
-            for (const auto &entry : data->Inventory->DeviceClasses) {
-                if (!entry->DeviceClass)
-                    continue;
-                for (const QString &device : entry->Devices)
-                    text += tabLine({data->HostName(), entry->DeviceClass->Key, entry->DeviceClass->Caption, device},
+            for (const auto &entry : InventoryDataUnit::ReportedDevices(*data->Inventory)) {
+                for (const QString &device : entry.Devices)
+                    text += tabLine({data->HostName(), entry.DeviceClass->Key, entry.DeviceClass->Caption, device},
                                     false);
             }
         return writeFile(inFolder(folder_, QStringLiteral("Hardware.txt")), text);
@@ -439,6 +467,38 @@ bool RunTabExport()
     return askFolder(InventoryConfigUnit::Options().Folder, folder) && ExportToTabFiles(folder);
 }
 
+namespace {
+
+// The index names each computer twice: as shown text and inside a link to its
+// page. A host name holding "#", "?" or "%" must be percent-encoded in the
+// link, or the browser cuts the file name there; the shown text keeps the name.
+QString fillComputerItem(const QString &item, const QString &hostName)
+{
+    static const QString placeholder = QStringLiteral("%COMPUTER%");
+    const QString shown = ReportTemplateUnit::HtmlValue(hostName);
+    const QString linked = QString::fromLatin1(QUrl::toPercentEncoding(hostName));
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = item.indexOf(placeholder); at >= 0; at = item.indexOf(placeholder, from)) {
+        result += item.mid(from, at - from);
+        // Inside an attribute value when an odd number of double quotes
+        // stands between the last "=" and the placeholder.
+        const qsizetype tagStart = item.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype tagEnd = item.lastIndexOf(QLatin1Char('>'), at);
+        bool inAttribute = false;
+        if (tagStart > tagEnd) {
+            const QStringView inTag = QStringView(item).mid(tagStart, at - tagStart);
+            inAttribute = inTag.count(QLatin1Char('"')) % 2 == 1;
+        }
+        result += inAttribute ? linked : shown;
+        from = at + placeholder.size();
+    }
+    result += item.mid(from);
+    return result;
+}
+
+} // namespace
+
 bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
 {
     InventoryDataUnit::LoadInventoryDatas();
@@ -450,15 +510,13 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
         ReportTemplateUnit::TTemplateParts parts;
         if (!ReportTemplateUnit::ParseTemplate(ExpandProgramPath(QStringLiteral("Templates/Computers.htm")), parts))
             return false;
-        if (!writeWholeFile(inFolder(dir, QStringLiteral("Index.htm")), index))
+        if (!writeWholeFile(inFolder(dir, QStringLiteral("Index.htm")), withCrLf(index)))
             return false;
         TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
         datas.SortByName();
         const TDepartments &departments = InventoryConfigUnit::Departments();
         const auto computerItem = [&](const TInventoryData *data) {
-            QString item = parts.SubItem;
-            ReplaceAll(item, QStringLiteral("%COMPUTER%"), ReportTemplateUnit::HtmlValue(data->HostName()));
-            return item;
+            return fillComputerItem(parts.SubItem, data->HostName());
         };
         QString page = parts.Header;
         for (const TInventoryData *data : datas)
@@ -477,7 +535,7 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
             page += tail;
         }
         page += parts.Footer;
-        if (!writeWholeFile(inFolder(dir, QStringLiteral("Computers.htm")), page))
+        if (!writeWholeFile(inFolder(dir, QStringLiteral("Computers.htm")), withCrLf(page)))
             return false;
     }
     const QString pageTemplate = ExpandProgramPath(QStringLiteral("Templates/Computer.htm"));
@@ -491,7 +549,7 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
             ShowInventoryError(Fmt(msg("UnableToCreateFile"), DisplayFileName(inFolder(dir, data.HostName()))));
             return false;
         }
-        return writeWholeFile(inFolder(dir, data.HostName() + QStringLiteral(".htm")), text);
+        return writeWholeFile(inFolder(dir, data.HostName() + QStringLiteral(".htm")), withCrLf(text));
     };
     if (record)
         return writePage(*record);

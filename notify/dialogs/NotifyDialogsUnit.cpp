@@ -3,6 +3,7 @@
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
 #include "FormTextsUnit.h"
+#include "FtpAddressDialog.h"
 #include "HelpUnit.h"
 #include "HookRegistry.h"
 #include "LanguageUnit.h"
@@ -424,6 +425,11 @@ TNotificationCfgForm::TNotificationCfgForm(QWidget *parent) : QDialog(parent)
     cbWeb = named(new QCheckBox(QStringLiteral("&Show events on my Web page"), general), "cbWeb");
     edFileName = named(new TMyComboEdit(general), "edFileName");
     edFileName->SetSecondButtonKind(bkFtp);
+    connect(edFileName, &TMyComboEdit::OnSecondButtonClick, this, [this] {
+        QString address = edFileName->text().trimmed();
+        if (FtpAddressDialog::EditFTPAddress(address, true, this))
+            edFileName->setText(address);
+    });
     edDays = spin(general, "edDays", 1, 65535);
     cbHideMessage = named(new QCheckBox(QStringLiteral("&Hide message after"), general), "cbHideMessage");
     edMessageTimeOut = spin(general, "edMessageTimeOut", 1, 65535);

@@ -303,9 +303,9 @@ void TScanForm::OnStop()
     if (!scan_)
         return;
     scan_->Stop();
-    // Deleted later: this may run inside the scan's own delivery.
-    TPortScan *old = scan_.release();
-    QMetaObject::invokeMethod(this, [old] { delete old; }, Qt::QueuedConnection);
+    // Kept, not deleted: this may run inside the scan's own delivery. The
+    // one stopped before cannot be delivering any more.
+    stopped_ = std::move(scan_);
     setStatus(Msg(QStringLiteral("ScanninComplete")), true);
     ProgressBar->setValue(0);
     btStop->hide();

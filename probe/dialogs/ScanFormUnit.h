@@ -81,6 +81,9 @@ private:
     TPortInfos ports_;
     std::vector<TScanRow> rows_;
     std::unique_ptr<TPortScan> scan_;
+    // The last stopped scan: a stop may come from inside its own delivery,
+    // so it is freed at the next scan or with the window, never later.
+    std::unique_ptr<TPortScan> stopped_;
     TPortScanOptions options_;
     QString singleAddress_;
     int shownPort_ = -1;

@@ -75,8 +75,8 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     firstForm->addRow(cbTimeOut, edTimeOut);
     auto *firstLayout = new QVBoxLayout(first);
     firstLayout->addWidget(Caption(first, "lbFirst",
-                                   "The wizard tries every address of the range, lists the devices that answer "
-                                   "with their names, and adds those you choose to a map."));
+                                   "The wizard asks the DNS for the name of every address of the range, lists "
+                                   "the hosts it names, and adds those you choose to a map."));
     firstLayout->addLayout(firstForm);
     firstLayout->addWidget(Caption(first, "lbRangeHelp",
                                    "Give each of the four numbers of the address, or a range of them joined by "
@@ -251,10 +251,9 @@ void TWizardForm::Next()
         edList->clear();
         listed_.clear();
         TDiscovery::TOptions options = options_;
-        options.EchoTimeOutMs = cbTimeOut->isChecked() ? edTimeOut->value() : options_.EchoTimeOutMs;
-        // Without the user's time-out a lookup still ends: a dead name
-        // server must not hold the inquiry for ever.
-        options.LookupTimeOutMs = cbTimeOut->isChecked() ? edTimeOut->value() : DiscoveryUnit::LookupTimeOutCapMs;
+        // Without the user's time-out each lookup waits as long as the
+        // system resolver does (its own time-out and attempts).
+        options.LookupTimeOutMs = cbTimeOut->isChecked() ? edTimeOut->value() : Resolve::InfiniteTimeout;
         ProgressBar1->setRange(0, int(qMin<qint64>(range.Count(), kScaledSteps)));
         ProgressBar1->setValue(0);
         QString why;
@@ -277,14 +276,17 @@ void TWizardForm::Next()
 
 void TWizardForm::Back()
 {
-    if (Page() == 2)
+    if (Page() == 2) {
+        ++DiscoveryUnit::WizardGeneration;
         discovery_.Stop();
+    }
     Pages->setCurrentIndex(qMax(0, Pages->currentIndex() - 1));
     updateButtons();
 }
 
 void TWizardForm::reject()
 {
+    ++DiscoveryUnit::WizardGeneration;
     discovery_.Stop();
     QDialog::reject();
 }

@@ -5,6 +5,7 @@
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
 #include "ObjectDialogUnit.h"
+#include "PluginsFormUnit.h"
 #include "SettingsDialogs.h"
 
 #include <QButtonGroup>
@@ -276,7 +277,7 @@ void TCfgGroupForm::Load(const TGroup &group)
     edExtCmds->setCurrentIndex(selected);
 }
 
-void TCfgGroupForm::ChoosePlugin(IPluginInfo *plugin)
+void TCfgGroupForm::SetPlugin(IPluginInfo *plugin)
 {
     plugin_ = plugin;
     pluginChosen_ = true;
@@ -286,13 +287,9 @@ void TCfgGroupForm::ChoosePlugin(IPluginInfo *plugin)
 
 void TCfgGroupForm::PickPlugin()
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Ping (") + Msg(QStringLiteral("shInternal")) + QLatin1Char(')'),
-                   this, [this] { ChoosePlugin(nullptr); });
-    if (const auto &plugins = SettingsDialogs::Hooks().Plugins)
-        for (IPluginInfo *p : plugins())
-            menu.addAction(p->PluginName(), this, [this, p] { ChoosePlugin(p); });
-    menu.exec(edPlugin->mapToGlobal(QPoint(0, edPlugin->height())));
+    IPluginInfo *plugin = plugin_;
+    if (::ChoosePlugin(plugin, this))
+        SetPlugin(plugin);
 }
 
 void TCfgGroupForm::Store(TGroup &group) const

@@ -42,7 +42,7 @@ public:
     void Load(const TGroup &group);
     void Store(TGroup &group) const;
     // Chooses the probe: a plug-in, or nullptr for the built-in ping.
-    void ChoosePlugin(IPluginInfo *plugin);
+    void SetPlugin(IPluginInfo *plugin);
     // The menu of the built-in ping and the installed plug-ins.
     void PickPlugin();
 

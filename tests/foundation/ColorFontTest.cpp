@@ -150,3 +150,36 @@ TEST(Shortcut, TextsBothWays)
     EXPECT_EQ(ShortCutToText(0x4007), "");
     EXPECT_EQ(ShortCutToText(0x4061), ""); // lower-case code is no key
 }
+
+// What the user reads: colours as people name them and fonts as a line of
+// words, while the stored forms stay as they were.
+TEST(Color, DisplayNamesAndFontText)
+{
+    const struct {
+        TColor color;
+        const char *shown;
+    } colours[] = {
+        {clYellow, "Yellow"}, {clTeal, "Teal"},           {clSkyBlue, "Sky blue"},
+        {clMoneyGreen, "Money green"}, {clBtnFace, "Button face"}, {cl3DDkShadow, "3D dark shadow"},
+        {TColor(0x336699), "#996633"},
+    };
+    for (const auto &c : colours) {
+        EXPECT_EQ(ColorDisplayName(c.color), QString::fromLatin1(c.shown));
+        TColor back = 0;
+        ASSERT_TRUE(StringToColor(ColorToString(c.color), back));
+        EXPECT_EQ(back, c.color);
+    }
+    EXPECT_EQ(ColorToString(clYellow), QStringLiteral("clYellow"));
+
+    FontSpec font;
+    font.name = QStringLiteral("DejaVu Sans");
+    font.size = 8;
+    font.styles = fsBold;
+    EXPECT_EQ(FontDisplayText(font), QStringLiteral("DejaVu Sans, 8 pt, bold"));
+    font.styles = fsBold | fsItalic | fsUnderline;
+    font.size = 10;
+    EXPECT_EQ(FontDisplayText(font), QStringLiteral("DejaVu Sans, 10 pt, bold italic underline"));
+    font.styles = 0;
+    EXPECT_EQ(FontDisplayText(font), QStringLiteral("DejaVu Sans, 10 pt"));
+    EXPECT_EQ(FontToStr(font).section(QLatin1Char(','), 0, 2), QStringLiteral("DejaVu Sans,10,"));
+}

@@ -42,7 +42,10 @@ TEST(LanguageTable, EveryBuiltInKeyHasTextInRegistrationOrder)
         EXPECT_FALSE(table.GetItem(order.at(i)).isEmpty()) << qPrintable(order.at(i));
     }
     EXPECT_EQ(order.first(), QStringLiteral("Help"));
-    EXPECT_EQ(order.last(), QStringLiteral("Report"));
+    // The catalogue's list ends with "Report"; the program's own messages,
+    // the error-list texts, follow it.
+    EXPECT_EQ(order.indexOf(QStringLiteral("Report")) + 1, order.indexOf(QStringLiteral("AutoStartNotUpdated")));
+    EXPECT_EQ(order.last(), QStringLiteral("KeyFileWasOpen"));
     EXPECT_EQ(table.GetItem(QStringLiteral("HARDWARE NAME")), QStringLiteral("Hardware name"));
     EXPECT_EQ(table.GetItem(QStringLiteral("NoSuchKey")), QString());
 }
@@ -110,6 +113,15 @@ TEST(LanguageTable, UpgradeAddsAndRemovesByKey)
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(old, upToDate);
+
+    // A block of a window the fresh file does not write is a translator's
+    // own and stays; an obsolete key of a written window goes.
+    QStringList own = {QStringLiteral("# OwnForm"), QStringLiteral("OwnForm.Caption = Mine"),
+                       QStringLiteral("TestForm.btGone.Caption = Alt")};
+    Upgrage(own, fresh, removed, added);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(own.contains(QStringLiteral("OwnForm.Caption = Mine")));
+    EXPECT_FALSE(own.join(QLatin1Char('\n')).contains(QStringLiteral("btGone")));
 }
 
 TEST(LanguageTable, QtFilterFromStoredForm)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
@@ -162,10 +165,10 @@ TEST_F(ResolveTest, SlowLookupIsAbandonedAtTheTimeOutOrTheStop)
     EXPECT_EQ(WSAErrorName(), "WSA_ETIMEDOUT");
     EXPECT_EQ(addr.sin_addr.s_addr, INADDR_NONE);
 
-    // No time-out, but a stop: the stop ends the wait.
+    // No time-out, but a stop: the stop ends the wait, whenever it comes.
     std::stop_source stop;
     std::thread stopper([&] {
-        gate->WaitEntered(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         stop.request_stop();
     });
     EXPECT_FALSE(ResolveHost("gated", addr, Resolve::InfiniteTimeout, stop.get_token()));
@@ -175,28 +178,81 @@ TEST_F(ResolveTest, SlowLookupIsAbandonedAtTheTimeOutOrTheStop)
     // A stop requested before the call ends it at once.
     EXPECT_FALSE(ResolveHost("gated", addr, 60000, stop.get_token()));
 
-    // The abandoned workers finish on their own once the lookup returns.
+    // The abandoned lookups finish on their own once the lookup returns.
     gate->OpenAndDrain();
     EXPECT_TRUE(ResolveHost("gated", addr, Resolve::InfiniteTimeout, std::stop_source().get_token()));
 }
 
-TEST_F(ResolveTest, LookupThreadsAreCapped)
+// Many lookups share the pool's threads instead of one thread each.
+TEST_F(ResolveTest, LookupsRunOnThePoolsOwnThreads)
 {
-    sockaddr_in addr{};
+    auto threads = std::make_shared<std::pair<std::mutex, std::set<std::thread::id>>>();
+    Resolve::SetLookupFunction([threads](const QString &, in_addr &a, int &) {
+        std::lock_guard g(threads->first);
+        threads->second.insert(std::this_thread::get_id());
+        a.s_addr = htonl(0xC0A80105);
+        return true;
+    });
+    std::vector<std::thread> callers;
+    std::atomic<int> resolved{0};
+    for (int c = 0; c < 8; ++c)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                sockaddr_in addr{};
+                resolved += ResolveHost("any", addr, 60000);
+            }
+        });
+    for (std::thread &t : callers)
+        t.join();
+    EXPECT_EQ(resolved, 800);
+    std::lock_guard g(threads->first);
+    EXPECT_LE(int(threads->second.size()), Resolve::MaxLookupThreads);
+}
+
+// Lookups that overrun their time-out keep their threads, and each gets
+// one in its place: a full pool of hung lookups still lets the next through.
+TEST_F(ResolveTest, AnOverrunningLookupGetsAThreadInItsPlace)
+{
+    Resolve::SetReverseFunction([state = state](const in_addr &, QString &name, int &) {
+        in_addr ignored{};
+        state->gate.Lookup(ignored);
+        name = QStringLiteral("late");
+        return true;
+    });
+    auto given = std::make_shared<std::pair<std::mutex, std::vector<QString>>>();
+    in_addr address{};
+    address.s_addr = htonl(0x0A000009);
+    // Long enough for every lookup to start before its time-out passes.
     for (int i = 0; i < Resolve::MaxLookupThreads; ++i)
-        EXPECT_FALSE(ResolveHost("gated", addr, 0));
+        Resolve::ReverseLookup(address, 2000, [given](const QString &name) {
+            std::lock_guard g(given->first);
+            given->second.push_back(name);
+        });
     gate->WaitEntered(Resolve::MaxLookupThreads);
-    // Every slot is taken: this call waits for one and gives up without a lookup.
-    EXPECT_FALSE(ResolveHost("gated", addr, 50));
-    EXPECT_EQ(WSAErrorName(), "WSA_ETIMEDOUT");
+    for (;;) {
+        {
+            std::lock_guard g(given->first);
+            if (int(given->second.size()) == Resolve::MaxLookupThreads)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Given up on, without a name.
+    {
+        std::lock_guard g(given->first);
+        for (const QString &name : given->second)
+            EXPECT_EQ(name, "");
+    }
+    sockaddr_in addr{};
+    EXPECT_TRUE(ResolveHost("quick", addr, 5000)) << WSAErrorName().toStdString();
     {
         std::lock_guard g(gate->lock);
-        EXPECT_EQ(gate->entered, Resolve::MaxLookupThreads);
+        EXPECT_EQ(gate->finished, 0);
     }
-    // A freed slot is taken by a waiting call.
-    std::thread opener([&] { gate->OpenAndDrain(); });
-    EXPECT_TRUE(ResolveHost("quick", addr, 60000));
-    opener.join();
+    gate->OpenAndDrain();
+    // A late answer is never delivered.
+    std::lock_guard g(given->first);
+    EXPECT_EQ(int(given->second.size()), Resolve::MaxLookupThreads);
 }
 
 TEST_F(ResolveTest, MakeSockAddrSplitsHostAndPort)
@@ -247,7 +303,6 @@ TEST_F(ResolveTest, ReverseLookupOnlyForAddressesAndWithinTheTimeOut)
     EXPECT_EQ(ResolveAddressToName("not.an.address", 5000), "");
     EXPECT_EQ(ResolveAddressToName("10.0.0.9", 50), "");
     EXPECT_EQ(WSAErrorName(), "WSA_ETIMEDOUT");
-    gate->WaitEntered(1);
 }
 
 TEST(DottedTextTest, FormatsNetworkOrderAddresses)

@@ -137,6 +137,25 @@ TEST(ErrorList, HeadlessRunsAlsoWriteEachEntryToStderr)
     EXPECT_EQ(err.find("Unable to write file", first + 1), std::string::npos) << err;
 }
 
+// Catalogue texts end their lines in CR LF; the journal and the headless
+// dialogue boxes get lines ended the platform's way, no stray CR.
+TEST(ErrorList, EchoedLinesEndThePlatformsWay)
+{
+    SetClosing(false);
+    ErrorsUnit::Init(nullptr);
+    testing::internal::CaptureStderr();
+    ErrorsUnit::SetEchoToStderr(true);
+    AddError("Unable to delete file\r\n/srv/x.ini");
+    ErrorsUnit::SetEchoToStderr(false);
+    ShowError(QStringLiteral("First line\r\nsecond line\rthird"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+    EXPECT_NE(err.find(": Unable to delete file\n/srv/x.ini\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("First line\nsecond line\nthird\n"), std::string::npos) << err;
+    // The list itself keeps the text as it was given.
+    EXPECT_TRUE(LastError().contains(QStringLiteral("file\r\n/srv")));
+}
+
 TEST(ErrorList, ErrorsFromWorkersArriveOnTheMainThread)
 {
     SetClosing(false);

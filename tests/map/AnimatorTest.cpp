@@ -375,3 +375,71 @@ TEST_F(AnimatorTest, MissingPictureDrawsThePlaceholderWithOneError)
 }
 
 } // namespace
+
+namespace {
+
+// A GIF of a few bytes per frame that declares a huge screen: each frame is
+// one pixel, yet every decoded frame is the whole screen.
+QByteArray hugeScreenGif(int width, int height, int frames)
+{
+    QByteArray b("GIF89a");
+    const auto word = [&b](int v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    word(width);
+    word(height);
+    b.append("\x80\x00\x00", 3);         // a global table of two colours
+    b.append("\x00\x00\x00\xff\xff\xff", 6);
+    for (int i = 0; i < frames; ++i) {
+        b.append("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // 100 ms
+        b.append('\x2c');
+        word(0);
+        word(0);
+        word(1);
+        word(1);
+        b.append('\x00');
+        b.append("\x02\x02\x44\x01\x00", 5); // one pixel of colour 0
+    }
+    b.append('\x3b');
+    return b;
+}
+
+} // namespace
+
+// Pictures whose frames together would need gigabytes are refused before
+// anything is decoded, with an error that says why; pictures inside the caps
+// still load.
+TEST_F(AnimatorTest, HugeAnimatedPictureIsRefusedWithOneError)
+{
+    struct Case {
+        const char *Name;
+        int Width, Height, Frames;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"4000 x 4000, 2000 frames", 4000, 4000, 2000, false},
+        {"4000 x 4000, 2 frames", 4000, 4000, 2, false},
+        {"1 x 1, 5000 frames", 1, 1, 5000, false},
+        {"64 x 64, 40 frames", 64, 64, 40, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString rel = QStringLiteral("Images/huge%1.gif").arg(c.Frames);
+        ASSERT_TRUE(testutil::writeBytes(home.filePath(rel), hugeScreenGif(c.Width, c.Height, c.Frames)));
+        const qsizetype before = ErrorList().size();
+        TMyAnimator a(rel);
+        EXPECT_EQ(a.Activate(true), c.Loads);
+        EXPECT_EQ(a.Loaded(), c.Loads);
+        if (c.Loads) {
+            EXPECT_EQ(a.FrameCount, c.Frames);
+            EXPECT_EQ(a.Width(), c.Width);
+            EXPECT_EQ(ErrorList().size(), before);
+        } else {
+            EXPECT_TRUE(a.LoadFailed);
+            ASSERT_EQ(ErrorList().size(), before + 1);
+            EXPECT_TRUE(LastError().contains(rel)) << LastError().toStdString();
+            EXPECT_TRUE(LastError().contains(QLatin1String("too large"))) << LastError().toStdString();
+        }
+    }
+}

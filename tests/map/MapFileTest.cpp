@@ -449,6 +449,39 @@ TEST_F(MapFileTest, StatusSectionRenamedOutOfOrderSaves)
     EXPECT_EQ(readBytes(home.filePath("Status.dat")), after);
 }
 
+// Two open maps whose names differ only in letter case are two files: each
+// keeps its own section, and saving one never takes over the other's. A
+// section written in another case by an older version still serves a map
+// that is alone with it.
+TEST_F(MapFileTest, StatusSectionsOfMapsDifferingInCaseStaySeparate)
+{
+    put("Status.dat", "[Maps/Net.map]\r\n 1=-0\r\n");
+    put("Maps/Net.map", "[Device0]\r\n ID=1\r\n");
+    put("Maps/net.map", "[Device0]\r\n ID=1\r\n");
+    MapsUnit::Init(QStringLiteral("Maps/Net.map"));
+    ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
+    EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.Get(0)->SuspendPing);
+    bool isNew = false;
+    TMap *lower = MapsUnit::Maps().GetMap(QStringLiteral("Maps/net.map"), isNew, false);
+    ASSERT_TRUE(isNew);
+    // Not the other map's states.
+    EXPECT_FALSE(lower->Devices.Get(0)->SuspendPing);
+    EXPECT_EQ(lower->Devices.Get(0)->NotifyState, 0);
+    lower->Devices.Get(0)->Alive = true;
+    MapsUnit::Destroy();
+    const QByteArray saved = readBytes(home.filePath("Status.dat"));
+    const QByteArray upper = "[Maps\\Net.map]\r\n 1=-0\r\n", lower2 = "[Maps\\net.map]\r\n 1=1\r\n";
+    EXPECT_TRUE(saved.contains(upper) && saved.contains(lower2) && saved.size() == upper.size() + lower2.size())
+        << saved.constData();
+
+    put("Status.dat", "[MAPS/NET.MAP]\r\n 1=-1\r\n");
+    MapsUnit::Init(QStringLiteral("Maps/net.map"));
+    ASSERT_NE(MapsUnit::CurrentMap(), nullptr);
+    EXPECT_TRUE(MapsUnit::CurrentMap()->Devices.Get(0)->SuspendPing);
+    MapsUnit::Destroy();
+    EXPECT_EQ(readBytes(home.filePath("Status.dat")), "[Maps\\net.map]\r\n 1=-1\r\n");
+}
+
 // The section of an "ftp://" map is named with its password enciphered; one
 // named in the clear by an older version is found and renamed when written.
 TEST_F(MapFileTest, StatusSectionsOfFtpMapsHoldNoPassword)

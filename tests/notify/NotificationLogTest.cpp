@@ -1,5 +1,6 @@
 #include "NotifyFixture.h"
 
+#include "FtpPeer.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -175,3 +176,43 @@ TEST_F(NotificationLogTest, WriterRefreshesTheReportFromTheShippedTemplate)
 }
 
 } // namespace
+
+// An "ftp://" report or log goes to the FTP server: the report replaces the
+// remote file, the log appends to it; nothing named "ftp:" appears locally.
+TEST_F(NotificationLogTest, ReportAndLogWrittenToAnFtpServer)
+{
+    testutil::TFtpPeer peer(QStringLiteral("u1"), QStringLiteral("p1"));
+    if (peer.Port() == 0)
+        SKIP_OR_FAIL_IN_CI("the FTP peer (python3-pyftpdlib) did not start");
+    const QString base = QStringLiteral("ftp://u1:p1@127.0.0.1:%1/").arg(peer.Port());
+    ASSERT_TRUE(QDir(peer.Root()).mkpath(QStringLiteral("web")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Templates")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm"),
+                            NotificationLogUnit::TemplateFileName()));
+    NotificationUnit::Options().ShowOnWebPage = true;
+    NotificationUnit::Options().HTMLFile = base + QStringLiteral("web/events.htm");
+    NotificationLogUnit::DoLog({line("-", clock.Time, QStringLiteral("router down"))});
+    ASSERT_TRUE(NotificationLogUnit::WaitIdle(30000));
+    EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join(QLatin1Char('\n')).toStdString();
+    const QString html = QString::fromUtf8(readBytes(peer.Root() + QStringLiteral("/web/events.htm")));
+    EXPECT_TRUE(html.contains(QStringLiteral("router down"))) << html.toStdString();
+    // A local save of the address would have made these folders.
+    const QString local = QStringLiteral("ftp:/u1:p1@127.0.0.1:%1").arg(peer.Port());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(local)));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(local)));
+
+    const QString log = base + QStringLiteral("web/Notification.log");
+    EXPECT_TRUE(NotificationLogUnit::WriteTextFile(log, "first\r\n", false));
+    EXPECT_TRUE(NotificationLogUnit::WriteTextFile(log, "second\r\n", true));
+    EXPECT_EQ(readBytes(peer.Root() + QStringLiteral("/web/Notification.log")), QByteArray("first\r\nsecond\r\n"));
+    EXPECT_TRUE(NotificationLogUnit::WriteTextFile(log, "new\r\n", false));
+    EXPECT_EQ(readBytes(peer.Root() + QStringLiteral("/web/Notification.log")), QByteArray("new\r\n"));
+
+    // A server that refuses the log-in is an error with the password hidden.
+    NotificationUnit::Options().HTMLFile = QStringLiteral("ftp://u1:wrong@127.0.0.1:%1/web/x.htm").arg(peer.Port());
+    NotificationLogUnit::DoLog({line("+", clock.Time, QStringLiteral("again"))});
+    ASSERT_TRUE(NotificationLogUnit::WaitIdle(30000));
+    ASSERT_EQ(ErrorList().size(), 1);
+    EXPECT_FALSE(ErrorList().first().contains(QStringLiteral("wrong"))) << ErrorList().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(peer.Root() + QStringLiteral("/web/x.htm")));
+}

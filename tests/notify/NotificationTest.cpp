@@ -1,5 +1,6 @@
 #include "NotifyFixture.h"
 
+#include "ErrorsUnit.h"
 #include "MyIniFileUnit.h"
 #include "TestUtil.h"
 
@@ -389,6 +390,36 @@ TEST_F(DispatchTest, ValuesWithQuotesAndBlanksStayWholeArguments)
     NotificationUnit::DoNotify();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].Args, (QStringList{QStringLiteral("a \"b\" ; rm -rf c"), NotificationUnit::TimeText(clock.Time)}));
+}
+
+} // namespace
+
+namespace {
+
+// A device named or addressed like an option never makes one of the
+// command's arguments an option; the command is not started and the error
+// list says why. Options the template itself writes stay.
+TEST_F(DispatchTest, DeviceValuesNeverBecomeOptionsOfTheCommand)
+{
+    ErrorsUnit::Init();
+    TNotification *r = rule(0);
+    r->Execute = true;
+    r->Application = QStringLiteral("/usr/bin/ssh");
+    r->Parameters = QStringLiteral("-p 22 %Name host-%Address");
+    TDevice *hostile = confirmed(1, QStringLiteral("-oProxyCommand=touch /tmp/x"), r);
+    hostile->UpdateCaption();
+    TDevice *help = confirmed(2, QStringLiteral("--help"), r);
+    help->UpdateCaption();
+    TDevice *plain = confirmed(3, QStringLiteral("router"), r);
+    plain->UpdateCaption();
+    NotificationUnit::DoNotify();
+    ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].Args.mid(0, 3), (QStringList{QStringLiteral("-p"), QStringLiteral("22"), QStringLiteral("router")}));
+    ASSERT_EQ(ErrorList().size(), 2);
+    EXPECT_TRUE(LastError().contains(QStringLiteral("option of the program"))) << LastError().toStdString();
+    EXPECT_EQ(hostile->NotifyState, 1);
+    ErrorsUnit::Destroy();
 }
 
 } // namespace

@@ -322,6 +322,15 @@ TEST_F(SmtpTest, ScriptedServers)
         {"silence", {QStringLiteral("220 hi\\r\\n"), QStringLiteral("SILENT")}, QStringLiteral("Unable to send email (timeout)"), {}},
         {"closed", {QStringLiteral("220 hi\\r\\n"), QStringLiteral("CLOSE")}, QStringLiteral("Unable to send email (timeout)"), {}},
         {"greeting refused", {QStringLiteral("421 busy\\r\\n")}, QStringLiteral("SMTP server error. Code: 421 busy"), {}},
+        // A hostile server's endless reply is cut off, not read into memory.
+        {"endless continuation",
+         {QStringLiteral("220 hi\\r\\n"), QStringLiteral("FLOOD")},
+         QStringLiteral("SMTP server error. Code: (a reply longer than 500 lines or 65536 bytes)"),
+         {}},
+        {"endless line",
+         {QStringLiteral("220 hi\\r\\n"), QStringLiteral("250-") + QString(70000, QLatin1Char('x'))},
+         QStringLiteral("SMTP server error. Code: (a reply longer than 500 lines or 65536 bytes)"),
+         {}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

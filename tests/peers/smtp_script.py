@@ -4,7 +4,8 @@ replies and, when the client has gone, prints the bytes it received as hex.
 
 The first reply is the greeting; each line the client sends gets the next
 reply, and after a "354" reply the message up to its final dot is read first.
-"SILENT" answers nothing until the client leaves; "CLOSE" hangs up. Replies
+"SILENT" answers nothing until the client leaves; "CLOSE" hangs up; "FLOOD"
+sends "250-" continuation lines without end until the client leaves. Replies
 are written as they stand, so "\\r\\n" inside one gives several lines.
 """
 import socket
@@ -31,6 +32,13 @@ def main():
         reply = replies.pop(0)
         if reply == b"CLOSE":
             return False
+        if reply == b"FLOOD":
+            line = b"250-" + b"x" * 60 + b"\r\n"
+            try:
+                while True:
+                    conn.sendall(line * 64)
+            except (socket.timeout, ConnectionError):
+                return False
         if reply == b"SILENT":
             replies.insert(0, reply)
             return True

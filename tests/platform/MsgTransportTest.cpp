@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -277,39 +278,43 @@ TEST_F(MsgTransportTest, MisbehavingPeersAreClosedWithoutReply)
     ::close(fd);
 }
 
-TEST_F(MsgTransportTest, ConnectionsBeyondTheLimitAreClosed)
+// Every place held by a peer of the same user that sends a frame now and
+// then: a real sender still gets its answer, in the place of the oldest peer
+// that waits for nothing, and the others stay.
+TEST_F(MsgTransportTest, PeersSendingFramesNowAndThenCannotKeepASenderOut)
 {
     MsgTransportServer server;
     std::vector<Seen> seen;
     Serve(server, kMain, &seen, 1);
-    const QByteArray frame = MsgTransport::EncodeRequest({1888, 0, 0});
+    const QByteArray frame = MsgTransport::EncodeRequest({1777, 0, 0});
 
-    // Every place held by a peer that has sent a frame: a newcomer is turned
-    // away and the held peers stay.
     std::vector<int> held;
     for (int i = 0; i < MsgTransportServer::kMaxConnections; ++i) {
         held.push_back(RawConnect(server.socketPath()));
         ASSERT_GE(held.back(), 0);
         ASSERT_TRUE(SendBytes(held.back(), frame));
+        // One at a time, so that the order of arrival is known.
+        ASSERT_TRUE(PumpUntil([&] { return seen.size() == held.size(); }));
     }
-    ASSERT_TRUE(PumpUntil([&] { return seen.size() == held.size(); }));
     ASSERT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
 
-    const int extra = RawConnect(server.socketPath());
-    ASSERT_GE(extra, 0);
-    EXPECT_TRUE(PumpUntil([&] { return PeerClosed(extra); }));
-    ::close(extra);
-    EXPECT_EQ(server.connectionCount(), MsgTransportServer::kMaxConnections);
-    for (int fd : held)
-        EXPECT_FALSE(PeerClosed(fd));
-
-    // A freed place is usable again.
-    ::close(held.back());
-    held.pop_back();
-    ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() < MsgTransportServer::kMaxConnections; }));
-    const ToolResult r = RunTool(Tool({"1888"}));
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "1\n");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The held peers that are still there send again.
+        for (int fd : held) {
+            if (!PeerClosed(fd))
+                SendBytes(fd, frame);
+        }
+        const ToolResult r = RunTool(Tool({"--timeout", "3000", "1888"}));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_LE(server.connectionCount(), MsgTransportServer::kMaxConnections);
+    }
+    const auto served1888 = std::count_if(seen.begin(), seen.end(), [](const Seen &x) { return x.msg == 1888; });
+    EXPECT_EQ(served1888, 3);
+    // The oldest made room first; the youngest is still held.
+    EXPECT_TRUE(PeerClosed(held.front()));
+    EXPECT_FALSE(PeerClosed(held.back()));
     for (int fd : held)
         ::close(fd);
 }

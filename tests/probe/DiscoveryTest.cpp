@@ -170,10 +170,10 @@ protected:
     Resolve::TReverseFn oldReverse;
 };
 
-TEST_F(DiscoveryLive, LoopbackHostsAreFoundNamedAndAddedWithUndo)
+TEST_F(DiscoveryLive, NamedHostsAreFoundAndAddedWithUndo)
 {
     TMap *map = newMap(true);
-    addDevice(*map, 1, kProbed, "known", "127.1.0.3");
+    addDevice(*map, 1, kProbed, "known", "127.1.0.15");
     UndoRedoUnit::Clear();
 
     TAddressRange range;
@@ -185,27 +185,27 @@ TEST_F(DiscoveryLive, LoopbackHostsAreFoundNamedAndAddedWithUndo)
     ASSERT_TRUE(WaitFor([&] { return record.Finished == 1; }, 20000));
     EXPECT_EQ(record.Done, 20);
     EXPECT_EQ(record.Total, 20);
-    ASSERT_EQ(record.Found.size(), 20u);
-
+    // Every address was asked; only those with a name are found.
     std::vector<TWizardRow> rows;
-    for (const TFoundHost &h : record.Found) {
-        const uint32_t last = h.Address.section('.', 3).toUInt();
-        EXPECT_EQ(h.Name, last % 5 == 0 ? QStringLiteral("host%1.test.lan").arg(last) : QString()) << qPrintable(h.Address);
+    for (const TFoundHost &h : record.Found)
         rows.push_back({h.Address, h.Name, !DiscoveryUnit::KnownOnCurrentMap(h.Address, h.Name)});
-    }
     std::sort(rows.begin(), rows.end(), [](const TWizardRow &a, const TWizardRow &b) {
         return a.Address.section('.', 3).toInt() < b.Address.section('.', 3).toInt();
     });
-    EXPECT_FALSE(rows[2].Checked) << "127.1.0.3 is on the map already";
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const TWizardRow &r) { return r.Checked; }), 19);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[size_t(i)].Address, QStringLiteral("127.1.0.%1").arg(5 * (i + 1)));
+        EXPECT_EQ(rows[size_t(i)].Name, QStringLiteral("host%1.test.lan").arg(5 * (i + 1)));
+        EXPECT_EQ(rows[size_t(i)].Checked, i != 2) << "127.1.0.15 is on the map already";
+    }
     EXPECT_EQ(DiscoveryUnit::DnsSuffix(rows), QStringLiteral("test.lan"));
 
     TWizardResult result;
     DiscoveryUnit::MakeResult(rows, true, DiscoveryUnit::DnsSuffix(rows), false, result);
     result.GroupID = kProbed;
     const QString before = map->SaveToText();
-    EXPECT_EQ(DiscoveryUnit::AddDevices(*map, result), 19);
-    ASSERT_EQ(map->Devices.Count(), 20);
+    EXPECT_EQ(DiscoveryUnit::AddDevices(*map, result), 3);
+    ASSERT_EQ(map->Devices.Count(), 4);
     const TDevice *five = nullptr;
     for (const TDevice *d : map->Devices) {
         EXPECT_NE(d->Group, nullptr);
@@ -221,19 +221,35 @@ TEST_F(DiscoveryLive, LoopbackHostsAreFoundNamedAndAddedWithUndo)
     EXPECT_EQ(map->Devices.Count(), 1);
     EXPECT_EQ(map->SaveToText(), before);
     UndoRedoUnit::Redo();
-    EXPECT_EQ(map->Devices.Count(), 20);
+    EXPECT_EQ(map->Devices.Count(), 4);
+}
+
+// Back, Cancel and closing the wizard raise its generation: the running
+// inquiry stops and nothing it still has arrives.
+TEST_F(DiscoveryLive, ANewGenerationEndsTheInquiry)
+{
+    TAddressRange big;
+    ASSERT_TRUE(DiscoveryUnit::ParseRange(QStringLiteral("127.1.0-255.0-255"), big));
+    TDiscovery discovery;
+    TRecord record(discovery);
+    ASSERT_TRUE(discovery.Start(big, {}));
+    ++DiscoveryUnit::WizardGeneration;
+    ASSERT_TRUE(WaitFor([&] { return !discovery.Running(); }, 5000));
+    Settle(300);
+    EXPECT_EQ(record.Finished, 0);
+    EXPECT_TRUE(record.Found.empty());
+    EXPECT_EQ(record.Reports, 0) << "nothing of the ended inquiry arrives";
 }
 
 TEST_F(DiscoveryLive, StopThenRestartGivesNoLateResults)
 {
     TAddressRange big, small, unreachable;
     ASSERT_TRUE(DiscoveryUnit::ParseRange(QStringLiteral("127.1.0-255.0-255"), big));
-    ASSERT_TRUE(DiscoveryUnit::ParseRange(QStringLiteral("127.2.0.1-4"), small));
+    ASSERT_TRUE(DiscoveryUnit::ParseRange(QStringLiteral("127.1.0.1-10"), small));
     ASSERT_TRUE(DiscoveryUnit::ParseRange(QStringLiteral("192.0.2.1-3"), unreachable));
     TDiscovery discovery;
     TRecord record(discovery);
     TDiscovery::TOptions options;
-    options.LookupNames = false;
     ASSERT_TRUE(discovery.Start(big, options));
     QThread::msleep(100);
     discovery.Stop();
@@ -245,13 +261,13 @@ TEST_F(DiscoveryLive, StopThenRestartGivesNoLateResults)
     ASSERT_TRUE(discovery.Start(small, options));
     ASSERT_TRUE(WaitFor([&] { return record.Finished == 1; }, 20000));
     Settle(300);
-    EXPECT_EQ(record.Total, 4);
-    EXPECT_EQ(record.Done, 4);
-    ASSERT_EQ(record.Found.size(), 4u);
+    EXPECT_EQ(record.Total, 10);
+    EXPECT_EQ(record.Done, 10);
+    ASSERT_EQ(record.Found.size(), 2u);
     for (const TFoundHost &h : record.Found)
-        EXPECT_TRUE(h.Address.startsWith(QLatin1String("127.2.0."))) << qPrintable(h.Address);
+        EXPECT_TRUE(h.Address == "127.1.0.5" || h.Address == "127.1.0.10") << qPrintable(h.Address);
 
-    // Addresses no route leads to are tried and not found.
+    // Addresses without a name are asked and not found.
     record.Found.clear();
     ASSERT_TRUE(discovery.Start(unreachable, options));
     ASSERT_TRUE(WaitFor([&] { return record.Finished == 2; }, 20000));

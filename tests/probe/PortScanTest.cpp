@@ -2,6 +2,7 @@
 // rows, stopping, time-outs, "PortScan.ini" and the commands of rows.
 #include "ScanUnit.h"
 #include "DeviceUnit.h"
+#include "ErrorsUnit.h"
 #include "GroupUnit.h"
 #include "MyIniFileUnit.h"
 #include "ResolveUnit.h"
@@ -416,6 +417,33 @@ TEST(PortScanCommand, RowsRunTheirCommandAsArgumentLists)
     }
     TScanRow none;
     EXPECT_FALSE(ScanUnit::RunRowCommand(none)) << "a port without a command runs nothing";
+
+    // Nor can a device's address become an option of the program, or of the
+    // opener when it stands alone; the template's own options stay.
+    ErrorsUnit::Init();
+    struct Refused {
+        QString Template;
+        QString Address;
+    } const refused[] = {
+        {tool + " %Address", "--help"},
+        {tool + " -p %Port %Address", "-oProxyCommand=touch /tmp/x"},
+        {"%Address", "--help"},
+    };
+    for (const Refused &c : refused) {
+        TScanRow row;
+        row.CommandTemplate = c.Template;
+        row.IP = QStringLiteral("10.0.0.9");
+        row.Address = c.Address;
+        row.Port = 22;
+        const qsizetype errors = ErrorList().size();
+        EXPECT_FALSE(ScanUnit::RunRowCommand(row)) << qPrintable(c.Template);
+        EXPECT_EQ(ErrorList().size(), errors + 1) << qPrintable(c.Template);
+        EXPECT_TRUE(LastError().contains(QStringLiteral("option of the program"))) << qPrintable(LastError());
+    }
+    // A command that ran would be recorded within this time.
+    testutil::WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(recorder.calls().size(), expected) << "no refused command ran";
+    ErrorsUnit::Destroy();
 }
 
 } // namespace

@@ -26,6 +26,12 @@ inline quint32 U32(const QByteArray &b, qsizetype at)
            quint32(quint8(b[at + 3])) << 24;
 }
 
+inline QByteArray Le32(quint32 v)
+{
+    const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
+    return QByteArray(bytes, 4);
+}
+
 // The start value 12345678 hex; byte i goes in shifted left by 8 * (i mod 4).
 inline quint32 Sum(const QByteArray &b, qsizetype length)
 {

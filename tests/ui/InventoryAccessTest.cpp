@@ -192,6 +192,49 @@ TEST_F(InventoryAccessServer, ASenderTakesThePlaceOfAQuietPeer)
         close(fd);
 }
 
+// More peers than places, each sending a byte every 100 ms: none is ever
+// quiet, yet each is slow, so a real sender still gets in soon, in the place
+// of the oldest.
+TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
+{
+    constexpr int kTricklers = TInventoryAccessServer::kMaxConnections + 6;
+    std::vector<int> tricklers;
+    for (int i = 0; i < kTricklers; ++i) {
+        tricklers.push_back(connectTo(port_));
+        ASSERT_GE(tricklers.back(), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&tricklers, &stop] {
+        while (!stop) {
+            for (int fd : tricklers)
+                send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
+    // Every place is taken by a peer that has just sent something.
+    PumpUntil([] { return false; }, 500);
+    std::thread sender = sendAndClose(port_, inventoryOf("PC-REAL"));
+    int most = 0;
+    const bool arrived = PumpUntil([this, &most] {
+        most = std::max(most, server_.connectionCount());
+        return texts_.size() == 1;
+    }, 10000);
+    stop = true;
+    trickle.join();
+    sender.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-REAL")));
+    EXPECT_LE(most, TInventoryAccessServer::kMaxConnections);
+    // The first trickler made room: its connection is closed (or reset, for
+    // the bytes it sent that were never read), not waiting.
+    char c;
+    const ssize_t n = recv(tricklers.front(), &c, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) << n << ' ' << errno;
+    for (int fd : tricklers)
+        close(fd);
+}
+
 // A thousand connections at once, idle or writing garbage, some closing and
 // some not: the next real inventory still arrives, and no more than the
 // limit of peers is ever held.
@@ -414,6 +457,40 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     ASSERT_TRUE(WaitEnd(program));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + host.toUtf8()));
+    DeviceClassUnit::ClearDeviceClasses();
+    LanguageUnit::Destroy();
+}
+
+// "Send my inventory to administrators on startup": the headless program
+// collects this computer, keeps it in its own store and sends the text to
+// the collecting computer named in "Addresses".
+TEST(HeadlessProgram, SendsThisComputersInventoryAtStart)
+{
+    TReceiver admin;
+    ASSERT_TRUE(admin.Listening());
+    Sandbox box;
+    box.write(QStringLiteral("Inventory.ini"),
+              QStringLiteral("[Config]\r\n Send=1\r\n [Addresses]\r\n  Count=1\r\n  Item0=%1\r\n")
+                  .arg(admin.Address())
+                  .toUtf8());
+    QProcess program;
+    Start(program, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    const QByteArray sent = admin.Received();
+
+    LanguageUnit::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    const auto parsed = InventoryTextUnit::ParseInventoryText(sent);
+    ASSERT_TRUE(parsed.Inventory) << "received " << sent.size() << " bytes";
+    const QString host = parsed.Inventory->HostName;
+    EXPECT_FALSE(host.isEmpty());
+    EXPECT_FALSE(parsed.Inventory->DeviceClasses.empty());
+    // The own store holds the same computer.
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
+    EXPECT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
+    EXPECT_EQ(program.exitCode(), 0);
     DeviceClassUnit::ClearDeviceClasses();
     LanguageUnit::Destroy();
 }

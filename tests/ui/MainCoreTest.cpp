@@ -1,18 +1,24 @@
+#include "CollectSourcesUnit.h"
 #include "CommandLine.h"
+#include "Config.h"
+#include "CupsPrintersUnit.h"
 #include "InventoryAccess.h"
 #include "MainCore.h"
 #include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
+#include "PingUnit.h"
 #include "UiTestUtil.h"
 #include "WindowMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 
 using namespace uitest;
 using namespace WindowMessages;
@@ -54,6 +60,45 @@ TEST_F(MainCoreTest, MessagesAnswerByState)
     EXPECT_TRUE(view.Calls.contains(QStringLiteral("DestroyErrors")));
     // While closing nothing is shown any more.
     EXPECT_EQ(core.HandleMessage(RestoreApplication, 0, 0), 0);
+}
+
+// A core that goes without the close (a window torn down after a failed
+// start, a test) takes the hooks it installed with it: the next settings save
+// and the units that call the main window never reach its freed memory.
+TEST_F(MainCoreTest, CoreDestroyedWithoutClosingLeavesNoHookBehind)
+{
+    {
+        TRecordingView view;
+        auto core = std::make_unique<TQuorvelMainCore>(&view, false);
+        core->SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core->FormCreate());
+        ASSERT_EQ(MapHooks::MainWindow(), core.get());
+        ASSERT_NE(PingUnit::Sink(), nullptr);
+    }
+    EXPECT_EQ(MapHooks::MainWindow(), nullptr);
+    EXPECT_EQ(PingUnit::Sink(), nullptr);
+    // As the options dialog's OK saves them.
+    EXPECT_TRUE(Config::SaveConfig());
+    // The units it left running are taken over by the next core and go down
+    // with its close.
+    TRecordingView view;
+    TQuorvelMainCore next(&view, true);
+    next.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(next.FormCreate());
+    EXPECT_EQ(MapHooks::MainWindow(), &next);
+    next.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(MapHooks::MainWindow(), nullptr);
+}
+
+TEST_F(MainCoreTest, StartInstallsThePrinterLister)
+{
+    CollectSourcesUnit::SetPrinterLister(nullptr);
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    EXPECT_EQ(CollectSourcesUnit::PrinterLister(), &CupsPrintersUnit::ListPrinters);
 }
 
 // External control requests reach the installed handler with the client's
@@ -271,6 +316,43 @@ TEST_F(MainCoreTest, NotificationAnimatesTheTrayUntilTheWindowShows)
     EXPECT_EQ(core.Tray().List(), TTrayModel::TList::Main);
     core.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+// The share watcher's "Popup" alert brings the program forward and opens
+// the watcher's window.
+TEST_F(MainCoreTest, WatcherPopupAlertOpensTheWatcherWindow)
+{
+    QTemporaryDir bin;
+    const auto tool = [&bin](const char *name, const QByteArray &body) {
+        const QString path = bin.filePath(QLatin1String(name));
+        ASSERT_TRUE(testutil::writeBytes(path, "#!/bin/sh\n" + body + "\n"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    tool("smbstatus",
+         R"(echo '{"sessions": {"1": {"server_id": {"pid": "77"}, "uid": 5, "username": "u", "remote_machine": "pc"}},)"
+         R"( "tcons": {"2": {"service": "s", "server_id": {"pid": "77"}, "session_id": "1", "machine": "pc"}},)"
+         R"( "open_files": {"/srv/s/f.txt": {"service_path": "/srv/s", "opens": {"77/1": {"server_id": {"pid": "77"},)"
+         R"( "uid": 5, "access_mask": {"READ_DATA": true}}}}}}')");
+    tool("testparm", "echo /srv/s");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const QByteArray oldConf = qgetenv("QUORVEL_SMB_CONF");
+    qunsetenv("QUORVEL_SMB_CONF");
+    box_.write(QStringLiteral("Sharewick.ini"), "[Options]\r\n Popup=1\r\n Balloon=0\r\n RefreshRate=0.1\r\n");
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    view.Calls.clear();
+    EXPECT_TRUE(PumpUntil([&view] { return view.Calls.contains(QStringLiteral("ShareWatcher")); }, 15000));
+    const qsizetype shown = view.Calls.indexOf(QStringLiteral("Show"));
+    EXPECT_GE(shown, 0);
+    EXPECT_LT(shown, view.Calls.indexOf(QStringLiteral("ShareWatcher")));
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    qputenv("PATH", oldPath);
+    if (!oldConf.isNull())
+        qputenv("QUORVEL_SMB_CONF", oldConf);
 }
 
 TEST_F(MainCoreTest, CloseOnlyMinimisesWhenSetSoButExitCloses)

@@ -3,8 +3,13 @@
 #include "MainFormUnit.h"
 #include "MapsUnit.h"
 #include "RuleStub.h"
+#include "ScriptedUiHost.h"
+#include "UiHost.h"
 #include "UiTestUtil.h"
 #include "Wiring.h"
+#include "WindowTestUtil.h"
+
+#include <QDialog>
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -16,6 +21,29 @@ using namespace uitest;
 namespace {
 
 using MainWindowTest = TCoreTest;
+
+// A pop-up alert of the share watcher opens the watcher's window.
+TEST_F(MainWindowTest, ShareWatcherAlertOpensItsWindow)
+{
+    TScriptedUiHost host;
+    SetUiHost(&host);
+    TQuorvelMainForm form;
+    TQuorvelMainCore core(&form, false);
+    form.SetCore(&core);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    QString opened;
+    testutil::OnNextModal([&opened](QDialog &dialog) {
+        opened = dialog.objectName();
+        dialog.reject();
+    });
+    form.ShowShareWatcher();
+    EXPECT_TRUE(PumpUntil([&opened] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened, QStringLiteral("SharewickForm"));
+    core.actExitExecute();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    SetUiHost(nullptr);
+}
 
 TEST_F(MainWindowTest, StatusBarFollowsTheCycle)
 {

@@ -454,6 +454,12 @@ TEST_F(MapEditorTest, ClicksSelectShiftClicksFlipAndTheBandSelectsAnArea)
     EXPECT_TRUE(other_->Selected);
     EXPECT_FALSE(editor_.RubberBand());
     EXPECT_EQ(view_.Changes, 0) << "selecting is no change of the map";
+    // The band stays as the map's selection rectangle, which printing can
+    // print; a click without dragging leaves an empty one.
+    Drag({450, 420}, {{300, 300}});
+    EXPECT_EQ(editor_.SelectionArea(), QRect(300, 300, 150, 120));
+    Drag({450, 420}, {});
+    EXPECT_TRUE(editor_.SelectionArea().isEmpty());
 }
 
 TEST_F(MapEditorTest, RightDragPansWithoutMenuAndARightClickOpensIt)

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +37,10 @@
 #include <QTimer>
 #include <QDialog>
 
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace uitest;
@@ -222,6 +227,21 @@ private:
     std::function<bool(TGrLabel &)> savedLabelHook_;
     std::function<bool(TPolyLine &)> savedLineHook_;
 };
+
+// The window goes while shown with the map focused: the map view's last
+// events (hidden, focus lost) never reach the editing of a window already
+// half gone. Under UndefinedBehaviorSanitizer that filter call is reported.
+TEST_F(MapEditingTest, WindowDestroyedWhileShownWithTheMapFocused)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    form_->PaintBox1->setFocus();
+    Pump();
+    const QPointer<TMapEditing> editing = form_->Editing;
+    const QPointer<TMapView> view = form_->PaintBox1;
+    CloseWindow();
+    EXPECT_TRUE(editing.isNull());
+    EXPECT_TRUE(view.isNull());
+}
 
 TEST_F(MapEditingTest, ClicksShiftClicksAndTheRubberBandSelect)
 {
@@ -476,6 +496,60 @@ TEST_F(MapEditingTest, TheDeviceMenuDefaultItemFollowsTheDeviceKindAndTheSetting
     // The change-type submenu marks the device's own type.
     EXPECT_EQ(Popup()->menuChangeType->defaultAction()->text(), QStringLiteral("Hub"));
     EXPECT_TRUE(Popup()->menuChangeType->defaultAction()->isChecked());
+}
+
+// In the external-commands submenu each command shows the picture of the
+// program it starts, as the desktop's application entry for that program
+// gives it; a program found nowhere shows none, and so do the items put
+// straight into the device menu.
+TEST_F(MapEditingTest, ExternalCommandItemsShowTheirProgramsPictures)
+{
+    Start();
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("applications"))));
+    const QString program = data.filePath(QStringLiteral("qv-tool"));
+    ASSERT_TRUE(testutil::writeBytes(program, "#!/bin/sh\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 40));
+    const QString pictureFile = data.filePath(QStringLiteral("qv-tool.png"));
+    ASSERT_TRUE(picture.save(pictureFile));
+    ASSERT_TRUE(testutil::writeBytes(data.filePath(QStringLiteral("applications/qv-tool.desktop")),
+                                     "[Desktop Entry]\nType=Application\nName=Tool\nExec=qv-tool %u\nIcon=" +
+                                         pictureFile.toUtf8() + "\n"));
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const bool oldMenu = Config::Values().MenuForExtCmds;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+
+    ExternalCommandUnit::ExternalCommands().Clear();
+    for (const auto &[name, application] :
+         {std::pair{"Tool", program}, std::pair{"Missing", QStringLiteral("/nonexistent/qv-none")}}) {
+        auto c = std::make_unique<TExternalCommand>();
+        c->Comment = QLatin1String(name);
+        c->Application = application;
+        ExternalCommandUnit::ExternalCommands().Add(std::move(c));
+    }
+    TDevice &srv = Named(QStringLiteral("Srv"));
+    const auto item = [this](QMenu *menu, const char *text) -> QAction * {
+        for (QAction *a : menu->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+        return nullptr;
+    };
+    Config::Values().MenuForExtCmds = true;
+    Popup()->UpdateDevicePopupMenu(&srv);
+    QAction *tool = item(Popup()->menuExtCmds, "Tool");
+    QAction *missing = item(Popup()->menuExtCmds, "Missing");
+    ASSERT_TRUE(tool && missing);
+    EXPECT_EQ(tool->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), picture);
+    EXPECT_TRUE(missing->icon().isNull());
+    Config::Values().MenuForExtCmds = false;
+    Popup()->UpdateDevicePopupMenu(&srv);
+    tool = item(Popup()->menuDevice, "Tool");
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(tool->icon().isNull());
+    qputenv("XDG_DATA_HOME", oldHome);
+    Config::Values().MenuForExtCmds = oldMenu;
 }
 
 TEST_F(MapEditingTest, DeviceCommandsReachTheirUnits)

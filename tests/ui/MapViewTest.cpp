@@ -12,6 +12,7 @@
 #include "ScriptedDispatcher.h"
 #include "ScriptedUiHost.h"
 #include "UiTestUtil.h"
+#include "WindowTestUtil.h"
 #include "UndoRedoUnit.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,43 @@ TEST_F(MapViewTest, TwoMapsInTabsSwitchAndCloseWithTheSaveQuestion)
     host_.Choices = {IUiHost::TAnswer::Yes};
     core_->actCloseMapExecute();
     EXPECT_TRUE(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")).contains("Left=80"));
+}
+
+// Each tab shows its picture: the map's state, and whether it is current.
+// A right click on a tab opens the tab menu, whose Close closes that tab's
+// map; an unchanged map that is not current closes without being shown.
+TEST_F(MapViewTest, TabsShowTheirPicturesAndTheirMenuClosesTheClickedMap)
+{
+    Start();
+    ASSERT_TRUE(core_->Load(QStringLiteral("Maps/R&D.map"), false));
+    ASSERT_EQ(form_->TabPictures(), (QList<int>{0, 3}));
+    const auto picture = [](int n) {
+        return QImage(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images/Actions/16/MapTab%1.png").arg(n));
+    };
+    for (int n = 0; n < 6; ++n)
+        ASSERT_FALSE(picture(n).isNull()) << n;
+    const auto shown = [this](int tab) {
+        return form_->TabControlMaps->tabIcon(tab).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(shown(0), picture(0).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(shown(1), picture(3).convertToFormat(QImage::Format_ARGB32));
+    Current().Devices.Get(0)->SetPos(70, 70);
+    UndoRedoUnit::OnChanged();
+    form_->UpdateMapsTabs(core_->MapTabs());
+    EXPECT_EQ(form_->TabPictures(), (QList<int>{0, 5}));
+    EXPECT_EQ(shown(1), picture(5).convertToFormat(QImage::Format_ARGB32));
+    testutil::Shoot(*form_, "map-tabs", false);
+
+    // The menu of the other tab: its map closes, the current one stays.
+    const QPoint onOffice = form_->TabControlMaps->tabRect(0).center();
+    const qsizetype calls = host_.Calls.size();
+    QTest::mouseClick(form_->TabControlMaps, Qt::RightButton, {}, onOffice);
+    ASSERT_TRUE(PumpUntil([this] { return form_->menuTabs->isVisible(); }));
+    form_->menuCloseMap->trigger();
+    form_->menuTabs->hide();
+    EXPECT_EQ(TabCaptions(), QStringList{QStringLiteral("R&&D")});
+    EXPECT_EQ(Current().Devices.Get(0)->Name, QStringLiteral("Lab"));
+    EXPECT_EQ(host_.Calls.size(), calls) << "no question: " << qPrintable(host_.Calls.join('\n'));
 }
 
 TEST_F(MapViewTest, SwitchingBackToAMapRestoresItsScrollPositionAndTheRecentMenuListsBoth)

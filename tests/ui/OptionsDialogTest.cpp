@@ -13,6 +13,7 @@
 #include "MapsUnit.h"
 #include "NotificationUnit.h"
 #include "OptionsDialog.h"
+#include "OptionsPagesUnit.h"
 #include "ScriptedUiHost.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
@@ -201,11 +202,11 @@ TEST_F(OptionsDialogTest, MailPageStoresTheRecordAndKeepsAnUntouchedPassword)
     {
         TCfgForm form;
         form.show();
-        EXPECT_NE(form.edSMTPPassword->text(), QStringLiteral("s3cret"));
-        EXPECT_TRUE(form.edSMTPUserName->isEnabled());
-        form.edAddress->setText(QStringLiteral("127.0.0.1:2525"));
-        form.cbAuthorization->setChecked(false);
-        EXPECT_FALSE(form.edSMTPPassword->isEnabled());
+        EXPECT_NE(form.MailServer->edSMTPPassword->text(), QStringLiteral("s3cret"));
+        EXPECT_TRUE(form.MailServer->edSMTPUserName->isEnabled());
+        form.MailServer->edAddress->setText(QStringLiteral("127.0.0.1:2525"));
+        form.MailServer->cbAuthorization->setChecked(false);
+        EXPECT_FALSE(form.MailServer->edSMTPPassword->isEnabled());
         form.btOK->click();
         form.StoreAll();
     }
@@ -228,32 +229,32 @@ TEST_F(OptionsDialogTest, LanguagePage)
     TCfgForm form;
     form.show();
     form.SelectPage(12);
-    ASSERT_EQ(form.edLanguages->count(), 2);
-    EXPECT_EQ(form.edLanguages->item(0)->text(), QStringLiteral("English (United States)"));
-    EXPECT_EQ(form.edLanguages->item(1)->text(), QStringLiteral("Deutsch"));
+    ASSERT_EQ(form.LanguagePage->edLanguages->count(), 2);
+    EXPECT_EQ(form.LanguagePage->edLanguages->item(0)->text(), QStringLiteral("English (United States)"));
+    EXPECT_EQ(form.LanguagePage->edLanguages->item(1)->text(), QStringLiteral("Deutsch"));
 
-    form.edLanguages->setCurrentRow(0);
-    form.btEditLng->click();
-    form.btSetAsCurrentLng->click();
+    form.LanguagePage->edLanguages->setCurrentRow(0);
+    form.LanguagePage->btEditLng->click();
+    form.LanguagePage->btSetAsCurrentLng->click();
     EXPECT_EQ(host.Calls, (QStringList{"Error: " + Msg(QStringLiteral("ImpossibleToEditLng")),
                                        "Info: The internal language will be applied after restart."}));
     EXPECT_TRUE(Config::Values().Language.isEmpty());
-    EXPECT_TRUE(form.edLanguages->item(0)->font().bold());
+    EXPECT_TRUE(form.LanguagePage->edLanguages->item(0)->font().bold());
 
     host.Calls.clear();
     host.Texts.push_back(QStringLiteral("Esperanto"));
     host.Answers.push_back(true);
-    form.btCreateNewLng->click();
+    form.LanguagePage->btCreateNewLng->click();
     const QString created = home.path() + QStringLiteral("/Languages/Esperanto.lng");
     ASSERT_TRUE(QFileInfo::exists(created));
     EXPECT_TRUE(testutil::readBytes(created).contains("NewCommand"));
-    EXPECT_EQ(form.edLanguages->count(), 3);
+    EXPECT_EQ(form.LanguagePage->edLanguages->count(), 3);
     const QList<launchtest::Call> calls = recorder.waitCalls(1);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].args.value(0), created);
 
-    form.edLanguages->setCurrentRow(1);
-    form.btSetAsCurrentLng->click();
+    form.LanguagePage->edLanguages->setCurrentRow(1);
+    form.LanguagePage->btSetAsCurrentLng->click();
     EXPECT_EQ(Config::Values().Language, QStringLiteral("Deutsch"));
     EXPECT_EQ(Msg(QStringLiteral("Help")), QStringLiteral("Hilfe"));
 }

@@ -4,6 +4,7 @@
 #include "PrintLayout.h"
 #include "PrintUnit.h"
 #include "TestUtil.h"
+#include "Config.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -127,6 +128,43 @@ TEST_F(PrintTest, PdfPagesOfTheMap)
         if (!shots.isEmpty())
             QFile::copy(file, shots + QLatin1Char('/') + QFileInfo(file).fileName());
     }
+}
+
+// "Selected area only" prints the map's selection rectangle (the last
+// rubber band), clipped to the map; it is offered only while there is one
+// and no object is selected.
+TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
+{
+    TConfigValues v;
+    const QRect area(1200, -20, 300, 80);
+    EXPECT_EQ(PrintUnit::MapPicture(*map, v, area).width(), 1240) << "only when chosen";
+    v.PrintSelectedAreaOnly = true;
+    const QImage part = PrintUnit::MapPicture(*map, v, area);
+    const QImage whole = PrintUnit::MapPicture(*map, TConfigValues{});
+    const QRect clipped(1200, 0, 40, std::min(60, whole.height()));
+    ASSERT_EQ(part.size(), clipped.size());
+    EXPECT_EQ(part, whole.copy(clipped));
+    EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect()).width(), 1240) << "no area: the whole map";
+
+    PrintUnit::SetPrinterInstalledHook([] { return false; });
+    const bool oldAreaOnly = Config::Values().PrintSelectedAreaOnly;
+    Config::Values().PrintSelectedAreaOnly = true;
+    QPrinter printer(QPrinter::HighResolution);
+    {
+        TPrintForm form(printer, *map, nullptr, area);
+        EXPECT_TRUE(form.cbPrintSelectedAreaOnly->isEnabled());
+        EXPECT_TRUE(form.cbPrintSelectedAreaOnly->isChecked());
+        EXPECT_TRUE(form.Settings().PrintSelectedAreaOnly);
+    }
+    for (const bool selected : {false, true}) {
+        map->Devices.Get(0)->SetSelected(selected);
+        TPrintForm form(printer, *map, nullptr, selected ? area : QRect(1200, 20, 0, 80));
+        EXPECT_FALSE(form.cbPrintSelectedAreaOnly->isEnabled()) << selected;
+        EXPECT_FALSE(form.cbPrintSelectedAreaOnly->isChecked()) << selected;
+    }
+    map->Devices.Get(0)->SetSelected(false);
+    PrintUnit::SetPrinterInstalledHook(nullptr);
+    Config::Values().PrintSelectedAreaOnly = oldAreaOnly;
 }
 
 // A picture of exactly one page printed at 200 % takes two pages across

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QImage>
 #include <QSet>
 
@@ -100,6 +105,95 @@ TEST(CreateSetup, WithoutTheStubNoKitIsWritten)
     EXPECT_FALSE(QFile::exists(box.home() + QStringLiteral("/Quorvel_5_0_1.exe")));
 }
 
+// Runs a kit as its user would, installing into folder; gives the exit code.
+int RunKit(const QString &kit, const QString &folder, QByteArray *err = nullptr)
+{
+    QFile::setPermissions(kit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess p;
+    p.start(kit, {folder});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Every file below folder, relative names with "/" and their bytes.
+QMap<QString, QByteArray> FilesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), testutil::readBytes(path));
+    }
+    return files;
+}
+
+// The kit "/createsetup" builds with the program's own installer stub
+// installs into an empty folder byte for byte; a kit with one byte changed,
+// or one naming a file outside the folder, installs nothing.
+TEST(CreateSetup, TheKitInstallsWithTheStubAndDamagedKitsAreRefused)
+{
+    const QString stub = QStringLiteral(QUORVEL_BIN_DIR "/Uninstal.exe");
+    ASSERT_TRUE(QFileInfo(stub).isExecutable()) << "the build puts the stub into the program folder";
+    Sandbox box;
+    ASSERT_TRUE(QFile::copy(stub, box.home() + QStringLiteral("/Uninstal.exe")));
+    box.write(QStringLiteral("quorvel"), "#!/bin/sh\necho program\n");
+    box.write(QStringLiteral("History.txt"), testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/History.txt")));
+    box.write(QStringLiteral("quorvel-collect"), QByteArray("agent\0\x01\xff", 8));
+    box.write(QStringLiteral("Maps/Default.map"), "[MapInfo]\r\n");
+    box.write(QStringLiteral("Images/Devices/Router.gif"), QByteArray(3000, '\x5a'));
+    box.write(QStringLiteral("Help/empty.txt"), "");
+    QProcess p;
+    Start(p, KitEnv(box), {QStringLiteral("/createsetup")});
+    ASSERT_TRUE(WaitEnd(p));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray kit = testutil::readBytes(box.home() + QStringLiteral("/Quorvel_5_0_1.exe"));
+    ASSERT_FALSE(kit.isEmpty());
+
+    QTemporaryDir work;
+    const QString kitFile = work.filePath(QStringLiteral("kit.exe"));
+    ASSERT_TRUE(testutil::writeBytes(kitFile, kit));
+    const QString target = work.filePath(QStringLiteral("installed"));
+    QByteArray err;
+    ASSERT_EQ(RunKit(kitFile, target, &err), 0) << err.toStdString();
+    QMap<QString, QByteArray> expected;
+    for (const char *name : {"quorvel", "History.txt", "quorvel-collect", "Maps/Default.map",
+                             "Images/Devices/Router.gif", "Help/empty.txt"})
+        expected.insert(QLatin1String(name), testutil::readBytes(box.home() + QLatin1Char('/') + QLatin1String(name)));
+    EXPECT_EQ(FilesBelow(target), expected);
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/quorvel")).isExecutable());
+
+    // One byte changed in a packed file: the checksum no longer matches.
+    QByteArray flipped = kit;
+    const qsizetype at = flipped.indexOf("[MapInfo]");
+    ASSERT_GT(at, 0);
+    flipped[at] = char(flipped[at] ^ 0x01);
+    ASSERT_TRUE(testutil::writeBytes(kitFile, flipped));
+    const QString second = work.filePath(QStringLiteral("second"));
+    EXPECT_EQ(RunKit(kitFile, second, &err), 2);
+    EXPECT_TRUE(err.contains("checksum")) << err.toStdString();
+    EXPECT_TRUE(FilesBelow(second).isEmpty());
+
+    // A kit whose sum is right but that names a file above the folder.
+    const qsizetype stubSize = testutil::readBytes(stub).size();
+    const kittest::TKit read = kittest::ReadKit(kit, stubSize);
+    ASSERT_EQ(read.Problem, QString());
+    for (const char *bad : {"..\\escaped.txt", "Maps\\..\\..\\escaped.txt", "/tmp/escaped.txt"}) {
+        SCOPED_TRACE(bad);
+        QByteArray evil = kit.left(kit.size() - 4);
+        const QByteArray name(bad);
+        evil += kittest::Le32(quint32(name.size())) + kittest::Le32(4) + name + "evil";
+        evil += kittest::Le32(kittest::Sum(evil, evil.size()));
+        ASSERT_TRUE(testutil::writeBytes(kitFile, evil));
+        const QString third = work.filePath(QStringLiteral("third/inner"));
+        EXPECT_EQ(RunKit(kitFile, third, &err), 2);
+        EXPECT_TRUE(err.contains("outside the folder")) << err.toStdString();
+        EXPECT_TRUE(FilesBelow(work.filePath(QStringLiteral("third"))).isEmpty());
+    }
+}
+
 // What a reader of the picture finds under its name: nothing yet, or a
 // whole picture. Every export puts a new file in place, so the number of
 // files seen counts the exports.
@@ -177,6 +271,60 @@ TEST(HeadlessMonitor, ExportsPicturesAfterEveryCycleAlwaysWhole)
     // Nothing but the two pictures is left in the folder.
     EXPECT_EQ(QDir(box.home() + QStringLiteral("/Out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("Net.bmp"), QStringLiteral("Net.gif")}));
+}
+
+// The headless program with "UpdateDesktop" on a GNOME desktop sets the
+// exported bitmap as the wallpaper through the desktop's settings keys; on a
+// desktop it does not know it says so once in its error list.
+TEST(HeadlessMonitor, ExportedBitmapBecomesTheWallpaper)
+{
+    Sandbox box;
+    box.write(QStringLiteral("Quorvel.ini"),
+              "[Config]\r\n PingPeriod=1\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n"
+              "[Export]\r\n ExportToBitmap=1\r\n BitmapFileName=Out\\Net.bmp\r\n UpdateDesktop=1\r\n");
+    box.write(QStringLiteral("Maps/Net.map"), "[Device0]\r\n Name=Host\r\n Left=40\r\n Top=40\r\n Group=1\r\n ID=1\r\n"
+                                              " Address=127.0.0.1\r\n");
+    ASSERT_TRUE(QDir().mkpath(box.home() + QStringLiteral("/Out")));
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("gsettings.log"));
+    const QString tool = bin.filePath(QStringLiteral("gsettings"));
+    ASSERT_TRUE(testutil::writeBytes(tool, "#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(log) + "'\n"));
+    QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment env = box.env();
+    env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("ubuntu:GNOME"));
+    QProcess p;
+    Start(p, env, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Net")});
+    const QString uri = QUrl::fromLocalFile(box.home() + QStringLiteral("/Out/Net.bmp")).toString(QUrl::FullyEncoded);
+    const bool set = PumpUntil(
+        [&] { return testutil::readBytes(log).contains("picture-uri-dark") || p.state() != QProcess::Running; },
+        30000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(p));
+    EXPECT_TRUE(set) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(testutil::readBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("set org.gnome.desktop.background picture-uri ") + uri);
+    EXPECT_EQ(lines.at(1), QStringLiteral("set org.gnome.desktop.background picture-uri-dark ") + uri);
+
+    // A desktop without a documented way: one line in the error list, for
+    // all the cycles of the run.
+    QFile::remove(log);
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("Hyprland"));
+    Start(p, env, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Net")});
+    QByteArray err;
+    PumpUntil(
+        [&] {
+            err += p.readAllStandardError();
+            return err.count("wallpaper") >= 2 || p.state() != QProcess::Running;
+        },
+        6000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(p));
+    err += p.readAllStandardError();
+    EXPECT_EQ(err.count("The desktop wallpaper cannot be set on this desktop"), 1) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 } // namespace

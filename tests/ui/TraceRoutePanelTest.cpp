@@ -13,12 +13,15 @@
 #include "ScriptedUiHost.h"
 #include "TraceRoutePanel.h"
 #include "UiTestUtil.h"
+#include "WindowTestUtil.h"
 #include "../platform/IcmpTestNet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,6 +174,36 @@ TEST_F(TraceRoutePanelTest, HidingThePanelStopsARunningTrace)
     QTest::qWait(4500);
     EXPECT_TRUE(Panel()->Data().isEmpty());
     EXPECT_EQ(Panel()->edTraceRoute->count(), 0);
+}
+
+// The panel lies under the map with a splitter between them: dragged
+// higher, it keeps that height when hidden and shown again.
+TEST_F(TraceRoutePanelTest, TheSplitterAboveThePanelKeepsItsPosition)
+{
+    Start();
+    QSplitter *splitter = Panel()->Splitter;
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->widget(0), form_->ScrollBox1);
+    EXPECT_EQ(splitter->widget(1), Panel());
+    TDevice *far = MapsUnit::CurrentMap()->Devices.FindByID(2);
+    far->SetSelected(true);
+    form_->Actions->Dispatch(QStringLiteral("actTraceRoute"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Panel()->isVisible());
+    EXPECT_FALSE(splitter->handle(1)->isHidden());
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total - 250, 250});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Panel()->height(), 250);
+    Panel()->HideTraceRoute();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(splitter->handle(1)->isHidden());
+    EXPECT_GT(form_->ScrollBox1->height(), total - 250) << "the map takes the room";
+    form_->Actions->Dispatch(QStringLiteral("actTraceRoute"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Panel()->height(), 250);
+    testutil::Shoot(*form_, "trace-route-splitter", false);
+    Panel()->HideTraceRoute();
 }
 
 } // namespace

@@ -114,6 +114,7 @@ public:
         return HasWindow;
     }
     void DismissModals() override {}
+    void ShowShareWatcher() override { Calls << QStringLiteral("ShareWatcher"); }
 };
 
 // The process-wide start/close state back to "not started".

@@ -1,7 +1,13 @@
 // The window-title picker on a real X server started by the test: another
 // program's window is offered, the program's own windows and a window
 // titled with the product's name are not; without a display it says so.
+#include "DesktopWindows.h"
+#include "ErrorsUnit.h"
+#include "MainCore.h"
+#include "SharewickOptionsUnit.h"
+#include "SharewickUnit.h"
 #include "TestUtil.h"
+#include "UiTestUtil.h"
 #include "WindowPickerUnit.h"
 #include "X11WindowList.h"
 
@@ -148,6 +154,58 @@ TEST_F(WindowPickerTest, ListsOtherProgramsButNeverOurOwnWindows)
     // The same window of another process would be listed.
     EXPECT_TRUE(titles(0).contains(QString::fromLatin1(ownTitle)));
     xcb_disconnect(c);
+}
+
+// From start-up on, the share watcher's application-window rule sees the
+// windows of the X11 desktop; without a display it sees none and says so
+// once.
+TEST_F(WindowPickerTest, DisconnectRuleSeesTheDesktopsWindowsFromStartUp)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+        SKIP_OR_FAIL_IN_CI("xmessage (x11-utils) is not installed");
+    uitest::Sandbox box;
+    const QString savedFolder = ProgramFolder();
+    SetProgramFolder(box.home());
+    uitest::ResetRunState();
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.configHome()));
+    qputenv("DISPLAY", display);
+    DesktopWindows::ResetReported();
+    {
+        uitest::TRecordingView view;
+        TQuorvelMainCore core(&view, true);
+        core.SetRunFolder(box.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        TSharewickOptions &o = SharewickOptionsUnit::Options();
+        o.KickAllWhileExecutedApp = true;
+        o.AppList = QStringList{QStringLiteral("ledger")};
+        EXPECT_FALSE(SharewickUnit::NeedKickByAppTitle());
+        startHelper(QStringLiteral("Ledger 2026 - accounts"));
+        EXPECT_TRUE(testutil::WaitFor([] { return SharewickUnit::NeedKickByAppTitle(); }, 15000));
+
+        // A display that cannot be opened: no windows, one line in the list.
+        qputenv("DISPLAY", ":4999");
+        const qsizetype before = ErrorList().size();
+        EXPECT_FALSE(SharewickUnit::NeedKickByAppTitle());
+        EXPECT_FALSE(SharewickUnit::NeedKickByAppTitle());
+        const QStringList added = ErrorList().mid(before);
+        ASSERT_EQ(added.size(), 1) << added.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(added.first().contains(QStringLiteral("cannot see the desktop's windows")));
+        o.KickAllWhileExecutedApp = false;
+        core.ServiceStop();
+        ASSERT_TRUE(uitest::PumpUntil([] { return IsClosing(); }));
+    }
+    uitest::ResetRunState();
+    SetProgramFolder(savedFolder);
+    if (savedDisplay.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", savedDisplay);
+    if (savedConfigHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 TEST(WindowPickerNoDisplayTest, SaysWhyNothingIsListed)

@@ -688,6 +688,44 @@ std::vector<TPicture> pictures()
             q.fillRect(QRectF(16.7, 14, 1.8, 1.6), Qt::white);
         });
     });
+    // The map tabs: 0 a map in view mode, 1 in edit mode, 2 with unsaved
+    // changes; 3 to 5 the same for the current map. Other maps show a quiet
+    // steel sheet, the current one the map colours.
+    for (int picture = 0; picture < 6; ++picture) {
+        static const char *const names[] = {"MapTab0", "MapTab1", "MapTab2", "MapTab3", "MapTab4", "MapTab5"};
+        add(names[picture], [picture](QPainter &p) {
+            const bool current = picture >= 3;
+            const int state = picture % 3;
+            const QColor light = current ? QColor(96, 170, 168) : kSteelLight;
+            const QColor dark = current ? QColor(46, 120, 120) : kSteel;
+            const QColor wire = current ? kGreenLight : QColor(104, 114, 128);
+            body(p, rect(2, 3, 20, 18, 1.5), light, dark);
+            line(p, {7, 8}, {17, 8}, pen(wire, 1.4));
+            line(p, {7, 8}, {12, 16}, pen(wire, 1.4));
+            node(p, 4.5, 5.5, 5, kPaper, kPaperShade);
+            node(p, 14.5, 5.5, 5, kPaper, kPaperShade);
+            node(p, 9.5, 13.5, 5, kPaper, kPaperShade);
+            if (state == 1) {
+                // A pencil: the map may be edited.
+                p.save();
+                p.translate(17, 16);
+                p.rotate(45);
+                body(p, rect(-2, -12, 4, 11, 0.5), kAmberLight, kAmber);
+                body(p, polygon({{-2, -1}, {2, -1}, {0, 3}}), kPaper, kPaperShade);
+                p.restore();
+            } else if (state == 2) {
+                // A star in an amber badge: changes not saved yet.
+                badge(p, kAmberLight, kAmber, [](QPainter &q) {
+                    q.setPen(pen(Qt::white, 1.6));
+                    for (int i = 0; i < 3; ++i) {
+                        const double a = M_PI / 2 + i * M_PI / 3;
+                        const QPointF d(3.2 * std::cos(a), 3.2 * std::sin(a));
+                        q.drawLine(QPointF(17.5, 17.5) - d, QPointF(17.5, 17.5) + d);
+                    }
+                });
+            }
+        });
+    }
     add("GroupOperation", [](QPainter &p) {
         node(p, 2, 2, 7);
         node(p, 11, 2, 7);

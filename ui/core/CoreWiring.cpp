@@ -13,10 +13,14 @@
 #include "NotificationUnit.h"
 #include "PingUnit.h"
 #include "SettingsNotice.h"
+#include "DesktopWindows.h"
+#include "PictureExport.h"
 #include "SharewickOptionsUnit.h"
 #include "SharewickUnit.h"
+#include "WallpaperUnit.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
+#include "SysUnit.h"
 #include "TextExportUnit.h"
 
 #include <cstdio>
@@ -103,12 +107,18 @@ void Wire(TQuorvelMainCore &core)
     SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
     SharewickUnit::SetBalloonHook(
         [c](const QString &title, const QString &text, int) { c->View().ShowBalloon(title, text); });
-    // Until the watcher has a window of its own, a pop-up alert is the
-    // balloon; shown once when the balloon alert is on as well.
+    // A pop-up alert brings the program forward with the watcher's window.
     SharewickUnit::SetPopupHook([c] {
-        if (!SharewickOptionsUnit::Options().Balloon)
-            c->View().ShowBalloon(SharewickUnit::BalloonTitle(), SharewickUnit::BalloonText());
+        if (IsClosingOrNotStarted())
+            return;
+        c->ShowAppMainForm();
+        c->View().ShowShareWatcher();
     });
+    // The application-window disconnect rule reads the X11 desktop's windows.
+    SharewickUnit::SetWindowTitleSource([] { return DesktopWindows::TopLevelTitles(); });
+    // The exported bitmap becomes the desktop's wallpaper where the desktop
+    // has a documented way.
+    PictureExport::SetWallpaperRefresher(&Wallpaper::DesktopWallpaper());
 }
 
 void Unwire(TQuorvelMainCore &core)
@@ -116,6 +126,8 @@ void Unwire(TQuorvelMainCore &core)
     if (!g_wired)
         return;
     g_wired = false;
+    PictureExport::SetWallpaperRefresher(nullptr);
+    SharewickUnit::SetWindowTitleSource({});
     SharewickUnit::SetPopupHook(nullptr);
     SharewickUnit::SetBalloonHook(nullptr);
     SharewickUnit::SetSoundHook(nullptr);

@@ -1,4 +1,6 @@
 #include "InventoryAccess.h"
+#include "LanguageUnit.h"
+#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
@@ -68,6 +70,9 @@ struct TInventoryAccessServer::TPeer {
     QByteArray Text;
     // When the peer was accepted or last sent something, on clock_.
     qint64 LastActivity = 0;
+    // When it was accepted, on clock_, and the bytes it sent since.
+    qint64 Accepted = 0;
+    qint64 Received = 0;
     // Order of acceptance, for peers quiet since the same moment.
     quint64 Sequence = 0;
     QString Address;
@@ -181,40 +186,60 @@ void TInventoryAccessServer::acceptPending()
         auto peer = std::make_unique<TPeer>();
         peer->Fd = fd;
         peer->Address = addressText(from);
-        peer->LastActivity = clock_.elapsed();
+        peer->LastActivity = peer->Accepted = clock_.elapsed();
         peer->Sequence = ++accepted_;
         peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
         connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
         peer->Idle = new QTimer(this);
         peer->Idle->setSingleShot(true);
         connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
-        peer->Idle->start(idleTimeoutMs_);
+        restartIdle(*peer);
         peers_[fd] = std::move(peer);
     }
+}
+
+void TInventoryAccessServer::restartIdle(TPeer &peer)
+{
+    const qint64 left = peer.Accepted + kMaxConnectionMs - clock_.elapsed();
+    peer.Idle->start(int(std::clamp<qint64>(std::min<qint64>(left, idleTimeoutMs_), 0, idleTimeoutMs_)));
 }
 
 qint64 TInventoryAccessServer::makeRoom()
 {
     const qint64 now = clock_.elapsed();
     const TPeer *quietest = nullptr;
+    const TPeer *oldestSlow = nullptr;
     qint64 soonest = std::numeric_limits<qint64>::max();
     for (const auto &[fd, peer] : peers_) {
+        // Bytes that wait unread were sent; the peer is served next.
+        const bool unread = hasUnreadBytes(fd);
+        // The moment its average rate falls below the minimum, were it to
+        // send nothing more.
+        const qint64 slowAt =
+            peer->Accepted + std::max<qint64>(kSlowGraceMs, peer->Received * 1000 / kMinBytesPerSecond + 1);
+        if (unread) {
+            soonest = 1;
+        } else if (slowAt <= now) {
+            if (!oldestSlow || peer->Sequence < oldestSlow->Sequence)
+                oldestSlow = peer.get();
+        } else {
+            soonest = std::min(soonest, slowAt - now);
+        }
         const qint64 left = peer->LastActivity + kQuietGraceMs - now;
         if (left > 0) {
             soonest = std::min(soonest, left);
             continue;
         }
         // Its bytes are here and it is served next: not quiet after all.
-        if (hasUnreadBytes(fd)) {
-            soonest = 1;
+        if (unread)
             continue;
-        }
         if (!quietest || peer->LastActivity < quietest->LastActivity
             || (peer->LastActivity == quietest->LastActivity && peer->Sequence < quietest->Sequence))
             quietest = peer.get();
     }
-    if (quietest) {
-        drop(quietest->Fd);
+    // A peer that trickles is never quiet for long, but it is slow.
+    if (const TPeer *victim = quietest ? quietest : oldestSlow) {
+        drop(victim->Fd);
         return 0;
     }
     return soonest;
@@ -231,12 +256,11 @@ void TInventoryAccessServer::readPeer(int fd)
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             peer.LastActivity = clock_.elapsed();
-            peer.Idle->start(idleTimeoutMs_);
+            peer.Received += n;
+            restartIdle(peer);
             if (peer.Text.size() + n > kMaxTextBytes) {
                 // Merged cut, it would read as removed hardware and software.
-                AddError(QStringLiteral("An inventory from %1 was longer than %2 bytes and was dropped")
-                             .arg(peer.Address)
-                             .arg(kMaxTextBytes));
+                AddError(Fmt(Msg(QStringLiteral("InventoryTooLong")), peer.Address, kMaxTextBytes));
                 drop(fd);
                 return;
             }

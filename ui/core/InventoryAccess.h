@@ -9,13 +9,16 @@
 // - a peer that sends nothing for the idle time-out is dropped unmerged;
 // - a connection that breaks (reset) is dropped unmerged: only a text ended
 //   by the sender's close is whole;
+// - a connection is held at most kMaxConnectionMs in all, however it sends;
 // - at most kMaxConnections peers are read at once. Further ones wait in the
 //   system's queue in the order they came, and each takes the place of the
 //   peer that has been quiet the longest, once that one has been quiet for
-//   kQuietGraceMs and none of its bytes wait unread. Senders write at once
-//   and close, so peers that only connect, or trickle bytes, however many,
-//   cannot keep a real sender out for long; while every place holds a peer
-//   that is sending, newcomers wait.
+//   kQuietGraceMs and none of its bytes wait unread; failing that, of the
+//   oldest slow peer: one that, after kSlowGraceMs, has sent less than
+//   kMinBytesPerSecond on average. Senders write at once and close, so peers
+//   that only connect, or trickle bytes, however many, cannot keep a real
+//   sender out for long; while every place holds a peer that is sending
+//   fast, newcomers wait.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -48,6 +51,9 @@ public:
     static constexpr int kMaxConnections = 64;
     static constexpr int kIdleTimeoutMs = 60000;
     static constexpr int kQuietGraceMs = 250;
+    static constexpr int kMaxConnectionMs = 300000;
+    static constexpr int kSlowGraceMs = 1000;
+    static constexpr qint64 kMinBytesPerSecond = 1024;
 
     // text is decoded by the program's rule for outside bytes; peer is the
     // sender's address.
@@ -82,9 +88,12 @@ private:
     // Forgets the peer and closes its socket without a word.
     void drop(int fd);
     std::unique_ptr<TPeer> take(int fd);
-    // Makes room for a newcomer by dropping the peer quiet the longest: 0
-    // when done, else the ms until one may be dropped.
+    // Makes room for a newcomer by dropping the peer quiet the longest, else
+    // the oldest slow one: 0 when done, else the ms until one may be dropped.
     qint64 makeRoom();
+    // Restarts the peer's timer for the idle time-out or what is left of its
+    // whole time, whichever ends first.
+    void restartIdle(TPeer &peer);
 
     int listenFd_ = -1;
     quint16 requestedPort_ = 0;

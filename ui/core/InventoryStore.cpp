@@ -15,8 +15,25 @@ void Start()
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
     InventoryConfigUnit::Init(InventoryConfigUnit::LocalHostName());
+    // Saves cut short by a kill leave their files aside; none can be ours yet.
+    InventoryDataUnit::RemoveStaleTemporaries(QDateTime::currentDateTime());
     // This computer's own collection gathers what the settings ask for.
     InventoryCollectUnit::InventoryFilters() = InventoryConfigUnit::Options().Filters;
+}
+
+void SendOwnInventory()
+{
+    const TInventoryOptions &o = InventoryConfigUnit::Options();
+    if (!o.Send || o.Addresses.isEmpty())
+        return;
+    InventoryCollectUnit::CollectInventory();
+    const TInventory *own = InventoryCollectUnit::LocalInventory();
+    if (!own)
+        return;
+    QString text;
+    own->SaveToText(text);
+    InventoryMergeUnit::ProcessInventoryStr(text);
+    InventoryMergeUnit::SendInventory(text, o.Addresses);
 }
 
 void Stop()

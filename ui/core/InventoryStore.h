@@ -6,6 +6,10 @@ namespace InventoryStore {
 
 // After the language is chosen: the classes' captions are translated.
 void Start();
+// When "Send" is on and collecting computers are named: this computer is
+// collected, merged into the own store and its text sent to each of them
+// on a thread of its own.
+void SendOwnInventory();
 // Ends sends still running and frees the store.
 void Stop();
 

@@ -12,6 +12,7 @@
 #include "ErrorsUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "ExecuteUnit.h"
+#include "CollectSourcesUnit.h"
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
@@ -35,6 +36,7 @@
 #include "MsgTransportServer.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
+#include "PictureExport.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -165,6 +167,8 @@ bool TQuorvelMainCore::FormCreate()
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
     CheckConnections();
+    // "Send my inventory to administrators on startup": collected, merged and sent once.
+    InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
     return true;
 }
@@ -191,7 +195,7 @@ void TQuorvelMainCore::GeneralInit()
     if (Config::Values().CheckNewVersion)
         versionCheck_->Start();
     if (!SetAutoStart(Config::Values().LaunchOnStartup))
-        AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+        AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
 }
 
 void TQuorvelMainCore::PutStateIntoSettings()
@@ -473,9 +477,8 @@ void TQuorvelMainCore::UpdateInventoryAccess()
     if (inventoryAccessServer_->isListening() && inventoryAccessServer_->requestedPort() == port)
         return;
     if (!inventoryAccessServer_->listen(port))
-        AddError(QStringLiteral("Unable to receive inventories on port %1: %2")
-                     .arg(settings.Port)
-                     .arg(inventoryAccessServer_->errorString()));
+        AddError(Fmt(Msg(QStringLiteral("InventoryPortNotOpened")), settings.Port,
+                     inventoryAccessServer_->errorString()));
 }
 
 void TQuorvelMainCore::Status(const QString &text)

@@ -53,6 +53,8 @@ public:
     virtual bool TrayAvailable() const { return false; }
     virtual void ShowTray(const TTrayModel &) {}
     virtual void ShowBalloon(const QString &, const QString &) {}
+    // Opens the share watcher's window (a pop-up alert); no window, nothing.
+    virtual void ShowShareWatcher() {}
     // Hides the window into the tray.
     virtual void HideToTray() {}
     // The window title and the tray hint.

@@ -167,6 +167,14 @@ public:
     QRect Band() const { return QRect(bandFrom_, bandTo_).normalized(); }
     QPoint BandFrom() const { return bandFrom_; }
     QPoint BandTo() const { return bandTo_; }
+    // The map's selection rectangle: the last rubber band, which stays after
+    // the band ends; its size is the distance of the corners, so a click
+    // without dragging leaves an empty one.
+    QRect SelectionArea() const
+    {
+        return QRect(QPoint(qMin(bandFrom_.x(), bandTo_.x()), qMin(bandFrom_.y(), bandTo_.y())),
+                     QSize(qAbs(bandTo_.x() - bandFrom_.x()), qAbs(bandTo_.y() - bandFrom_.y())));
+    }
     // The point of the last press (where devices and labels are added).
     QPoint PressPoint() const { return press_; }
     const MapEditModel::THit &Hit() const { return hit_; }

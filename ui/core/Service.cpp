@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include "LineEnds.h"
 #include "SysUnit.h"
 
 #include <QDir>
@@ -65,12 +66,12 @@ bool Systemctl(const QStringList &args, QString *error)
 void Say(const TCommandLine &cmd, const QString &text)
 {
     if (!cmd.Silent)
-        std::fprintf(stdout, "%s\n", qPrintable(text));
+        std::fprintf(stdout, "%s\n", PlatformLines(text).constData());
 }
 
 int Fail(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
     return 1;
 }
 

@@ -2,10 +2,12 @@
 
 #include "InventoryDatabaseUnit.h"
 #include "ObjectDialogUnit.h"
+#include "OdbcSourcesUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -39,6 +41,14 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
     edPassword = named(new QLineEdit(this), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
     rbOther = named(new QRadioButton(QStringLiteral("Other &connection string (ODBC)"), this), "rbOther");
+    cbDriver = named(new QComboBox(this), "cbDriver");
+    cbDriver->addItems(OdbcSourcesUnit::Drivers());
+    cbDataSource = named(new QComboBox(this), "cbDataSource");
+    cbDataSource->addItems(OdbcSourcesUnit::DataSources());
+    for (QComboBox *c : {cbDriver, cbDataSource}) {
+        c->setCurrentIndex(-1);
+        c->setPlaceholderText(c->count() ? QStringLiteral("(choose)") : QStringLiteral("(none installed)"));
+    }
     edConnectionString = named(new QLineEdit(this), "edConnectionString");
     auto *kinds = new QButtonGroup(this);
     for (QRadioButton *r : {rbSQLite, rbServer, rbOther})
@@ -62,7 +72,12 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(ObjectDialog::Label(this, "lbPassword", "Pass&word:", edPassword), 7, 1);
     grid->addWidget(edPassword, 7, 2, 1, 2);
     grid->addWidget(rbOther, 8, 0, 1, 4);
-    grid->addWidget(edConnectionString, 9, 1, 1, 3);
+    grid->addWidget(ObjectDialog::Label(this, "lbDriver", "D&river:", cbDriver), 9, 1);
+    grid->addWidget(cbDriver, 9, 2, 1, 2);
+    grid->addWidget(ObjectDialog::Label(this, "lbDataSource", "Dat&a source:", cbDataSource), 10, 1);
+    grid->addWidget(cbDataSource, 10, 2, 1, 2);
+    grid->addWidget(ObjectDialog::Label(this, "lbConnectionString", "Connection s&tring:", edConnectionString), 11, 1);
+    grid->addWidget(edConnectionString, 11, 2, 1, 2);
     auto *all = new QVBoxLayout(this);
     all->addLayout(grid);
     all->addStretch(1);
@@ -74,6 +89,16 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
 
     for (QRadioButton *r : {rbSQLite, rbServer, rbOther})
         connect(r, &QRadioButton::toggled, this, &TConnectionForm::updateState);
+    connect(cbDriver, &QComboBox::activated, this, [this](int index) {
+        edConnectionString->setText(OdbcSourcesUnit::DriverConnectionString(cbDriver->itemText(index)));
+        rbOther->setChecked(true);
+        edConnectionString->setFocus();
+    });
+    connect(cbDataSource, &QComboBox::activated, this, [this](int index) {
+        edConnectionString->setText(OdbcSourcesUnit::DataSourceConnectionString(cbDataSource->itemText(index)));
+        rbOther->setChecked(true);
+        edConnectionString->setFocus();
+    });
     connect(btFile, &QPushButton::clicked, this, [this] {
         QString name = edFile->text();
         if (UiHost().PickSaveFile(windowTitle(), QFileInfo(name).absolutePath(),

@@ -1,9 +1,11 @@
 #pragma once
 // The editor of the database connection: the embedded SQLite file, a
-// PostgreSQL server, or a connection string of the administrator's own. A
+// PostgreSQL server, or a connection string of the administrator's own,
+// started from an ODBC driver or data source. A
 // stored password is never shown; left empty, it stays as it was.
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +30,10 @@ public:
     QLineEdit *edUser;
     QLineEdit *edPassword;
     QRadioButton *rbOther;
+    // The driver manager's drivers and data sources: choosing one starts
+    // the connection string with it.
+    QComboBox *cbDriver;
+    QComboBox *cbDataSource;
     QLineEdit *edConnectionString;
     QPushButton *btOK;
     QPushButton *btCancel;

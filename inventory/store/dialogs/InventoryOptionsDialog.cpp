@@ -12,11 +12,13 @@
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryFilterDialog.h"
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "LockFormUnit.h"
 #include "MyIniFileUnit.h"
 #include "NotificationUnit.h"
 #include "ObjectDialogUnit.h"
+#include "OptionsPagesUnit.h"
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
 #include "SettingsNotice.h"
@@ -40,14 +42,13 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 namespace {
 
-// Shown in place of a stored password, which never leaves the settings.
-const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 constexpr int kDefaultPort = 9997;
 
 const char *const kTypeCaptions[] = {"&String", "String from &list", "&Text",    "&Integer number",
@@ -656,6 +657,25 @@ void TInventoryConfigForm::buildCollect()
             std::fill(collect_.begin(), collect_.end(), false);
             UpdateCurrentState();
         });
+        // The same choices in the collection filter dialog, which saves them
+        // on OK; the page then shows what was saved.
+        menuSelect->addSeparator();
+        QAction *filters = menuSelect->addAction(QStringLiteral("Inventory &Filters..."));
+        filters->setObjectName(QStringLiteral("miInventoryFilters"));
+        connect(filters, &QAction::triggered, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!InventoryFilterDialog::ChangeData(this))
+                    return;
+                const TInventoryOptions &o = InventoryConfigUnit::Options();
+                const auto &items = InventoryFilterDialog::FilterItems();
+                for (size_t i = 0; i < items.size() && i < collect_.size(); ++i)
+                    collect_[i] = o.Filters.*items[i].Flag;
+                for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
+                    if (items.size() + size_t(i) < collect_.size())
+                        collect_[items.size() + size_t(i)] = DeviceClassUnit::DeviceClassAt(i)->Collect;
+                UpdateCurrentState();
+            });
+        });
     });
     connect(menuSelect, &QMenu::aboutToHide, this, [this] { UpdateCurrentState(); });
     for (QLineEdit *e : {edPathToCollectExe, edSendTo})
@@ -712,28 +732,10 @@ void TInventoryConfigForm::buildMail()
     l->addLayout(form);
     auto *server = new QGroupBox(QStringLiteral("Mail server"), p);
     server->setObjectName(QStringLiteral("gbMailServer"));
-    auto *sl = new QFormLayout(server);
-    edAddress = edit(server, "edAddress");
-    edReplyTo = edit(server, "edReplyTo");
-    edEncoding = new QComboBox(server);
-    edEncoding->setObjectName(QStringLiteral("edEncoding"));
-    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
-    sl->addRow(ObjectDialog::Label(server, "lbAddress", "SMTP &server", edAddress), edAddress);
-    sl->addRow(ObjectDialog::Label(server, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
-    sl->addRow(ObjectDialog::Label(server, "lbEncoding", "&Encoding", edEncoding), edEncoding);
-    cbAuthorization = new QCheckBox(QStringLiteral("The server requires &authorization"), server);
-    cbAuthorization->setObjectName(QStringLiteral("cbAuthorization"));
-    sl->addRow(cbAuthorization);
-    edSMTPUserName = edit(server, "edSMTPUserName");
-    edSMTPPassword = edit(server, "edSMTPPassword");
-    edSMTPPassword->setEchoMode(QLineEdit::Password);
-    sl->addRow(ObjectDialog::Label(server, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
-    sl->addRow(ObjectDialog::Label(server, "lbSMTPPassword", "Pass&word", edSMTPPassword), edSMTPPassword);
+    MailServer = new TMailServerPage(server);
     l->addWidget(server);
     l->addStretch(1);
     connect(cbSendEMail, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
-    connect(cbAuthorization, &QCheckBox::toggled, this, [this] { UpdateCurrentState(); });
-    connect(edSMTPPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
 }
 
 void TInventoryConfigForm::buildDefinitions()
@@ -940,34 +942,7 @@ void TInventoryConfigForm::buildComputerReport()
 
 void TInventoryConfigForm::buildLanguage()
 {
-    QWidget *p = newPage("Language");
-    auto *l = new QHBoxLayout(p);
-    edLanguages = new QListWidget(p);
-    edLanguages->setObjectName(QStringLiteral("edLanguages"));
-    l->addWidget(edLanguages, 1);
-    auto *col = new QVBoxLayout;
-    btSetAsCurrentLng = button(p, "btSetAsCurrentLng", "&Set as current");
-    col->addWidget(btSetAsCurrentLng);
-    col->addStretch(1);
-    l->addLayout(col);
-    connect(btSetAsCurrentLng, &QPushButton::clicked, this, [this] {
-        const int row = edLanguages->currentRow();
-        if (row < 0)
-            return;
-        if (row == 0) {
-            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
-            CurrentLanguage.clear();
-            Config::Values().Language.clear();
-        } else {
-            const QString name = edLanguages->item(row)->text();
-            if (!SetLanguage(name))
-                return;
-            Config::Values().Language = name;
-            ObjectDialog::Translate(this);
-        }
-        fillLanguages();
-    });
-    connect(edLanguages, &QListWidget::itemDoubleClicked, this, [this] { btSetAsCurrentLng->click(); });
+    LanguagePage = new TLanguageCfg(newPage("Language"));
 }
 
 void TInventoryConfigForm::buildService()
@@ -998,22 +973,7 @@ void TInventoryConfigForm::buildService()
 
 void TInventoryConfigForm::buildOther()
 {
-    QWidget *p = newPage("Other");
-    auto *l = new QVBoxLayout(p);
-    cbLaunchOnStartup = check(p, l, "cbLaunchOnStartup", "&Launch at log-in");
-    cbAllowOnlyOneCopy = check(p, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
-    cbLaunchAsMinimized = check(p, l, "cbLaunchAsMinimized", "Launch &minimized");
-    cbShowTrayIcon = check(p, l, "cbShowTrayIcon", "Show &tray icon");
-    cbMinimizeInTray = check(p, l, "cbMinimizeInTray", "Minimize &into the tray");
-    cbMinimizeByESC = check(p, l, "cbMinimizeByESC", "Minimize by &Esc");
-    cbMinimizeOnClose = check(p, l, "cbMinimizeOnClose", "Minimize on &close");
-    cbCheckNewVersion = check(p, l, "cbCheckNewVersion", "Check for a &new version on start-up");
-    auto *form = new QFormLayout;
-    edHotKey = new QKeySequenceEdit(p);
-    edHotKey->setObjectName(QStringLiteral("edHotKey"));
-    form->addRow(ObjectDialog::Label(p, "lbHotKey", "Hot &key", edHotKey), edHotKey);
-    l->addLayout(form);
-    l->addStretch(1);
+    OtherPage = new TOtherPage(newPage("Other"));
 }
 
 void TInventoryConfigForm::buildTree()
@@ -1107,14 +1067,7 @@ void TInventoryConfigForm::fill()
 
     cbSendEMail->setChecked(o.SendEMail);
     edEmails->setText(o.Emails.join(QLatin1Char(';')));
-    const TEMailCfg &mail = NotificationUnit::EMailCfg();
-    edAddress->setText(mail.SMTPAddress);
-    edReplyTo->setText(mail.ReplyTo);
-    edEncoding->setCurrentIndex(std::clamp(mail.Encoding, 0, 1));
-    cbAuthorization->setChecked(mail.Authorization);
-    edSMTPUserName->setText(mail.UserName);
-    hadPassword_ = !mail.Password.isEmpty();
-    edSMTPPassword->setText(hadPassword_ ? kPasswordDummy : QString());
+    MailServer->Load(NotificationUnit::EMailCfg());
 
     computer_ = InventoryConfigUnit::ComputerParameters().NewCopy();
     user_ = InventoryConfigUnit::UserParameters().NewCopy();
@@ -1167,37 +1120,13 @@ void TInventoryConfigForm::fill()
     pcHistoryFilters->setCurrentIndex(std::clamp(o.HistoryFiltersTabIndex, 0, 2));
     cbUndesirableSWOnly->setChecked(o.UndesirableSWOnly);
 
-    fillLanguages();
+    LanguagePage->Fill();
     btUninstallService->setEnabled(true);
     btInstallService->setEnabled(true);
 
-    const TConfigValues &v = Config::Values();
-    cbLaunchOnStartup->setChecked(v.LaunchOnStartup);
-    cbAllowOnlyOneCopy->setChecked(v.AllowOnlyOneCopy);
-    cbLaunchAsMinimized->setChecked(v.LaunchAsMinimized);
-    cbShowTrayIcon->setChecked(v.ShowTrayIcon);
-    cbMinimizeInTray->setChecked(v.MinimizeInTray);
-    cbMinimizeByESC->setChecked(v.MinimizeByESC);
-    cbMinimizeOnClose->setChecked(v.MinimizeOnClose);
-    cbCheckNewVersion->setChecked(v.CheckNewVersion);
-    edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(o.HotKey), QKeySequence::PortableText));
+    OtherPage->Load(Config::Values(), o.HotKey);
     updating_ = false;
     UpdateCurrentState();
-}
-
-void TInventoryConfigForm::fillLanguages()
-{
-    edLanguages->clear();
-    const QStringList names = LanguageUnit::LanguageNames();
-    for (int i = 0; i < names.size(); ++i) {
-        auto *item = new QListWidgetItem(names[i], edLanguages);
-        if (i == 0 ? CurrentLanguage.isEmpty() : names[i] == CurrentLanguage) {
-            QFont f = item->font();
-            f.setBold(true);
-            item->setFont(f);
-            edLanguages->setCurrentItem(item);
-        }
-    }
 }
 
 bool TInventoryConfigForm::AllCollected() const
@@ -1243,8 +1172,6 @@ void TInventoryConfigForm::UpdateCurrentState()
     edCommandLine->setText(CommandLine());
     edEmails->setEnabled(cbSendEMail->isChecked());
     btEmails->setEnabled(cbSendEMail->isChecked());
-    edSMTPUserName->setEnabled(cbAuthorization->isChecked());
-    edSMTPPassword->setEnabled(cbAuthorization->isChecked());
     for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})
         c->setEnabled(cbSoftware->isChecked());
     updating_ = false;
@@ -1336,50 +1263,24 @@ bool TInventoryConfigForm::StoreAll()
     changed |= assign(o.HistoryFiltersTabIndex, pcHistoryFilters->currentIndex());
     changed |= assign(o.UndesirableSWOnly, cbUndesirableSWOnly->isChecked());
 
-    // The mail record lives in the notification file, written only when it
-    // changed; a password left untouched is kept as stored.
-    TEMailCfg &mail = NotificationUnit::EMailCfg();
-    TEMailCfg edited = mail;
-    edited.SMTPAddress = edAddress->text().trimmed();
-    edited.ReplyTo = edReplyTo->text().trimmed();
-    edited.Encoding = edEncoding->currentIndex();
-    edited.Authorization = cbAuthorization->isChecked();
-    edited.UserName = edSMTPUserName->text();
-    if (passwordEdited_)
-        edited.Password = edSMTPPassword->text();
-    const bool mailChanged = edited.SMTPAddress != mail.SMTPAddress || edited.ReplyTo != mail.ReplyTo ||
-                             edited.Encoding != mail.Encoding || edited.Authorization != mail.Authorization ||
-                             edited.UserName != mail.UserName || edited.Password != mail.Password;
-
     if (definitionsChanged)
         for (TInventoryData *d : InventoryDataUnit::InventoryDatas())
             d->SynchronizeICP();
 
     TConfigValues &v = Config::Values();
-    const bool autoStartChanged = v.LaunchOnStartup != cbLaunchOnStartup->isChecked();
-    bool configChanged = false;
-    configChanged |= assign(v.LaunchOnStartup, cbLaunchOnStartup->isChecked());
-    configChanged |= assign(v.AllowOnlyOneCopy, cbAllowOnlyOneCopy->isChecked());
-    configChanged |= assign(v.LaunchAsMinimized, cbLaunchAsMinimized->isChecked());
-    configChanged |= assign(v.ShowTrayIcon, cbShowTrayIcon->isChecked());
-    configChanged |= assign(v.MinimizeInTray, cbMinimizeInTray->isChecked());
-    configChanged |= assign(v.MinimizeByESC, cbMinimizeByESC->isChecked());
-    configChanged |= assign(v.MinimizeOnClose, cbMinimizeOnClose->isChecked());
-    configChanged |= assign(v.CheckNewVersion, cbCheckNewVersion->isChecked());
-    const TShortCut hotKey = TextToShortCut(edHotKey->keySequence().toString(QKeySequence::PortableText));
+    const bool autoStartChanged = v.LaunchOnStartup != OtherPage->cbLaunchOnStartup->isChecked();
+    const bool configChanged = OtherPage->Store(v);
+    const TShortCut hotKey = OtherPage->HotKey();
     const bool hotKeyChanged = assign(o.HotKey, hotKey);
     changed |= hotKeyChanged;
 
     if (changed)
         InventoryConfigUnit::SaveInventoryConfig();
-    if (mailChanged) {
-        mail = edited;
-        NotificationUnit::SaveNotificationConfig();
-    }
+    const bool mailChanged = MailServer->Store();
     if (configChanged) {
         Config::SaveConfig();
         if (autoStartChanged && !SetAutoStart(v.LaunchOnStartup))
-            AddError(QStringLiteral("Unable to update the autostart entry %1").arg(AutoStartFileName()));
+            AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
     }
     if (accessChanged || hotKeyChanged)
         SettingsNotice::Changed().Publish(TSettingsFile::Inventory);

@@ -29,6 +29,9 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDepartment;
+class TLanguageCfg;
+class TMailServerPage;
+class TOtherPage;
 
 // "Editor Properties": one field definition.
 class TICPEditorForm : public QDialog {
@@ -152,12 +155,7 @@ public:
     QCheckBox *cbSendEMail;
     QLineEdit *edEmails;
     QPushButton *btEmails;
-    QLineEdit *edAddress;
-    QLineEdit *edReplyTo;
-    QComboBox *edEncoding;
-    QCheckBox *cbAuthorization;
-    QLineEdit *edSMTPUserName;
-    QLineEdit *edSMTPPassword;
+    TMailServerPage *MailServer;
     // Definitions, journals, departments, undesirable software
     TListButtons APForComputers;
     TListButtons APForUsers;
@@ -176,22 +174,11 @@ public:
     // Computer report
     QListWidget *edReportClasses;
     QCheckBox *cbUndesirableSWOnly;
-    // Language
-    QListWidget *edLanguages;
-    QPushButton *btSetAsCurrentLng;
+    TLanguageCfg *LanguagePage;
     // Service
     QPushButton *btInstallService;
     QPushButton *btUninstallService;
-    // Other
-    QCheckBox *cbLaunchOnStartup;
-    QCheckBox *cbAllowOnlyOneCopy;
-    QCheckBox *cbLaunchAsMinimized;
-    QCheckBox *cbShowTrayIcon;
-    QCheckBox *cbMinimizeInTray;
-    QCheckBox *cbMinimizeByESC;
-    QCheckBox *cbMinimizeOnClose;
-    QCheckBox *cbCheckNewVersion;
-    QKeySequenceEdit *edHotKey;
+    TOtherPage *OtherPage;
 
     QPushButton *btOK;
     QPushButton *btCancel;
@@ -217,7 +204,6 @@ private:
     void buildTree();
     void fill();
     void fillJournals(int select);
-    void fillLanguages();
     void editJournal(int row);
 
     std::unique_ptr<TICPEditors> computer_;
@@ -230,8 +216,6 @@ private:
     std::vector<QTreeWidgetItem *> entries_;
     int savedNextID_ = 0;
     bool updating_ = false;
-    bool passwordEdited_ = false;
-    bool hadPassword_ = false;
 };
 
 namespace InventoryOptionsDialog {

@@ -12,12 +12,14 @@
 #include "MyStrUnit.h"
 #include "InventoryADOFormUnit.h"
 #include "InventoryMergeUnit.h"
+#include "InventoryOptionsDialog.h"
 #include "InventoryReportsUnit.h"
 #include "InventorySchedulerFormUnit.h"
 #include "InvUniteForm.h"
 #include "LanguageUnit.h"
 #include "ObjectDialogUnit.h"
 #include "ReportTemplateUnit.h"
+#include "SuperHintUnit.h"
 #include "TextExportUnit.h"
 #include "UiHost.h"
 #include "AboutUnit.h"
@@ -44,7 +46,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QPixmap>
+#include <QIcon>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -52,15 +63,99 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
+
 using namespace InventoryWindowModel;
 
 namespace {
 
 TInventoryDialogs g_dialogs;
 std::function<bool(const QStringList &)> g_mapLink;
+std::function<QString(const QStringList &)> g_mapHint;
 
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
+
+// A change as a person reads it in the history: what happened to which item
+// of which kind ("Removed: nano (Software)"), as the change mail says it.
+QString eventText(const TInvEvent &e)
+{
+    const char *verb = e.EventType == ietAdded ? "Added" : e.EventType == ietRemoved ? "Removed" : "Changed";
+    QString comment = e.GetTypeComment();
+    if (comment.endsWith(QLatin1Char(':')))
+        comment.chop(1);
+    comment = comment.trimmed();
+    QString text = msg(verb) + QStringLiteral(": ") + e.GetCaption();
+    if (!comment.isEmpty())
+        text += QStringLiteral(" (") + comment + QLatin1Char(')');
+    return text;
+}
+
 QString tr8(const char *text) { return QString::fromUtf8(text); }
+
+// The row of a value cell that holds a control and a small button.
+QHBoxLayout *buttonRow(QWidget *cell)
+{
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    return row;
+}
+
+// The window's pictures, drawn for it in the style of the map's devices
+// (Images/Inventory in the program folder), by the image numbers that device
+// classes, history sources and journals keep.
+QIcon namedIcon(const QString &name)
+{
+    static QHash<QString, QIcon> cache;
+    const QString file = ExpandProgramPath(QStringLiteral("Images/Inventory/") + name + QStringLiteral(".png"));
+    auto it = cache.find(file);
+    if (it == cache.end()) {
+        if (!QFileInfo::exists(file))
+            return QIcon();
+        it = cache.insert(file, QIcon(file));
+    }
+    return *it;
+}
+
+QIcon imageIcon(int index)
+{
+    static const std::map<int, const char *> names = {
+        {0, "cpu"},       {1, "memory"},    {2, "monitor"},     {3, "display"},   {4, "floppy"},
+        {5, "cdrom"},     {6, "disk"},      {7, "tape"},        {8, "net"},       {9, "modem"},
+        {10, "sound"},    {11, "scsi"},     {12, "pcmcia"},     {13, "smartcard"}, {14, "infrared"},
+        {15, "battery"},  {16, "hid"},      {17, "changer"},    {18, "image"},    {19, "printer"},
+        {21, "user"},     {22, "system"},   {23, "ip"},         {24, "mac"},      {25, "software"},
+        {26, "history"},  {27, "keyboard"}, {28, "mouse"},      {29, "netprinter"}, {30, "bios"},
+        {32, "upgrade"},  {33, "multifunction"}, {65, "repair"}, {66, "reequip"},
+    };
+    const auto it = names.find(index);
+    return it == names.end() ? QIcon() : namedIcon(QLatin1String(it->second));
+}
+
+// A journal whose number has no picture of its own still looks like one.
+QIcon journalIcon(int index)
+{
+    const QIcon icon = index == 27 || index < 0 ? QIcon() : imageIcon(index);
+    return icon.isNull() ? namedIcon(QStringLiteral("journal")) : icon;
+}
+
+QIcon driveIcon(int type)
+{
+    switch (type) {
+    case DriveRemovable:
+        return namedIcon(QStringLiteral("drive-removable"));
+    case DriveNetwork:
+        return namedIcon(QStringLiteral("drive-network"));
+    case DriveCDROM:
+        return namedIcon(QStringLiteral("drive-cdrom"));
+    case DriveRam:
+        return namedIcon(QStringLiteral("drive-ram"));
+    case DriveSubst:
+        return namedIcon(QStringLiteral("drive-subst"));
+    default:
+        return namedIcon(QStringLiteral("drive-fixed"));
+    }
+}
 
 // What a tree item stands for: the node of the computer tree, the device
 // class of a hardware node, the collection and event of a history node, the
@@ -120,6 +215,8 @@ private:
 void TInventoryWindow::SetDialogs(TInventoryDialogs dialogs) { g_dialogs = std::move(dialogs); }
 
 void TInventoryWindow::SetMapLink(std::function<bool(const QStringList &)> link) { g_mapLink = std::move(link); }
+
+void TInventoryWindow::SetMapHint(std::function<QString(const QStringList &)> hint) { g_mapHint = std::move(hint); }
 
 void TInventoryWindow::ShowOnMap()
 {
@@ -533,7 +630,7 @@ void TInventoryWindow::buildMenus()
                             addAction("actDeleteRecord", "&Delete Record", {}, [this] { deleteRecord(); })});
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
-        menuAddHardware_->addAction(c->Caption, this, [this, i] { addHardware(i); });
+        menuAddHardware_->addAction(imageIcon(c->ImageIndex), c->Caption, this, [this, i] { addHardware(i); });
     }
 }
 
@@ -654,6 +751,7 @@ void TInventoryWindow::Refresh(const QString &selectText)
             auto *item = new QTreeWidgetItem(QStringList{n.Text});
             item->setData(0, RoleIndex, int(i));
             item->setData(0, RoleKind, n.IsDepartment ? kDepartment : kComputer);
+            item->setIcon(0, namedIcon(n.IsDepartment ? QStringLiteral("department") : QStringLiteral("computer")));
             items_[i] = item;
             if (n.IsDepartment) {
                 setBold(item);
@@ -791,8 +889,9 @@ void TInventoryWindow::ShowCurrentInventory()
         QString type = InventoryRecordUnit::GetDriveTypeName(d.DriveType);
         if (d.Compressed)
             type += QStringLiteral(" (") + msg("Compressed") + QLatin1Char(')');
-        edDrives->addTopLevelItem(new QTreeWidgetItem(
-            {QString(d.Letter) + QLatin1Char(':'), type, diskText(d.Size), diskText(d.Free)}));
+        auto *drive = new QTreeWidgetItem({QString(d.Letter) + QLatin1Char(':'), type, diskText(d.Size), diskText(d.Free)});
+        drive->setIcon(0, driveIcon(d.DriveType));
+        edDrives->addTopLevelItem(drive);
     }
 
     edHardware->clear();
@@ -801,6 +900,8 @@ void TInventoryWindow::ShowCurrentInventory()
         classItem->setData(0, RoleKind, kClass);
         classItem->setData(0, RoleSub, c->DeviceClass ? c->DeviceClass->Index : -1);
         setBold(classItem);
+        if (c->DeviceClass)
+            classItem->setIcon(0, imageIcon(c->DeviceClass->ImageIndex));
         for (const QString &device : c->Devices) {
             auto *d = new QTreeWidgetItem(QStringList{device});
             d->setData(0, RoleKind, kDevice);
@@ -821,11 +922,12 @@ void TInventoryWindow::ShowCurrentInventory()
     updateSoftwareDetail();
     updateHistory();
 
-    fillValues(edComputerValues, current_ ? &current_->ComputerValues : nullptr);
+    Visualize(edComputerValues, current_ ? &current_->ComputerValues : nullptr);
     edUsers->clear();
     if (current_) {
         for (TICPValues *user : current_->Users) {
             auto *item = new QListWidgetItem(user->Name, edUsers);
+            item->setIcon(imageIcon(21));
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
     }
@@ -838,6 +940,7 @@ void TInventoryWindow::ShowCurrentInventory()
         for (TICPEditors *journal : InventoryConfigUnit::Journals()) {
             auto *j = new QTreeWidgetItem(QStringList{journal->Name});
             j->setData(0, RoleKind, kJournal);
+            j->setIcon(0, journalIcon(journal->Icon));
             j->setData(0, RoleSub, journal->ID);
             setBold(j);
             for (TICPValues *record : current_->Records) {
@@ -874,14 +977,16 @@ void TInventoryWindow::updateHistory()
             continue;
         auto *c = new QTreeWidgetItem(QStringList{locale.toString(events->Time, QLocale::ShortFormat)});
         c->setData(0, RoleKind, kCollection);
+        c->setIcon(0, imageIcon(26));
         c->setData(0, RoleSub, ci);
         setBold(c);
         for (int ei = 0; ei < events->Count(); ++ei) {
             const TInvEvent *e = events->Get(ei);
             if (filtered && !e->CanDisplay)
                 continue;
-            auto *item = new QTreeWidgetItem(QStringList{e->GetCaption()});
+            auto *item = new QTreeWidgetItem(QStringList{eventText(*e)});
             item->setData(0, RoleKind, kEvent);
+            item->setIcon(0, imageIcon(e->GetIcon()));
             item->setData(0, RoleSub, ei);
             item->setForeground(0, e->EventType == ietAdded     ? QColor(0, 96, 0)
                                    : e->EventType == ietRemoved ? QColor(128, 0, 0)
@@ -910,7 +1015,7 @@ void TInventoryWindow::updateSoftwareDetail()
     btGo->setEnabled(s && isUrl(s->HomePage.trimmed()));
 }
 
-void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
+void TInventoryWindow::Visualize(QTableWidget *table, TICPValues *values)
 {
     TUpdating u(updating_);
     table->setRowCount(0);
@@ -919,34 +1024,113 @@ void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
         return;
     const bool editable = InventoryConfigUnit::Options().EditMode && current_;
     table->setRowCount(values->Count());
+    const auto changed = [this](TICPValue *v, const QString &text) { OnChange(v, text); };
     for (int i = 0; i < values->Count(); ++i) {
         TICPValue *v = values->Get(i);
         const quint8 type = v->Editor ? v->Editor->Type : quint8(icpString);
         auto *caption = new QTableWidgetItem(v->Editor ? v->Editor->Caption : QString());
         caption->setFlags(Qt::ItemIsEnabled);
-        auto *value = new QTableWidgetItem(v->GetAsLine());
+        caption->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto *value = new QTableWidgetItem(type == icpText ? v->GetAsStr() : v->GetAsLine());
         const bool typed = type == icpString || type == icpInteger || type == icpReal;
         value->setFlags(editable && typed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                           : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        value->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         table->setItem(i, 0, caption);
         table->setItem(i, 1, value);
-        if (!editable || !v->Editor)
+        if (!v->Editor)
             continue;
+        if (!editable) {
+            const QString text = v->GetAsStr();
+            if (type == icpPicture && !text.isEmpty()) {
+                // The picture itself, at its own size, when it can be read.
+                const QPixmap picture(ExpandProgramPath(text));
+                if (!picture.isNull()) {
+                    auto *label = new QLabel(table);
+                    label->setObjectName(QStringLiteral("imPicture%1").arg(i));
+                    label->setPixmap(picture);
+                    label->setToolTip(text);
+                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    value->setText(QString());
+                    table->setCellWidget(i, 1, label);
+                    table->setRowHeight(i, picture.height() + 4);
+                    continue;
+                }
+            }
+            if ((type == icpFile && !text.isEmpty()) || ICPValuesUnit::CanOpen(text.trimmed())) {
+                // A link: blue, underlined, the hand over it; a click opens it.
+                auto *label = new QLabel(table);
+                label->setObjectName(QStringLiteral("lbLink%1").arg(i));
+                label->setText(text);
+                label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+                label->setCursor(Qt::PointingHandCursor);
+                label->setToolTip(text);
+                label->installEventFilter(this);
+                label->setProperty("linkTarget", text.trimmed());
+                value->setText(QString());
+                table->setCellWidget(i, 1, label);
+            } else if (type == icpText) {
+                table->setRowHeight(i, std::max(1, int(v->GetAsStr().split(QLatin1Char('\n')).size()))
+                                           * table->fontMetrics().lineSpacing() + 6);
+            }
+            continue;
+        }
         if (type == icpList) {
-            // An entry of the list, or none.
-            auto *box = new QComboBox(table);
+            // An entry of the list, or none; the button beside edits the list.
+            auto *cell = new QWidget(table);
+            auto *row = buttonRow(cell);
+            auto *box = new QComboBox(cell);
             box->setObjectName(QStringLiteral("cbValue%1").arg(i));
             box->addItem(QString(), 0);
             for (const TListRecord *r : v->Editor->List)
                 box->addItem(r->Text, r->ID);
             box->setCurrentIndex(qMax(0, box->findData(v->Value.toInt())));
-            connect(box, &QComboBox::activated, this, [this, v, box] {
-                v->Value = box->currentData().toInt() ? QString::number(box->currentData().toInt()) : QString();
-                if (current_)
-                    current_->Modified = true;
-                showEditModeState();
+            connect(box, &QComboBox::activated, this, [changed, v, box] {
+                const int id = box->currentData().toInt();
+                changed(v, id ? QString::number(id) : QString());
             });
-            table->setCellWidget(i, 1, box);
+            auto *edit = new QToolButton(cell);
+            edit->setObjectName(QStringLiteral("btList%1").arg(i));
+            edit->setText(QStringLiteral("..."));
+            edit->setFixedSize(22, 22);
+            edit->setToolTip(v->Editor->Caption);
+            connect(edit, &QToolButton::clicked, this, [this, v] { OnSpeedButtonClick(v); });
+            row->addWidget(box, 1);
+            row->addWidget(edit);
+            table->setCellWidget(i, 1, cell);
+        } else if (type == icpText) {
+            auto *memo = new QPlainTextEdit(table);
+            memo->setObjectName(QStringLiteral("edMemo%1").arg(i));
+            memo->setPlainText(v->Value);
+            memo->setTabChangesFocus(true);
+            connect(memo, &QPlainTextEdit::textChanged, this, [changed, v, memo] { changed(v, memo->toPlainText()); });
+            table->setCellWidget(i, 1, memo);
+            table->setRowHeight(i, std::clamp(v->Editor->Height, 1, 100) * 16);
+        } else if (type == icpFile || type == icpPicture) {
+            // A file name with a browse button.
+            auto *cell = new QWidget(table);
+            auto *row = buttonRow(cell);
+            auto *edit = new QLineEdit(cell);
+            edit->setObjectName(QStringLiteral("edFile%1").arg(i));
+            edit->setText(v->Value);
+            connect(edit, &QLineEdit::textEdited, this, [changed, v, edit] { changed(v, edit->text()); });
+            auto *browse = new QToolButton(cell);
+            browse->setObjectName(QStringLiteral("btBrowse%1").arg(i));
+            browse->setText(QStringLiteral("..."));
+            browse->setFixedSize(22, 22);
+            const QString filter = type == icpPicture ? InventoryWindowUnit::PictureFilter()
+                                                      : InventoryWindowUnit::FileDialogFilter(v->Editor->Filter);
+            connect(browse, &QToolButton::clicked, this, [changed, v, edit, filter, this] {
+                QString name = edit->text();
+                const QString dir = name.isEmpty() ? QString() : QFileInfo(ExpandProgramPath(name)).absolutePath();
+                if (!UiHost().PickOpenFile(v->Editor ? v->Editor->Caption : QString(), dir, filter, name))
+                    return;
+                edit->setText(name);
+                changed(v, name);
+            });
+            row->addWidget(edit, 1);
+            row->addWidget(browse);
+            table->setCellWidget(i, 1, cell);
         } else if (type == icpDate) {
             // A date, or none while the box is clear.
             auto *cell = new QWidget(table);
@@ -963,19 +1147,22 @@ void TInventoryWindow::fillValues(QTableWidget *table, TICPValues *values)
             date->setDate(has ? StrToDateYMD(v->Value).date() : Now().date());
             row->addWidget(set);
             row->addWidget(date, 1);
-            const auto store = [this, v, set, date] {
+            const auto store = [changed, v, set, date] {
                 date->setEnabled(set->isChecked());
-                v->Value = set->isChecked() ? DateToStrYMD(date->date()) : QString();
-                if (current_)
-                    current_->Modified = true;
-                showEditModeState();
+                changed(v, set->isChecked() ? DateToStrYMD(date->date()) : QString());
             };
             connect(set, &QCheckBox::toggled, this, store);
             connect(date, &QDateEdit::dateChanged, this, store);
             table->setCellWidget(i, 1, cell);
         }
     }
-    table->resizeColumnToContents(0);
+    // The caption column as wide as its widest caption. Measured here, not by
+    // the view, which only measures rows it has laid out: a table filled
+    // while its page is hidden would keep a column too narrow to read.
+    int widest = 0;
+    for (int i = 0; i < table->rowCount(); ++i)
+        widest = std::max(widest, table->fontMetrics().horizontalAdvance(table->item(i, 0)->text() + QLatin1Char(':')));
+    table->setColumnWidth(0, widest + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12);
 }
 
 void TInventoryWindow::valueEdited(QTableWidget *table, int row)
@@ -998,7 +1185,7 @@ void TInventoryWindow::valueEdited(QTableWidget *table, int row)
 void TInventoryWindow::updateUserDetail()
 {
     const int row = edUsers->currentRow();
-    fillValues(edUserValues, current_ ? current_->Users.Get(row) : nullptr);
+    Visualize(edUserValues, current_ ? current_->Users.Get(row) : nullptr);
 }
 
 void TInventoryWindow::updateRecordDetail()
@@ -1007,7 +1194,7 @@ void TInventoryWindow::updateRecordDetail()
     TICPValues *record = i && i->data(0, RoleKind).toInt() == kRecord
                              ? reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>())
                              : nullptr;
-    fillValues(edRecordValues, current_ ? record : nullptr);
+    Visualize(edRecordValues, current_ ? record : nullptr);
 }
 
 void TInventoryWindow::showEditModeState()
@@ -1357,6 +1544,30 @@ void TInventoryWindow::DropOn(QTreeWidgetItem *target)
     MoveSelectedTo(node >= 0 && node < int(nodes_.size()) ? nodes_[size_t(node)].Department : -1);
 }
 
+void TInventoryWindow::OnChange(TICPValue *value, const QString &text)
+{
+    // An edit of a control: kept when it changed the text, marking the record.
+    if (updating_ > 0 || value->Value == text)
+        return;
+    value->Value = text;
+    if (current_)
+        current_->Modified = true;
+    showEditModeState();
+}
+
+void TInventoryWindow::OnSpeedButtonClick(TICPValue *value)
+{
+    // The definition is the program's own, shared by every computer.
+    if (value->Editor && InventoryOptionsDialog::ConfigureEditor(*value->Editor, this))
+        ShowCurrentInventory();
+}
+
+void TInventoryWindow::OnLabelClick(const QString &target)
+{
+    // A value is the user's own text: opened as written, never expanded.
+    OpenURL(IsEMail(target) ? QStringLiteral("MailTo:") + target : target, true);
+}
+
 bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The tree never moves its items itself: a drop is a department move.
@@ -1372,7 +1583,43 @@ bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const QString target = watched->property("linkTarget").toString();
+        if (!target.isEmpty()) {
+            OnLabelClick(target);
+            return true;
+        }
+    }
+    if (watched == edList->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString hint = mapHint(edList->itemAt(help->pos()));
+        // The map device's own hint: a balloon with its picture and state.
+        TSuperHint *balloon = TSuperHint::Instance();
+        if (hint.isEmpty()) {
+            QToolTip::hideText();
+            if (balloon)
+                balloon->HideHint();
+        } else if (balloon) {
+            balloon->ShowHint(hint, help->globalPos(), edList->viewport());
+        } else {
+            QToolTip::showText(help->globalPos(), hint, edList->viewport());
+        }
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+QString TInventoryWindow::mapHint(const QTreeWidgetItem *item) const
+{
+    const int index = item ? item->data(0, RoleIndex).toInt() : -1;
+    if (!g_mapHint || index < 0 || index >= int(nodes_.size()) || nodes_[size_t(index)].IsDepartment)
+        return {};
+    const QString host = nodes_[size_t(index)].HostName;
+    const TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
+    QStringList addresses =
+        record ? record->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList();
+    addresses << host;
+    return g_mapHint(addresses);
 }
 
 void TInventoryWindow::departmentRenamed(QTreeWidgetItem *item)
@@ -1462,6 +1709,35 @@ void TInventoryWindow::changeEvent(QEvent *event)
 }
 
 namespace InventoryWindowUnit {
+
+QString FileDialogFilter(const QString &storedFilter)
+{
+    // The stored lines read as pairs of description and patterns.
+    const QStringList parts = ICPValuesUnit::MyStrToFilter(storedFilter).split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].left(parts[i].indexOf(QLatin1Char('('))).trimmed();
+        QStringList patterns;
+        for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            if (!pattern.isEmpty())
+                patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (!patterns.isEmpty())
+            entries << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    if (entries.isEmpty())
+        entries << QStringLiteral("All Files (*)");
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString PictureFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Pictures (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;All Files (*)");
+}
 
 void ShowInventoryData(QWidget *parent, const QString &selectText)
 {

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 class QListWidget;
 class QPushButton;
 class QComboBox;
+class TICPValue;
 class TICPValues;
 
 // The dialogs the window opens but does not own; unset ones are not offered.
@@ -45,6 +46,11 @@ public:
     // has the main window select it; true when found. The main window
     // installs it; without it a double click does nothing.
     static void SetMapLink(std::function<bool(const QStringList &addresses)> link);
+    // The hint of the map device of one of the addresses and host name given
+    // (empty when there is none), shown while the mouse is over a computer.
+    // The main window installs it (ui/InventoryAction.cpp).
+    static void SetMapHint(std::function<QString(const QStringList &addresses)> hint);
+    QString mapHint(const QTreeWidgetItem *item) const;
     // A double click on the computer: its device selected on the map closes
     // the window.
     void ShowOnMap();
@@ -94,6 +100,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A drop on the computer tree moves to a department, the mouse over a
+    // computer shows its map device's hint, a click on a value shown as a
+    // link opens it.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -104,7 +113,15 @@ private:
     void buildReportMenu(QMenu *menu, bool wholeStore);
     void buildPages();
     void rebuildDepartmentChoices();
-    void fillValues(QTableWidget *table, TICPValues *values);
+    // Shows the values in the table: edit controls in edit mode, else text,
+    // pictures and links.
+    void Visualize(QTableWidget *table, TICPValues *values);
+    // A value's control changed its text.
+    void OnChange(TICPValue *value, const QString &text);
+    // The list button beside a List value: its definition dialog.
+    void OnSpeedButtonClick(TICPValue *value);
+    // A click on a value shown as a link.
+    void OnLabelClick(const QString &target);
     void valueEdited(QTableWidget *table, int row);
     void showEditModeState();
     void updateHistory();
@@ -150,4 +167,10 @@ namespace InventoryWindowUnit {
 // host name; this computer when empty). Modified records are saved without
 // asking and "Inventory.ini" is written when it closes.
 void ShowInventoryData(QWidget *parent, const QString &selectText = {});
+// The file dialog's filter of a File field's stored filter lines
+// ("Web Page (*.htm; *.html)" gives "Web Page (*.htm *.html)"), entries
+// separated by ";;"; "*.*" stands for every file.
+QString FileDialogFilter(const QString &storedFilter);
+// The filter of a Picture field: the pictures the program reads.
+QString PictureFilter();
 } // namespace InventoryWindowUnit

@@ -47,6 +47,8 @@ public:
     std::map<quint32, Cpuid::TRegisters> Leaves;
     // Ticks of the counter per microsecond; 0: the counter stands still.
     double TicksPerMicrosecond = 0;
+    // Reads of the counter: a measurement of the clock reads it.
+    int CounterReads = 0;
 
     bool Available() override { return HasInstruction; }
     Cpuid::TRegisters Run(quint32 leaf, quint32) override
@@ -58,6 +60,7 @@ public:
     }
     quint64 TimeStampCounter() override
     {
+        ++CounterReads;
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         return quint64(std::chrono::duration<double, std::micro>(now).count() * TicksPerMicrosecond);
     }

@@ -319,6 +319,43 @@ TEST_F(ProcessorBlock, AnOldProcessorNamedByTheTablesWithItsSerialAndMeasuredClo
     EXPECT_EQ(inv_.GetProcessorText(), QStringLiteral("Intel Pentium III 733 (Serial: 0000-0673-0387-FBFF-0000-0000)"));
 }
 
+TEST_F(ProcessorBlock, TheClockTheKernelKnowsIsTakenBeforeMeasuring)
+{
+    // The counter would measure 733 MHz: each case must not come to that.
+    struct Case {
+        const char *what;
+        const char *baseFrequency;
+        const char *maxFrequency;
+        const char *cpuinfo;
+        qint32 speed;
+    };
+    const Case cases[] = {
+        {"nominal over highest", "2100000\n", "3900000\n", "cpu MHz\t\t: 1200.000\n", 2100},
+        {"highest without nominal", nullptr, "2399000\n", "cpu MHz\t\t: 1200.000\n", 2400},
+        {"boot clock of a virtual machine", nullptr, nullptr,
+         "processor\t: 0\nmodel name\t: QEMU Virtual CPU\ncpu MHz\t\t: 2893.202\n\nprocessor\t: 1\ncpu MHz\t\t: 1.0\n", 2893},
+        {"unreadable cpufreq files fall through", "n/a\n", "\n", "cpu MHz : 1996.3\n", 2000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMachineTree tree;
+        if (c.baseFrequency)
+            tree.Write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency"), c.baseFrequency);
+        if (c.maxFrequency)
+            tree.Write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"), c.maxFrequency);
+        tree.Write(QStringLiteral("proc/cpuinfo"), c.cpuinfo);
+        TFakeSources sources;
+        sources.Cpu.SetVendor(1, "GenuineIntel");
+        sources.Cpu.Leaves[1] = {signature(6, 7), 0, 0, FeatureTsc};
+        sources.Cpu.TicksPerMicrosecond = 733.0;
+        TInventory inv;
+        CollectProcessor(inv, tree.Root(), sources);
+        EXPECT_TRUE(inv.ShowSpeed);
+        EXPECT_EQ(inv.Speed, c.speed);
+        EXPECT_EQ(sources.Cpu.CounterReads, 0);
+    }
+}
+
 TEST_F(ProcessorBlock, UnknownVendorWithoutCounterOrName)
 {
     sources_.Cpu.SetVendor(1, "HygonGenuine");

@@ -228,6 +228,27 @@ TEST_F(InventoryConfigTest, NewIDsNeverRepeatStoredOnes)
     }
 }
 
+TEST_F(InventoryConfigTest, DeletedNewestFieldsIDIsNeverHandedOutAgain)
+{
+    ASSERT_TRUE(initConfig());
+    auto added = std::make_unique<TICPEditor>();
+    const int deletedID = added->ID;
+    ComputerParameters().Add(std::move(added));
+    restart();
+    // Computer files not loaded now still hold values of the field.
+    ComputerParameters().Delete(ComputerParameters().Count() - 1);
+    restart();
+    EXPECT_GT(TICPEditor().ID, deletedID);
+    EXPECT_GT(ICPValuesUnit::LastID(), deletedID);
+
+    // A mark below the stored IDs (a hand-edited file) does not lower them.
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"),
+                        crlf("[Config]\n LastID=2\n[ICPComputers0]\n ID=40\n Caption=a\n Type=0\n")));
+    Destroy();
+    ASSERT_TRUE(initConfig());
+    EXPECT_GT(TICPEditor().ID, 40);
+}
+
 TEST_F(InventoryConfigTest, ExhaustedCounterHandsOutUnusedIDs)
 {
     ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"),

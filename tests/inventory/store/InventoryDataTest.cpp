@@ -4,8 +4,11 @@
 #include "MyIniFileUnit.h"
 #include "StoreTestUtil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
 
 using namespace storetest;
 using namespace InventoryDataUnit;
@@ -267,10 +270,38 @@ TEST_F(InventoryDataTest, FileNameWinsOverTheStoredHostName)
     TInventoryData *record = datas().FindByHostName(QStringLiteral("PC1"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->HostName(), QStringLiteral("PC1"));
-    // Host names are exact: pc1 is another computer, with no file.
-    EXPECT_EQ(datas().FindByHostName(QStringLiteral("pc1")), nullptr);
+    // Letter case does not make another computer: pc1 is PC1.
+    EXPECT_EQ(datas().FindByHostName(QStringLiteral("pc1")), record);
     EXPECT_EQ(datas().Count(), 1);
     EXPECT_EQ(datas().FindByHostName(QStringLiteral("PC1")), record);
+}
+
+TEST_F(InventoryDataTest, NamesInAnotherLetterCaseAreOneComputer)
+{
+    // Asked for in another case, the computer's file is found and its own
+    // name kept.
+    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-17"), storeFile("WS-17")));
+    TInventoryData *record = datas().FindByHostName(QStringLiteral("ws-17"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->HostName(), QStringLiteral("WS-17"));
+    EXPECT_EQ(record->FileName(), storePath(QStringLiteral("WS-17")));
+    auto again = std::make_unique<TInventory>();
+    again->HostName = QStringLiteral("Ws-17");
+    EXPECT_EQ(datas().AddNew(std::move(again)), nullptr);
+
+    // Two files of one computer: the first name in code order is read, the
+    // other named in the error list once and left alone.
+    datas().Clear();
+    ASSERT_TRUE(putStoreFile(QStringLiteral("ws-17"), storeFile("ws-17")));
+    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-2"), storeFile("WS-2")));
+    for (int run = 0; run < 2; ++run) {
+        LoadInventoryDatas();
+        ASSERT_EQ(datas().Count(), 2);
+        EXPECT_EQ(datas().Get(0)->HostName(), QStringLiteral("WS-17"));
+        EXPECT_EQ(datas().Get(1)->HostName(), QStringLiteral("WS-2"));
+    }
+    EXPECT_EQ(ErrorList().filter(QStringLiteral("ws-17.ini")).size(), 1) << ErrorList().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("ws-17"))));
 }
 
 TEST_F(InventoryDataTest, CollectionTimeOfTheFile)
@@ -723,4 +754,52 @@ TEST_F(InventoryDataTest, FolderScanOfManyFilesKeepsEachFileInOrder)
         EXPECT_EQ(d->CollectionTime, QDateTime(QDate(2024, 3, 5), QTime(14, 22, 1))) << d->HostName().toStdString();
     }
     EXPECT_EQ(hosts, expected);
+}
+
+// What saves cut short by a kill leave beside the store's files goes at the
+// next start; everything else in the folder stays, and so do files written
+// since the start and a file a live writer holds.
+TEST_F(InventoryDataTest, StaleTemporariesOfKilledSavesAreRemoved)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QDateTime earlier = start.addSecs(-3600);
+    struct File {
+        const char *Name;
+        bool Old;
+        bool Removed;
+    } const files[] = {
+        {".WS-9.ini.new", true, true},
+        {"WS-9.ini.aB3xY7", true, true},
+        {".HOST with blanks.ini.new", true, true},
+        {"WS-8.ini.Zz0011", false, false},    // written since the start
+        {".WS-7.ini.new", false, false},
+        {"WS-1.ini", true, false},            // the store's own files
+        {"notes.txt", true, false},
+        {"WS-1.ini.bak", true, false},
+        {"WS-1.ini.toolong7", true, false},
+        {".WS-1.ini.newer", true, false},
+        {"WS-1.txt.aB3xY7", true, false},
+    };
+    for (const File &f : files) {
+        const QString rel = QStringLiteral("Inventory/") + QLatin1String(f.Name);
+        ASSERT_TRUE(putFile(rel, "x"));
+        QFile file(path(rel));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(f.Old ? earlier : start.addSecs(60), QFileDevice::FileModificationTime));
+    }
+    // A writer at work holds its file locked, however old it looks.
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory/.WS-6.ini.new"), "x"));
+    QFile held(path(QStringLiteral("Inventory/.WS-6.ini.new")));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(held.setFileTime(earlier, QFileDevice::FileModificationTime));
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held.handle(), F_OFD_SETLK, &lock), 0);
+
+    EXPECT_EQ(InventoryDataUnit::RemoveStaleTemporaries(start), 3);
+    for (const File &f : files) {
+        EXPECT_EQ(QFile::exists(path(QStringLiteral("Inventory/") + QLatin1String(f.Name))), !f.Removed) << f.Name;
+    }
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Inventory/.WS-6.ini.new"))));
 }

@@ -7,6 +7,8 @@
 #include "PostgresPeer.h"
 
 #include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -223,9 +225,7 @@ TEST_F(InventoryDatabaseTest, SQLFileLoadsIntoPostgreSQL)
     const std::map<QString, int> inserts = sqlFileInserts();
     QString why, out;
     ASSERT_TRUE(postgres_->CreateDatabase(QStringLiteral("sqlfile"), why)) << why.toStdString();
-    // On an empty database the script's DROPs fail; loaded again, the file
-    // must run without a single error.
-    postgres_->Psql(QStringLiteral("sqlfile"), path(QStringLiteral("Export.sql")), false, out);
+    // Into an empty database, stopping at the first error.
     ASSERT_TRUE(postgres_->Psql(QStringLiteral("sqlfile"), path(QStringLiteral("Export.sql")), true, out))
         << out.toStdString();
     TCheck db(postgres_->ConnectionString(QStringLiteral("sqlfile")));
@@ -245,6 +245,39 @@ TEST_F(InventoryDatabaseTest, SQLFileLoadsIntoPostgreSQL)
               (QStringList{QStringLiteral("512"), QStringLiteral("<null>")}));
 }
 
+TEST_F(InventoryDatabaseTest, SQLFileLoadsIntoSQLite)
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty())
+        SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    // SQLite has no CHR(): the values hold no control characters here.
+    TInventory &ws2 = *InventoryDataUnit::InventoryDatas().Get(1)->Inventory;
+    ws2.Software.back().HomePage = QStringLiteral("nulbyte");
+    InventoryDataUnit::InventoryDatas().Get(0)->Records.Get(0)->Get(0)->Value = QStringLiteral("Tab here");
+    InventoryConfigUnit::Options().CustomDateTimeFormat = QStringLiteral("'yyyy-mm-dd hh:mm:ss'");
+    const std::map<QString, int> inserts = sqlFileInserts();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "into an empty database" : "over the tables of the first load");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(sqlite3, {QStringLiteral("-bail"), path(QStringLiteral("file.db")),
+                          QStringLiteral(".read '") + path(QStringLiteral("Export.sql")) + QLatin1Char('\'')});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    TCheck db(sqlite("file.db"));
+    ASSERT_TRUE(db.Open()) << db.Error().toStdString();
+    for (const TExportTableDef &t : InventoryExportUnit::Tables()) {
+        const auto it = inserts.find(QLatin1String(t.Name));
+        EXPECT_EQ(db.Count(t.Name), it == inserts.end() ? 0 : it->second) << t.Name;
+    }
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT SOFTWARE_NAME || '|' || VERSION || '|' || DEVELOPER "
+                                       "FROM SOFTWARE WHERE COMPUTER_NAME = 'WS-2'")),
+              QStringList{Hostile + QLatin1Char('|') + Injection + QLatin1Char('|') + Quotes});
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT COLLECT_TIME || '' FROM COMPUTERS ORDER BY COMPUTER_NAME")),
+              (QStringList{QStringLiteral("2024-05-06 07:08:09"), QStringLiteral("<null>")}));
+}
+
 TEST_F(InventoryDatabaseTest, ScriptIsSplitAtSemicolonsAndTrimmed)
 {
     EXPECT_EQ(ScriptCommands(QStringLiteral("DROP TABLE A;\r\n\r\nCREATE TABLE A (ID INTEGER);\r\n")),
@@ -259,6 +292,8 @@ TEST_F(InventoryDatabaseTest, ScriptIsSplitAtSemicolonsAndTrimmed)
         {"drop table x", true}, {"DROP TABLE x", true}, {"Drop x", true},
         {"drop\ttable x", false}, {"drop\r\ntable x", false}, {"dropped x", false},
         {"create table x", false}, {"drop", false},
+        {"-- a note\r\n-- another\r\nDROP TABLE IF EXISTS x", true}, {"-- a note\ncreate table x", false},
+        {"-- only a note", false},
     };
     for (const auto &row : rows)
         EXPECT_EQ(MayFail(QLatin1String(row.Command)), row.MayFail) << row.Command;

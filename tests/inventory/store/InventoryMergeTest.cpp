@@ -202,6 +202,41 @@ TEST_F(InventoryMergeTest, EqualDevicesCountOneByOne)
                                    QStringLiteral("Intel Corporation I219-LM"), {}}}));
 }
 
+// A peer may send a computer with tens of thousands of programs and
+// devices, as text: sent twice, the second merge finishes (it used to take
+// minutes on the main thread) and records nothing, and one change among
+// them is found.
+TEST_F(InventoryMergeTest, HugeComputerSentTwiceChangesNothing)
+{
+    constexpr int kEntries = 80000;
+    const auto huge = [](const QString &extra) {
+        auto inv = workstation("HUGE");
+        for (int i = 0; i < kEntries; ++i) {
+            inv->Software.push_back({QStringLiteral("package-%1").arg(i), QStringLiteral("1.%1").arg(i % 97), {}, {}});
+            addDevice(*inv, "DiskDrive", QStringLiteral("Disk %1 of a hostile peer").arg(i));
+        }
+        if (!extra.isEmpty())
+            inv->Software.push_back({extra, {}, {}, {}});
+        QString text;
+        inv->SaveToText(text);
+        return text;
+    };
+    const QString text = huge(QString());
+    TInventoryData *record = ProcessInventoryStr(text);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->Inventory->Software.size(), size_t(kEntries) + 2);
+    const QByteArray stored = testutil::readBytes(storePath(QStringLiteral("HUGE")));
+
+    EXPECT_EQ(ProcessInventoryStr(text), record);
+    EXPECT_EQ(record->History.Count(), 0);
+    EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), stored);
+
+    EXPECT_EQ(ProcessInventoryStr(huge(QStringLiteral("one more"))), record);
+    ASSERT_EQ(record->History.Count(), 1);
+    EXPECT_EQ(eventsOf(*record->History.Get(0)),
+              (std::vector<Event>{{ietAdded, istSoftware, {}, {}, QStringLiteral("one more")}}));
+}
+
 TEST_F(InventoryMergeTest, FirstAndSecondMerge)
 {
     InventoryConfigUnit::ComputerParameters().Get(0)->Caption = QStringLiteral("Room");

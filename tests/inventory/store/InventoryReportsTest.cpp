@@ -63,6 +63,9 @@ TEST_F(InventoryReportsTest, SoftwareAndHardwareReportsGroupAndCount)
         {"hardware of a class", true, "Memory", true, false,
          {"<title>Memory</title>", "<tr><td>8192 Mb</td><td>[WS-1]</td><td>1</td></tr>", "Total: 1"},
          {"ws-0"}},
+        {"processors, known from the [Processor] block alone", true, "Processor", true, false,
+         {"<title>Processors</title>", "<tr><td>Core i5 2400</td><td>[WS-1]</td><td>1</td></tr>", "Total: 1"},
+         {"ws-0"}},
     };
     for (const Case &c : cases) {
         QString text;
@@ -100,7 +103,9 @@ TEST_F(InventoryReportsTest, MiscReportValues)
         {mkTotalSpace, "500.00 Gb"},
         {mkFreeSpace, "100.00 Gb"},
         {mkPerformance, "Processor: Core i5 2400<br>Memory: 8192 Mb<br>Space: 500.00 Gb"},
-        {mkGeneral, "Memory: <br>&nbsp&nbsp&nbsp8192 Mb<br>Network adapters: <br>&nbsp&nbsp&nbspIntel I219-LM"},
+        // The processor of the [Processor] block is a device like any other.
+        {mkGeneral, "Processors: <br>&nbsp;&nbsp;&nbsp;Core i5 2400<br>Memory: <br>&nbsp;&nbsp;&nbsp;8192 Mb<br>"
+                    "Network adapters: <br>&nbsp;&nbsp;&nbsp;Intel I219-LM"},
     };
     for (const Case &c : cases) {
         QString text;

@@ -157,29 +157,29 @@ TEST(OdfContentTest, BookmarksAndHardwareRowsTable)
           "Missing: <text:bookmark text:name=\"NOT_FILLED\"/></text:p>"},
          {"old", "<text:span>", "\x01"},
          0},
-        {"three classes give three rows above the bookmark row, in order",
+        {"three classes give three rows in place of the bookmark row, in order",
          hardwareTable(true),
          {row("Memory", "8192 Mb") + row("Network adapters", "eth0<text:line-break/>eth1")
-          + row("Disk drives", "<text:s/>sda") + patternRow},
-         {"Keyboards"},
-         4},
+          + row("Disk drives", "<text:s/>sda") + "</table:table>"},
+         {"Keyboards", patternRow, "HARDWARE_NAME"},
+         3},
         {"without HARDWARE_VALUE only the captions",
          hardwareTable(false),
          {row("Memory", "") .replace("<text:p></text:p>", "<text:p/>")},
-         {"8192 Mb", "eth0"},
-         4},
+         {"8192 Mb", "eth0", "HARDWARE_NAME"},
+         3},
         {"a range bookmark in the pattern row has its content replaced in the copies",
          QByteArray("<table:table><table:table-row>") + kCell + "<text:bookmark text:name=\"HARDWARE_NAME\"/>" + kCellEnd
              + kCell + "<text:bookmark-start text:name=\"HARDWARE_VALUE\"/>none<text:bookmark-end text:name=\"HARDWARE_VALUE\"/>"
              + kCellEnd + "</table:table-row></table:table>",
-         {row("Memory", "8192 Mb"), "<text:bookmark-start text:name=\"HARDWARE_VALUE\"/>none<text:bookmark-end"},
-         {"8192 Mbnone"},
-         4},
+         {row("Memory", "8192 Mb")},
+         {"8192 Mbnone", "HARDWARE_VALUE", ">none<"},
+         3},
         {"a hardware table inside another table's cell: only its own row is copied",
          nested,
          {row("Memory", "8192 Mb")},
-         {},
-         5},
+         {"HARDWARE_NAME"},
+         4},
         {"a range ending in another paragraph replaces only the rest of its own",
          "<text:p>A<text:bookmark-start text:name=\"Serial_Number\"/>x<text:span>y</text:span></text:p>"
          "<text:p>z<text:bookmark-end text:name=\"Serial_Number\"/>w</text:p>",
@@ -276,7 +276,11 @@ TEST_F(OdfReportTest, TheComputerReportFillsTheRecordsBookmarks)
     EXPECT_TRUE(xml.contains("Serial_Number\"/>SN-1|"));
     EXPECT_TRUE(xml.contains("Additional_Information\"/>file:///srv/docs/WS%201%20%3Ca%3E&amp;.pdf|"));
     EXPECT_TRUE(xml.contains("DEPARTMENT\"/>Office<text:s/>2") || xml.contains("DEPARTMENT\"/>Office 2"));
-    EXPECT_TRUE(xml.contains(row("Memory", "8192 Mb") + row("Network adapters", "Intel I219-LM")));
+    // The processor of the [Processor] block has its row like any device,
+    // and the pattern row is gone.
+    EXPECT_TRUE(xml.contains(row("Processors", "Core i5 2400") + row("Memory", "8192 Mb")
+                             + row("Network adapters", "Intel I219-LM") + "</table:table>"))
+        << xml.toStdString();
     EXPECT_TRUE(xml.contains("SOFTWARE\"/>bash<text:line-break/>mc</text:p>"));
     EXPECT_EQ(int(xml.count("<table:table-row>")), 3);
 }

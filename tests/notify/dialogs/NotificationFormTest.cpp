@@ -21,7 +21,9 @@ namespace {
 // Acts on the modal dialogs of the given kinds in turn as they show.
 void onModals(std::vector<std::function<bool(QWidget *)>> steps)
 {
-    auto *poll = new QTimer;
+    // The application owns it: a test that ends before every step ran
+    // leaves no timer behind.
+    auto *poll = new QTimer(qApp);
     poll->setInterval(5);
     auto todo = std::make_shared<std::vector<std::function<bool(QWidget *)>>>(std::move(steps));
     auto ticks = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 #include "../NotifyFixture.h"
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
+#include "FtpAddressDialog.h"
 #include "LockUnit.h"
 #include "SysUnit.h"
 #include "WaveSound.h"
@@ -31,7 +32,7 @@ namespace {
 template <class TForm>
 void onNextModal(std::function<void(TForm &)> act)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(qApp); // freed with the application if never used
     poll->setInterval(5);
     auto started = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
@@ -175,7 +176,8 @@ TEST_F(NotifyDialogsTest, OptionsPlaceholdersAndSave)
             bool Events;
         } const steps[] = {{f.edWhenGoesDown, false}, {f.edHeader, true}, {f.edBody, true}, {f.edWhenWakesUp, false}};
         for (const TStep &s : steps) {
-            QApplication::sendEvent(s.Edit, new QFocusEvent(QEvent::FocusIn));
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(s.Edit, &focusIn);
             EXPECT_EQ(f.btEvents->isEnabled(), s.Events) << s.Edit->objectName().toStdString();
         }
         f.edWhenWakesUp->setText(QStringLiteral("X is up"));
@@ -193,6 +195,34 @@ TEST_F(NotifyDialogsTest, OptionsPlaceholdersAndSave)
     EXPECT_EQ(NotificationUnit::Options().MessageTimeOut, 9);
     const QString saved = QString::fromUtf8(testutil::readBytes(NotificationUnit::NotificationFileName()));
     EXPECT_TRUE(saved.contains(QStringLiteral("%Name is up"))) << saved.toStdString();
+}
+
+// The report file's FTP button edits the name as an FTP address, and the
+// address is kept with its password enciphered.
+TEST_F(NotifyDialogsTest, ReportFileFtpButtonEditsAnAddress)
+{
+    onNextModal<TNotificationCfgForm>([](TNotificationCfgForm &f) {
+        f.cbWeb->setChecked(true);
+        f.edFileName->setText(QStringLiteral("Notification.htm"));
+        onNextModal<TFTPForm>([](TFTPForm &ftp) {
+            ftp.edHost->setText(QStringLiteral("127.0.0.1"));
+            ftp.edUserName->setText(QStringLiteral("web"));
+            ftp.edPassword->setText(QStringLiteral("s3cret"));
+            ftp.edRemoteFile->setText(QStringLiteral("pub/events.htm"));
+            ftp.btOK->click();
+        });
+        f.edFileName->PressSecondButton();
+        EXPECT_EQ(f.edFileName->text(), QStringLiteral("ftp://web:s3cret@127.0.0.1/pub/events.htm"));
+        QTest::mouseClick(f.btOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(NotifyDialogs::ChangeOptions(0));
+    EXPECT_EQ(NotificationUnit::Options().HTMLFile, QStringLiteral("ftp://web:s3cret@127.0.0.1/pub/events.htm"));
+    const QString saved = QString::fromUtf8(testutil::readBytes(NotificationUnit::NotificationFileName()));
+    EXPECT_TRUE(saved.contains(QStringLiteral("HTMLFile"))) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("s3cret"))) << saved.toStdString();
+    NotificationUnit::Destroy();
+    NotificationUnit::Init();
+    EXPECT_EQ(NotificationUnit::Options().HTMLFile, QStringLiteral("ftp://web:s3cret@127.0.0.1/pub/events.htm"));
 }
 
 // The first window's bottom-right corner is 20 and 40 pixels inside the

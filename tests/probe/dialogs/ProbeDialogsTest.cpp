@@ -13,6 +13,8 @@
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
 #include "WindowTestUtil.h"
+#include "../../platform/IcmpTestNet.h"
+#include <TestUtil.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <sched.h>
+#include <sys/mount.h>
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -207,6 +214,32 @@ TEST_F(ProbeDialogsTest, ScannerForOneAddressAndStopAtOnce)
     EXPECT_EQ(form.edList->topLevelItem(0)->text(1), QStringLiteral("127.0.0.9"));
 }
 
+// The scanner opened from the menus closes while its scan runs: the stopped
+// scan goes with the window (LeakSanitizer reports it otherwise).
+TEST_F(ProbeDialogsTest, ScannerClosedDuringAScanLeavesNoScanBehind)
+{
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    ScanUnit::Ports() = {port("HTTP", web.serverPort(), "http://%Address")};
+    bool wasScanning = false;
+    // Queued before the scan starts, so it runs before any of its results.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&wasScanning] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *form = qobject_cast<TScanForm *>(w); form && form->isVisible()) {
+                    wasScanning = form->Scanning();
+                    form->close();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(ProbeDialogs::ShowPortScannerFor(nullptr, QStringLiteral("127.0.0.9")));
+    EXPECT_TRUE(wasScanning);
+    // Anything left queued for the scan runs now.
+    QTest::qWait(100);
+}
+
 TEST_F(ProbeDialogsTest, ScannerOptionsAreKeptOnlyByOkAndWhileUnlocked)
 {
     ScanUnit::Ports() = {port("HTTP", 80, "http://%Address")};
@@ -295,12 +328,17 @@ TEST_F(ProbeDialogsTest, WizardFindsLoopbackHostsAndAddsThemWithUndo)
             form->btCancel->click();
             return;
         }
-        EXPECT_EQ(form->lbStatus->text(), QStringLiteral("The inquiry is completed. 12 devices found."));
+        EXPECT_EQ(form->lbStatus->text(), QStringLiteral("The inquiry is completed. 4 devices found."));
         EXPECT_TRUE(form->btNext->isEnabled());
         const std::vector<TWizardRow> rows = form->Rows();
-        EXPECT_EQ(rows.size(), 12u);
-        for (const TWizardRow &r : rows)
+        QStringList listed;
+        for (const TWizardRow &r : rows) {
+            listed << r.Address + QLatin1Char('=') + r.Name;
             EXPECT_EQ(r.Checked, r.Address != QLatin1String("127.1.2.6")) << qPrintable(r.Address) << " " << qPrintable(r.Name);
+        }
+        // The named hosts only, in address order.
+        EXPECT_EQ(listed, QStringList({"127.1.2.3=pc3.office.lan", "127.1.2.6=pc6.office.lan", "127.1.2.9=pc9.office.lan",
+                                       "127.1.2.12=pc12.office.lan"}));
         Shoot(*form, "wizard-found");
         form->btNext->click();
         EXPECT_EQ(form->Page(), 3);
@@ -313,9 +351,9 @@ TEST_F(ProbeDialogsTest, WizardFindsLoopbackHostsAndAddsThemWithUndo)
         form->btNext->click();
     });
     added = ProbeDialogs::RunDiscoveryWizard(nullptr, settings);
-    EXPECT_EQ(added, 11);
+    EXPECT_EQ(added, 3);
     EXPECT_EQ(settings.Range, QStringLiteral("127.1.2.12-1")) << "the last range is given back";
-    ASSERT_EQ(map->Devices.Count(), 12);
+    ASSERT_EQ(map->Devices.Count(), 4);
     QStringList names;
     for (const TDevice *d : map->Devices) {
         if (d->ID != knownID) {
@@ -323,12 +361,113 @@ TEST_F(ProbeDialogsTest, WizardFindsLoopbackHostsAndAddsThemWithUndo)
             EXPECT_EQ(d->GroupID, 2);
         }
     }
-    // Named hosts by their DNS name (the suffix cut from the name), the
-    // rest by their address.
-    EXPECT_TRUE(names.contains(QStringLiteral("pc3=pc3.office.lan"))) << qPrintable(names.join(' '));
-    EXPECT_TRUE(names.contains(QStringLiteral("127.1.2.4=127.1.2.4"))) << qPrintable(names.join(' '));
+    // Named by their DNS name with the suffix cut, addressed by the full name.
+    names.sort();
+    EXPECT_EQ(names, QStringList({"pc12=pc12.office.lan", "pc3=pc3.office.lan", "pc9=pc9.office.lan"}));
     UndoRedoUnit::Undo();
     EXPECT_EQ(map->Devices.Count(), 1);
+}
+
+// The names a real name server holds: dnsmasq answers reverse lookups from
+// a hosts file of the test's, on loopback of a network namespace of the
+// test's own, and the lookups find it through a resolv.conf of their own in
+// a mount namespace of the test's own. It runs in a child process of its
+// own, so that every lookup thread starts inside those namespaces. No host
+// of the ranges answers an echo, except one without a name.
+TEST_F(ProbeDialogsTest, WizardListsTheHostsTheNameServerNames)
+{
+    const QString dnsmasq = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"), {"/usr/sbin", "/usr/bin", "/sbin"});
+    if (dnsmasq.isEmpty())
+        SKIP_OR_FAIL_IN_CI("dnsmasq is not installed");
+    if (!qEnvironmentVariableIsSet("QUORVEL_DNS_CHILD")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_DNS_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ProbeDialogsTest.WizardListsTheHostsTheNameServerNames")});
+        ASSERT_TRUE(child.waitForFinished(10 * 60 * 1000));
+        const QByteArray out = child.readAll();
+        if (child.exitCode() == 0 && out.contains("[  SKIPPED ]"))
+            SKIP_OR_FAIL_IN_CI(out.constData());
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        return;
+    }
+
+    // The system's resolver, not the fixture's names.
+    Resolve::SetReverseFunction({});
+    QString why;
+    if (!icmptest::FreshNamespace(false, &why))
+        SKIP_OR_FAIL_IN_CI(qPrintable(why));
+    // Answers echoes, but has no name: never listed.
+    ASSERT_EQ(icmptest::Run({"ip", "addr", "add", "10.77.1.30/32", "dev", "lo"}), 0);
+    QTemporaryDir dir;
+    const QString hosts = dir.filePath(QStringLiteral("hosts"));
+    const QString resolv = dir.filePath(QStringLiteral("resolv.conf"));
+    const QString nsswitch = dir.filePath(QStringLiteral("nsswitch.conf"));
+    // Written out of address order, as a zone may be.
+    const QStringList small = {"10.77.1.254 last.lab.test", "10.77.1.5 alpha.lab.test", "10.77.1.77 gamma.lab.test",
+                               "10.77.1.9 beta.lab.test", "10.77.1.200 delta.lab.test"};
+    const QStringList large = {"10.78.255.255 top.lab.test", "10.78.0.0 zero.lab.test", "10.78.3.17 c317.lab.test",
+                               "10.78.128.128 mid.lab.test", "10.78.17.0 d17.lab.test", "10.78.3.2 c302.lab.test"};
+    ASSERT_TRUE(testutil::writeBytes(hosts, ((small + large).join('\n') + '\n').toUtf8()));
+    ASSERT_TRUE(testutil::writeBytes(resolv, "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n"));
+    ASSERT_TRUE(testutil::writeBytes(nsswitch, "hosts: dns\n"));
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
+    ASSERT_EQ(mount(qPrintable(resolv), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    ASSERT_EQ(mount(qPrintable(nsswitch), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(dnsmasq, {"--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                           "--addn-hosts=" + hosts, "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
+                           "--user=root", "--group=", "--pid-file=", "--local=/in-addr.arpa/"});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([] { return ResolveAddressToName(QStringLiteral("10.77.1.5"), 1000) == "alpha.lab.test"; }, 20000))
+        << "dnsmasq does not answer";
+
+    const auto expected = [](QStringList lines) {
+        std::sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+            in_addr x{}, y{};
+            inet_pton(AF_INET, qPrintable(a.section(' ', 0, 0)), &x);
+            inet_pton(AF_INET, qPrintable(b.section(' ', 0, 0)), &y);
+            return ntohl(x.s_addr) < ntohl(y.s_addr);
+        });
+        return lines;
+    };
+    const auto listed = [](const TWizardForm &form) {
+        QStringList lines;
+        for (const TWizardRow &r : form.Rows())
+            lines << r.Address + QLatin1Char(' ') + r.Name;
+        return lines;
+    };
+
+    TWizardForm form;
+    // A /24 with the time-out option on, then a /16 without it.
+    form.SetSettings({true, 3000, QStringLiteral("10.77.1.1-255")});
+    form.show();
+    form.btNext->click();
+    ASSERT_EQ(form.Page(), 2);
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("Getting host by address: 10.77.1.1. Please wait..."));
+    ASSERT_TRUE(WaitFor([&] { return !form.Inquiring(); }, 120000));
+    EXPECT_EQ(listed(form), expected(small));
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("The inquiry is completed. 5 devices found."));
+    EXPECT_EQ(form.ProgressBar1->value(), 255);
+
+    form.btBack->click();
+    form.cbTimeOut->setChecked(false);
+    form.edRange->setText(QStringLiteral("10.78.0-255.0-255"));
+    form.btNext->click();
+    ASSERT_EQ(form.Page(), 2);
+    EXPECT_EQ(form.ProgressBar1->maximum(), 65536);
+    ASSERT_TRUE(WaitFor([&] { return !form.Inquiring(); }, 8 * 60 * 1000));
+    EXPECT_EQ(listed(form), expected(large));
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("The inquiry is completed. 6 devices found."));
+    form.btCancel->click();
+    server.terminate();
+    server.waitForFinished(5000);
 }
 
 TEST_F(ProbeDialogsTest, WizardBackAndCancelStopTheInquiry)

@@ -25,12 +25,20 @@ using testutil::OnNextModal;
 // A probe plug-in as the dialogs see it.
 class TFakePlugin : public IPluginInfo {
 public:
-    explicit TFakePlugin(const QString &name = QStringLiteral("Connect")) : name_(name) {}
-    QString PluginFileName() const override { return name_ + QLatin1Char('\\') + name_ + QStringLiteral(".so"); }
+    explicit TFakePlugin(const QString &name = QStringLiteral("Connect"), const QString &file = {},
+                         const QString &description = {})
+        : name_(name), file_(file.isEmpty() ? name + QLatin1Char('\\') + name + QStringLiteral(".so") : file),
+          description_(description)
+    {
+    }
+    QString PluginFileName() const override { return file_; }
     QString PluginName() const override { return name_; }
+    QString PluginDescription() const override { return description_; }
 
 private:
     QString name_;
+    QString file_;
+    QString description_;
 };
 
 // Dialog hooks under which every plug-in asks for a port, a user name and a

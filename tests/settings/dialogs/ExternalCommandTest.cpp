@@ -165,6 +165,9 @@ TEST_F(ExternalCommandTest, AMapValueNeverBecomesAnOption)
     const QList<QStringList> calls = launches(1);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0], (QStringList{"\\\\-oProxyCommand=x", "host=-oProxyCommand=x"}));
+    // At the head of an argument with more of the template after it, it is.
+    EXPECT_EQ(command(QStringLiteral("-e ssh %Address:22")).Execute(map->Devices), 0);
+    EXPECT_EQ(ErrorList().size(), 3);
 }
 
 TEST_F(ExternalCommandTest, ADeviceValueInTheProgramIsOnlyTakenAsAWebAddress)

@@ -15,6 +15,7 @@
 #include "GrLabelCfgUnit.h"
 #include "GrLabelUnit.h"
 #include "GroupCfgUnit.h"
+#include "PluginsFormUnit.h"
 #include "HintEditorUnit.h"
 #include "LineCfgUnit.h"
 #include "LineTypeUnit.h"
@@ -233,7 +234,7 @@ TEST_F(ObjectDialogsTest, TheTypeDialogStoresTheType)
         EXPECT_TRUE(form.cbBind->isChecked());
         Child<QToolButton>(form, "sbShowHints")->click();
         EXPECT_FALSE(form.cbShowHints->isChecked());
-        form.ChoosePlugin(&folder);
+        form.SetPlugin(&folder);
         EXPECT_TRUE(form.cbPlugin->isChecked());
         EXPECT_EQ(form.edPlugin->text(), QStringLiteral("FolderExist"));
         form.edName->setText(QStringLiteral("Village"));
@@ -266,6 +267,69 @@ TEST_F(ObjectDialogsTest, TheTypeDialogStoresTheType)
     TCfgGroupForm form;
     form.Load(group);
     EXPECT_EQ(form.edPlugin->text(), QStringLiteral("Ping (Internal)"));
+}
+
+// The plug-in chooser lists the built-in echo and every plug-in by title and
+// file name, so two of one title are told apart, and shows the selected
+// one's description.
+TEST_F(ObjectDialogsTest, ThePluginChooserTellsPluginsApart)
+{
+    TFakePlugin connect(QStringLiteral("Connect"), {}, QStringLiteral("Connects to the device's port."));
+    TFakePlugin web(QStringLiteral("Web"), QStringLiteral("Web.so"), QStringLiteral("Asks for a page."));
+    TFakePlugin web2(QStringLiteral("Web"), QStringLiteral("Old\\Web.so"));
+    SettingsDialogs::THooks hooks;
+    hooks.Plugins = [&] { return QList<IPluginInfo *>{&connect, &web, &web2}; };
+    SettingsDialogs::Install(hooks);
+
+    IPluginInfo *plugin = &web;
+    OnNextModal([&](QDialog &d) {
+        auto &form = static_cast<TPluginsForm &>(d);
+        testutil::Shoot(form, "plugins-chooser");
+        QStringList titles;
+        for (int i = 0; i < form.edPlugins->count(); ++i)
+            titles << form.edPlugins->item(i)->text();
+        EXPECT_EQ(titles, QStringList({"Ping (Internal)", "Connect (Connect\\Connect.so)", "Web (Web.so)",
+                                       "Web (Old\\Web.so)"}));
+        EXPECT_EQ(form.edPlugins->currentRow(), 2);
+        EXPECT_EQ(form.edDescription->toPlainText(), QStringLiteral("Asks for a page."));
+        EXPECT_TRUE(form.btOK->isEnabled());
+        form.edPlugins->setCurrentRow(0);
+        EXPECT_EQ(form.edDescription->toPlainText(), QString());
+        form.edPlugins->clearSelection();
+        EXPECT_FALSE(form.btOK->isEnabled());
+        // A double click chooses.
+        QListWidgetItem *old = form.edPlugins->item(3);
+        old->setSelected(true);
+        emit form.edPlugins->itemDoubleClicked(old);
+    });
+    ASSERT_TRUE(ChoosePlugin(plugin));
+    EXPECT_EQ(plugin, &web2);
+
+    // The built-in entry chooses no plug-in; Cancel changes nothing.
+    OnNextModal([](QDialog &d) {
+        auto &form = static_cast<TPluginsForm &>(d);
+        EXPECT_EQ(form.edPlugins->currentRow(), 3);
+        form.edPlugins->setCurrentRow(0);
+        form.btOK->click();
+    });
+    ASSERT_TRUE(ChoosePlugin(plugin));
+    EXPECT_EQ(plugin, nullptr);
+    plugin = &connect;
+    OnNextModal([](QDialog &d) { static_cast<TPluginsForm &>(d).btCancel->click(); });
+    EXPECT_FALSE(ChoosePlugin(plugin));
+    EXPECT_EQ(plugin, &connect);
+
+    // The type dialog's plug-in button opens it.
+    TCfgGroupForm form;
+    form.Load(*GroupUnit::Groups().Find(kBuilding));
+    OnNextModal([](QDialog &d) {
+        auto &chooser = static_cast<TPluginsForm &>(d);
+        chooser.edPlugins->setCurrentRow(1);
+        chooser.btOK->click();
+    });
+    form.edPlugin->Button()->click();
+    EXPECT_EQ(form.edPlugin->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(form.cbPlugin->isChecked());
 }
 
 TEST_F(ObjectDialogsTest, TheTypeDialogPreviewsBothPictures)
@@ -379,6 +443,7 @@ TEST_F(ObjectDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
         {[] { return new TExternalCommandCfgForm; },
          {"ExternalCommandCfgForm.lbNote.Caption", "ExternalCommandCfgForm.miSelectAll.Caption"}},
         {[] { return new TLockForm; }, {"LockForm.rbForbitChanges.Caption", "LockForm.gbPassword.Caption"}},
+        {[] { return new TPluginsForm({}); }, {"PluginsForm.lbPlugins.Caption", "PluginsForm.lbDescription.Caption"}},
     };
     for (const Row &r : rows) {
         g_warnings.clear();

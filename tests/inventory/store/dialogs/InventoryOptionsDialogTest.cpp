@@ -13,6 +13,7 @@
 #include "InventoryOptionsDialog.h"
 #include "LockUnit.h"
 #include "NotificationUnit.h"
+#include "OptionsPagesUnit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -109,8 +110,8 @@ TEST_F(InventoryDialogsTest, OptionsSessionWritesTheSettingsItChanged)
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Inventory Options"));
         EXPECT_EQ(form.CurrentPage(), int(TInventoryConfigForm::pgCollection));
         // A stored password is never shown, not even masked.
-        EXPECT_NE(form.edSMTPPassword->text(), QStringLiteral("secret"));
-        EXPECT_FALSE(form.edSMTPPassword->text().contains(QStringLiteral("secret")));
+        EXPECT_NE(form.MailServer->edSMTPPassword->text(), QStringLiteral("secret"));
+        EXPECT_FALSE(form.MailServer->edSMTPPassword->text().contains(QStringLiteral("secret")));
 
         form.edSendTo->setText(QStringLiteral(" pc1; PC1 ;10.0.0.9;"));
         setCollected(form, QStringLiteral("Software"), false);
@@ -168,7 +169,7 @@ TEST_F(InventoryDialogsTest, OptionsSessionWritesTheSettingsItChanged)
         form.SetPage(TInventoryConfigForm::pgComputerReport);
         form.cbUndesirableSWOnly->setChecked(true);
         form.SetPage(TInventoryConfigForm::pgOther);
-        form.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        form.OtherPage->edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
 
         form.SetPage(TInventoryConfigForm::pgHistoryFilters);
         QTest::mouseClick(form.btOK, Qt::LeftButton);
@@ -384,6 +385,41 @@ TEST_F(InventoryDialogsTest, FilterDialog)
         InventoryCollectUnit::InventoryFilters() = TInventoryFilters();
         ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"), fresh));
     }
+}
+
+// The collection choices of the options dialog lead to the filter dialog;
+// what it saves is what the options page then shows.
+TEST_F(InventoryDialogsTest, OptionsOpenTheFilterDialog)
+{
+    ASSERT_TRUE(DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect);
+    bool filtersShown = false;
+    OnNextModal([&filtersShown](QDialog &dialog) {
+        auto &form = static_cast<TInventoryConfigForm &>(dialog);
+        EXPECT_FALSE(form.edCommandLine->text().contains(QStringLiteral("-CDROM")));
+        OnNextModal<TInventoryFilterForm>([&filtersShown](TInventoryFilterForm &filters) {
+            filtersShown = true;
+            itemNamed(filters.edHardWare, cdRomCaption())->setCheckState(Qt::Unchecked);
+            filters.btOK->click();
+        });
+        emit form.menuSelect->aboutToShow();
+        QAction *open = nullptr;
+        for (QAction *a : form.menuSelect->actions())
+            if (a->objectName() == QLatin1String("miInventoryFilters"))
+                open = a;
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        ASSERT_TRUE(testutil::WaitFor([&filtersShown] { return filtersShown; }, 10000));
+        testutil::WaitFor([&form] { return form.edCommandLine->text().contains(QStringLiteral("-CDROM")); }, 5000);
+        EXPECT_TRUE(form.edCommandLine->text().endsWith(QStringLiteral(" -CDROM"))) << form.edCommandLine->text().toStdString();
+        EXPECT_TRUE(form.rbCollectSelected->isChecked());
+        form.btCancel->click();
+    });
+    EXPECT_FALSE(InventoryOptionsDialog::ChangeData(nullptr));
+    EXPECT_TRUE(filtersShown);
+    EXPECT_FALSE(DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect);
+    EXPECT_TRUE(fileBytes(QStringLiteral("Inventory.ini")).contains(" CDROM=0\r\n"));
+    DeviceClassUnit::FindDeviceClassByKey(QLatin1String(kCdRom))->Collect = true;
+    ASSERT_TRUE(putFile(QStringLiteral("Inventory.ini"), fresh));
 }
 
 TEST_F(InventoryDialogsTest, FindDialog)

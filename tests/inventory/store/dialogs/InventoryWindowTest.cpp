@@ -7,18 +7,27 @@
 
 #include "CollectionControl.h"
 #include "InvUniteForm.h"
+#include "InventoryOptionsDialog.h"
 #include "InventoryWindow.h"
+#include "LaunchRecorder.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QDir>
+#include <QImage>
+#include <QIcon>
+#include <QTreeWidgetItemIterator>
+#include <QToolButton>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -64,6 +73,19 @@ protected:
         return out;
     }
     void select(const char *host) { ASSERT_TRUE(window->SelectHost(QLatin1String(host))) << host; }
+    // The program folder gets the window's pictures as the build puts them there.
+    bool installPictures() const
+    {
+        const QDir shipped(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images/Inventory"));
+        if (!QDir().mkpath(path(QStringLiteral("Images/Inventory"))))
+            return false;
+        for (const QString &f : shipped.entryList(QDir::Files)) {
+            const QString to = path(QStringLiteral("Images/Inventory/") + f);
+            if (!QFileInfo::exists(to) && !QFile::copy(shipped.filePath(f), to))
+                return false;
+        }
+        return !shipped.isEmpty();
+    }
 
     std::unique_ptr<TInventoryWindow> window;
 };
@@ -102,7 +124,8 @@ TEST_F(InventoryWindowTest, PagesShowTheSelectedComputer)
     const QTreeWidgetItem *collection = window->edHistory->topLevelItem(0);
     EXPECT_EQ(collection->text(0), QStringLiteral("5/1/24 10:00 AM"));
     ASSERT_EQ(collection->childCount(), 2);
-    EXPECT_EQ(collection->child(0)->text(0), QStringLiteral("Old NIC"));
+    // Each says what happened to which item of which kind.
+    EXPECT_EQ(collection->child(0)->text(0), QStringLiteral("Removed: Old NIC (Network adapters)"));
     EXPECT_EQ(collection->child(0)->foreground(0).color(), QColor(128, 0, 0));
     EXPECT_EQ(collection->child(1)->foreground(0).color(), QColor(0, 0, 128));
 
@@ -152,6 +175,242 @@ TEST_F(InventoryWindowTest, EditModeEditsAndUndoReloadsEveryRecord)
     EXPECT_EQ(record("WS-1")->Inventory->UserName, QStringLiteral("kim"));
     EXPECT_EQ(window->edUserName->text(), QStringLiteral("kim"));
     EXPECT_FALSE(window->Action(QStringLiteral("actUndo"))->isEnabled());
+}
+
+// Every kind of value of the computer, after "Room" (a string): a memo, a
+// file, a picture, a list entry and an e-mail address.
+class InventoryValuesTest : public InventoryWindowTest {
+protected:
+    void SetUp() override
+    {
+        InventoryWindowTest::SetUp();
+        TICPEditors &group = InventoryConfigUnit::ComputerParameters();
+        const auto add = [&group](int id, const char *caption, TICPType type) {
+            TICPEditor *e = define(group, id, caption, false);
+            e->Type = type;
+            return e;
+        };
+        add(20, "Notes", icpText)->Height = 4;
+        add(21, "Manual", icpFile)->Filter = QStringLiteral("Web Page (*.htm; *.html)\r\nAll Files (*.*)");
+        add(22, "Photo", icpPicture);
+        location = add(23, "Location", icpList);
+        location->List.AddNew(QStringLiteral("Basement"));
+        add(24, "Contact", icpString);
+        picture = path(QStringLiteral("photo.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture));
+        select("WS-1");
+        TICPValues &v = window->Current()->ComputerValues;
+        window->Current()->SynchronizeICP();
+        v.FindByEditorID(20)->Value = QStringLiteral("first line\nsecond line");
+        v.FindByEditorID(21)->Value = path(QStringLiteral("manual.htm"));
+        v.FindByEditorID(22)->Value = picture;
+        v.FindByEditorID(24)->Value = QStringLiteral("kim@example.org");
+    }
+    // The row of the value of the field with that caption.
+    int row(const char *caption) const
+    {
+        for (int i = 0; i < window->edComputerValues->rowCount(); ++i)
+            if (window->edComputerValues->item(i, 0)->text() == QLatin1String(caption))
+                return i;
+        ADD_FAILURE() << caption;
+        return -1;
+    }
+    // A control of the value's cell as it is shown now (those of earlier
+    // fillings are only deleted later).
+    template <class T>
+    T *control(const char *prefix, const char *caption) const
+    {
+        const int r = row(caption);
+        QWidget *cell = r < 0 ? nullptr : window->edComputerValues->cellWidget(r, 1);
+        if (!cell)
+            return nullptr;
+        const QString name = QLatin1String(prefix) + QString::number(r);
+        if (cell->objectName() == name)
+            return qobject_cast<T *>(cell);
+        return cell->findChild<T *>(name);
+    }
+    void show(bool editMode)
+    {
+        InventoryConfigUnit::Options().EditMode = editMode;
+        window->ShowCurrentInventory();
+    }
+
+    TICPEditor *location = nullptr;
+    QString picture;
+};
+
+TEST_F(InventoryValuesTest, EveryKindOfValueIsEntered)
+{
+    show(true);
+    // Text: a memo as high as the definition's lines.
+    auto *memo = control<QPlainTextEdit>("edMemo", "Notes");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(window->edComputerValues->rowHeight(row("Notes")), 4 * 16);
+    memo->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    TICPValues &v = window->Current()->ComputerValues;
+    EXPECT_EQ(v.FindByEditorID(20)->Value, QStringLiteral("one\ntwo\nthree"));
+    EXPECT_TRUE(window->Current()->Modified);
+
+    // File and picture: typed, or chosen with the browse button.
+    auto *file = control<QLineEdit>("edFile", "Manual");
+    ASSERT_NE(file, nullptr);
+    file->clear();
+    QTest::keyClicks(file, "guide.pdf");
+    EXPECT_EQ(v.FindByEditorID(21)->Value, QStringLiteral("guide.pdf"));
+    host.Texts = {QStringLiteral("/srv/photos/ws-1.jpg")};
+    QTest::mouseClick(control<QToolButton>("btBrowse", "Photo"), Qt::LeftButton);
+    EXPECT_EQ(v.FindByEditorID(22)->Value, QStringLiteral("/srv/photos/ws-1.jpg"));
+    EXPECT_EQ(control<QLineEdit>("edFile", "Photo")->text(), QStringLiteral("/srv/photos/ws-1.jpg"));
+
+    // The list's button edits its definition; the new entry is offered at once.
+    auto *button = control<QToolButton>("btList", "Location");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(22, 22));
+    OnNextModal([](QDialog &dialog) {
+        auto &form = static_cast<TICPEditorForm &>(dialog);
+        form.edListItem->setText(QStringLiteral("Server room"));
+        QTest::mouseClick(form.btAdd, Qt::LeftButton);
+        QTest::mouseClick(form.btOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(location->List.Count(), 2);
+    auto *box = control<QComboBox>("cbValue", "Location");
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->findText(QStringLiteral("Server room")), 0);
+}
+
+TEST_F(InventoryValuesTest, ReadOnlyValuesShowLinesPicturesAndLinks)
+{
+    launchtest::Recorder recorder;
+    show(false);
+    // Text: its lines, the row high enough for them.
+    const int notes = row("Notes");
+    EXPECT_EQ(window->edComputerValues->item(notes, 1)->text(), QStringLiteral("first line\nsecond line"));
+    EXPECT_GE(window->edComputerValues->rowHeight(notes), 2 * window->edComputerValues->fontMetrics().lineSpacing());
+    // Picture: the picture itself.
+    auto *photo = control<QLabel>("imPicture", "Photo");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->pixmap().size(), QSize(40, 30));
+    // File and e-mail address: links a click opens.
+    auto *manual = control<QLabel>("lbLink", "Manual");
+    auto *contact = control<QLabel>("lbLink", "Contact");
+    ASSERT_NE(manual, nullptr);
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(manual->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(manual->font().underline() || manual->styleSheet().contains(QStringLiteral("underline")));
+    EXPECT_EQ(control<QLabel>("lbLink", "Room"), nullptr);
+    QTest::mouseClick(manual, Qt::LeftButton);
+    QTest::mouseClick(contact, Qt::LeftButton);
+    const auto calls = recorder.waitCalls(2);
+    ASSERT_EQ(calls.size(), 2);
+    QStringList opened;
+    for (const auto &c : calls)
+        opened << c.args.join(QLatin1Char(' '));
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{path(QStringLiteral("manual.htm")), QStringLiteral("MailTo:kim@example.org")}));
+}
+
+TEST_F(InventoryWindowTest, TreesShowTheInventoryPictures)
+{
+    ASSERT_TRUE(installPictures());
+    window->Refresh();
+    select("WS-1");
+    const auto pictured = [](const QIcon &icon) { return !icon.isNull() && !icon.pixmap(16, 16).isNull(); };
+    for (QTreeWidgetItemIterator it(window->edList); *it; ++it)
+        EXPECT_TRUE(pictured((*it)->icon(0))) << (*it)->text(0).toStdString();
+    EXPECT_TRUE(pictured(window->edDrives->topLevelItem(0)->icon(0)));
+    for (int i = 0; i < window->edHardware->topLevelItemCount(); ++i)
+        EXPECT_TRUE(pictured(window->edHardware->topLevelItem(i)->icon(0))) << i;
+    const QTreeWidgetItem *collection = window->edHistory->topLevelItem(0);
+    EXPECT_TRUE(pictured(collection->icon(0)));
+    // A removed network card shows the class's picture, a changed address its own.
+    EXPECT_EQ(collection->child(0)->icon(0).pixmap(16, 16).toImage(),
+              window->edHardware->topLevelItem(1)->icon(0).pixmap(16, 16).toImage());
+    EXPECT_TRUE(pictured(collection->child(1)->icon(0)));
+    for (int i = 0; i < window->edJournals->topLevelItemCount(); ++i)
+        EXPECT_TRUE(pictured(window->edJournals->topLevelItem(i)->icon(0))) << i;
+}
+
+TEST_F(InventoryValuesTest, TheComputerPageIsFilledOnItsFirstShowing)
+{
+    // As the window opens: on another page; then the values page is chosen.
+    show(false);
+    window->pcPages->setCurrentIndex(0);
+    window->resize(1000, 620);
+    window->show();
+    QTest::qWait(100);
+    window->pcPages->setCurrentIndex(5);
+    window->pcAdditional->setCurrentIndex(0);
+    QTest::qWait(100);
+    QTableWidget *t = window->edComputerValues;
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_GT(t->columnWidth(0), t->fontMetrics().horizontalAdvance(QStringLiteral("Location")));
+    EXPECT_GT(t->columnWidth(1), 100);
+    EXPECT_GT(t->viewport()->width(), 0);
+    // Every row lies in the view.
+    for (int i = 0; i < t->rowCount(); ++i)
+        EXPECT_TRUE(t->viewport()->rect().contains(t->visualRect(t->model()->index(i, 1)).topLeft())) << i;
+    const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventory-values-first.png"));
+}
+
+TEST_F(InventoryValuesTest, Picture)
+{
+    const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUORVEL_SHOTS_DIR not set";
+    ASSERT_TRUE(installPictures());
+    window->Current()->ComputerValues.FindByEditorID(23)->Value = QString::number(location->List.Get(0)->ID);
+    window->Current()->ComputerValues.FindByEditorID(3)->Value = QStringLiteral("Room 7");
+    window->resize(1000, 620);
+    window->pcPages->setCurrentIndex(5);
+    window->pcAdditional->setCurrentIndex(0);
+    window->show();
+    for (bool edit : {false, true}) {
+        show(edit);
+        QTest::qWait(300);
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + (edit ? QStringLiteral("/inventory-values-edit.png")
+                                                                            : QStringLiteral("/inventory-values.png"))));
+    }
+}
+
+TEST_F(InventoryWindowTest, TheMouseOverAComputerShowsItsMapDevicesHint)
+{
+    QStringList asked;
+    TInventoryWindow::SetMapHint([&asked](const QStringList &addresses) {
+        asked = addresses;
+        return addresses.contains(QStringLiteral("10.0.0.5")) ? QStringLiteral("Server room switch") : QString();
+    });
+    QTreeWidgetItem *lab = window->edList->topLevelItem(2);
+    ASSERT_EQ(lab->text(0), QStringLiteral("Lab (1)"));
+    EXPECT_EQ(window->mapHint(lab->child(0)), QStringLiteral("Server room switch"));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("WS-1")}));
+    EXPECT_EQ(window->mapHint(window->edList->topLevelItem(1)), QString());
+    asked.clear();
+    EXPECT_EQ(window->mapHint(lab), QString());
+    EXPECT_TRUE(asked.isEmpty());
+    TInventoryWindow::SetMapHint({});
+    EXPECT_EQ(window->mapHint(lab->child(0)), QString());
+}
+
+TEST(InventoryWindowFilters, StoredFilterLinesBecomeTheFileDialogs)
+{
+    struct Row {
+        const char *stored;
+        const char *dialog;
+    };
+    const Row rows[] = {
+        {"Web Page (*.htm; *.html)\r\nAll Files (*.*)", "Web Page (*.htm *.html);;All Files (*)"},
+        {"Text Files (*.txt)\r\nbroken line\r\n (*.x)", "Text Files (*.txt)"},
+        {"", "All Files (*)"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(InventoryWindowUnit::FileDialogFilter(QLatin1String(r.stored)), QLatin1String(r.dialog)) << r.stored;
+    EXPECT_TRUE(InventoryWindowUnit::PictureFilter().contains(QStringLiteral("*.png")));
 }
 
 TEST_F(InventoryWindowTest, AddAndDeleteComputers)
@@ -372,7 +631,8 @@ TEST_F(InventoryWindowTest, ListAndDateValuesEditedInPlace)
     QTableWidget *table = window->edComputerValues;
     ASSERT_EQ(table->rowCount(), 3);
 
-    auto *box = qobject_cast<QComboBox *>(table->cellWidget(1, 1));
+    ASSERT_NE(table->cellWidget(1, 1), nullptr);
+    auto *box = table->cellWidget(1, 1)->findChild<QComboBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->currentText(), QString());
     box->setCurrentIndex(2);
@@ -619,6 +879,8 @@ TEST_F(InventoryWindowTest, Picture)
     const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "QUORVEL_SHOTS_DIR not set";
+    ASSERT_TRUE(installPictures());
+    window->Refresh();
     select("WS-1");
     window->pcPages->setCurrentIndex(4);
     window->resize(1000, 620);

@@ -22,6 +22,7 @@
 #include "WindowTestUtil.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -308,6 +309,42 @@ TEST_F(StoreDialogsTest, ConnectionEditorNeverShowsThePassword)
     QTest::mouseClick(form.rbOther, Qt::LeftButton);
     form.edConnectionString->setText(QStringLiteral("invdsn"));
     EXPECT_EQ(form.ConnectionString(), QStringLiteral("invdsn;PWD={n;w}"));
+}
+
+TEST_F(StoreDialogsTest, TheConnectionEditorOffersTheODBCDriversAndDataSources)
+{
+    // The user's data sources; the drivers are those the packages register.
+    ASSERT_TRUE(putFile(QStringLiteral("odbc.ini"), "[inv test]\nDriver=SQLite3\nDatabase=/tmp/inv.db\n\n"
+                                                   "[Lab;DB]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\n"));
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", path(QStringLiteral("odbc.ini")).toLocal8Bit());
+    TConnectionForm form;
+    if (oldIni.isNull())
+        qunsetenv("ODBCINI");
+    else
+        qputenv("ODBCINI", oldIni);
+    const auto items = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_TRUE(items(form.cbDriver).contains(QStringLiteral("SQLite3"))) << items(form.cbDriver).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(items(form.cbDriver).contains(QStringLiteral("PostgreSQL Unicode")));
+    EXPECT_EQ(items(form.cbDataSource), (QStringList{QStringLiteral("inv test"), QStringLiteral("Lab;DB")}));
+
+    form.Load(QString());
+    EXPECT_TRUE(form.rbSQLite->isChecked());
+    emit form.cbDataSource->activated(1);
+    EXPECT_TRUE(form.rbOther->isChecked());
+    EXPECT_EQ(form.ConnectionString(), QStringLiteral("DSN={Lab;DB};"));
+    emit form.cbDataSource->activated(0);
+    EXPECT_EQ(form.ConnectionString(), QStringLiteral("DSN=inv test;"));
+    QString error;
+    EXPECT_FALSE(InventoryDatabaseUnit::NormalizeConnectionString(form.ConnectionString(), error).isEmpty())
+        << error.toStdString();
+    emit form.cbDriver->activated(int(items(form.cbDriver).indexOf(QStringLiteral("SQLite3"))));
+    EXPECT_EQ(form.ConnectionString(), QStringLiteral("Driver={SQLite3};"));
 }
 
 TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)

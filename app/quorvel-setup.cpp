@@ -1,0 +1,208 @@
+// The installer stub. A distribution kit is this program followed by the
+// kit's signature, header, file records and checksum; run as the kit it
+// reads those records from its own file and installs the files into the
+// folder named on its command line:
+//
+//     ./Quorvel_5_0_1.exe /opt/quorvel
+//
+// Nothing is written unless the whole kit checks out: the checksum, every
+// record, and every name, which must stay inside the folder (no absolute
+// names, no "..", no way through a link that already stands there).
+#include "ProductUnit.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Built at run time, so that this program's own bytes never hold the
+// header it looks for: the first one in the file is the kit's.
+QByteArray kitHeader()
+{
+    return QByteArray("Tarnwell Software Setup Signature").toUpper() + QByteArray("\x00\x05", 2) + Product::Version.toLatin1() + '0';
+}
+
+quint32 u32(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+quint32 checksum(const QByteArray &b, qsizetype length)
+{
+    quint32 sum = 0x12345678u;
+    for (qsizetype i = 0; i < length; ++i)
+        sum ^= quint32(quint8(b[i])) << (8 * (i % 4));
+    return sum;
+}
+
+struct TRecord {
+    QList<QByteArray> Parts; // the name's folders and file, checked
+    qsizetype At = 0;        // the content within the kit
+    qsizetype Size = 0;
+};
+
+void say(std::FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
+
+// The name's parts when it names a file inside the folder: relative, "\"
+// or "/" between parts, none of them empty, "." or "..".
+bool splitName(const QByteArray &name, QList<QByteArray> &parts)
+{
+    QByteArray n = name;
+    n.replace('\\', '/');
+    if (n.isEmpty() || n.startsWith('/') || n.contains('\0') || (n.size() >= 2 && n[1] == ':'))
+        return false;
+    parts = n.split('/');
+    for (const QByteArray &p : parts) {
+        if (p.isEmpty() || p == "." || p == "..")
+            return false;
+    }
+    return true;
+}
+
+// Reads the kit's records; empty problem when it checks out.
+QString readKit(const QByteArray &kit, QList<TRecord> &records)
+{
+    const QByteArray header = kitHeader();
+    const qsizetype start = kit.indexOf(header);
+    if (start < 0)
+        return QStringLiteral("no kit follows this program (the signature is missing)");
+    const qsizetype end = kit.size() - 4;
+    if (end < start + header.size())
+        return QStringLiteral("the kit is cut short");
+    if (u32(kit, end) != checksum(kit, end))
+        return QStringLiteral("the kit is damaged (its checksum does not match)");
+    qsizetype at = start + header.size();
+    while (at < end) {
+        if (end - at < 8)
+            return QStringLiteral("the kit is damaged (a record is cut at byte %1)").arg(at);
+        const qsizetype nameLength = u32(kit, at);
+        const qsizetype contentLength = u32(kit, at + 4);
+        at += 8;
+        if (nameLength > end - at || contentLength > end - at - nameLength)
+            return QStringLiteral("the kit is damaged (a record is cut at byte %1)").arg(at);
+        const QByteArray name = kit.mid(at, nameLength);
+        TRecord r;
+        if (!splitName(name, r.Parts))
+            return QStringLiteral("the kit names a file outside the folder: \"%1\"").arg(QString::fromUtf8(name));
+        r.At = at + nameLength;
+        r.Size = contentLength;
+        records.append(r);
+        at += nameLength + contentLength;
+    }
+    return {};
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Writes one file below the folder. Every step is taken from the folder's
+// own descriptor without following links, so a link standing in the folder
+// cannot carry a file out of it.
+QString install(int folder, const TRecord &r, const QByteArray &kit)
+{
+    int dir = ::dup(folder);
+    const QString shown = QString::fromUtf8(r.Parts.join('/'));
+    for (qsizetype i = 0; i + 1 < r.Parts.size(); ++i) {
+        const char *part = r.Parts[i].constData();
+        if (::mkdirat(dir, part, 0755) != 0 && errno != EEXIST) {
+            ::close(dir);
+            return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        }
+        const int next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int saved = errno;
+        ::close(dir);
+        if (next < 0)
+            return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(saved));
+        dir = next;
+    }
+    // The two programs of the kit are run; everything else is data.
+    const QByteArray &file = r.Parts.last();
+    const bool program = r.Parts.size() == 1 && (file == "quorvel" || file == "quorvel-collect");
+    const int fd = ::openat(dir, file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                            program ? 0755 : 0644);
+    const int saved = errno;
+    ::close(dir);
+    if (fd < 0)
+        return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(saved));
+    const bool ok = writeAll(fd, kit.constData() + r.At, r.Size);
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !ok)
+        return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ok ? errno : writeErrno));
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || args.first().isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
+        say(stderr, QStringLiteral("Usage: %1 FOLDER\nInstalls the files of this kit into FOLDER (created when missing).")
+                        .arg(QString::fromLocal8Bit(argv[0])));
+        return 2;
+    }
+    QFile self(QCoreApplication::applicationFilePath());
+    if (!self.open(QIODevice::ReadOnly)) {
+        say(stderr, QStringLiteral("Cannot read the kit %1: %2").arg(self.fileName(), self.errorString()));
+        return 1;
+    }
+    const QByteArray kit = self.readAll();
+    self.close();
+    QList<TRecord> records;
+    const QString problem = readKit(kit, records);
+    if (!problem.isEmpty()) {
+        say(stderr, QStringLiteral("Nothing was installed: ") + problem + QLatin1Char('.'));
+        return 2;
+    }
+    const QByteArray target = QFile::encodeName(args.first());
+    if (::mkdir(target.constData(), 0755) != 0 && errno != EEXIST) {
+        say(stderr, QStringLiteral("Cannot create the folder %1: %2").arg(args.first(), QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
+    const int folder = ::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        say(stderr, QStringLiteral("Cannot open the folder %1: %2").arg(args.first(), QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
+    int installed = 0;
+    for (const TRecord &r : records) {
+        const QString failure = install(folder, r, kit);
+        if (!failure.isEmpty()) {
+            ::close(folder);
+            say(stderr, QStringLiteral("Installing stopped after %1 of %2 files: ").arg(installed).arg(records.size()) + failure);
+            return 1;
+        }
+        ++installed;
+    }
+    ::close(folder);
+    say(stdout, QStringLiteral("%1 files installed into %2").arg(installed).arg(args.first()));
+    return 0;
+}

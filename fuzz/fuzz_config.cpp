@@ -1,0 +1,126 @@
+// The program folder's typed settings files, each read by its own reader:
+// "Notification.ini", "PortScan.ini", "Sharewick.ini", "Inventory.ini" (by
+// the inventory store and by the access server) and "ToolBar.ini". Every
+// input is read as each of them, then written and read again; the reader's
+// second text must equal its first (a file that changes at every save
+// would show as changed on every start). The same bytes are also read as
+// the version page of the web site, a text of lines as these files are.
+#include "FuzzCommon.h"
+
+#include "DeviceClassUnit.h"
+#include "InventoryAccess.h"
+#include "InventoryConfigUnit.h"
+#include "MyIniFileUnit.h"
+#include "NotificationUnit.h"
+#include "ScanUnit.h"
+#include "SharewickOptionsUnit.h"
+#include "TextCodecUnit.h"
+#include "ToolBarLayout.h"
+#include "VersionCheck.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString g_folder;
+
+QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
+
+QString NotificationText(const QByteArray &bytes)
+{
+    fuzz::WriteFile(Path("Notification.ini"), bytes);
+    NotificationUnit::Init();
+    const QString text = NotificationUnit::SaveToText();
+    NotificationUnit::Destroy();
+    return text;
+}
+
+QString PortScanText(const QByteArray &bytes)
+{
+    TMyIniFile ini{QString()};
+    ini.LoadFromText(TextCodecUnit::DecodeText(bytes));
+    TPortInfos ports;
+    bool scanAll = false;
+    ScanUnit::LoadFrom(ini, ports, scanAll);
+    TMyIniFile out{QString()};
+    ScanUnit::SaveTo(out, ports, scanAll);
+    return out.SaveToText();
+}
+
+QString SharewickText(const QByteArray &bytes)
+{
+    SharewickOptionsUnit::LoadFromText(TextCodecUnit::DecodeText(bytes));
+    return SharewickOptionsUnit::SaveToText();
+}
+
+QString InventoryText(const QByteArray &bytes)
+{
+    fuzz::WriteFile(Path("Inventory.ini"), bytes);
+    InventoryAccess::ReadSettings();
+    InventoryConfigUnit::Init(QStringLiteral("fuzz-host"));
+    QString text;
+    if (InventoryConfigUnit::SaveInventoryConfig())
+        text = QString::fromUtf8(fuzz::ReadFile(Path("Inventory.ini")));
+    InventoryConfigUnit::Destroy();
+    return text;
+}
+
+QString ToolBarText(const QByteArray &bytes)
+{
+    static const TToolBarLayout builtIn = ToolBarLayout::BuiltIn();
+    TToolBarLayout layout;
+    if (!ToolBarLayout::FromText(TextCodecUnit::DecodeText(bytes), builtIn, layout))
+        return {};
+    return ToolBarLayout::ToText(layout);
+}
+
+// Mail log-ins are sealed afresh (a new nonce) on every save.
+QByteArray WithoutSealed(const QString &text)
+{
+    static const QRegularExpression sealed(QStringLiteral("^\\s*(UserName|Password)\\s*=.*$"),
+                                           QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.remove(sealed);
+    return out.toUtf8();
+}
+
+// known: a finding of this reader's round trip that is known and not mended
+// yet (named in the log, failing the run only with QUORVEL_FUZZ_STRICT=1).
+template <class Reader>
+void Check(const char *what, Reader reader, const QByteArray &input, const char *known = nullptr)
+{
+    const QString once = reader(input);
+    if (once.isEmpty())
+        return;
+    const QByteArray first = WithoutSealed(once);
+    const QByteArray second = WithoutSealed(reader(once.toUtf8()));
+    if (first != second && known && fuzz::Known(known))
+        return;
+    fuzz::ExpectStable(what, first, second);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_folder = fuzz::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = fuzz::Bytes(data, size);
+    Check("Notification.ini", NotificationText, input,
+          "Notification.ini: a mail body read as empty is saved as none and read back as the default body");
+    Check("PortScan.ini", PortScanText, input);
+    Check("Sharewick.ini", SharewickText, input);
+    Check("Inventory.ini", InventoryText, input,
+          "Inventory.ini: a field's file filter read as empty is saved as none and read back as the default filters");
+    Check("ToolBar.ini", ToolBarText, input);
+    if (VersionCheck::NewerLine(input).contains(QLatin1Char('\n'))) {
+        std::fprintf(stderr, "\n== the newer-version line holds a line break ==\n");
+        std::abort();
+    }
+    return 0;
+}

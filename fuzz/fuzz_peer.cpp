@@ -1,0 +1,47 @@
+// Replies of a mail server, cut into replies as the mail client reads
+// them: every byte either taken into a whole reply or left for the next,
+// every reply within the caps.
+#include "FuzzCommon.h"
+
+#include "SmtpUnit.h"
+
+namespace {
+
+void Expect(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "\n== %s ==\n", what);
+        std::abort();
+    }
+}
+
+void SmtpReplies(QByteArray pending)
+{
+    using SmtpUnit::TReplyReader;
+    for (;;) {
+        const qsizetype before = pending.size();
+        TReplyReader reader;
+        const TReplyReader::TStatus status = reader.Take(pending);
+        if (status != TReplyReader::Accepted && status != TReplyReader::Refused)
+            return;
+        Expect(reader.Lines.size() <= TReplyReader::MaxLines && reader.Bytes <= TReplyReader::MaxBytes,
+               "a reply beyond the caps was taken");
+        Expect(before - pending.size() == reader.Bytes, "the bytes taken are not those of the reply");
+        Expect(!reader.Lines.isEmpty(), "a whole reply without a line");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = fuzz::Bytes(data, size);
+    SmtpReplies(input);
+    return 0;
+}

@@ -1,0 +1,284 @@
+#include "OptionsPagesUnit.h"
+
+#include "Config.h"
+#include "ExecuteUnit.h"
+#include "FmtUnit.h"
+#include "FormTextsUnit.h"
+#include "LanguageUnit.h"
+#include "ProductUnit.h"
+#include "UiHost.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+// What the password edit shows for a stored password.
+const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *c = new QCheckBox(QString::fromLatin1(text), parent);
+    c->setObjectName(QLatin1String(name));
+    layout->addWidget(c);
+    return c;
+}
+
+QPushButton *button(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *text, QWidget *buddy)
+{
+    auto *l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------- mail
+
+TMailServerPage::TMailServerPage(QWidget *parent) : QObject(parent)
+{
+    auto *form = new QFormLayout(parent);
+    edAddress = edit(parent, "edAddress");
+    edReplyTo = edit(parent, "edReplyTo");
+    edEncoding = new QComboBox(parent);
+    edEncoding->setObjectName(QStringLiteral("edEncoding"));
+    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
+    form->addRow(label(parent, "lbAddress", "SMTP &server", edAddress), edAddress);
+    form->addRow(label(parent, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
+    form->addRow(label(parent, "lbEncoding", "&Encoding", edEncoding), edEncoding);
+    cbAuthorization = new QCheckBox(QStringLiteral("The server requires &authorization"), parent);
+    cbAuthorization->setObjectName(QStringLiteral("cbAuthorization"));
+    form->addRow(cbAuthorization);
+    edSMTPUserName = edit(parent, "edSMTPUserName");
+    edSMTPPassword = edit(parent, "edSMTPPassword");
+    edSMTPPassword->setEchoMode(QLineEdit::Password);
+    form->addRow(label(parent, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
+    form->addRow(label(parent, "lbSMTPPassword", "&Password", edSMTPPassword), edSMTPPassword);
+    connect(cbAuthorization, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+    connect(edSMTPPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+}
+
+void TMailServerPage::Load(const TEMailCfg &mail)
+{
+    edAddress->setText(mail.SMTPAddress);
+    edReplyTo->setText(mail.ReplyTo);
+    edEncoding->setCurrentIndex(std::clamp(mail.Encoding, 0, 1));
+    cbAuthorization->setChecked(mail.Authorization);
+    edSMTPUserName->setText(mail.UserName);
+    edSMTPPassword->setText(mail.Password.isEmpty() ? QString() : kPasswordDummy);
+    passwordEdited_ = false;
+    UpdateEnabled();
+}
+
+TEMailCfg TMailServerPage::Edited(const TEMailCfg &mail) const
+{
+    TEMailCfg edited = mail;
+    edited.SMTPAddress = edAddress->text().trimmed();
+    edited.ReplyTo = edReplyTo->text().trimmed();
+    edited.Encoding = edEncoding->currentIndex();
+    edited.Authorization = cbAuthorization->isChecked();
+    edited.UserName = edSMTPUserName->text();
+    if (passwordEdited_)
+        edited.Password = QString::fromLatin1(edSMTPPassword->text().toUtf8().toBase64());
+    return edited;
+}
+
+bool TMailServerPage::Store()
+{
+    TEMailCfg &mail = NotificationUnit::EMailCfg();
+    const TEMailCfg edited = Edited(mail);
+    if (edited.SMTPAddress == mail.SMTPAddress && edited.ReplyTo == mail.ReplyTo &&
+        edited.Encoding == mail.Encoding && edited.Authorization == mail.Authorization &&
+        edited.UserName == mail.UserName && edited.Password == mail.Password)
+        return false;
+    mail = edited;
+    NotificationUnit::SaveNotificationConfig();
+    return true;
+}
+
+void TMailServerPage::UpdateEnabled()
+{
+    edSMTPUserName->setEnabled(cbAuthorization->isChecked());
+    edSMTPPassword->setEnabled(cbAuthorization->isChecked());
+}
+
+// ------------------------------------------------------------- language
+
+TLanguageCfg::TLanguageCfg(QWidget *parent, std::function<QStringList()> freshLines)
+    : QObject(parent), freshLines_(std::move(freshLines))
+{
+    auto *l = new QHBoxLayout(parent);
+    edLanguages = new QListWidget(parent);
+    edLanguages->setObjectName(QStringLiteral("edLanguages"));
+    l->addWidget(edLanguages, 1);
+    auto *col = new QVBoxLayout;
+    if (freshLines_)
+        btEditLng = button(parent, col, "btEditLng", "&Edit");
+    btSetAsCurrentLng = button(parent, col, "btSetAsCurrentLng", "&Set as current");
+    if (freshLines_) {
+        btUpdateLng = button(parent, col, "btUpdateLng", "&Update");
+        btCreateNewLng = button(parent, col, "btCreateNewLng", "&Create new...");
+    }
+    col->addStretch(1);
+    l->addLayout(col);
+    const std::pair<QPushButton *, const char *> commands[] = {
+        {btEditLng, "Edit"}, {btSetAsCurrentLng, "Set"}, {btUpdateLng, "Update"}, {btCreateNewLng, "Create"}};
+    for (const auto &[b, name] : commands)
+        if (b)
+            connect(b, &QPushButton::clicked, this, [this, name = QString::fromLatin1(name)] { command(name); });
+    connect(edLanguages, &QListWidget::itemDoubleClicked, this, [this] {
+        if (btSetAsCurrentLng->isEnabled())
+            btSetAsCurrentLng->click();
+    });
+}
+
+void TLanguageCfg::Fill()
+{
+    edLanguages->clear();
+    const QStringList names = LanguageUnit::LanguageNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto *item = new QListWidgetItem(names[i], edLanguages);
+        if (i == 0 ? CurrentLanguage.isEmpty() : names[i] == CurrentLanguage) {
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+            edLanguages->setCurrentItem(item);
+        }
+    }
+}
+
+void TLanguageCfg::command(const QString &name)
+{
+    const int row = edLanguages->currentRow();
+    const QString language = row > 0 ? edLanguages->item(row)->text() : QString();
+    const QString file = LanguageUnit::LanguagesFolder() + language + QStringLiteral(".lng");
+    if (name == QStringLiteral("Create")) {
+        QString newName = Msg(QStringLiteral("MyLanguage"));
+        if (!UiHost().InputQuery(Product::Name, Msg(QStringLiteral("LanguageName")), newName) ||
+            newName.trimmed().isEmpty())
+            return;
+        newName = newName.trimmed();
+        if (QFileInfo::exists(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng")) &&
+            !AskYesNo(Fmt(Msg(QStringLiteral("LanguageExist")), newName)))
+            return;
+        if (LanguageUnit::CreateLanguageFile(newName, freshLines_())) {
+            ViewTextFile(LanguageUnit::LanguagesFolder() + newName + QStringLiteral(".lng"));
+            Fill();
+        }
+        return;
+    }
+    if (row < 0)
+        return;
+    if (name == QStringLiteral("Set")) {
+        if (row == 0) {
+            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
+            CurrentLanguage.clear();
+            Config::Values().Language.clear();
+        } else if (SetLanguage(language)) {
+            Config::Values().Language = language;
+            if (Strings)
+                ProcessForm(*Strings, edLanguages->window());
+        } else {
+            return;
+        }
+        Fill();
+        return;
+    }
+    if (row == 0) {
+        ShowError(Msg(QStringLiteral("ImpossibleToEditLng")));
+        return;
+    }
+    if (name == QStringLiteral("Edit")) {
+        ViewTextFile(file);
+    } else if (name == QStringLiteral("Update")) {
+        int removed = 0;
+        int added = 0;
+        UiHost().BeginWait(Msg(QStringLiteral("PleaseWait")));
+        const bool saved = LanguageUnit::UpdateLanguageFile(file, freshLines_(), removed, added);
+        UiHost().EndWait();
+        if (!saved)
+            return;
+        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
+        if (added > 0)
+            ViewTextFile(file);
+    }
+}
+
+// ---------------------------------------------------------------- other
+
+TOtherPage::TOtherPage(QWidget *parent) : QObject(parent)
+{
+    auto *l = new QVBoxLayout(parent);
+    cbLaunchOnStartup = check(parent, l, "cbLaunchOnStartup", "&Launch at log-in");
+    cbAllowOnlyOneCopy = check(parent, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
+    cbLaunchAsMinimized = check(parent, l, "cbLaunchAsMinimized", "Launch &minimized");
+    cbShowTrayIcon = check(parent, l, "cbShowTrayIcon", "Show &tray icon");
+    cbMinimizeInTray = check(parent, l, "cbMinimizeInTray", "Minimize &into the tray");
+    cbMinimizeByESC = check(parent, l, "cbMinimizeByESC", "Minimize by &Esc");
+    cbMinimizeOnClose = check(parent, l, "cbMinimizeOnClose", "Minimize on &close");
+    auto *form = new QFormLayout;
+    edHotKey = new QKeySequenceEdit(parent);
+    edHotKey->setObjectName(QStringLiteral("edHotKey"));
+    form->addRow(label(parent, "lbHotKey", "&Hot key", edHotKey), edHotKey);
+    l->addLayout(form);
+    cbCheckNewVersion = check(parent, l, "cbCheckNewVersion", "Check for a &new version at start-up");
+    l->addStretch(1);
+}
+
+void TOtherPage::Load(const TConfigValues &v, TShortCut hotKey)
+{
+    cbLaunchOnStartup->setChecked(v.LaunchOnStartup);
+    cbAllowOnlyOneCopy->setChecked(v.AllowOnlyOneCopy);
+    cbLaunchAsMinimized->setChecked(v.LaunchAsMinimized);
+    cbShowTrayIcon->setChecked(v.ShowTrayIcon);
+    cbMinimizeInTray->setChecked(v.MinimizeInTray);
+    cbMinimizeByESC->setChecked(v.MinimizeByESC);
+    cbMinimizeOnClose->setChecked(v.MinimizeOnClose);
+    edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(hotKey), QKeySequence::PortableText));
+    cbCheckNewVersion->setChecked(v.CheckNewVersion);
+}
+
+bool TOtherPage::Store(TConfigValues &v) const
+{
+    bool changed = false;
+    const std::pair<bool TConfigValues::*, QCheckBox *> fields[] = {
+        {&TConfigValues::LaunchOnStartup, cbLaunchOnStartup}, {&TConfigValues::AllowOnlyOneCopy, cbAllowOnlyOneCopy},
+        {&TConfigValues::LaunchAsMinimized, cbLaunchAsMinimized}, {&TConfigValues::ShowTrayIcon, cbShowTrayIcon},
+        {&TConfigValues::MinimizeInTray, cbMinimizeInTray},   {&TConfigValues::MinimizeByESC, cbMinimizeByESC},
+        {&TConfigValues::MinimizeOnClose, cbMinimizeOnClose}, {&TConfigValues::CheckNewVersion, cbCheckNewVersion}};
+    for (const auto &[field, box] : fields) {
+        changed |= v.*field != box->isChecked();
+        v.*field = box->isChecked();
+    }
+    return changed;
+}
+
+TShortCut TOtherPage::HotKey() const
+{
+    return TextToShortCut(edHotKey->keySequence().toString(QKeySequence::PortableText));
+}
