@@ -30,10 +30,26 @@ bool isVerifier(const QByteArray &v)
 TLockWizard g_wizard;
 std::function<void()> g_lockChanged;
 
+std::function<void()> g_wholeAppRefused;
+
 void lockChanged()
 {
     if (g_lockChanged)
         g_lockChanged();
+}
+
+// The right password lifts the lock; anything else keeps it and, while the
+// whole program is locked, hides the main window again.
+bool askToUnlock()
+{
+    if (!AskPassword(StrToHex(State().Password))) {
+        if (IsWholeAppLocked() && g_wholeAppRefused)
+            g_wholeAppRefused();
+        return false;
+    }
+    State().Locked = false;
+    lockChanged();
+    return true;
 }
 } // namespace
 
@@ -70,13 +86,22 @@ bool CheckPassword(const QString &password)
 
 bool CheckCanClose()
 {
-    if (!IsChangesLocked())
+    if (!IsChangesLocked() && !IsWholeAppLocked())
         return true;
-    if (!AskPassword(StrToHex(State().Password)))
-        return false;
-    State().Locked = false;
-    lockChanged();
-    return true;
+    return askToUnlock();
+}
+
+bool CheckLockWholeApp()
+{
+    if (!IsWholeAppLocked())
+        return true;
+    return askToUnlock();
+}
+
+void SetWholeAppRefusedHandler(std::function<void()> handler)
+{
+    HookRegistry::Note("LockUnit.h:SetWholeAppRefusedHandler", bool(handler));
+    g_wholeAppRefused = std::move(handler);
 }
 
 void SetLockWizard(TLockWizard wizard) { g_wizard = std::move(wizard); }

@@ -32,10 +32,19 @@ bool IsWholeAppLocked();
 bool SetPassword(const QString &password);
 bool CheckPassword(const QString &password);
 
-// While changes are locked, asks the unlock password: the right one lifts
-// the lock (the main window is told) and gives True; a wrong one or Cancel
-// gives False and the lock stays. True at once when changes are not locked.
+// While changes are locked, or the whole program is, asks the unlock
+// password: the right one lifts the lock (the main window is told) and gives
+// True; a wrong one or Cancel gives False and the lock stays. A refusal
+// while the whole program is locked puts the main window away again. True
+// at once when nothing is locked that forbids changes.
 bool CheckCanClose();
+// The main window about to be seen while the whole program is locked: the
+// password is asked; the right one unlocks, anything else puts the window
+// away (False). True at once without such a lock.
+bool CheckLockWholeApp();
+// How the main window is put away after a refused password in the whole
+// program's lock; nullptr removes it.
+void SetWholeAppRefusedHandler(std::function<void()> handler);
 
 // What the lock wizard asks: the way of locking, the unlock password (which
 // may be empty) and whether the lock ends with the program.

@@ -367,6 +367,9 @@ void TDevicePopup::externalCommandItems(TDevice *device)
     const bool inSubmenu = Config::Values().MenuForExtCmds;
     const TExternalCommands &commands = ExternalCommandUnit::ExternalCommands();
     QAction *before = inSubmenu ? extCmdsSeparator_ : menuDevice->actions().value(0);
+    // The device type names the command its devices run by default.
+    const QString typeCommand = device->Group ? device->Group->ExtCmd : QString();
+    lastExtItem_ = nullptr;
     for (int i = 0; i < commands.Count(); ++i) {
         const TExternalCommand *c = commands.Get(i);
         if (c->Groups.Count() > 0 && !(device->Group && c->Groups.IndexOf(device->Group->ID) >= 0))
@@ -384,6 +387,8 @@ void TDevicePopup::externalCommandItems(TDevice *device)
         });
         (inSubmenu ? menuExtCmds : menuDevice)->insertAction(before, a);
         extItems_ << a;
+        if (!lastExtItem_ && !typeCommand.isEmpty() && c->Comment == typeCommand)
+            lastExtItem_ = a;
     }
     menuExtCmds->menuAction()->setVisible(inSubmenu);
 }
@@ -404,11 +409,7 @@ void TDevicePopup::setDefaultItem(TDevice *device)
         break;
     }
     case 0: {
-        QAction *ext = nullptr;
-        const int last = lastExtCommand_.value(device->ID, -1);
-        for (QAction *a : extItems_)
-            if (a->data().toInt() == last)
-                ext = a;
+        QAction *ext = lastExtItem_;
         if (!ext && !extItems_.isEmpty())
             ext = extItems_.front();
         if (ext) {
@@ -526,7 +527,6 @@ void TDevicePopup::OnExternalCommandClick(int index)
     const TExternalCommand *command = ExternalCommandUnit::ExternalCommands().Get(index);
     if (!map || !device || !command)
         return;
-    lastExtCommand_.insert(device->ID, index);
     command->Execute(map->Devices, device);
 }
 

@@ -110,6 +110,7 @@ private:
     QAction *deleteNode_ = nullptr;
     QAction *extCmdsSeparator_ = nullptr;
     // The external command last run per device ID.
-    QHash<int, int> lastExtCommand_;
+    // The item of the command the device's type names, from the last build.
+    QAction *lastExtItem_ = nullptr;
     ActionsUnit::THandlerScope handlers_;
 };

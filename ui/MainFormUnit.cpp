@@ -313,8 +313,11 @@ void TQuorvelMainForm::InstallCoreHandlers()
     h.Set(QStringLiteral("actLock"), [this] {
         LockUnit::TLockState &state = LockUnit::State();
         if (!state.Locked) {
-            // A finished wizard tells the window through the lock's hook.
-            LockUnit::Lock();
+            // A finished wizard tells the window through the lock's hook;
+            // the whole program locked hides the window behind the password
+            // at once.
+            if (LockUnit::Lock())
+                core_->CheckLockWholeApp();
         } else if (UiHost().AskLockPassword(StrToHex(state.Password))) {
             state.Locked = false;
             UpdateLockState();

@@ -187,12 +187,16 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
     MinimizeMainUnit::SetMinimizeMainHandler([c] { c->MinimizeMainForm(); });
     // The Lock command's caption and the tray's menu follow the lock.
     LockUnit::SetLockChangedHook([f] { f->UpdateLockState(); });
+    // A refused password while the whole program is locked puts the window
+    // away again.
+    LockUnit::SetWholeAppRefusedHandler([c] { c->MinimizeMainForm(); });
 }
 
 void unwireDialogs()
 {
     SettingsDialogs::Uninstall();
     LockUnit::SetLockChangedHook(nullptr);
+    LockUnit::SetWholeAppRefusedHandler(nullptr);
     MinimizeMainUnit::SetMinimizeMainHandler(nullptr);
     InventoryDatabaseUnit::SetAutomaticExportHandler(nullptr);
     TDevicePopup::SetShowInventoryHook(nullptr);

@@ -205,7 +205,7 @@ namespace LockUnit {
 
 void Process(QWidget *form)
 {
-    if (!form || !IsChangesLocked())
+    if (!form || (!IsChangesLocked() && !IsWholeAppLocked()))
         return;
     auto *ok = form->findChild<QPushButton *>(QStringLiteral("btOK"));
     if (!ok)

@@ -461,6 +461,20 @@ TEST_F(MapEditingTest, TheDeviceMenuDefaultItemFollowsTheDeviceKindAndTheSetting
         EXPECT_EQ(item->objectName().toStdString(), c.item);
     }
     TotalCmdUnit::SetCommand(QStringLiteral("xdg-open"));
+    // The device type's default command is the default item; one the
+    // device is not offered leaves the first.
+    Config::Values().OnDoubleClickAction = 0;
+    Named(QStringLiteral("Hub")).Group->ExtCmd = QStringLiteral("Hub only");
+    Named(QStringLiteral("Srv")).Group->ExtCmd = QStringLiteral("Hub only");
+    for (const bool sub : {true, false}) {
+        Config::Values().MenuForExtCmds = sub;
+        for (const auto &[device, item] : {std::pair{"Hub", "menuExtCmd1"}, std::pair{"Srv", "menuExtCmd0"}}) {
+            SCOPED_TRACE(std::string(device) + (sub ? " sub" : " top"));
+            Popup()->UpdateDevicePopupMenu(&Named(QLatin1String(device)));
+            ASSERT_TRUE(Popup()->DefaultItem());
+            EXPECT_EQ(Popup()->DefaultItem()->objectName().toStdString(), item);
+        }
+    }
     // The items for every device of the type name it; a command restricted
     // to other types is not offered.
     Config::Values().MenuForExtCmds = true;

@@ -20,6 +20,7 @@
 #include "InventoryConfigUnit.h"
 #include "InventoryStore.h"
 #include "LanguageUnit.h"
+#include "LockUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsServer.h"
 #include "MapsUnit.h"
@@ -76,6 +77,9 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
 {
     connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
     connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, &TQuorvelMainCore::Timer2Timer);
 }
 
 TQuorvelMainCore::~TQuorvelMainCore()
@@ -413,12 +417,28 @@ void TQuorvelMainCore::ShowAppMainForm()
     hidden_ = false;
     view_->ShowAppMainForm();
     // What was probed while nobody looked is brought up to date.
-    if (wasHidden)
+    if (wasHidden) {
+        Timer2.start(LockUnit::IsWholeAppLocked() ? 10 : 500);
         cycle_.PingTotally();
+    }
     notifyAnimation_ = false;
     UpdateTrayIcon();
     // A newer version found while nobody could see the window is offered now.
     versionCheck_->WindowShown();
+}
+
+void TQuorvelMainCore::Timer2Timer()
+{
+    if (IsClosingOrNotStarted())
+        return;
+    Timer2.stop();
+    if (!hidden_)
+        CheckLockWholeApp();
+}
+
+bool TQuorvelMainCore::CheckLockWholeApp()
+{
+    return LockUnit::CheckLockWholeApp();
 }
 
 void TQuorvelMainCore::UpdateActionsState()
@@ -615,6 +635,7 @@ void TQuorvelMainCore::StopWork()
     cycle_.Stop();
     schedulerTimer_.stop();
     shareWatchTimer_.stop();
+    Timer2.stop();
     view_->ArmStatusTimer(false);
     // Raw-mode batches stop at once; echoes and plug-in calls end by their
     // time-out, so the wait is bounded by the longest of them.

@@ -75,6 +75,13 @@ public:
 
     void ShowAppMainForm();
     void MinimizeMainForm();
+    // One shot after the window came back into view: the whole program's
+    // lock asks its password there.
+    QTimer Timer2;
+    void Timer2Timer();
+    // True when the window may be seen: no whole-program lock, or the right
+    // password (which lifts it); otherwise the window is put away again.
+    bool CheckLockWholeApp();
 
     // After the options dialog stored new settings: the ping period, the tray
     // and the hot key follow them, the map is drawn again and probed at once.

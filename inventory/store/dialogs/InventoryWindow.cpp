@@ -1752,10 +1752,14 @@ void ShowInventoryData(QWidget *parent, const QString &selectText)
         window.Refresh(selectText);
     else
         QTimer::singleShot(100, &window, [&window, selectText] { window.Refresh(selectText); });
+    // Kept as the window closes: a close of the whole program closes this
+    // window first and then frees the inventory settings before exec returns.
+    QObject::connect(&window, &QDialog::finished, &window, [&window] {
+        ReadPlacement(InventoryConfigUnit::Options().Window, &window);
+        SaveChanges(false);
+        InventoryConfigUnit::SaveInventoryConfig();
+    });
     window.exec();
-    ReadPlacement(o.Window, &window);
-    SaveChanges(false);
-    InventoryConfigUnit::SaveInventoryConfig();
 }
 
 } // namespace InventoryWindowUnit

@@ -1,0 +1,130 @@
+// The window as the user meets it locked as a whole, and closed by the
+// service while the inventory window is open.
+#include "ActionsUnit.h"
+#include "LockFormUnit.h"
+#include "LockUnit.h"
+#include "MainWindowTestUtil.h"
+#include "PasswordUnit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+class WholeAppLockTest : public TMainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TCoreTest::SetUp();
+        SetUiHost(&host_);
+    }
+    void TearDown() override
+    {
+        CloseWindow();
+        SetUiHost(nullptr);
+        LockUnit::State() = LockUnit::TLockState();
+        TCoreTest::TearDown();
+    }
+    // A settings file locked in mode 0 with the password "secret", kept
+    // over the restart.
+    void WriteLockedSettings()
+    {
+        LockUnit::State() = LockUnit::TLockState();
+        ASSERT_TRUE(LockUnit::SetPassword(QStringLiteral("secret")));
+        const QString verifier = StrToHex(LockUnit::State().Password);
+        LockUnit::State() = LockUnit::TLockState();
+        box_.write(QStringLiteral("Quorvel.ini"),
+                   "[Lock]\r\n Locked=1\r\n Unlock=0\r\n Mode=0\r\n Password=" + verifier.toLatin1() + "\r\n");
+    }
+    int passwordQuestions() const
+    {
+        return int(host_.Calls.filter(QStringLiteral("Password: ")).size());
+    }
+};
+
+TEST_F(WholeAppLockTest, TheShownWindowAsksThePasswordAndARefusalPutsItAway)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteLockedSettings());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_TRUE(LockUnit::IsWholeAppLocked());
+    // Cancel: the window goes away again and the lock stays.
+    ASSERT_TRUE(PumpUntil([this] { return passwordQuestions() == 1; }));
+    EXPECT_TRUE(core_->Hidden());
+    EXPECT_TRUE(LockUnit::IsWholeAppLocked());
+
+    // Shown again: a wrong password is refused, the right one unlocks.
+    host_.Texts = {QStringLiteral("guess"), QStringLiteral("secret")};
+    core_->ShowAppMainForm();
+    ASSERT_TRUE(PumpUntil([this] { return passwordQuestions() == 3; }));
+    EXPECT_FALSE(core_->Hidden());
+    EXPECT_FALSE(LockUnit::State().Locked);
+    // Unlocked, showing the window asks nothing.
+    core_->MinimizeMainForm();
+    core_->ShowAppMainForm();
+    ASSERT_TRUE(core_->Timer2.isActive());
+    ASSERT_TRUE(PumpUntil([this] { return !core_->Timer2.isActive(); }));
+    EXPECT_EQ(passwordQuestions(), 3);
+}
+
+TEST_F(WholeAppLockTest, ADialogsOkIsRefusedWithoutThePassword)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteLockedSettings());
+    host_.Texts = {QStringLiteral("secret")};
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_TRUE(PumpUntil([this] { return passwordQuestions() == 1; }));
+    ASSERT_FALSE(core_->Hidden());
+    // Locked again in mode 0 while the window is open (as the wizard does).
+    LockUnit::State().Locked = true;
+
+    QDialog dialog(form_.get());
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("btOK"));
+    bool ownOk = false;
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        ownOk = true;
+        dialog.accept();
+    });
+    LockUnit::Process(&dialog);
+    dialog.show();
+
+    // Without the password: the dialog stays, nothing of its own OK runs,
+    // and the window is put away.
+    ok->click();
+    EXPECT_EQ(passwordQuestions(), 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(ownOk);
+    EXPECT_TRUE(core_->Hidden());
+    EXPECT_TRUE(LockUnit::IsWholeAppLocked());
+    EXPECT_FALSE(LockUnit::CheckCanClose());
+
+    host_.Texts = {QStringLiteral("secret")};
+    ok->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(LockUnit::State().Locked);
+}
+
+// The service's stop while the inventory window is open closes the window
+// first; the window keeps its settings before they are freed.
+TEST_F(WholeAppLockTest, AStopWithTheInventoryWindowOpenEndsCleanly)
+{
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=3600\r\n");
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    bool windowOpen = false;
+    QTimer::singleShot(300, core_.get(), [&] {
+        windowOpen = QApplication::activeModalWidget() != nullptr;
+        dispatcher_.AnswerAll(core_->Cycle());
+        core_->ServiceStop();
+    });
+    ActionsUnit::RunAction(QStringLiteral("actInventory"));
+    EXPECT_TRUE(windowOpen);
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+} // namespace
