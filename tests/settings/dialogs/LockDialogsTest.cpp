@@ -56,7 +56,9 @@ TEST_F(LockDialogsTest, OnlyForbiddenChangesGuardTheOKButton)
         quint8 mode;
         bool asks;
     };
-    for (const Row &r : {Row{false, LockUnit::ModeChanges, false}, Row{true, LockUnit::ModeWholeApp, false},
+    // The whole-program lock guards dialogs too: a hot key opens some of
+    // them without showing the locked window.
+    for (const Row &r : {Row{false, LockUnit::ModeChanges, false}, Row{true, LockUnit::ModeWholeApp, true},
                          Row{true, LockUnit::ModeChanges, true}, Row{true, LockUnit::ModeMoving, false}}) {
         LockUnit::State() = LockUnit::TLockState();
         if (r.locked)
