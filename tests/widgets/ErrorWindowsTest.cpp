@@ -49,7 +49,13 @@ TEST(CrashReport, MailHandOffReachesTheOpenerEncoded)
 {
     launchtest::Recorder rec;
     QTemporaryDir home;
+    const QString oldFolder = ProgramFolder();
     SetProgramFolder(home.path());
+    // The folder goes with the test: the next launch must not start in it.
+    struct TRestore {
+        QString folder;
+        ~TRestore() { SetProgramFolder(folder); }
+    } restore{oldFolder};
     TQtUiHost qtHost;
     SetUiHost(&qtHost);
     SetCrashReportAddress("crash@quorvel.example");
