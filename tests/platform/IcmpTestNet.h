@@ -10,6 +10,10 @@
 //   bh0 203.0.113.1/24 (nobody reads it: a black hole, probe .99)
 //   203.0.113.128/25: local unreachable route
 //   198.51.100.128/25: unreachable route in the router
+#include "IcmpEngine.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -28,6 +32,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 extern char **environ;
 
@@ -71,6 +77,35 @@ inline bool WriteFile(const char *path, const char *text)
 // net.ipv4.ping_group_range there to "0 0", which opens datagram ICMP sockets
 // to the (mapped) root group; a new namespace starts with "1 0", which closes
 // them to everyone (and inside a user namespace no other range can be written).
+// The process has one ICMP socket, opened in the network namespace current
+// at its first use. A test that makes a namespace of its own after an
+// earlier test of the same process opened the socket elsewhere would probe
+// that other namespace: it runs again alone in a child process instead.
+inline bool SocketOpenedElsewhere()
+{
+    return IcmpEngine::Instance().IsOpen();
+}
+
+// Runs the current test alone in a child of this test binary; its exit code,
+// -1 when it did not start or end.
+inline int RerunThisTestAlone()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()))});
+    if (!child.waitForStarted(10000))
+        return -1;
+    if (!child.waitForFinished(280000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return -1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
 inline bool FreshNamespace(bool allowDatagram, QString *why)
 {
     if (unshare(CLONE_NEWNET) != 0) {

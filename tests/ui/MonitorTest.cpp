@@ -293,6 +293,10 @@ using MonitorCoreTest = TCoreTest;
 // for nothing that is not out, and writes the states.
 TEST_F(MonitorCoreTest, ChangeIsVerifiedByConfirmingCyclesAndDispatchedOnce)
 {
+    if (icmptest::SocketOpenedElsewhere()) {
+        EXPECT_EQ(icmptest::RerunThisTestAlone(), 0);
+        return;
+    }
     QString why;
     if (!DeviceNetwork(&why))
         SKIP_OR_FAIL_IN_CI(why.toStdString());

@@ -41,6 +41,11 @@ class TraceRoutePanelTest : public TMainWindowTest
 protected:
     void SetUp() override
     {
+        if (icmptest::SocketOpenedElsewhere()) {
+            rerun_ = true;
+            EXPECT_EQ(icmptest::RerunThisTestAlone(), 0);
+            GTEST_SKIP() << "ran alone in a child process: this process's ICMP socket is in another namespace";
+        }
         QString why;
         if (!icmptest::FreshNamespace(true, &why) || !net_.Start(&why))
             SKIP_OR_FAIL_IN_CI(qPrintable(why));
@@ -51,6 +56,8 @@ protected:
     }
     void TearDown() override
     {
+        if (rerun_)
+            return;
         CloseWindow();
         SetUiHost(nullptr);
         TCoreTest::TearDown();
@@ -77,6 +84,7 @@ protected:
     TTraceRoutePanel *Panel() const { return form_->Editing->TraceRoute(); }
 
     icmptest::Chain net_;
+    bool rerun_ = false;
 };
 
 TEST_F(TraceRoutePanelTest, TheRouteIsDrawnBetweenTheHopsDevicesAndHidingThePanelStopsIt)
