@@ -710,7 +710,7 @@ void TQuorvelMainForm::TimerCheckTimer()
 
 void TQuorvelMainForm::SetAnimated(bool on)
 {
-    // The route's arrows are not drawn again with the pictures.
+    // The map holds still under a shown trace route, and while nobody sees it.
     const bool traceShown = Editing && Editing->TraceRoute() && !Editing->TraceRoute()->isHidden();
     if (on && !traceShown && !(core_ && core_->Hidden())) {
         if (!timerAnimate.isActive())
