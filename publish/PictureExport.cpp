@@ -33,7 +33,7 @@
 namespace {
 
 // Busy counts per kind: 0 BMP, 1 GIF and PNG.
-int g_running[2] = {0, 0};
+int g_exportsRunning[2] = {0, 0};
 // Workers not yet reported back; joined and freed on the main thread.
 std::vector<QThread *> g_threads;
 
@@ -161,8 +161,8 @@ void SaveFinished(QThread *thread, int format, bool interactive, bool ok, const 
     std::erase(g_threads, thread);
     delete thread;
     const int kind = KindOf(format);
-    if (g_running[kind] > 0)
-        --g_running[kind];
+    if (g_exportsRunning[kind] > 0)
+        --g_exportsRunning[kind];
     if (interactive) {
         UiHost().EndWait();
         if (!ok)
@@ -347,14 +347,14 @@ bool ExportToFile(const QString &fileName, int format, bool interactive)
 {
     AssertMainThread();
     const int kind = KindOf(format);
-    if (!interactive && g_running[kind] > 0)
+    if (!interactive && g_exportsRunning[kind] > 0)
         return false;
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
     const int background = interactive || Config::Values().ExportBackground ? 0 : 1;
     const QImage image = GetMapBitmap(*map, true, background);
-    ++g_running[kind];
+    ++g_exportsRunning[kind];
     if (interactive)
         UiHost().BeginWait(Msg(QStringLiteral("PleaseWait")));
     QThread *thread = QThread::create([=] {
@@ -398,7 +398,7 @@ bool DoExport()
 
 int Running(int kind)
 {
-    return kind >= 0 && kind < 2 ? g_running[kind] : 0;
+    return kind >= 0 && kind < 2 ? g_exportsRunning[kind] : 0;
 }
 
 bool WaitForExports(int waitMs)

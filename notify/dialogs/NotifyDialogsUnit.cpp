@@ -44,7 +44,7 @@ T *named(T *widget, const char *name)
     return widget;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const char *text)
+QPushButton *dialogButton(QWidget *parent, const char *name, const char *text)
 {
     return named(new QPushButton(QString::fromUtf8(text), parent), name);
 }
@@ -55,14 +55,14 @@ QHBoxLayout *buttonRow(QDialog *form, QPushButton *&ok, QPushButton *&cancel, QP
 {
     auto *row = new QHBoxLayout;
     if (help) {
-        *help = button(form, "btHelp", "&Help");
+        *help = dialogButton(form, "btHelp", "&Help");
         row->addWidget(*help);
         QObject::connect(*help, &QPushButton::clicked, form, [topic] { HelpUnit::ShowHelpTopic(topic); });
     }
     row->addStretch(1);
-    ok = button(form, "btOK", "OK");
+    ok = dialogButton(form, "btOK", "OK");
     ok->setDefault(true);
-    cancel = button(form, "btCancel", "Cancel");
+    cancel = dialogButton(form, "btCancel", "Cancel");
     row->addWidget(ok);
     row->addWidget(cancel);
     QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
@@ -94,22 +94,22 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
     edVerifyCount = spin(this, "edVerifyCount", 1, 99);
     cbOnlyOnce = named(new QCheckBox(QStringLiteral("Notify &only once"), this), "cbOnlyOnce");
     cbSaveToLogFile = named(new QCheckBox(QStringLiteral("Sa&ve to log-file"), this), "cbSaveToLogFile");
-    btCfgLog = button(this, "btCfgLog", "...");
+    btCfgLog = dialogButton(this, "btCfgLog", "...");
     cbShowMessage = named(new QCheckBox(QStringLiteral("Show &message"), this), "cbShowMessage");
-    btCfgMessages = button(this, "btCfgMessages", "...");
+    btCfgMessages = dialogButton(this, "btCfgMessages", "...");
     cbAnimateTrayIcon = named(new QCheckBox(QStringLiteral("Animate &tray icon"), this), "cbAnimateTrayIcon");
     cbSendEmail = named(new QCheckBox(QStringLiteral("&Send email"), this), "cbSendEmail");
     edSendTo = named(new TMyComboEdit(this), "edSendTo");
     edSendTo->SetButtonKind(bkDialog);
-    btEmailCfg = button(this, "btEmailCfg", "...");
+    btEmailCfg = dialogButton(this, "btEmailCfg", "...");
     cbPlaySound = named(new QCheckBox(QStringLiteral("&Play sound"), this), "cbPlaySound");
     edSoundFile = named(new TFileEdit(this), "edSoundFile");
     edSoundFile->InitialDir = QStringLiteral("Sounds");
     edSoundFile->DefaultExt = QStringLiteral("wav");
     edSoundFile->Filter = QStringLiteral("Wave files (*.wav)|*.wav|All files|*");
     edSoundFile->SetSecondButtonKind(bkPlay);
-    btRec = button(this, "btRec", "Rec");
-    btStop = button(this, "btStop", "Stop");
+    btRec = dialogButton(this, "btRec", "Rec");
+    btStop = dialogButton(this, "btStop", "Stop");
     btStop->hide();
     for (QPushButton *b : {btRec, btStop})
         b->setFixedWidth(48);
@@ -294,9 +294,9 @@ TRecipientsCfgForm::TRecipientsCfgForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("RecipientsCfgForm"));
     setWindowTitle(QStringLiteral("Recipients"));
     edList = named(new QListWidget(this), "edList");
-    btAdd = button(this, "btAdd", "&Add...");
-    btEdit = button(this, "btEdit", "&Edit...");
-    btDelete = button(this, "btDelete", "&Delete");
+    btAdd = dialogButton(this, "btAdd", "&Add...");
+    btEdit = dialogButton(this, "btEdit", "&Edit...");
+    btDelete = dialogButton(this, "btDelete", "&Delete");
     auto *side = new QVBoxLayout;
     side->addWidget(btAdd);
     side->addWidget(btEdit);
@@ -453,11 +453,11 @@ TNotificationCfgForm::TNotificationCfgForm(QWidget *parent) : QDialog(parent)
     edBody = named(new QPlainTextEdit(message), "edBody");
     edWhenWakesUp = named(new QLineEdit(message), "edWhenWakesUp");
     edWhenGoesDown = named(new QLineEdit(message), "edWhenGoesDown");
-    btTime = button(message, "btTime", "%Time");
-    btName = button(message, "btName", "%Name");
-    btAddress = button(message, "btAddress", "%Address");
-    btIP = button(message, "btIP", "%IP");
-    btEvents = button(message, "btEvents", "%Events");
+    btTime = dialogButton(message, "btTime", "%Time");
+    btName = dialogButton(message, "btName", "%Name");
+    btAddress = dialogButton(message, "btAddress", "%Address");
+    btIP = dialogButton(message, "btIP", "%IP");
+    btEvents = dialogButton(message, "btEvents", "%Events");
     auto *f = new QFormLayout;
     const auto label = [message](const char *name, const char *text, QWidget *buddy) {
         auto *l = named(new QLabel(QString::fromUtf8(text), message), name);

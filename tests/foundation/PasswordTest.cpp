@@ -26,7 +26,7 @@ protected:
     QTemporaryDir home;
 };
 
-mode_t modeOf(const QString &path)
+mode_t keyModeOf(const QString &path)
 {
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
@@ -60,7 +60,7 @@ TEST_F(PasswordTest, EmptyStaysEmptyAndCreatesNoKey)
 TEST_F(PasswordTest, KeyFileIsPrivateAndLeavesNoTemporaryFiles)
 {
     ASSERT_FALSE(EncryptPassword("x").isEmpty());
-    EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
+    EXPECT_EQ(keyModeOf(keyFile()), mode_t(0600));
     EXPECT_EQ(QFile(keyFile()).size(), 64);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvel.key"});
 }
@@ -120,7 +120,7 @@ TEST_F(PasswordTest, KeyThatIsNotAPrivateFileOfOursIsRefused)
     ASSERT_TRUE(QFile::rename(saved, keyFile()));
     ASSERT_EQ(::chmod(QFile::encodeName(keyFile()).constData(), 0644), 0);
     EXPECT_EQ(DecryptPassword(stored), "secret");
-    EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
+    EXPECT_EQ(keyModeOf(keyFile()), mode_t(0600));
     ASSERT_EQ(ErrorList().size(), 1);
     EXPECT_TRUE(ErrorList()[0].contains(keyFile())) << ErrorList()[0].toStdString();
     EXPECT_TRUE(ErrorList()[0].contains("treat the stored passwords as exposed")) << ErrorList()[0].toStdString();
@@ -128,7 +128,7 @@ TEST_F(PasswordTest, KeyThatIsNotAPrivateFileOfOursIsRefused)
     // every read): still used, not reported again.
     ASSERT_EQ(::chmod(QFile::encodeName(keyFile()).constData(), 0640), 0);
     EXPECT_EQ(EncryptPassword("secret"), stored);
-    EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
+    EXPECT_EQ(keyModeOf(keyFile()), mode_t(0600));
     EXPECT_EQ(added, 1);
     ErrorsUnit::Destroy();
 }

@@ -16,7 +16,7 @@ namespace {
 
 using Backend = IcmpEngine::Backend;
 
-uint32_t ip(const char *text)
+uint32_t ipOf(const char *text)
 {
     in_addr a;
     inet_pton(AF_INET, text, &a);
@@ -97,7 +97,7 @@ TEST_F(TicmpTest, NamesResolveOncePerAddressAndDottedAddressesNever)
         ++lookups;
         if (name != QLatin1String("loop.test"))
             return false;
-        address.s_addr = ip("127.0.0.7");
+        address.s_addr = ipOf("127.0.0.7");
         return true;
     });
     IcmpEngine engine(Backend::Datagram);
@@ -114,7 +114,7 @@ TEST_F(TicmpTest, NamesResolveOncePerAddressAndDottedAddressesNever)
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(icmp.HostName, QStringLiteral("loop.test"));
     EXPECT_EQ(icmp.HostIP, QStringLiteral("127.0.0.7"));
-    EXPECT_EQ(icmp.Reply.Address, ip("127.0.0.7"));
+    EXPECT_EQ(icmp.Reply.Address, ipOf("127.0.0.7"));
 
     QStringList shown;
     icmp.OnDisplay = [&](TICMP *, const QString &text) { shown << text; };
@@ -185,7 +185,7 @@ TEST_P(TicmpNetTest, EchoOutcomes)
         EXPECT_EQ(icmp.Ping(), c.Replies);
         EXPECT_EQ(icmp.LastError, c.Status);
         if (c.ReplyFrom) {
-            EXPECT_EQ(icmp.Reply.Address, ip(c.ReplyFrom));
+            EXPECT_EQ(icmp.Reply.Address, ipOf(c.ReplyFrom));
         }
         EXPECT_EQ(icmp.Reply.DataSize, c.Status == 0 ? 128 : 0);
         QString text;

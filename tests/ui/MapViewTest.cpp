@@ -46,8 +46,8 @@ QByteArray device(int index, const char *name, const char *address, int left, in
 }
 
 // Two devices, the second far right and below: the map is larger than the window.
-const QByteArray kOffice = device(0, "One", "127.0.0.1", 40, 40) + device(1, "Two", "127.0.0.2", 1500, 1200);
-const QByteArray kLab = device(0, "Lab", "127.0.0.3", 60, 60);
+const QByteArray kViewOffice = device(0, "One", "127.0.0.1", 40, 40) + device(1, "Two", "127.0.0.2", 1500, 1200);
+const QByteArray kViewLab = device(0, "Lab", "127.0.0.3", 60, 60);
 
 class MapViewTest : public TMainWindowTest
 {
@@ -57,8 +57,8 @@ protected:
         TCoreTest::SetUp();
         CopyPictures();
         box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\Office.map\r\n EditMode=0\r\n");
-        box_.write(QStringLiteral("Maps/Office.map"), kOffice);
-        box_.write(QStringLiteral("Maps/R&D.map"), kLab);
+        box_.write(QStringLiteral("Maps/Office.map"), kViewOffice);
+        box_.write(QStringLiteral("Maps/R&D.map"), kViewLab);
         SetUiHost(&host_);
     }
     void TearDown() override
@@ -132,7 +132,7 @@ protected:
 TEST_F(MapViewTest, TheMapFollowsTheWindow)
 {
     // A small map: the window, not the map, decides the view's size.
-    box_.write(QStringLiteral("Maps/Office.map"), kLab);
+    box_.write(QStringLiteral("Maps/Office.map"), kViewLab);
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     for (const QSize size : {QSize(800, 600), QSize(1600, 1000), QSize(1024, 768)}) {
         form_->resize(size);
@@ -350,7 +350,7 @@ TEST_F(MapViewTest, TwoMapsInTabsSwitchAndCloseWithTheSaveQuestion)
     host_.Choices = {IUiHost::TAnswer::No};
     core_->actCloseMapExecute();
     EXPECT_EQ(TabCaptions(), QStringList{QStringLiteral("R&&D")});
-    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kOffice);
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kViewOffice);
 
     // Unchanged: closes without a question; the last map closed makes a new one.
     const int asked = int(host_.Calls.size());
@@ -460,7 +460,7 @@ TEST_F(MapViewTest, ASaveThatCannotWriteReportsItAndTheMapStaysChanged)
     EXPECT_EQ(host_.Calls.last(), QStringLiteral("Error: Cannot create file \r\n'") + target + QStringLiteral("'"));
     EXPECT_TRUE(Current().NeedSave());
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tarnwell Vantel [Office.map]"));
-    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kOffice);
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kViewOffice);
 }
 
 TEST_F(MapViewTest, ViewAndEditModeSwitchAndLeavingEditModeAsksAboutChanges)
@@ -509,7 +509,7 @@ TEST_F(MapViewTest, TheSessionEndClosesAfterTheSaveQuestionsAndCancelKeepsTheWin
     dispatcher_.AnswerAll(core_->Cycle());
     EXPECT_EQ(core_->HandleMessage(17, 0, 0), 1);
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
-    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kOffice);
+    EXPECT_EQ(testutil::readBytes(box_.home() + QStringLiteral("/Maps/Office.map")), kViewOffice);
 }
 
 // The chat program's two messages through quorvel-msg, the program other

@@ -137,11 +137,12 @@ TEST_F(WindowPickerTest, ListsOtherProgramsButNeverOurOwnWindows)
     xcb_map_window(c, own);
     xcb_flush(c);
 
-    // The helpers map their windows when they are up.
+    // The helpers map their windows when they are up, which on a busy
+    // machine takes xmessage many seconds (fonts, the server's first clients).
     QElapsedTimer t;
     t.start();
     QStringList listed;
-    while (t.elapsed() < 15000) {
+    while (t.elapsed() < 60000) {
         bool ok = false;
         listed = titles(QCoreApplication::applicationPid(), &ok);
         if (ok && listed.contains(QStringLiteral("Helper window 4711")))
@@ -182,7 +183,8 @@ TEST_F(WindowPickerTest, DisconnectRuleSeesTheDesktopsWindowsFromStartUp)
         o.AppList = QStringList{QStringLiteral("ledger")};
         EXPECT_FALSE(SharewickUnit::NeedKickByAppTitle());
         startHelper(QStringLiteral("Ledger 2026 - accounts"));
-        EXPECT_TRUE(testutil::WaitFor([] { return SharewickUnit::NeedKickByAppTitle(); }, 15000));
+        // As above: the helper's window may take many seconds to appear.
+        EXPECT_TRUE(testutil::WaitFor([] { return SharewickUnit::NeedKickByAppTitle(); }, 60000));
 
         // A display that cannot be opened: no windows, one line in the list.
         qputenv("DISPLAY", ":4999");

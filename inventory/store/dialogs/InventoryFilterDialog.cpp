@@ -28,7 +28,7 @@ QListWidget *checkList(QWidget *parent, const char *name)
     return list;
 }
 
-void addCheck(QListWidget *list, const QString &text, bool checked, const QVariant &data = {})
+void addFilterCheck(QListWidget *list, const QString &text, bool checked, const QVariant &data = {})
 {
     auto *item = new QListWidgetItem(text, list);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -92,10 +92,10 @@ TInventoryFilterForm::TInventoryFilterForm(QWidget *parent) : QDialog(parent)
                 [this, list](const QPoint &pos) { ShowMenu(list, list->viewport()->mapToGlobal(pos)); });
 
     for (const auto &f : InventoryFilterDialog::FilterItems())
-        addCheck(edFilters, QLatin1String(f.Text), false);
+        addFilterCheck(edFilters, QLatin1String(f.Text), false);
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
-        addCheck(edHardWare, c->Caption, c->Collect, c->Key);
+        addFilterCheck(edHardWare, c->Caption, c->Collect, c->Key);
     }
 
     const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
