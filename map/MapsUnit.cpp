@@ -1,4 +1,5 @@
 #include "MapsUnit.h"
+#include "MapIndexUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -73,6 +74,7 @@ TMap::TMap() : SeqNo(mapCounter++), Devices(this)
 
 TMap::~TMap()
 {
+    MapIndex::Forget(this);
     // The client still knows its map while it lets go of the master.
     MapServer.reset();
     if (currentMap == this)
@@ -81,6 +83,7 @@ TMap::~TMap()
 
 void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 {
+    MapIndex::Touch();
     for (const auto &line : Lines) {
         for (const auto &node : line->Nodes) {
             if (node->DeviceID == deviceID) {
@@ -93,6 +96,7 @@ void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 
 void TMap::DoNew()
 {
+    MapIndex::Touch();
     SetFileName(QStringLiteral("Maps\\Default.map"));
     Loaded = false;
     LoadFailed = false;
@@ -181,6 +185,7 @@ void TMap::Load(const QString &fileName, bool reportErrors)
     for (const auto &d : Devices)
         d->LinkBinded(Devices);
     Devices.UpdateBindedStates(false);
+    MapIndex::Touch();
 }
 
 void TMap::fill(TMyIniFile &ini)
