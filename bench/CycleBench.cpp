@@ -194,6 +194,8 @@ int runSizes(const std::vector<int> &sizes, int rounds)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Progress shows line by line through the pipe of a run over sizes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QGuiApplication app(argc, argv);
     std::vector<int> sizes;
     int rounds = 3;
@@ -285,6 +287,9 @@ int main(int argc, char **argv)
     long rss = -1, hwm = -1;
     qint64 idleCpu = 0, idleWall = 1;
     for (int round = 0; round < rounds; ++round) {
+        // Cold as the first time: without the last states a run keeps, so
+        // every device's first result is a change and logs its line.
+        QFile::remove(programHome + "/Status.dat");
         QProcess program;
         program.setProcessEnvironment(env);
         timer.restart();
