@@ -9,14 +9,16 @@
 
 namespace {
 
-// About four devices of the usual spacing across.
+// About four devices of the usual spacing across; larger when objects lie
+// so far apart that the grid would hold more cells than this.
 constexpr int kCell = 256;
+constexpr int64_t kMostGridCells = 1 << 20;
 // An object over more cells than this is looked at on every query instead.
 constexpr int64_t kMostCells = 256;
 
 std::atomic<uint64_t> g_generation{1};
 
-int cellOf(int v, int origin) { return int((int64_t(v) - origin) / kCell); }
+int cellOf(int v, int origin, int64_t cell) { return int((int64_t(v) - origin) / cell); }
 
 } // namespace
 
@@ -137,8 +139,8 @@ void TMapIndex::add(const QRect &extent, TKind kind, int index, std::vector<std:
     const TEntry entry{uint32_t(index), kind};
     if (extent.isEmpty())
         return;
-    const int x0 = cellOf(extent.left(), origin_.x()), x1 = cellOf(extent.right(), origin_.x());
-    const int y0 = cellOf(extent.top(), origin_.y()), y1 = cellOf(extent.bottom(), origin_.y());
+    const int x0 = cellOf(extent.left(), origin_.x(), cell_), x1 = cellOf(extent.right(), origin_.x(), cell_);
+    const int y0 = cellOf(extent.top(), origin_.y(), cell_), y1 = cellOf(extent.bottom(), origin_.y(), cell_);
     if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > kMostCells) {
         wide_.push_back(entry);
         return;
@@ -179,8 +181,12 @@ void TMapIndex::build(const TMap &map)
             all |= r;
     }
     origin_ = all.topLeft();
-    cellsX_ = all.isEmpty() ? 0 : cellOf(all.right(), origin_.x()) + 1;
-    cellsY_ = all.isEmpty() ? 0 : cellOf(all.bottom(), origin_.y()) + 1;
+    cell_ = kCell;
+    const auto cellsAcross = [&](int from, int to) { return all.isEmpty() ? 0 : cellOf(to, from, cell_) + 1; };
+    while (int64_t(cellsAcross(origin_.x(), all.right())) * cellsAcross(origin_.y(), all.bottom()) > kMostGridCells)
+        cell_ *= 2;
+    cellsX_ = cellsAcross(origin_.x(), all.right());
+    cellsY_ = cellsAcross(origin_.y(), all.bottom());
     wide_.clear();
     std::vector<std::pair<int, TEntry>> placed;
     placed.reserve(extents.size() * 2);
@@ -239,10 +245,12 @@ void TMapIndex::Find(const TMap &map, const QRect &rect, TMapIndexFound &found)
     for (const TEntry &entry : wide_)
         take(entry);
     if (!rect.isEmpty() && cellsX_ > 0 && cellsY_ > 0) {
-        const int x0 = std::max(0, cellOf(std::max(rect.left(), origin_.x()), origin_.x()));
-        const int y0 = std::max(0, cellOf(std::max(rect.top(), origin_.y()), origin_.y()));
-        const int x1 = rect.right() < origin_.x() ? -1 : std::min(cellsX_ - 1, cellOf(rect.right(), origin_.x()));
-        const int y1 = rect.bottom() < origin_.y() ? -1 : std::min(cellsY_ - 1, cellOf(rect.bottom(), origin_.y()));
+        const int x0 = std::max(0, cellOf(std::max(rect.left(), origin_.x()), origin_.x(), cell_));
+        const int y0 = std::max(0, cellOf(std::max(rect.top(), origin_.y()), origin_.y(), cell_));
+        const int x1 =
+            rect.right() < origin_.x() ? -1 : std::min(cellsX_ - 1, cellOf(rect.right(), origin_.x(), cell_));
+        const int y1 =
+            rect.bottom() < origin_.y() ? -1 : std::min(cellsY_ - 1, cellOf(rect.bottom(), origin_.y(), cell_));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const size_t c = size_t(y) * size_t(cellsX_) + size_t(x);

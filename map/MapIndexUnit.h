@@ -71,6 +71,7 @@ private:
     // [starts_[c], starts_[c + 1]) of entries_; objects reaching past the
     // grid's size in cells are in wide_, looked at every time.
     QPoint origin_;
+    int64_t cell_ = 256;
     int cellsX_ = 0, cellsY_ = 0;
     std::vector<uint32_t> starts_;
     std::vector<TEntry> entries_;

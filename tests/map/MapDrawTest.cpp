@@ -495,6 +495,23 @@ TEST_F(MapDrawTest, DrawnWhereObjectsAreAfterMovesAndUndo)
     EXPECT_TRUE(found.Devices.empty());
 }
 
+// A device a billion pixels away makes the grid's cells larger, not the
+// grid larger: both it and the objects near the origin are still found.
+TEST_F(MapDrawTest, FarApartObjectsStillFound)
+{
+    TMap map;
+    loadRichMap(map);
+    TDevice &router = *map.Devices.FindByID(1);
+    TDevice &other = *map.Devices.FindByID(2);
+    router.SetPosLinked(1000000000, 1000000000);
+    TMapIndexFound found;
+    TMapIndex &grid = MapIndex::Of(map);
+    grid.Find(map, QRect(1000000000, 1000000000, 10, 10), found);
+    EXPECT_EQ(found.Devices, std::vector<int>{map.Devices.IndexOf(&router)});
+    grid.Find(map, QRect(other.Left, other.Top, 1, 1), found);
+    EXPECT_NE(std::find(found.Devices.begin(), found.Devices.end(), map.Devices.IndexOf(&other)), found.Devices.end());
+}
+
 TEST_F(MapDrawTest, CaptionFollowsANewNameFont)
 {
     TMap map;
