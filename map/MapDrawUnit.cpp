@@ -136,14 +136,15 @@ void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
     canvas.restore();
 }
 
-QList<QRect> AnimateStep(TMap &map, quint32 time)
+QList<QRect> AnimateStep(TMap &map, quint32 time, const QRect &within)
 {
     for (TGroup *g : GroupUnit::Groups())
         g->ClearFrameChangedProm();
     QList<QRect> changed;
     for (const TDevice *d : map.Devices) {
-        if (d->AnimateStep(time))
-            changed.append(QRect(d->Left, d->Top, d->Width, d->Height));
+        const QRect body(d->Left, d->Top, d->Width, d->Height);
+        if ((!within.isValid() || body.intersects(within)) && d->AnimateStep(time))
+            changed.append(body);
     }
     return changed;
 }

@@ -27,6 +27,7 @@
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
 #include "TrayModel.h"
+#include "TraceRoutePanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -52,6 +54,8 @@
 // --- desktop window ---------------------------------------------------------
 
 namespace {
+// The animation timer's period: the shortest time a picture's frame shows.
+constexpr int kAnimateMs = 90;
 // The message key of a status panel's hint.
 constexpr char kHintKey[] = "hintKey";
 
@@ -203,6 +207,9 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     TimerCheck.setObjectName(QStringLiteral("TimerCheck"));
     connect(&TimerCheck, &QTimer::timeout, this, &TQuorvelMainForm::TimerCheckTimer);
     connect(&trayFrames_, &QTimer::timeout, this, &TQuorvelMainForm::TrayFrameTimer);
+    // Map picture animation: armed by SetAnimated while the map is on screen.
+    timerAnimate.setObjectName(QStringLiteral("timerAnimate"));
+    connect(&timerAnimate, &QTimer::timeout, this, &TQuorvelMainForm::timerAnimateTimer);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
@@ -655,6 +662,7 @@ void TQuorvelMainForm::ShowShareWatcher()
 
 void TQuorvelMainForm::HideToTray()
 {
+    SetAnimated(false);
     everShown_ = true;
     hide();
 }
@@ -700,6 +708,37 @@ void TQuorvelMainForm::TimerCheckTimer()
     }
 }
 
+void TQuorvelMainForm::SetAnimated(bool on)
+{
+    // The map holds still under a shown trace route, and while nobody sees it.
+    const bool traceShown = Editing && Editing->TraceRoute() && !Editing->TraceRoute()->isHidden();
+    if (on && !traceShown && !(core_ && core_->Hidden())) {
+        if (!timerAnimate.isActive())
+            timerAnimate.start(kAnimateMs);
+    } else {
+        timerAnimate.stop();
+    }
+}
+
+void TQuorvelMainForm::timerAnimateTimer()
+{
+    if (!running()) {
+        // Nothing is drawn any more once closing has begun.
+        if (IsClosing())
+            timerAnimate.stop();
+        return;
+    }
+    // The next tick is counted from the end of this one, so a slow paint
+    // never piles ticks up.
+    timerAnimate.stop();
+    const quint32 now = AnimationClock ? AnimationClock()
+                                       : quint32(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                     .count());
+    PaintBox1->AnimateStep(now);
+    timerAnimate.start(kAnimateMs);
+}
+
 void TQuorvelMainForm::InitErrorIndicator()
 {
     AttachErrorIndicator(ErrorIndicator);
@@ -718,6 +757,7 @@ QStringList TQuorvelMainForm::CurrentLngList()
 void TQuorvelMainForm::ShowAppMainForm()
 {
     everShown_ = true;
+    SetAnimated(true);
     if (isMinimized())
         showNormal();
     else
@@ -728,6 +768,7 @@ void TQuorvelMainForm::ShowAppMainForm()
 
 void TQuorvelMainForm::MinimizeMainForm()
 {
+    SetAnimated(false);
     everShown_ = true;
     showMinimized();
 }
