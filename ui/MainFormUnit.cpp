@@ -49,6 +49,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 // --- desktop window ---------------------------------------------------------
@@ -828,6 +829,45 @@ void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 
 // --- headless view ----------------------------------------------------------
 
+namespace {
+
+// The headless log on standard error. A cycle reports thousands of devices
+// in one go: their lines gather here and are written together once the
+// batch of results has been handled, not with one write each. Every line
+// goes through here, so the log keeps its order.
+QByteArray &pendingLog()
+{
+    static QByteArray pending;
+    return pending;
+}
+
+void flushLog()
+{
+    QByteArray &pending = pendingLog();
+    if (pending.isEmpty())
+        return;
+    std::fwrite(pending.constData(), 1, size_t(pending.size()), stderr);
+    std::fflush(stderr);
+    pending.clear();
+}
+
+void logLine(const QByteArray &line)
+{
+    QByteArray &pending = pendingLog();
+    // What is still waiting when the program ends is written then.
+    static const bool atExit = std::atexit(flushLog) == 0;
+    Q_UNUSED(atExit);
+    const bool first = pending.isEmpty();
+    pending += line;
+    pending += '\n';
+    if (!QCoreApplication::instance())
+        flushLog();
+    else if (first)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), flushLog, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TNullMainView::InitErrorIndicator()
 {
     AttachErrorIndicator(nullptr);
@@ -845,15 +885,15 @@ QStringList TNullMainView::CurrentLngList()
 
 void TNullMainView::Status(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
+    logLine(PlatformLines(text));
 }
 
 void TNullMainView::SetMapCaption(const QString &fileName)
 {
-    std::fprintf(stderr, "Map: %s\n", qPrintable(DisplayFileName(fileName)));
+    logLine("Map: " + DisplayFileName(fileName).toLocal8Bit());
 }
 
 void TNullMainView::DeviceStateChanged(const TDevice &device, int addressIndex)
 {
-    std::fprintf(stderr, "%s\n", StateChangeText(device, addressIndex).toUtf8().constData());
+    logLine(StateChangeText(device, addressIndex).toUtf8());
 }
