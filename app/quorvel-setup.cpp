@@ -8,7 +8,7 @@
 // Nothing is written unless the whole kit checks out: the checksum, every
 // record, and every name, which must stay inside the folder (no absolute
 // names, no "..", no way through a link that already stands there).
-#include "ProductUnit.h"
+#include "KitReader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -26,86 +26,10 @@
 
 namespace {
 
-// Built at run time, so that this program's own bytes never hold the
-// header it looks for: the first one in the file is the kit's.
-QByteArray kitHeader()
-{
-    return QByteArray("Tarnwell Software Setup Signature").toUpper() + QByteArray("\x00\x05", 2) + Product::Version.toLatin1() + '0';
-}
-
-quint32 u32(const QByteArray &b, qsizetype at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
-           quint32(quint8(b[at + 3])) << 24;
-}
-
-quint32 checksum(const QByteArray &b, qsizetype length)
-{
-    quint32 sum = 0x12345678u;
-    for (qsizetype i = 0; i < length; ++i)
-        sum ^= quint32(quint8(b[i])) << (8 * (i % 4));
-    return sum;
-}
-
-struct TRecord {
-    QList<QByteArray> Parts; // the name's folders and file, checked
-    qsizetype At = 0;        // the content within the kit
-    qsizetype Size = 0;
-};
-
 void say(std::FILE *to, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-}
-
-// The name's parts when it names a file inside the folder: relative, "\"
-// or "/" between parts, none of them empty, "." or "..".
-bool splitName(const QByteArray &name, QList<QByteArray> &parts)
-{
-    QByteArray n = name;
-    n.replace('\\', '/');
-    if (n.isEmpty() || n.startsWith('/') || n.contains('\0') || (n.size() >= 2 && n[1] == ':'))
-        return false;
-    parts = n.split('/');
-    for (const QByteArray &p : parts) {
-        if (p.isEmpty() || p == "." || p == "..")
-            return false;
-    }
-    return true;
-}
-
-// Reads the kit's records; empty problem when it checks out.
-QString readKit(const QByteArray &kit, QList<TRecord> &records)
-{
-    const QByteArray header = kitHeader();
-    const qsizetype start = kit.indexOf(header);
-    if (start < 0)
-        return QStringLiteral("no kit follows this program (the signature is missing)");
-    const qsizetype end = kit.size() - 4;
-    if (end < start + header.size())
-        return QStringLiteral("the kit is cut short");
-    if (u32(kit, end) != checksum(kit, end))
-        return QStringLiteral("the kit is damaged (its checksum does not match)");
-    qsizetype at = start + header.size();
-    while (at < end) {
-        if (end - at < 8)
-            return QStringLiteral("the kit is damaged (a record is cut at byte %1)").arg(at);
-        const qsizetype nameLength = u32(kit, at);
-        const qsizetype contentLength = u32(kit, at + 4);
-        at += 8;
-        if (nameLength > end - at || contentLength > end - at - nameLength)
-            return QStringLiteral("the kit is damaged (a record is cut at byte %1)").arg(at);
-        const QByteArray name = kit.mid(at, nameLength);
-        TRecord r;
-        if (!splitName(name, r.Parts))
-            return QStringLiteral("the kit names a file outside the folder: \"%1\"").arg(QString::fromUtf8(name));
-        r.At = at + nameLength;
-        r.Size = contentLength;
-        records.append(r);
-        at += nameLength + contentLength;
-    }
-    return {};
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -125,7 +49,7 @@ bool writeAll(int fd, const char *data, qsizetype size)
 // Writes one file below the folder. Every step is taken from the folder's
 // own descriptor without following links, so a link standing in the folder
 // cannot carry a file out of it.
-QString install(int folder, const TRecord &r, const QByteArray &kit)
+QString install(int folder, const KitReader::TRecord &r, const QByteArray &kit)
 {
     int dir = ::dup(folder);
     const QString shown = QString::fromUtf8(r.Parts.join('/'));
@@ -176,8 +100,8 @@ int main(int argc, char **argv)
     }
     const QByteArray kit = self.readAll();
     self.close();
-    QList<TRecord> records;
-    const QString problem = readKit(kit, records);
+    QList<KitReader::TRecord> records;
+    const QString problem = KitReader::ReadKit(kit, records);
     if (!problem.isEmpty()) {
         say(stderr, QStringLiteral("Nothing was installed: ") + problem + QLatin1Char('.'));
         return 2;
@@ -193,7 +117,7 @@ int main(int argc, char **argv)
         return 1;
     }
     int installed = 0;
-    for (const TRecord &r : records) {
+    for (const KitReader::TRecord &r : records) {
         const QString failure = install(folder, r, kit);
         if (!failure.isEmpty()) {
             ::close(folder);

@@ -8,8 +8,12 @@
 // (quorvel --headless) on the same map: its resident memory once the map is
 // loaded and probed, and the processor time it takes between cycles.
 //
-//   bench/bench_cycle [N] [rounds]        (N 1001..60000, default 10000;
+//   bench/bench_cycle [N...] [-r rounds]   (N 1001..60000, default 10000 and
+//                                          50000, each in a run of its own;
 //                                          3 rounds, medians)
+//
+// The program's cold starts take turns with fping, as the cycles in the
+// process do.
 //
 // Run it inside `unshare -rn`: it makes a network namespace of its own with
 // loopback, datagram ICMP allowed, and a tun device nobody reads, which
@@ -29,6 +33,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -135,12 +140,76 @@ qint64 CpuMs(qint64 pid)
 
 } // namespace
 
+// Several sizes: each measured by a run of this program of its own (a fresh
+// process and namespace, as the program starts), one after the other; then
+// the figures side by side, with how they grow from the first size.
+int runSizes(const std::vector<int> &sizes, int rounds)
+{
+    struct TFigures {
+        int N;
+        double Steady, Cold, Fping;
+    };
+    std::vector<TFigures> all;
+    for (const int n : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(n), "-r", QString::number(rounds)});
+        if (!child.waitForStarted())
+            return 1;
+        QByteArray out;
+        while (child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(1000);
+            const QByteArray got = child.readAllStandardOutput();
+            std::fwrite(got.constData(), 1, size_t(got.size()), stdout);
+            std::fflush(stdout);
+            out += got;
+        }
+        out += child.readAllStandardOutput();
+        if (child.exitCode() != 0)
+            return child.exitCode();
+        for (const QByteArray &line : out.split('\n')) {
+            TFigures f{};
+            long long steady = 0, cold = 0, fping = 0;
+            if (std::sscanf(line.constData(), "summary %d: steady %lld ms, cold first cycle %lld ms, fping %lld ms",
+                            &f.N, &steady, &cold, &fping) == 4) {
+                f.Steady = double(steady);
+                f.Cold = double(cold);
+                f.Fping = double(fping);
+                all.push_back(f);
+            }
+        }
+    }
+    std::printf("\n%-8s %12s %12s %12s %14s %12s\n", "devices", "steady ms", "cold ms", "fping ms", "steady/fping",
+                "cold/fping");
+    for (const TFigures &f : all)
+        std::printf("%-8d %12.0f %12.0f %12.0f %14.2f %12.2f\n", f.N, f.Steady, f.Cold, f.Fping, f.Steady / f.Fping,
+                    f.Cold / f.Fping);
+    for (size_t i = 1; i < all.size(); ++i)
+        std::printf("%d to %d devices (x%.1f): steady cycle x%.2f, cold first cycle x%.2f, fping x%.2f\n",
+                    all[0].N, all[i].N, double(all[i].N) / all[0].N, all[i].Steady / all[0].Steady,
+                    all[i].Cold / all[0].Cold, all[i].Fping / all[0].Fping);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Progress shows line by line through the pipe of a run over sizes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QGuiApplication app(argc, argv);
-    const int n = argc > 1 ? qBound(kSilent + 1, atoi(argv[1]), 60000) : 10000;
-    const int rounds = argc > 2 ? qBound(1, atoi(argv[2]), 20) : 3;
+    std::vector<int> sizes;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            rounds = qBound(1, atoi(argv[++i]), 20);
+        else
+            sizes.push_back(qBound(kSilent + 1, atoi(argv[i]), 60000));
+    }
+    if (sizes.empty())
+        sizes = {10000, 50000};
+    if (sizes.size() > 1)
+        return runSizes(sizes, rounds);
+    const int n = sizes.front();
 
     const int blackHole = benchnet::PrivateNetwork();
     if (blackHole < 0) {
@@ -210,39 +279,58 @@ int main(int argc, char **argv)
     core.ServiceStop();
     Serve([] { return IsClosing(); });
 
-    // --- the program itself -----------------------------------------------
-    QProcess program;
+    // --- the program itself, from a cold start, and fping in turn ----------
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", run);
     env.insert("XDG_CONFIG_HOME", dir.path() + "/cfg");
-    program.setProcessEnvironment(env);
-    timer.restart();
-    program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"),
-                  {"--headless", "--home", programHome, "Maps/Bench.map"});
-    if (!program.waitForStarted()) {
-        std::fprintf(stderr, "quorvel did not start\n");
-        return 1;
+    std::vector<qint64> coldStarts;
+    long rss = -1, hwm = -1;
+    qint64 idleCpu = 0, idleWall = 1;
+    for (int round = 0; round < rounds; ++round) {
+        // Cold as the first time: without the last states a run keeps, so
+        // every device's first result is a change and logs its line.
+        QFile::remove(programHome + "/Status.dat");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        timer.restart();
+        program.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel"),
+                      {"--headless", "--home", programHome, "Maps/Bench.map"});
+        if (!program.waitForStarted()) {
+            std::fprintf(stderr, "quorvel did not start\n");
+            return 1;
+        }
+        // Each device's first result is one log line.
+        QByteArray log;
+        qsizetype results = 0;
+        Serve([&] {
+            // Counted as lines come; the last 7 bytes are kept for a mark
+            // cut between two reads, and cannot hold a whole one.
+            log += program.readAllStandardError();
+            results += log.count("Device \"");
+            log = log.right(7);
+            return results >= n || program.state() == QProcess::NotRunning;
+        });
+        coldStarts.push_back(timer.elapsed());
+        std::printf("round %d: quorvel --headless: first cycle done %lld ms after the start (%lld results)\n",
+                    round + 1, coldStarts.back(), static_cast<long long>(results));
+        const QString pid = QString::number(program.processId());
+        if (round + 1 == rounds) {
+            rss = benchnet::StatusKb("VmRSS:", pid);
+            hwm = benchnet::StatusKb("VmHWM:", pid);
+            // Idle: well inside the period, away from the first cycle.
+            QThread::msleep(1000);
+            const qint64 cpu0 = CpuMs(program.processId());
+            QElapsedTimer idle;
+            idle.start();
+            QThread::msleep(kIdleWindowMs);
+            idleCpu = CpuMs(program.processId()) - cpu0;
+            idleWall = idle.elapsed();
+        }
+        ::kill(pid_t(program.processId()), SIGTERM);
+        program.waitForFinished(60000);
+        fping.Run(round + 1);
     }
-    // Each device's first result is one log line.
-    QByteArray log;
-    Serve([&] {
-        log += program.readAllStandardError();
-        return log.count("Device \"") >= n || program.state() == QProcess::NotRunning;
-    });
-    const qint64 firstCycleMs = timer.elapsed();
-    const QString pid = QString::number(program.processId());
-    const long rss = benchnet::StatusKb("VmRSS:", pid);
-    const long hwm = benchnet::StatusKb("VmHWM:", pid);
-    // Idle: well inside the period, away from the first cycle.
-    QThread::msleep(1000);
-    const qint64 cpu0 = CpuMs(program.processId());
-    QElapsedTimer idle;
-    idle.start();
-    QThread::msleep(kIdleWindowMs);
-    const qint64 idleCpu = CpuMs(program.processId()) - cpu0;
-    const qint64 idleWall = idle.elapsed();
-    ::kill(pid_t(program.processId()), SIGTERM);
-    program.waitForFinished(60000);
+    const qint64 firstCycleMs = benchnet::Median(coldStarts);
 
     std::printf("\n%d loopback devices, %d data bytes, %d ms time-out, medians of %d rounds:\n", n, kPayload,
                 kTimeOutMs, rounds);
@@ -259,9 +347,18 @@ int main(int argc, char **argv)
     }
     std::printf("  %d of the %d devices silent: cycle %lld ms (%d alive)\n", kSilent, n, silentMs, silentAlive);
     std::printf("  bench process peak memory: %ld MB\n", benchPeak / 1024);
-    std::printf("  quorvel --headless with the map: first cycle done %lld ms after the start; resident %ld MB "
-                "(peak %ld MB)\n",
+    std::printf("  quorvel --headless with the map, from a cold start: first cycle done %lld ms after the start "
+                "(median); resident %ld MB (peak %ld MB)\n",
                 firstCycleMs, rss / 1024, hwm / 1024);
+    if (fping.Installed()) {
+        const qint64 f = benchnet::Median(fping.Times);
+        std::printf("  fping over both halves of the run: %lld ms (median of %zu)\n", f, fping.Times.size());
+        // One line the run over several sizes gathers.
+        std::printf("summary %d: steady %lld ms, cold first cycle %lld ms, fping %lld ms, steady / fping %.2f, "
+                    "cold / fping %.2f\n",
+                    n, benchnet::Median(withDelays), firstCycleMs, f, double(benchnet::Median(withDelays)) / double(f),
+                    double(firstCycleMs) / double(f));
+    }
     std::printf("  idle between cycles (period %d s): %lld ms of processor time in %lld ms (%.3f %%; counted "
                 "in ticks of %ld ms)\n",
                 kProgramPeriodS, idleCpu, idleWall, 100.0 * double(idleCpu) / double(idleWall),

@@ -84,6 +84,14 @@ inline QByteArray PrepareProgramFolder(const QString &folder, int n)
     return bytes;
 }
 
+// Writes the map of n devices to name in the program folder PrepareProgramFolder made.
+inline bool WriteMap(const QString &folder, const QString &name, int n)
+{
+    const QByteArray bytes = GenerateMap(n);
+    QFile file(QDir(folder).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Copies a folder's files with their subfolders (the device pictures into a
 // scratch program folder).
 inline bool CopyFolder(const QString &from, const QString &to)

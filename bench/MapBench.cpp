@@ -1,51 +1,115 @@
-// Generates a map file of N devices (default 10000) with N / 2 cable lines and
-// N / 20 labels in a scratch program folder, then loads it and saves it once
-// as the program does (with the device types of a fresh install), and prints
-// both times.
+// Generates map files of N devices with N / 2 cable lines and N / 20 labels
+// in a scratch program folder, then loads and saves each as the program does
+// (with the device types of a fresh install), the sizes taking turns, and
+// prints the medians and how they grow from the smallest map to each other.
 //
-//   bench/bench_map [N]      (N at most 1000000)
+//   bench/bench_map [N...] [-r rounds]   (N at most 1000000; default
+//                                        10000 50000, 5 rounds)
 #include "GeneratedMap.h"
 #include "MapsUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct TSize {
+    explicit TSize(int n) : N(n) {}
+    int N = 0;
+    QString File;
+    qsizetype Bytes = 0;
+    int Lines = 0, Labels = 0;
+    std::vector<double> Load, Save;
+};
+
+// One load and one save of the size's map; false on failure.
+bool measure(TSize &size)
+{
+    QElapsedTimer timer;
+    TMap map;
+    timer.start();
+    map.Load(size.File, true);
+    size.Load.push_back(double(timer.nsecsElapsed()) / 1e6);
+    if (map.LoadFailed || map.Devices.Count() != size.N) {
+        std::fprintf(stderr, "bench_map: loaded %d devices of %d\n", map.Devices.Count(), size.N);
+        return false;
+    }
+    timer.restart();
+    const bool saved = map.Save();
+    size.Save.push_back(double(timer.nsecsElapsed()) / 1e6);
+    if (!saved) {
+        std::fprintf(stderr, "bench_map: save failed: %s\n", qPrintable(map.LastError));
+        return false;
+    }
+    size.Lines = int(map.Lines.size());
+    size.Labels = int(map.GrLabels.size());
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? qBound(1, std::atoi(argv[1]), 1000000) : 10000;
+    std::vector<TSize> sizes;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc)
+            rounds = std::clamp(std::atoi(argv[++i]), 1, 50);
+        else
+            sizes.emplace_back(qBound(1, std::atoi(argv[i]), 1000000));
+    }
+    if (sizes.empty()) {
+        sizes.emplace_back(10000);
+        sizes.emplace_back(50000);
+    }
+    // One program folder, its device types made once, a map file per size.
     QTemporaryDir home;
-    if (!home.isValid()) {
+    if (!home.isValid() || benchmap::PrepareProgramFolder(home.path(), 1).isEmpty()) {
         std::fputs("bench_map: no scratch folder\n", stderr);
         return 1;
     }
-    const QByteArray bytes = benchmap::PrepareProgramFolder(home.path(), n);
-    if (bytes.isEmpty()) {
-        std::fputs("bench_map: cannot write the generated map\n", stderr);
-        return 1;
+    for (TSize &size : sizes) {
+        size.File = QStringLiteral("bench%1.map").arg(size.N);
+        if (!benchmap::WriteMap(home.path(), size.File, size.N)) {
+            std::fputs("bench_map: cannot write the generated map\n", stderr);
+            return 1;
+        }
+        size.Bytes = QFileInfo(home.filePath(size.File)).size();
     }
-
-    QElapsedTimer timer;
-    TMap map;
-    timer.start();
-    map.Load(QStringLiteral("bench.map"), true);
-    const qint64 loadMs = timer.elapsed();
-    if (map.LoadFailed || map.Devices.Count() != n) {
-        std::fprintf(stderr, "bench_map: loaded %d devices of %d\n", map.Devices.Count(), n);
-        return 1;
+    // The sizes take turns, so a busy moment of the machine hits them alike.
+    for (int round = 0; round < rounds; ++round) {
+        for (TSize &size : sizes) {
+            if (!measure(size))
+                return 1;
+            std::printf("round %d: %d devices: load %.1f ms, save %.1f ms\n", round + 1, size.N, size.Load.back(),
+                        size.Save.back());
+        }
     }
-    timer.restart();
-    const bool saved = map.Save();
-    const qint64 saveMs = timer.elapsed();
-    if (!saved) {
-        std::fprintf(stderr, "bench_map: save failed: %s\n", qPrintable(map.LastError));
-        return 1;
+    std::printf("\nmedians of %d rounds:\n", rounds);
+    for (const TSize &size : sizes) {
+        std::printf("  map of %d devices, %d lines, %d labels, %lld bytes: load %.1f ms, save %.1f ms", size.N,
+                    size.Lines, size.Labels, static_cast<long long>(size.Bytes), median(size.Load),
+                    median(size.Save));
+        if (&size != &sizes.front())
+            std::printf(" (x%.2f and x%.2f the %d-device map for x%.1f the devices)",
+                        median(size.Load) / median(sizes.front().Load), median(size.Save) / median(sizes.front().Save),
+                        sizes.front().N, double(size.N) / sizes.front().N);
+        std::printf("\n");
     }
-    std::printf("map of %d devices, %d lines, %d labels, %lld bytes\n", n, int(map.Lines.size()),
-                int(map.GrLabels.size()), static_cast<long long>(bytes.size()));
-    std::printf("load: %lld ms\nsave: %lld ms\n", static_cast<long long>(loadMs), static_cast<long long>(saveMs));
     return 0;
 }

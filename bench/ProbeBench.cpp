@@ -61,7 +61,8 @@ struct TCycle {
 };
 
 // One request per device, merged as the cycle driver builds them, then one
-// cycle; the time runs until the last result has been applied.
+// cycle; the time runs from the first request built until the last result
+// has been applied, so building the requests counts in the cycle.
 TCycle cycle(TDevices &devices, IcmpEngine &engine, bool delays, int timeOutMs)
 {
     TCycle c;
@@ -69,7 +70,8 @@ TCycle cycle(TDevices &devices, IcmpEngine &engine, bool delays, int timeOutMs)
     PingUnit::SetSink(&sink);
     QElapsedTimer timer;
     timer.start();
-    TPingInfos requests;
+    std::vector<std::unique_ptr<TPingInfo>> gathered;
+    gathered.reserve(size_t(devices.Count()));
     for (TDevice *d : devices) {
         d->Alive = false;
         auto info = std::make_unique<TPingInfo>();
@@ -78,18 +80,20 @@ TCycle cycle(TDevices &devices, IcmpEngine &engine, bool delays, int timeOutMs)
         f.MapNumber = 1;
         f.DeviceID = d->ID;
         info->FeedBacks.Add(f);
-        requests.Add(std::move(info));
+        gathered.push_back(std::move(info));
     }
+    TPingInfos requests;
+    requests.AddAll(std::move(gathered));
     c.Requests = requests.Count();
     c.BuildMs = timer.elapsed();
     TPingOptions options;
     options.Engine = &engine;
     options.RandomDelays = delays;
     options.TimeOutMs = timeOutMs;
-    timer.restart();
     PingUnit::MultyPing(requests, options);
     while (sink.Results < c.Requests)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // From the first request built to the last result applied.
     c.CycleMs = timer.elapsed();
     PingUnit::SetSink(nullptr);
     for (TDevice *d : devices)
@@ -157,7 +161,7 @@ int main(int argc, char **argv)
 
     std::printf("\n%d loopback devices, %d data bytes, %s socket, medians of %d rounds:\n", n, kPayload,
                 qPrintable(socketKind), rounds);
-    std::printf("  dispatcher cycle, results applied on the main thread: %lld ms (start delays of 50-149 ms on); "
+    std::printf("  dispatcher cycle from building the requests to the last result applied on the main thread: %lld ms (start delays of 50-149 ms on); "
                 "%lld ms without start delays\n",
                 benchnet::Median(withDelays), benchnet::Median(withoutDelays));
     if (!fping.Installed())

@@ -33,26 +33,29 @@ QString fold(const QString &key)
 }
 
 // Only blanks (code 32) are trimmed from language file lines; a tab is text.
-QString trimBlanks(const QString &s)
+QStringView trimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
+    while (b < e && s[b] == u' ')
         ++b;
-    while (e > b && s.at(e - 1) == u' ')
+    while (e > b && s[e - 1] == u' ')
         --e;
-    return s.mid(b, e - b);
+    return s.sliced(b, e - b);
 }
 
-bool parseLine(const QString &raw, QString &key, QString &text)
+// The key and the text of a line, as views into it: a file of hundreds of
+// lines is read line by line at every start and upgrade, and only what is
+// kept is copied.
+bool parseLine(QStringView raw, QStringView &key, QStringView &text)
 {
-    const QString line = trimBlanks(raw);
+    const QStringView line = trimBlanks(raw);
     if (line.isEmpty() || line.startsWith(u'#'))
         return false;
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return false;
-    key = trimBlanks(line.left(eq));
-    text = trimBlanks(line.mid(eq + 1));
+    key = trimBlanks(line.first(eq));
+    text = trimBlanks(line.sliced(eq + 1));
     return !key.isEmpty() && !text.isEmpty();
 }
 
@@ -140,9 +143,9 @@ bool TStrHolder::LoadFile(const QString &path)
 void TStrHolder::LoadLines(const QStringList &lines)
 {
     for (const QString &raw : lines) {
-        QString key, text;
+        QStringView key, text;
         if (parseLine(raw, key, text))
-            Add(key, text.replace(u'|', QStringLiteral("\r\n")));
+            Add(key.toString(), text.toString().replace(u'|', QStringLiteral("\r\n")));
     }
 }
 
@@ -268,8 +271,8 @@ QString LanguagesFolder()
 
 QString LineKey(const QString &line)
 {
-    QString key, text;
-    return parseLine(line, key, text) ? key : QString();
+    QStringView key, text;
+    return parseLine(line, key, text) ? key.toString() : QString();
 }
 
 QString PaddedKey(const QString &key, qsizetype width)
@@ -322,11 +325,14 @@ bool ReadLines(const QString &path, QStringList &lines)
 
 bool WriteLines(const QString &path, const QStringList &lines)
 {
-    QByteArray bytes;
-    for (const QString &l : lines) {
-        bytes += l.toUtf8();
-        bytes += "\r\n";
-    }
+    // Joined first and encoded once, not line by line.
+    QByteArray bytes =
+        lines.isEmpty() ? QByteArray() : (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    // Reading takes a byte order mark off the front: a text that begins
+    // with U+FEFF itself is written after one, or it would lose a character
+    // at every save.
+    if (lines.value(0).startsWith(QChar(0xFEFF)))
+        bytes.prepend("\xEF\xBB\xBF");
     return SaveBytesAtomically(path, bytes);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstring>
 #include <string>
@@ -340,6 +341,19 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
 {
     TSection *section = nullptr;
     TKeyList *target = nullptr; // the current sub-section, else the section
+    // A list's entries gather here and move to it in one piece when the
+    // next list starts: one allocation of the right size per list, where
+    // growing each list entry by entry would allocate and copy several times.
+    std::vector<TIniEntry> pending;
+    pending.reserve(64);
+    const auto flush = [&pending, &target] {
+        if (!target || pending.empty())
+            return;
+        std::vector<TIniEntry> &entries = target->Entries;
+        entries.reserve(entries.size() + pending.size());
+        std::move(pending.begin(), pending.end(), std::back_inserter(entries));
+        pending.clear();
+    };
     // Values up to this long are numbers and flags more often than not.
     constexpr qsizetype kSharedValueSize = 4;
     TRecentStrings recent;
@@ -352,6 +366,7 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
     while (skipping ? lines.NextSection(line) : lines.Next(line)) {
         switch (line.Kind) {
         case TIniLine::TKind::Section:
+            flush();
             // A section left out goes with its keys and sub-sections.
             skipping = skip && skip(line.Name);
             if (skipping)
@@ -364,6 +379,7 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
             break;
         case TIniLine::TKind::SubSection:
             if (section) {
+                flush();
                 section->SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
                 target = section->SubSections.back().get();
             }
@@ -371,17 +387,14 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
         case TIniLine::TKind::Entry:
             if (!target)
                 break;
-            // Most sections hold a few keys: room for four at once saves
-            // growing one at a time.
-            if (target->Entries.capacity() == 0)
-                target->Entries.reserve(4);
-            target->Entries.push_back({recent.Get(line.Name),
-                                       !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
-                                           ? recent.Get(line.Value)
-                                           : line.Value.toString()});
+            pending.push_back({recent.Get(line.Name),
+                               !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
+                                   ? recent.Get(line.Value)
+                                   : line.Value.toString()});
             break;
         }
     }
+    flush();
     if (inOrder)
         sortedCount_ = sections_.size();
 }

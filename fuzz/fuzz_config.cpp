@@ -111,12 +111,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = fuzz::Bytes(data, size);
-    Check("Notification.ini", NotificationText, input,
-          "Notification.ini: a mail body read as empty is saved as none and read back as the default body");
+    Check("Notification.ini", NotificationText, input);
     Check("PortScan.ini", PortScanText, input);
     Check("Sharewick.ini", SharewickText, input);
-    Check("Inventory.ini", InventoryText, input,
-          "Inventory.ini: a field's file filter read as empty is saved as none and read back as the default filters");
+    Check("Inventory.ini", InventoryText, input);
     Check("ToolBar.ini", ToolBarText, input);
     if (VersionCheck::NewerLine(input).contains(QLatin1Char('\n'))) {
         std::fprintf(stderr, "\n== the newer-version line holds a line break ==\n");

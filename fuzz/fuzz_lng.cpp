@@ -17,6 +17,7 @@
 #include "MessagesUnit.h"
 
 #include <array>
+#include <vector>
 
 namespace MessagesUnit {
 
@@ -80,8 +81,21 @@ QStringList &Fresh()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// Inputs of at most 4 KB. Every line of a language file is read on its own,
+// so that 4 KB hold each kind of line dozens of times over, while the work
+// of an input grows with its lines: with the general limit of 64 KB the
+// corpus drifted towards the 20 KB language file among the seeds, at some
+// 13 ms of processor time per input. libFuzzer reads its flags after this
+// call, the last of a name counting, so the limit is added at the end.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    static std::vector<char *> args;
+    static char maxLen[] = "-max_len=4096";
+    args.assign(*argv, *argv + *argc);
+    args.push_back(maxLen);
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
     g_folder = fuzz::Init();
     Fresh();
     return 0;

@@ -38,11 +38,7 @@ void StoreFile(const QByteArray &input)
     record = InventoryDataUnit::LoadInventoryData(QStringLiteral("FUZZ"));
     if (!record || !record->Save())
         fuzz::Unstable("store file read back", once, QByteArray());
-    const QByteArray twice = fuzz::ReadFile(file);
-    if (once != twice
-        && fuzz::Known("store file: a device section (\"HW<n>\") read and saved once is gone after the second read"))
-        return;
-    fuzz::ExpectStable("store file", once, twice);
+    fuzz::ExpectStable("store file", once, fuzz::ReadFile(file));
 }
 
 void ReceivedText(const QByteArray &input)

@@ -2,6 +2,7 @@
 
 #include "HintDataUnit.h"
 #include "LanguageUnit.h"
+#include "MapIndexUnit.h"
 #include "MyStrUnit.h"
 
 QString TAddress::GetHint() const
@@ -65,6 +66,8 @@ void TAddresses::SetPositionsFromStr(const QString &text)
     if (Count() == 0)
         return;
     const QList<QPoint> points = ParsePointGroups(text, Count());
+    // The markers are part of where their device draws.
+    MapIndex::Touch();
     for (int i = 0; i < int(points.size()); ++i) {
         Get(i)->X = points[i].x();
         Get(i)->Y = points[i].y();

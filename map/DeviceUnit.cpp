@@ -12,6 +12,7 @@
 #include "HintDataUnit.h"
 #include "MainWindowHooks.h"
 #include "MapDrawUnit.h"
+#include "MapIndexUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "PasswordUnit.h"
@@ -188,6 +189,7 @@ void TDevice::UpdateCaptionRect()
         CaptionLeft = Left + Width / 2 - CaptionWidth / 2;
         CaptionTop = Top + Height + indent - 3;
     }
+    MapIndex::Touch();
 }
 
 int TDevice::FullLeft() const { return std::min(CaptionLeft, Left); }
@@ -287,18 +289,21 @@ bool TDevice::AnimateStep(quint32 time) const
 
 void TDevice::SetLeft(int x)
 {
+    MapIndex::Touch();
     Left = x;
     UpdateCaptionRect();
 }
 
 void TDevice::SetTop(int y)
 {
+    MapIndex::Touch();
     Top = y;
     UpdateCaptionRect();
 }
 
 void TDevice::SetPos(int x, int y)
 {
+    MapIndex::Touch();
     Left = x;
     Top = y;
     UpdateCaptionRect();
@@ -320,6 +325,7 @@ void TDevice::ArrangeTop(int y) { SetPosLinked(Left, y); }
 
 void TDevice::Move(int dx, int dy)
 {
+    MapIndex::Touch();
     Left += dx;
     Top += dy;
     CaptionLeft += dx;
@@ -440,6 +446,7 @@ void TDevice::Assign(const TGrObject &source)
     const auto *src = dynamic_cast<const TDevice *>(&source);
     if (!src || src == this)
         return;
+    MapIndex::Touch();
     Left = src->Left;
     Top = src->Top;
     Width = src->Width;
@@ -484,6 +491,7 @@ std::unique_ptr<TGrObject> TDevice::NewCopy() const
 
 void TDevice::Load(const TMyIniFile &ini, bool &badPassword)
 {
+    MapIndex::Touch();
     Name = ini.ReadText(QStringLiteral("Name"), QString());
     Image = ini.ReadString(QStringLiteral("Image"), QString());
     Top = ini.ReadInteger(QStringLiteral("Top"), 0);
@@ -544,6 +552,7 @@ void TDevice::Save(TMyIniFile &ini) const
 
 TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
 {
+    MapIndex::Touch();
     TDevice *added = TOwnedList::Add(std::move(device));
     if (added)
         added->ownerMap_ = ownerMap_;
@@ -552,6 +561,7 @@ TDevice *TDevices::Add(std::unique_ptr<TDevice> device)
 
 std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
 {
+    MapIndex::Touch();
     std::unique_ptr<TDevice> out = Take(IndexOf(device));
     if (out)
         out->ownerMap_ = nullptr;
@@ -560,6 +570,7 @@ std::unique_ptr<TDevice> TDevices::Remove(TDevice *device)
 
 void TDevices::Sort()
 {
+    MapIndex::Touch();
     StableSort([](const TDevice &a, const TDevice &b) { return a.ID < b.ID; });
 }
 

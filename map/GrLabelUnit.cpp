@@ -3,6 +3,7 @@
 #include "MainWindowHooks.h"
 #include "AppearanceUnit.h"
 #include "MapDrawUnit.h"
+#include "MapIndexUnit.h"
 #include "QtConvertUnit.h"
 #include "MyIniFileUnit.h"
 
@@ -42,6 +43,7 @@ void TGrLabel::Assign(const TGrObject &source)
     const auto *src = dynamic_cast<const TGrLabel *>(&source);
     if (!src || src == this)
         return;
+    MapIndex::Touch();
     Text = src->Text;
     Font = src->Font;
     AutoSize = src->AutoSize;
@@ -69,6 +71,7 @@ std::unique_ptr<TGrObject> TGrLabel::NewCopy() const
 
 void TGrLabel::Move(int dx, int dy)
 {
+    MapIndex::Touch();
     Left += dx;
     Top += dy;
 }
@@ -138,6 +141,7 @@ bool TGrLabel::ProcessFindSelectedWhole(int x, int y)
 
 void TGrLabel::OnNodeNoved(int corner, int dx, int dy)
 {
+    MapIndex::Touch();
     if (AutoSize) {
         Move(dx, dy);
         return;
@@ -243,6 +247,7 @@ void TGrLabel::PaintRectsTo(QPainter &canvas, int dx, int dy) const
 
 void TGrLabel::Load(const TMyIniFile &ini)
 {
+    MapIndex::Touch();
     Text = ini.ReadText(QStringLiteral("Text"), QString());
     ReadFontChecked(ini, QStringLiteral("Font"), Font);
     AutoSize = ini.ReadBool(QStringLiteral("AutoSize"), true);

@@ -6,6 +6,7 @@
 #include "LanguageUnit.h"
 #include "LineTypeUnit.h"
 #include "MapDrawUnit.h"
+#include "MapIndexUnit.h"
 #include "MyIniFileUnit.h"
 #include "QtConvertUnit.h"
 
@@ -44,6 +45,7 @@ TNode *TPolyLine::GetNode(int index) const
 
 void TPolyLine::AddNode(int x, int y)
 {
+    MapIndex::Touch();
     auto node = std::make_unique<TNode>(x, y);
     node->Marked = Selected;
     Nodes.push_back(std::move(node));
@@ -52,6 +54,7 @@ void TPolyLine::AddNode(int x, int y)
 
 void TPolyLine::InsertNode(int index, int x, int y)
 {
+    MapIndex::Touch();
     index = std::clamp(index, 0, NodeCount());
     auto node = std::make_unique<TNode>(x, y);
     node->Marked = Selected;
@@ -62,6 +65,7 @@ void TPolyLine::InsertNode(int index, int x, int y)
 
 void TPolyLine::DeleteNode(int index)
 {
+    MapIndex::Touch();
     if (index < 0 || index >= NodeCount())
         return;
     Nodes.erase(Nodes.begin() + index);
@@ -130,6 +134,7 @@ void TPolyLine::Assign(const TGrObject &source)
     const auto *src = dynamic_cast<const TPolyLine *>(&source);
     if (!src || src == this)
         return;
+    MapIndex::Touch();
     Color = src->Color;
     Style = src->Style;
     Thickness = src->Thickness;
@@ -156,6 +161,7 @@ std::unique_ptr<TGrObject> TPolyLine::NewCopy() const
 
 void TPolyLine::Move(int dx, int dy)
 {
+    MapIndex::Touch();
     for (auto &n : Nodes) {
         n->X += dx;
         n->Y += dy;
@@ -275,6 +281,7 @@ QString TPolyLine::GetFullHint() const
 
 void TPolyLine::Load(const TMyIniFile &ini)
 {
+    MapIndex::Touch();
     Color = ReadColorChecked(ini, QStringLiteral("Color"), LineUnit::NewLineDefaults().Color);
     Style = ini.ReadInteger(QStringLiteral("Style"), 0);
     Thickness = ini.ReadInteger(QStringLiteral("Thickness"), 1);

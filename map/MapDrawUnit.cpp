@@ -2,6 +2,7 @@
 
 #include "AnimatorUnit.h"
 #include "GroupUnit.h"
+#include "MapIndexUnit.h"
 #include "MapsUnit.h"
 #include "PictureUnit.h"
 #include "QtConvertUnit.h"
@@ -78,13 +79,19 @@ void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
 
     drawBackground(canvas, map, options, target);
 
-    for (const auto &label : map.GrLabels)
-        label->PaintTo(canvas, dx, dy);
+    // Only what the map's grid says may reach into the visible part is
+    // looked at, so a screenful costs the same on a map of any size.
+    TMapIndexFound found;
+    MapIndex::Of(map).Find(map, visible, found);
+
+    for (const int i : found.Labels)
+        map.GrLabels[size_t(i)]->PaintTo(canvas, dx, dy);
 
     const QColor uniform = options.UniformColor ? ColorToQColor(*options.UniformColor) : QColor();
-    for (const auto &line : map.Lines) {
-        if (lineBounds(*line).intersects(visible))
-            line->PaintTo(canvas, dx, dy, options.UniformColor ? &uniform : nullptr);
+    for (const int i : found.Lines) {
+        const TPolyLine &line = *map.Lines[size_t(i)];
+        if (lineBounds(line).intersects(visible))
+            line.PaintTo(canvas, dx, dy, options.UniformColor ? &uniform : nullptr);
     }
 
     const TAppearance &appearance = map.Appearance;
@@ -99,7 +106,8 @@ void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
         paint.Text = alive ? (options.UniformColor ? uniform : ColorToQColor(appearance.NameFont.colour))
                            : ColorToQColor(appearance.InactiveColor);
         canvas.setPen(QPen(paint.Text, 1));
-        for (const TDevice *d : map.Devices) {
+        for (const int i : found.Devices) {
+            const TDevice *d = map.Devices.Get(i);
             if (d->Alive == alive && deviceBounds(*d).intersects(visible))
                 d->PaintTo(canvas, dx, dy, paint);
         }
@@ -107,24 +115,25 @@ void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
 
     if (options.Addresses) {
         canvas.setPen(QPen(Qt::black, 1));
-        for (const TDevice *d : map.Devices)
-            d->PaintAddresses(canvas, dx, dy);
+        for (const int i : found.Devices)
+            map.Devices.Get(i)->PaintAddresses(canvas, dx, dy);
     }
 
     if (options.TraceRoute)
         TraceRouteDraw::DrawTraceRoute(canvas, map, *options.TraceRoute, options.Offset);
 
-    const bool labelSelected = std::any_of(map.GrLabels.begin(), map.GrLabels.end(),
-                                           [](const auto &l) { return l->Selected; });
-    const bool lineSelected = std::any_of(map.Lines.begin(), map.Lines.end(),
-                                          [](const auto &l) { return l->Selected; });
+    // Edit handles lie within their object's grid extent.
+    const bool labelSelected = std::any_of(found.Labels.begin(), found.Labels.end(),
+                                           [&map](int i) { return map.GrLabels[size_t(i)]->Selected; });
+    const bool lineSelected = std::any_of(found.Lines.begin(), found.Lines.end(),
+                                          [&map](int i) { return map.Lines[size_t(i)]->Selected; });
     if (labelSelected || lineSelected) {
         canvas.setPen(QPen(Qt::red, 1));
-        for (const auto &label : map.GrLabels)
-            label->PaintRectsTo(canvas, dx, dy);
+        for (const int i : found.Labels)
+            map.GrLabels[size_t(i)]->PaintRectsTo(canvas, dx, dy);
         canvas.setBrush(Qt::yellow);
-        for (const auto &line : map.Lines)
-            line->PaintRectsTo(canvas, dx, dy);
+        for (const int i : found.Lines)
+            map.Lines[size_t(i)]->PaintRectsTo(canvas, dx, dy);
     }
 
     if (options.RubberBand) {
@@ -136,14 +145,15 @@ void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
     canvas.restore();
 }
 
-QList<QRect> AnimateStep(TMap &map, quint32 time)
+QList<QRect> AnimateStep(TMap &map, quint32 time, const QRect &within)
 {
     for (TGroup *g : GroupUnit::Groups())
         g->ClearFrameChangedProm();
     QList<QRect> changed;
     for (const TDevice *d : map.Devices) {
-        if (d->AnimateStep(time))
-            changed.append(QRect(d->Left, d->Top, d->Width, d->Height));
+        const QRect body(d->Left, d->Top, d->Width, d->Height);
+        if ((!within.isValid() || body.intersects(within)) && d->AnimateStep(time))
+            changed.append(body);
     }
     return changed;
 }

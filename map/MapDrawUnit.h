@@ -42,8 +42,10 @@ struct TDrawOptions {
 void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options = {});
 
 // One tick of the map's animation at time (ms): the bodies (map
-// coordinates) of the devices that now show another frame.
-QList<QRect> AnimateStep(TMap &map, quint32 time);
+// coordinates) of the devices that now show another frame. With a valid
+// within, only devices whose body meets it are looked at: those out of
+// sight pick up the frame of the moment when they are next drawn.
+QList<QRect> AnimateStep(TMap &map, quint32 time, const QRect &within = QRect());
 
 // The 9 x 9 marker of a device whose probing is suspended.
 const QImage &SuspendMarker();

@@ -1,4 +1,5 @@
 #include "MapsUnit.h"
+#include "MapIndexUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -24,6 +25,73 @@ const QString kMapInfo = QStringLiteral("MapInfo");
 const QString kAppearance = QStringLiteral("Appearance");
 
 QString numbered(const char *prefix, int i) { return QLatin1String(prefix) + QString::number(i); }
+
+// 0 .. count - 1 in the order of their decimal texts ("0", "1", "10",
+// "100", "11", ..., "2", ...), the order numbered sections are held in:
+// added in this order, a map's sections need no sorting when it is saved.
+std::vector<int> textOrder(int count)
+{
+    std::vector<int> order;
+    if (count <= 0)
+        return order;
+    order.reserve(size_t(count));
+    order.push_back(0);
+    long long at = 1;
+    for (int i = 1; i < count; ++i) {
+        order.push_back(int(at));
+        if (at * 10 < count) {
+            at *= 10;
+        } else {
+            if (at + 1 >= count)
+                at /= 10;
+            ++at;
+            while (at % 10 == 0)
+                at /= 10;
+        }
+    }
+    return order;
+}
+
+// The numbered sections of a file ("Device0", "device1", ...) by number,
+// each the one a search by name finds (the first held of that name); a walk
+// over the sections held instead of a search per number.
+std::vector<TSection *> numberedSections(const TMyIniFile &ini, QLatin1StringView prefix)
+{
+    const auto &sections = ini.Sections();
+    std::vector<TSection *> found;
+    for (const auto &section : sections) {
+        const QStringView name = section->Name;
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
+            QStringView(name).left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView digits = name.mid(prefix.size());
+        if (digits.size() > 1 && digits.front() == u'0')
+            continue;
+        long long number = 0;
+        bool plain = true;
+        for (const QChar c : digits) {
+            if (c < u'0' || c > u'9') {
+                plain = false;
+                break;
+            }
+            number = number * 10 + (c.unicode() - u'0');
+        }
+        if (!plain || number >= (long long)sections.size())
+            continue;
+        if (found.size() <= size_t(number))
+            found.resize(size_t(number) + 1, nullptr);
+        if (!found[size_t(number)])
+            found[size_t(number)] = section.get();
+    }
+    return found;
+}
+
+// Makes the section numbered i current, as OpenSection(prefix + i) would.
+bool openNumbered(TMyIniFile &ini, const std::vector<TSection *> &sections, const char *prefix, int i)
+{
+    ini.Current = size_t(i) < sections.size() ? sections[size_t(i)] : nullptr;
+    return ini.Current || ini.OpenSection(numbered(prefix, i));
+}
 
 } // namespace
 
@@ -73,6 +141,7 @@ TMap::TMap() : SeqNo(mapCounter++), Devices(this)
 
 TMap::~TMap()
 {
+    MapIndex::Forget(this);
     // The client still knows its map while it lets go of the master.
     MapServer.reset();
     if (currentMap == this)
@@ -81,6 +150,7 @@ TMap::~TMap()
 
 void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 {
+    MapIndex::Touch();
     for (const auto &line : Lines) {
         for (const auto &node : line->Nodes) {
             if (node->DeviceID == deviceID) {
@@ -93,6 +163,7 @@ void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 
 void TMap::DoNew()
 {
+    MapIndex::Touch();
     SetFileName(QStringLiteral("Maps\\Default.map"));
     Loaded = false;
     LoadFailed = false;
@@ -144,7 +215,8 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
-    for (int i = 0; ini.OpenSection(numbered("Device", i)); ++i) {
+    const std::vector<TSection *> deviceSections = numberedSections(ini, QLatin1StringView("Device"));
+    for (int i = 0; openNumbered(ini, deviceSections, "Device", i); ++i) {
         auto device = std::make_unique<TDevice>();
         device->Load(ini, badPassword);
         device->LinkGroup();
@@ -167,13 +239,15 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         AddError(Fmt(Msg(QStringLiteral("DevicePasswordsUnreadable")), DisplayFileName(ini.FileName)));
     Devices.CheckIDs();
 
-    for (int i = 0; ini.OpenSection(numbered("Line", i)); ++i) {
+    const std::vector<TSection *> lineSections = numberedSections(ini, QLatin1StringView("Line"));
+    for (int i = 0; openNumbered(ini, lineSections, "Line", i); ++i) {
         auto line = std::make_unique<TPolyLine>();
         line->Load(ini);
         if (line->NodeCount() >= 2)
             Lines.push_back(std::move(line));
     }
-    for (int i = 0; ini.OpenSection(numbered("Label", i)); ++i) {
+    const std::vector<TSection *> labelSections = numberedSections(ini, QLatin1StringView("Label"));
+    for (int i = 0; openNumbered(ini, labelSections, "Label", i); ++i) {
         auto label = std::make_unique<TGrLabel>();
         label->Load(ini);
         GrLabels.push_back(std::move(label));
@@ -181,28 +255,32 @@ void TMap::Load(const QString &fileName, bool reportErrors)
     for (const auto &d : Devices)
         d->LinkBinded(Devices);
     Devices.UpdateBindedStates(false);
+    MapIndex::Touch();
 }
 
 void TMap::fill(TMyIniFile &ini)
 {
+    // Added in the order the file holds them (by name, letter case ignored:
+    // "Appearance", the devices, labels, lines, "MapInfo"), so nothing is
+    // sorted: a large map saves in a time that grows with its size alone.
     ModificationTime = Now();
-    ini.AddSection(kMapInfo);
-    ini.WriteString(QStringLiteral("Author"), Author);
-    ini.WriteString(QStringLiteral("ModificationTime"), DateTimeToStrYMDHMS(ModificationTime));
     ini.AddSection(kAppearance);
     Appearance.Save(ini);
-    for (int i = 0; i < Devices.Count(); ++i) {
+    for (const int i : textOrder(Devices.Count())) {
         ini.AddSection(numbered("Device", i));
         Devices.Get(i)->Save(ini);
     }
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        ini.AddSection(numbered("Line", int(i)));
-        Lines[i]->Save(ini);
+    for (const int i : textOrder(int(GrLabels.size()))) {
+        ini.AddSection(numbered("Label", i));
+        GrLabels[size_t(i)]->Save(ini);
     }
-    for (size_t i = 0; i < GrLabels.size(); ++i) {
-        ini.AddSection(numbered("Label", int(i)));
-        GrLabels[i]->Save(ini);
+    for (const int i : textOrder(int(Lines.size()))) {
+        ini.AddSection(numbered("Line", i));
+        Lines[size_t(i)]->Save(ini);
     }
+    ini.AddSection(kMapInfo);
+    ini.WriteString(QStringLiteral("Author"), Author);
+    ini.WriteString(QStringLiteral("ModificationTime"), DateTimeToStrYMDHMS(ModificationTime));
 }
 
 QString TMap::SaveToText()

@@ -2,6 +2,7 @@
 
 #include "GrObjectsUnit.h"
 #include "MainWindowHooks.h"
+#include "MapIndexUnit.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
 
@@ -148,6 +149,7 @@ const TGrObject *TUndo::Get(int index) const
 
 void TUndo::Restore(TMap &map) const
 {
+    MapIndex::Touch();
     std::unordered_map<int, TProbeState> probed;
     probed.reserve(size_t(map.Devices.Count()));
     for (const TDevice *d : map.Devices)
@@ -177,6 +179,8 @@ bool TMap::NeedSave() const { return UndoList && UndoPos > 0 && UndoPos < UndoLi
 
 void TMap::OnChanged()
 {
+    // Whatever the edit did, the grid of what lies where follows.
+    MapIndex::Touch();
     if (IsClosing())
         return;
     if (!UndoList)

@@ -118,7 +118,12 @@ void fillIni(TMyIniFile &ini)
     if (!o.StdRecipients.isEmpty())
         ini.WriteStrings(QStringLiteral("StdRecipients"), o.StdRecipients);
     ini.WriteString(QStringLiteral("Header"), o.Header);
-    ini.WriteText(QStringLiteral("Body"), o.Body);
+    // A body the user cleared is kept as an empty key: no key at all reads
+    // back as the default body.
+    if (o.Body.isEmpty())
+        ini.WriteString(QStringLiteral("Body"), QString());
+    else
+        ini.WriteText(QStringLiteral("Body"), o.Body);
     ini.WriteString(QStringLiteral("WhenWakesUp"), o.EventUpTemplate);
     ini.WriteString(QStringLiteral("ENWhenGoesDown"), o.EventDownTemplate);
     if (o.MessageLeft != UnplacedMessage) {

@@ -442,6 +442,28 @@ int TPingInfos::Add(std::unique_ptr<TPingInfo> request)
     return index;
 }
 
+void TPingInfos::AddAll(std::vector<std::unique_ptr<TPingInfo>> requests)
+{
+    // The listed requests come first: each is already unique and keeps its
+    // place as the one later equals join.
+    std::vector<std::unique_ptr<TPingInfo>> all = TakeAll();
+    all.reserve(all.size() + requests.size());
+    for (auto &request : requests) {
+        if (request)
+            all.push_back(std::move(request));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return CompareFunc(*a, *b) < 0; });
+    TPingInfo *listed = nullptr;
+    for (auto &request : all) {
+        if (listed && CompareFunc(*listed, *request) == 0) {
+            for (const TFeedBack &f : request->FeedBacks)
+                listed->FeedBacks.Add(f);
+            continue;
+        }
+        listed = TOwnedList::Add(std::move(request));
+    }
+}
+
 namespace PingUnit {
 
 void SetSink(IProbeSink *sink)

@@ -81,6 +81,10 @@ public:
     // listed, the record joins that one and the new request is freed;
     // otherwise it is inserted in order. The index of the listed request.
     int Add(std::unique_ptr<TPingInfo> request);
+    // A whole cycle's requests at once, merged exactly as one Add after the
+    // other in this order would merge them, with one sort instead of an
+    // insertion per request.
+    void AddAll(std::vector<std::unique_ptr<TPingInfo>> requests);
 };
 
 // Where results go: the main window (the cycle driver) installs it. Called on

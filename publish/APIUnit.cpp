@@ -5,6 +5,7 @@
 #include "GroupUnit.h"
 #include "HookRegistry.h"
 #include "MainWindowHooks.h"
+#include "MapIndexUnit.h"
 #include "MapsUnit.h"
 #include "SharedBlock.h"
 #include "TextCodecUnit.h"
@@ -155,6 +156,8 @@ std::optional<TTarget> DeviceTarget(const QString &text, bool withText)
 void Modified(TMap &map)
 {
     map.ChangedByAPI = true;
+    // A device may have moved or gained address markers.
+    MapIndex::Touch();
 }
 
 // Every device takes its type again: types were added, changed or removed.

@@ -27,6 +27,7 @@
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
 #include "TrayModel.h"
+#include "TraceRoutePanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,13 +46,17 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 // --- desktop window ---------------------------------------------------------
 
 namespace {
+// The animation timer's period: the shortest time a picture's frame shows.
+constexpr int kAnimateMs = 90;
 // The message key of a status panel's hint.
 constexpr char kHintKey[] = "hintKey";
 
@@ -203,6 +208,9 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     TimerCheck.setObjectName(QStringLiteral("TimerCheck"));
     connect(&TimerCheck, &QTimer::timeout, this, &TQuorvelMainForm::TimerCheckTimer);
     connect(&trayFrames_, &QTimer::timeout, this, &TQuorvelMainForm::TrayFrameTimer);
+    // Map picture animation: armed by SetAnimated while the map is on screen.
+    timerAnimate.setObjectName(QStringLiteral("timerAnimate"));
+    connect(&timerAnimate, &QTimer::timeout, this, &TQuorvelMainForm::timerAnimateTimer);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
@@ -655,6 +663,7 @@ void TQuorvelMainForm::ShowShareWatcher()
 
 void TQuorvelMainForm::HideToTray()
 {
+    SetAnimated(false);
     everShown_ = true;
     hide();
 }
@@ -700,6 +709,37 @@ void TQuorvelMainForm::TimerCheckTimer()
     }
 }
 
+void TQuorvelMainForm::SetAnimated(bool on)
+{
+    // The map holds still under a shown trace route, and while nobody sees it.
+    const bool traceShown = Editing && Editing->TraceRoute() && !Editing->TraceRoute()->isHidden();
+    if (on && !traceShown && !(core_ && core_->Hidden())) {
+        if (!timerAnimate.isActive())
+            timerAnimate.start(kAnimateMs);
+    } else {
+        timerAnimate.stop();
+    }
+}
+
+void TQuorvelMainForm::timerAnimateTimer()
+{
+    if (!running()) {
+        // Nothing is drawn any more once closing has begun.
+        if (IsClosing())
+            timerAnimate.stop();
+        return;
+    }
+    // The next tick is counted from the end of this one, so a slow paint
+    // never piles ticks up.
+    timerAnimate.stop();
+    const quint32 now = AnimationClock ? AnimationClock()
+                                       : quint32(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                     .count());
+    PaintBox1->AnimateStep(now);
+    timerAnimate.start(kAnimateMs);
+}
+
 void TQuorvelMainForm::InitErrorIndicator()
 {
     AttachErrorIndicator(ErrorIndicator);
@@ -718,6 +758,7 @@ QStringList TQuorvelMainForm::CurrentLngList()
 void TQuorvelMainForm::ShowAppMainForm()
 {
     everShown_ = true;
+    SetAnimated(true);
     if (isMinimized())
         showNormal();
     else
@@ -728,6 +769,7 @@ void TQuorvelMainForm::ShowAppMainForm()
 
 void TQuorvelMainForm::MinimizeMainForm()
 {
+    SetAnimated(false);
     everShown_ = true;
     showMinimized();
 }
@@ -787,6 +829,45 @@ void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 
 // --- headless view ----------------------------------------------------------
 
+namespace {
+
+// The headless log on standard error. A cycle reports thousands of devices
+// in one go: their lines gather here and are written together once the
+// batch of results has been handled, not with one write each. Every line
+// goes through here, so the log keeps its order.
+QByteArray &pendingLog()
+{
+    static QByteArray pending;
+    return pending;
+}
+
+void flushLog()
+{
+    QByteArray &pending = pendingLog();
+    if (pending.isEmpty())
+        return;
+    std::fwrite(pending.constData(), 1, size_t(pending.size()), stderr);
+    std::fflush(stderr);
+    pending.clear();
+}
+
+void logLine(const QByteArray &line)
+{
+    QByteArray &pending = pendingLog();
+    // What is still waiting when the program ends is written then.
+    static const bool atExit = std::atexit(flushLog) == 0;
+    Q_UNUSED(atExit);
+    const bool first = pending.isEmpty();
+    pending += line;
+    pending += '\n';
+    if (!QCoreApplication::instance())
+        flushLog();
+    else if (first)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), flushLog, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TNullMainView::InitErrorIndicator()
 {
     AttachErrorIndicator(nullptr);
@@ -804,15 +885,15 @@ QStringList TNullMainView::CurrentLngList()
 
 void TNullMainView::Status(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
+    logLine(PlatformLines(text));
 }
 
 void TNullMainView::SetMapCaption(const QString &fileName)
 {
-    std::fprintf(stderr, "Map: %s\n", qPrintable(DisplayFileName(fileName)));
+    logLine("Map: " + DisplayFileName(fileName).toLocal8Bit());
 }
 
 void TNullMainView::DeviceStateChanged(const TDevice &device, int addressIndex)
 {
-    std::fprintf(stderr, "%s\n", StateChangeText(device, addressIndex).toUtf8().constData());
+    logLine(StateChangeText(device, addressIndex).toUtf8());
 }

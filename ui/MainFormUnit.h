@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -50,6 +52,11 @@ public:
     QSystemTrayIcon *RxTrayIcon1 = nullptr;
     QMenu *TrayMenu = nullptr;
     QTimer TimerCheck;
+    // The device pictures' animation: 90 ms while on, stopped otherwise.
+    QTimer timerAnimate;
+    // The animation's clock in ms (any origin); the system's steady clock
+    // when not set.
+    std::function<quint32()> AnimationClock;
 
     // IMainView
     void InitErrorIndicator() override;
@@ -93,6 +100,11 @@ public:
 
     // The status timer's tick.
     void TimerCheckTimer();
+    // The map's pictures animate while on, unless the trace-route panel is
+    // shown or the window is hidden.
+    void SetAnimated(bool on);
+    // The animation timer's tick.
+    void timerAnimateTimer();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

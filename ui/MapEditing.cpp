@@ -171,6 +171,9 @@ bool TMapEditing::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
+        // Pictures hold still while something may be dragged over them.
+        if (!editor_.DrawingLine())
+            form_->SetAnimated(false);
         editor_.Press(e->position().toPoint(), e->globalPosition().toPoint(), buttonOf(e->button()),
                       keysOf(e->modifiers()));
         return true;
@@ -190,6 +193,8 @@ bool TMapEditing::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *e = static_cast<QMouseEvent *>(event);
+        // Before the release's work: a pop-up menu may open from it.
+        form_->SetAnimated(true);
         editor_.Release(e->position().toPoint(), buttonOf(e->button()), keysOf(e->modifiers()));
         return true;
     }

@@ -129,6 +129,21 @@ void TMapView::RepaintDeviceWindow()
     update();
 }
 
+void TMapView::AnimateStep(quint32 time)
+{
+    TMap *map = MapsUnit::CurrentMap();
+    if (!map || !paintable() || !isVisible())
+        return;
+    const QRect visible = visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return;
+    QRegion changed;
+    for (const QRect &body : MapDraw::AnimateStep(*map, time, visible))
+        changed += body & visible;
+    if (!changed.isEmpty())
+        update(changed);
+}
+
 void TMapView::paintEvent(QPaintEvent *event)
 {
     QPainter canvas(this);

@@ -47,6 +47,10 @@ public:
     void RepaintDevice(const TMap &map, const TDevice &device, int addressIndex);
     // The whole visible part of the map, after edits or a map switch.
     void RepaintDeviceWindow();
+    // One tick of the pictures' animation at time (ms): the visible devices
+    // that now show another frame are drawn again, their bodies only, with
+    // whatever lies over them (captions, labels, edit handles).
+    void AnimateStep(quint32 time);
     // The device under the point (map coordinates): drawn last, found first.
     TDevice *FindSelected(int x, int y) const;
     // Scrolls the device into view, selects it on request and draws a

@@ -132,6 +132,7 @@ void TTraceRoutePanel::Start(const TDevice &device, int addressIndex)
     ClearTraceRoute();
     const bool wasHidden = isHidden();
     show();
+    form_->SetAnimated(false);
     // Shown again at the height the splitter was last left at.
     if (wasHidden) {
         const int total = Splitter->height();
@@ -183,6 +184,7 @@ void TTraceRoutePanel::HideTraceRoute()
     hide();
     repeatTimer_.stop();
     ClearTraceRoute();
+    form_->SetAnimated(true);
 }
 
 const QList<TMapDeviceRef> *TTraceRoutePanel::Hops() const

@@ -312,8 +312,12 @@ bool TMyImage::LoadFromFile(const QString &fileName)
         if (movie->isValid() && movie->frameCount() != 0) {
             movie_ = movie;
             connect(movie_, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
-            movie_->start();
+            if (animate_)
+                movie_->start();
+            else
+                movie_->jumpToFrame(0);
             empty_ = false;
+            layoutPicture();
             update();
             return true;
         }
@@ -322,6 +326,7 @@ bool TMyImage::LoadFromFile(const QString &fileName)
     if (!still_.load(path))
         return false;
     empty_ = false;
+    layoutPicture();
     update();
     return true;
 }
@@ -331,6 +336,69 @@ QSize TMyImage::PictureSize() const
     if (movie_)
         return movie_->currentPixmap().size();
     return still_.size();
+}
+
+QSize TMyImage::sizeHint() const
+{
+    if (autoSize_ && !empty_)
+        return PictureSize();
+    return {64, 64};
+}
+
+void TMyImage::SetImageAutoSize(bool on)
+{
+    autoSize_ = on;
+    // A layout then keeps the picture's size too.
+    setSizePolicy(on ? QSizePolicy::Fixed : QSizePolicy::Preferred, on ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    layoutPicture();
+}
+
+void TMyImage::layoutPicture()
+{
+    updateGeometry();
+    if (autoSize_ && !empty_ && !PictureSize().isEmpty())
+        resize(PictureSize());
+}
+
+int TMyImage::FrameCount() const
+{
+    return movie_ ? movie_->frameCount() : 0;
+}
+
+int TMyImage::FrameIndex() const
+{
+    return movie_ ? movie_->currentFrameNumber() : 0;
+}
+
+void TMyImage::SetFrameIndex(int index)
+{
+    if (!movie_ || index < 0 || index >= FrameCount())
+        return;
+    // A GIF's frames decode in order: the movie goes there frame by frame,
+    // from the first when the frame lies behind. A playing picture goes on
+    // from there.
+    if (!movie_->jumpToFrame(index)) {
+        if (index < movie_->currentFrameNumber())
+            movie_->jumpToFrame(0);
+        while (movie_->currentFrameNumber() < index && movie_->jumpToFrame(movie_->currentFrameNumber() + 1)) {
+        }
+    }
+    update();
+}
+
+void TMyImage::SetAnimate(bool on)
+{
+    animate_ = on;
+    if (!movie_)
+        return;
+    if (on) {
+        if (movie_->state() == QMovie::Paused)
+            movie_->setPaused(false);
+        else if (movie_->state() == QMovie::NotRunning)
+            movie_->start();
+    } else if (movie_->state() == QMovie::Running) {
+        movie_->setPaused(true);
+    }
 }
 
 void TMyImage::paintEvent(QPaintEvent *)

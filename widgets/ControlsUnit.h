@@ -171,7 +171,20 @@ public:
     void Clear();
     bool Empty() const { return empty_; }
     QSize PictureSize() const;
-    QSize sizeHint() const override { return {64, 64}; }
+    QSize sizeHint() const override;
+
+    // On, the preview takes the size of the picture it shows; off, the
+    // picture is centred in whatever size the layout gives.
+    bool ImageAutoSize() const { return autoSize_; }
+    void SetImageAutoSize(bool on);
+    // The animated picture's frames: 0 without one (a still picture or none).
+    int FrameCount() const;
+    int FrameIndex() const;
+    // Shows that frame (a playing picture goes on from it).
+    void SetFrameIndex(int index);
+    // Whether the animated picture plays; kept for the pictures loaded later.
+    bool Animate() const { return animate_; }
+    void SetAnimate(bool on);
 
 signals:
     void Clicked();
@@ -181,9 +194,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // With ImageAutoSize, the preview follows the picture shown.
+    void layoutPicture();
+
     QPixmap still_;
     QMovie *movie_ = nullptr;
     bool empty_ = true;
+    bool autoSize_ = false;
+    bool animate_ = true;
 };
 
 // Performs the button's click when it is enabled: list double clicks press a

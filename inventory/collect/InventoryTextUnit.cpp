@@ -377,6 +377,13 @@ TParseResult ParseInventoryText(QStringView text)
     return TReader().Read(text);
 }
 
+TParseResult ParseStoreText(QStringView text)
+{
+    if (text.size() > MaxTextSize)
+        return failure(TParseError::TooLong);
+    return TReader().Read(text);
+}
+
 TParseResult ParseInventoryText(const QByteArray &bytes)
 {
     if (bytes.size() > MaxTextSize)

@@ -48,5 +48,10 @@ struct TParseResult {
 // registered: devices of classes it does not know are dropped.
 TParseResult ParseInventoryText(const QByteArray &bytes);
 TParseResult ParseInventoryText(QStringView text);
+// The inventory sections of a store file's decoded text, read whole: the
+// settings reader that takes the file's other sections does not stop at a
+// NUL, and both must see the same sections, or a value holding a NUL would
+// hide every device saved after it.
+TParseResult ParseStoreText(QStringView text);
 
 } // namespace InventoryTextUnit

@@ -208,7 +208,12 @@ void TICPEditor::Save(TMyIniFile &ini, const QString &prefix, int index) const
         ini.WriteInteger(QStringLiteral("Precision"), Precision);
         break;
     case icpFile:
-        ini.WriteText(QStringLiteral("Filter"), Filter);
+        // A filter the user cleared is kept as an empty key: no key at all
+        // reads back as the default filters.
+        if (Filter.isEmpty())
+            ini.WriteString(QStringLiteral("Filter"), QString());
+        else
+            ini.WriteText(QStringLiteral("Filter"), Filter);
         break;
     default:
         break;

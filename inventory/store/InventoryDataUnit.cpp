@@ -413,9 +413,9 @@ std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QS
     // The inventory sections are read as inventory text, the rest by the
     // settings object. The file's own text reads exactly as the settings
     // object would render it back (both take the first section of a name,
-    // skip the same lines and trim alike), and a store of thousands of
-    // computers is loaded before every report.
-    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
+    // skip the same lines, trim alike and read past a NUL), and a store of
+    // thousands of computers is loaded before every report.
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseStoreText(QStringView(text));
     if (!parsed.Inventory)
         return nullptr;
     TMyIniFile ini(path);

@@ -124,6 +124,35 @@ TEST(LanguageTable, UpgradeAddsAndRemovesByKey)
     EXPECT_FALSE(own.join(QLatin1Char('\n')).contains(QStringLiteral("btGone")));
 }
 
+// Reading takes one byte order mark off the front of a file. A text whose
+// first line itself begins with U+FEFF (a file that began with two marks)
+// keeps it across saves, rather than losing one more at each.
+TEST(LanguageTable, ALeadingMarkInTheTextSurvivesASave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Twice.lng"));
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QStringList fresh{QStringLiteral("Help = &Help")};
+    // What a file begins with, and what it begins with once saved: a single
+    // mark is no text and is not written again.
+    const std::pair<QByteArray, QByteArray> starts[] = {{bom + bom, bom + bom}, {bom, {}}, {{}, {}}};
+    for (const auto &[start, saved] : starts) {
+        ASSERT_TRUE(testutil::writeBytes(path, start + "Messages\r\nHelp = &Aide\r\n"));
+        QStringList first;
+        ASSERT_TRUE(LanguageUnit::ReadLines(path, first));
+        int removed = 0, added = 0;
+        ASSERT_TRUE(LanguageUnit::UpdateLanguageFile(path, fresh, removed, added));
+        const QByteArray once = readBytes(path);
+        EXPECT_EQ(once, saved + "Messages\r\nHelp = &Aide\r\n") << start.size();
+        QStringList back;
+        ASSERT_TRUE(LanguageUnit::ReadLines(path, back));
+        EXPECT_EQ(back, first) << start.size();
+        ASSERT_TRUE(LanguageUnit::UpdateLanguageFile(path, fresh, removed, added));
+        EXPECT_EQ(readBytes(path), once) << start.size();
+    }
+}
+
 TEST(LanguageTable, QtFilterFromStoredForm)
 {
     EXPECT_EQ(LanguageUnit::ToQtFilter(QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*")),

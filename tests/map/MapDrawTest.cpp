@@ -6,10 +6,12 @@
 #include "GifWriter.h"
 #include "GroupUnit.h"
 #include "MapDrawUnit.h"
+#include "MapIndexUnit.h"
 #include "MapsUnit.h"
 #include "PictureUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
+#include "UndoRedoUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <array>
 
 using testutil::fixture;
 
@@ -430,6 +434,82 @@ TEST_F(MapDrawTest, ShiftedPartEqualsTheWholePicture)
     painter.end();
     EXPECT_EQ(clipped.copy(280, 140, 80, 70), whole.copy(280, 140, 80, 70));
     EXPECT_EQ(QColor(clipped.pixel(10, 10)), kBlack);
+}
+
+// Drawing looks only at what the map's grid places in view: a device, a
+// line and a label moved far away are drawn at their new places and no
+// longer at the old ones, and a restored snapshot (undo) brings them back.
+TEST_F(MapDrawTest, DrawnWhereObjectsAreAfterMovesAndUndo)
+{
+    TMap map;
+    loadRichMap(map);
+    const TUndo loaded(map, nullptr);
+    TDevice &router = *map.Devices.FindByID(1);
+    TPolyLine &line = *map.Lines[0];
+    TGrLabel &label = *map.GrLabels[0];
+    // A pixel of the device picture, of the red line between its nodes, of
+    // the label's box: each 50 px into a window of 200 x 150 at its place.
+    const auto pixel = [&map](const QPoint &at) {
+        MapDraw::TDrawOptions options;
+        options.Offset = QPoint(50, 50) - at;
+        return QColor(render(map, QSize(200, 150), options).pixel(50, 50));
+    };
+    const auto places = [&] {
+        return std::array<QPoint, 3>{QPoint(router.Left + 7, router.Top + 7),
+                                     QPoint(line.Nodes[0]->X + 60, line.Nodes[0]->Y),
+                                     QPoint(label.Left + 2, label.Top + label.Height - 2)};
+    };
+    const std::array<QPoint, 3> before = places();
+    std::array<QColor, 3> colours;
+    for (size_t i = 0; i < 3; ++i)
+        colours[i] = pixel(before[i]);
+    EXPECT_EQ(colours[1], kRed);
+    EXPECT_EQ(colours[2], kCyan);
+    TMapIndex &grid = MapIndex::Of(map);
+    const int builds = grid.Builds();
+    ASSERT_GT(builds, 0);
+
+    // Moved by editing, one at a time: each is drawn at its new place.
+    router.SetPosLinked(3000, 2000);
+    line.Move(3000, 2500);
+    label.Move(2500, 3000);
+    const std::array<QPoint, 3> after = places();
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixel(after[i]), colours[i]);
+        EXPECT_NE(pixel(before[i]), colours[i]);
+    }
+    EXPECT_GT(grid.Builds(), builds);
+    TMapIndexFound found;
+    grid.Find(map, QRect(after[0], QSize(1, 1)), found);
+    EXPECT_EQ(found.Devices, std::vector<int>{map.Devices.IndexOf(&router)});
+
+    // Undone: back at the old places, and gone from the new ones.
+    loaded.Restore(map);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixel(before[i]), colours[i]);
+        EXPECT_NE(pixel(after[i]), colours[i]);
+    }
+    grid.Find(map, QRect(after[0], QSize(1, 1)), found);
+    EXPECT_TRUE(found.Devices.empty());
+}
+
+// A device a billion pixels away makes the grid's cells larger, not the
+// grid larger: both it and the objects near the origin are still found.
+TEST_F(MapDrawTest, FarApartObjectsStillFound)
+{
+    TMap map;
+    loadRichMap(map);
+    TDevice &router = *map.Devices.FindByID(1);
+    TDevice &other = *map.Devices.FindByID(2);
+    router.SetPosLinked(1000000000, 1000000000);
+    TMapIndexFound found;
+    TMapIndex &grid = MapIndex::Of(map);
+    grid.Find(map, QRect(1000000000, 1000000000, 10, 10), found);
+    EXPECT_EQ(found.Devices, std::vector<int>{map.Devices.IndexOf(&router)});
+    grid.Find(map, QRect(other.Left, other.Top, 1, 1), found);
+    EXPECT_NE(std::find(found.Devices.begin(), found.Devices.end(), map.Devices.IndexOf(&other)), found.Devices.end());
 }
 
 TEST_F(MapDrawTest, CaptionFollowsANewNameFont)

@@ -63,6 +63,17 @@ TEST_F(NotificationTest, FileRoundTripsByteForByte)
     EXPECT_EQ(NotificationUnit::SaveToText().toUtf8(), readBytes(fixture(QStringLiteral("notify/Notification.ini"))));
 }
 
+// A mail body the user cleared stays cleared on the next start: with no key
+// at all it would read back as the default body.
+TEST_F(NotificationTest, ClearedMailBodyStaysCleared)
+{
+    NotificationUnit::Options().Body.clear();
+    ASSERT_TRUE(NotificationUnit::SaveNotificationConfig());
+    NotificationUnit::Destroy();
+    NotificationUnit::Init();
+    EXPECT_EQ(NotificationUnit::Options().Body, QString());
+}
+
 TEST_F(NotificationTest, ReadingStopsAtAGapAndGroupRulesFollowDeviceRules)
 {
     // N0 is a group rule, N1 and N2 device rules, N3 is missing, N4 unread.

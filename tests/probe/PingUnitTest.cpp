@@ -130,6 +130,53 @@ TEST(TPingInfos, OrderAndFind)
     EXPECT_EQ(index, 9);
 }
 
+// A cycle's requests added in one go end as one Add after the other would
+// leave them: same order, same merges, every record in its request in the
+// order added; requests already listed stay the ones the others join.
+TEST(TPingInfos, AddAllMergesAsAddDoes)
+{
+    TwoPlugins p;
+    TPlugin *plugins[] = {nullptr, &p.First, &p.Second};
+    const char *addresses[] = {"host", "Host", "10.0.0.1", "10.0.0.10", "10.0.0.2", "ho"};
+    QRandomGenerator random(49);
+    const auto make = [&] {
+        return Make(addresses[random.bounded(6)], plugins[random.bounded(3)], 20 + random.bounded(2),
+                    random.bounded(2) ? "u" : "U");
+    };
+    const auto describe = [](const TPingInfos &list) {
+        QStringList out;
+        for (const TPingInfo *i : list) {
+            QString records;
+            for (const TFeedBack &f : i->FeedBacks)
+                records += QString::number(f.DeviceID) + ",";
+            out << QStringLiteral("%1:%2:%3:%4:%5")
+                       .arg(i->Plugin ? i->Plugin->Order : -1)
+                       .arg(i->Address)
+                       .arg(i->Port)
+                       .arg(i->UserName, records);
+        }
+        return out;
+    };
+    TPingInfos one, all;
+    for (int i = 0; i < 20; ++i) {
+        auto a = make();
+        all.Add(std::make_unique<TPingInfo>(*a));
+        one.Add(std::move(a));
+    }
+    const std::vector<TPingInfo *> kept(all.begin(), all.end());
+    std::vector<std::unique_ptr<TPingInfo>> batch;
+    for (int i = 0; i < 400; ++i) {
+        auto a = make();
+        batch.push_back(std::make_unique<TPingInfo>(*a));
+        one.Add(std::move(a));
+    }
+    all.AddAll(std::move(batch));
+    EXPECT_EQ(describe(all), describe(one));
+    EXPECT_LT(all.Count(), 100);
+    for (TPingInfo *listed : kept)
+        EXPECT_NE(std::find(all.begin(), all.end(), listed), all.end()) << "a request already listed was replaced";
+}
+
 TEST(MultyPing, NothingToProbeStartsNothing)
 {
     TRecordingSink sink;

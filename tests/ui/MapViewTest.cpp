@@ -14,8 +14,10 @@
 #include "UiTestUtil.h"
 #include "WindowTestUtil.h"
 #include "UndoRedoUnit.h"
+#include "../map/GifWriter.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QMenu>
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -167,6 +169,77 @@ TEST_F(MapViewTest, ADeviceTurnsFromItsAlivePictureToItsDownPictureAndOnlyItIsRe
     Pump();
     EXPECT_FALSE(one.Alive);
     EXPECT_EQ(Showing(probes, false), probes.size());
+}
+
+// A device whose picture is a three-frame GIF shows its frames in turn on
+// the screen, the animation timer drawing its body alone again each time,
+// with the edit handle that lies over it; minimising, and a mouse button held
+// on the map, stop the timer.
+TEST_F(MapViewTest, AnAnimatedPictureShowsItsFramesInTurnAndOnlyItsBodyIsRepainted)
+{
+    // Type 1 takes the three-frame picture (100 ms a frame), type 2 keeps its still one.
+    QList<giftest::TGifFrame> frames;
+    for (const QColor c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        frames.append({giftest::Solid(20, 20, c), 10});
+    for (const char *state : {"On", "Off"})
+        ASSERT_TRUE(giftest::WriteGif(box_.home() + QStringLiteral("/Images/%1/Server.gif").arg(QLatin1String(state)),
+                                      frames));
+    box_.write(QStringLiteral("Maps/Office.map"),
+               "[Device0]\r\n Name=Anim\r\n Group=1\r\n ID=1\r\n Left=40\r\n Top=40\r\n"
+               "[Device1]\r\n Name=Still\r\n Group=2\r\n ID=2\r\n Left=200\r\n Top=40\r\n"
+               "[Label0]\r\n Text=Note\r\n AutoSize=0\r\n Left=44\r\n Top=44\r\n Width=80\r\n Height=40\r\n");
+    quint32 now = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    form_->AnimationClock = [&now] { return now; };
+    form_->resize(640, 480);
+    Pump();
+    EXPECT_TRUE(form_->timerAnimate.isActive());
+    EXPECT_EQ(form_->timerAnimate.interval(), 90);
+    TDevice &anim = Named(QStringLiteral("Anim"));
+    const QRect body(anim.Left, anim.Top, anim.Width, anim.Height);
+    ASSERT_EQ(body, QRect(40, 40, 26, 26));
+    // The label's corner handle lies over the picture.
+    Current().GrLabels.front()->SetSelected(true);
+    form_->PaintBox1->RepaintDeviceWindow();
+    // What the window shows, read from its back buffer.
+    const auto onScreen = [this](int x, int y) {
+        const auto *shown = dynamic_cast<const QImage *>(form_->backingStore()->paintDevice());
+        return shown ? QColor(shown->pixel(form_->PaintBox1->mapTo(form_.get(), QPoint(x, y)))) : QColor();
+    };
+    const QPoint picture(body.left() + 3 + 12, body.top() + 3 + 12);
+    now = 50;
+    ASSERT_TRUE(PumpUntil([&] { return onScreen(picture.x(), picture.y()) == QColor(Qt::red); }, 5000));
+    // The handle of a label that is not sized by its text is yellow.
+    const QColor handle(Qt::yellow);
+    ASSERT_TRUE(PumpUntil([&] { return onScreen(44, 44) == handle; }, 5000));
+    const QColor still = onScreen(200 + 13, 40 + 13);
+
+    const struct {
+        quint32 Time;
+        QColor Frame;
+    } steps[] = {{150, Qt::green}, {250, Qt::blue}, {350, Qt::red}, {460, Qt::green}};
+    for (const auto &step : steps) {
+        now = step.Time;
+        EXPECT_TRUE(PumpUntil([&] { return onScreen(picture.x(), picture.y()) == step.Frame; }, 5000))
+            << step.Time;
+        EXPECT_EQ(form_->PaintBox1->LastPainted(), QRegion(body)) << step.Time;
+        EXPECT_EQ(onScreen(44, 44), handle) << step.Time;
+        EXPECT_EQ(onScreen(200 + 13, 40 + 13), still) << step.Time;
+    }
+
+    // Nobody sees a minimised map: no frame is drawn until it is shown again.
+    core_->MinimizeMainForm();
+    EXPECT_FALSE(form_->timerAnimate.isActive());
+    core_->ShowAppMainForm();
+    EXPECT_TRUE(form_->timerAnimate.isActive());
+    now = 550;
+    EXPECT_TRUE(PumpUntil([&] { return onScreen(picture.x(), picture.y()) == QColor(Qt::blue); }, 5000));
+    // Nothing moves under a button held on the map.
+    QTest::mousePress(form_->PaintBox1, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(form_->timerAnimate.isActive());
+    QTest::mouseRelease(form_->PaintBox1, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_TRUE(form_->timerAnimate.isActive());
+    form_->AnimationClock = nullptr;
 }
 
 TEST_F(MapViewTest, BackgroundModesFillTheViewOutsideTheObjects)

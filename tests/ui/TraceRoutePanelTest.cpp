@@ -198,6 +198,7 @@ TEST_F(TraceRoutePanelTest, TheSplitterAboveThePanelKeepsItsPosition)
     form_->Actions->Dispatch(QStringLiteral("actTraceRoute"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(Panel()->isVisible());
+    EXPECT_FALSE(form_->timerAnimate.isActive()) << "the pictures hold still under the route";
     EXPECT_FALSE(splitter->handle(1)->isHidden());
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     splitter->setSizes({total - 250, 250});
@@ -205,6 +206,7 @@ TEST_F(TraceRoutePanelTest, TheSplitterAboveThePanelKeepsItsPosition)
     ASSERT_EQ(Panel()->height(), 250);
     Panel()->HideTraceRoute();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(form_->timerAnimate.isActive());
     EXPECT_TRUE(splitter->handle(1)->isHidden());
     EXPECT_GT(form_->ScrollBox1->height(), total - 250) << "the map takes the room";
     form_->Actions->Dispatch(QStringLiteral("actTraceRoute"));

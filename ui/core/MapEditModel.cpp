@@ -7,6 +7,7 @@
 #include "LanguageUnit.h"
 #include "LineUnit.h"
 #include "MainWindowHooks.h"
+#include "MapIndexUnit.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
 
@@ -203,6 +204,7 @@ void SelectAll(TMap &map)
 
 bool MoveSelection(TMap &map, TGrObject *object, int dx, int dy, bool first, bool add, TLinkedNodes &linked)
 {
+    MapIndex::Touch();
     if (object && !object->Selected) {
         if (add)
             object->SetSelected(true);
@@ -280,6 +282,7 @@ QRect SelectedBox(const TMap &map, bool full)
 
 bool Align(TMap &map, TAlign how)
 {
+    MapIndex::Touch();
     const std::vector<TGrObject *> objects = alignable(map);
     if (objects.empty())
         return false;
@@ -304,6 +307,7 @@ bool Align(TMap &map, TAlign how)
 
 bool Arrange(TMap &map, bool horizontal, bool byLabels)
 {
+    MapIndex::Touch();
     std::vector<TGrObject *> objects = alignable(map);
     if (objects.size() <= 2)
         return false;
@@ -350,6 +354,7 @@ bool Arrange(TMap &map, bool horizontal, bool byLabels)
 
 bool AlignToGrid(TMap &map)
 {
+    MapIndex::Touch();
     bool any = false;
     for (TGrObject *o : alignable(map)) {
         auto *device = dynamic_cast<TDevice *>(o);
@@ -402,6 +407,7 @@ QSize MaxPos(const TMap &map)
 
 void Rotate(TMap &map, bool clockwise)
 {
+    MapIndex::Touch();
     const QSize max = MaxPos(map);
     const int r = max.width();
     const int b = max.height();
@@ -423,6 +429,7 @@ namespace {
 // The used area's right (horizontal) or bottom edge, without the margin.
 void reverse(TMap &map, bool horizontal)
 {
+    MapIndex::Touch();
     const QSize max = MaxPos(map);
     const int edge = (horizontal ? max.width() : max.height()) - 5;
     for (TDevice *d : map.Devices) {
@@ -454,6 +461,7 @@ void Flip(TMap &map)
 
 bool CenterLines(TMap &map)
 {
+    MapIndex::Touch();
     bool anyDevice = false;
     for (const TDevice *d : map.Devices) {
         if (!d->Selected)
@@ -567,6 +575,7 @@ void TMapEditor::Press(const QPoint &point, const QPoint &viewPoint, TButton but
 
 void TMapEditor::Move(const QPoint &point, const QPoint &viewPoint, TKeys keys)
 {
+    MapIndex::Touch();
     if (IsClosingOrNotStarted() || drawingLine_)
         return;
     TMap *map = MapsUnit::CurrentMap();

@@ -129,7 +129,9 @@ void TPingCycle::PingAll(bool checkPaused, int mode, bool economy)
     if (IsClosing() || (checkPaused && paused_))
         return;
     timer_.stop();
-    TPingInfos requests;
+    // Gathered first and sorted once: inserting each in order would cost a
+    // quadratic time on large maps.
+    std::vector<std::unique_ptr<TPingInfo>> gathered;
     const TMap *current = MapsUnit::CurrentMap();
     for (TMap *map : MapsUnit::Maps()) {
         if (map->Closed)
@@ -149,7 +151,7 @@ void TPingCycle::PingAll(bool checkPaused, int mode, bool economy)
                     request->Params = device->Params;
                 }
                 request->FeedBacks.Add({map->SeqNo, device->ID, -1});
-                requests.Add(std::move(request));
+                gathered.push_back(std::move(request));
             }
             // Extra addresses only on the map on screen, and never in a
             // confirming cycle: they are not verified.
@@ -163,10 +165,12 @@ void TPingCycle::PingAll(bool checkPaused, int mode, bool economy)
                 auto request = std::make_unique<TPingInfo>();
                 request->Address = address->Address;
                 request->FeedBacks.Add({map->SeqNo, device->ID, i});
-                requests.Add(std::move(request));
+                gathered.push_back(std::move(request));
             }
         }
     }
+    TPingInfos requests;
+    requests.AddAll(std::move(gathered));
     if (requests.Count() > 0) {
         const int count = requests.Count();
         IncPingCount(count);

@@ -211,6 +211,24 @@ TEST(ICPValuesTest, DefinitionWritesOnlyTheKeyOfItsType)
     }
 }
 
+// A file field whose filter the user cleared keeps it cleared: with no key
+// at all the next start would read the six default filters.
+TEST(ICPValuesTest, ClearedFilterStaysClearedAcrossASave)
+{
+    for (const QString &filter : {QString(), QStringLiteral("PDF (*.pdf)\r\nText (*.txt)")}) {
+        auto e = editor(8, icpFile);
+        e->Filter = filter;
+        TMyIniFile ini(QStringLiteral("unused.ini"));
+        e->Save(ini, QStringLiteral("ICPComputers"), 0);
+        TMyIniFile back(QStringLiteral("unused.ini"));
+        back.LoadFromText(ini.SaveToText());
+        ASSERT_TRUE(back.OpenSection(QStringLiteral("ICPComputers0")));
+        TICPEditor read;
+        read.Load(back);
+        EXPECT_EQ(read.Filter, filter);
+    }
+}
+
 TEST(ICPValuesTest, StoredSizesAreKeptInTheDialogsRanges)
 {
     struct Row {

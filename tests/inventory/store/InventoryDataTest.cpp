@@ -803,3 +803,29 @@ TEST_F(InventoryDataTest, StaleTemporariesOfKilledSavesAreRemoved)
     }
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Inventory/.WS-6.ini.new"))));
 }
+
+// A NUL inside a value (a garbled history entry) is kept where it stands,
+// and whatever follows it is still read: the history sections, which sort
+// before the devices' in a saved file, once hid every device after a
+// second read and save.
+TEST_F(InventoryDataTest, ANulInAValueHidesNoSectionAfterIt)
+{
+    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-9"),
+                             storeFile("WS-9", "[HW0]\n Class=Display\n Name=GP052\n"
+                                               "[History0]\n Time=2024-03-05 14:22:01\n"
+                                               "[History0_0]\n EventType=2\n SourceType=2\n OldValue=a\n NewValue=b\n")
+                                 .replace("NewValue=b", QByteArray("NewValue=b\0c", 12))));
+    QByteArray saved[2];
+    for (QByteArray &bytes : saved) {
+        std::unique_ptr<TInventoryData> record = LoadInventoryData(QStringLiteral("WS-9"));
+        ASSERT_TRUE(record);
+        const TDevicesOfDeviceClass *display = record->Inventory->GetDevicesOfClass(
+            DeviceClassUnit::FindDeviceClass(QStringLiteral("Display")), false);
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->Devices, QStringList{QStringLiteral("GP052")});
+        ASSERT_TRUE(record->Save());
+        bytes = fileBytes(QStringLiteral("Inventory/WS-9.ini"));
+    }
+    EXPECT_EQ(saved[1].toStdString(), saved[0].toStdString());
+    EXPECT_TRUE(saved[0].contains(QByteArray(" NewValue=b\0c\r\n", 15)));
+}

@@ -224,6 +224,33 @@ TEST_F(InventoryReportsTest, APictureFieldIsAnEscapedImage)
     EXPECT_TRUE(url.contains(QStringLiteral("%22"))) << url.toStdString();
 }
 
+// A file field's stored text becomes a link of the computer's page (and of
+// the web export's pages): whatever the text, the link is a "file:" address
+// with blanks, quotes and markup percent-encoded, never a live link of
+// another scheme.
+TEST_F(InventoryReportsTest, AFileFieldLinksOnlyToAFile)
+{
+    auto &editors = InventoryConfigUnit::ComputerParameters();
+    auto document = std::make_unique<TICPEditor>();
+    document->Caption = QStringLiteral("Manual");
+    document->Type = icpFile;
+    editors.Add(std::move(document));
+    workstation->SynchronizeICP();
+    ASSERT_TRUE(putFile(QStringLiteral("Templates/Doc.htm"), "%Manual%"));
+    for (const QString &stored : {QStringLiteral("javascript:alert(1)"), QStringLiteral(" JavaScript:alert(1)"),
+                                  QStringLiteral("http://example.org/a b"), QStringLiteral("data:text/html,<b>x</b>"),
+                                  QStringLiteral("docs/a \"b\" 'c' <d>.pdf"), QStringLiteral("C:\\docs\\x y.pdf")}) {
+        setValue(workstation->ComputerValues, "Manual", stored);
+        QString text;
+        ASSERT_TRUE(BuildComputerReport(*workstation, path(QStringLiteral("Templates/Doc.htm")), text));
+        ASSERT_TRUE(text.startsWith(QStringLiteral("<a href=\"file:"))) << text.toStdString();
+        const QString href = text.section(QLatin1Char('"'), 1, 1);
+        for (const char *unsafe : {" ", "'", "<", ">", "\\"})
+            EXPECT_FALSE(href.contains(QLatin1String(unsafe))) << href.toStdString();
+        EXPECT_EQ(text.section(QLatin1Char('>'), 1).chopped(4), ReportTemplateUnit::HtmlValue(stored));
+    }
+}
+
 TEST_F(InventoryReportsTest, ShowReportWritesThePrivateReportAndOpensIt)
 {
     launchtest::Recorder recorder;

@@ -168,6 +168,15 @@ TEST_F(ExternalCommandTest, AMapValueNeverBecomesAnOption)
     // At the head of an argument with more of the template after it, it is.
     EXPECT_EQ(command(QStringLiteral("-e ssh %Address:22")).Execute(map->Devices), 0);
     EXPECT_EQ(ErrorList().size(), 3);
+    // Nor as the whole argument list, in a device's name as in its address.
+    TDevice *help = map->Devices.FindByID(1);
+    help->Address = help->Name = QStringLiteral("--help");
+    help->Update();
+    ASSERT_EQ(help->GetCaptionText(), QStringLiteral("--help"));
+    EXPECT_EQ(command(QStringLiteral("%Address")).Execute(map->Devices), 0);
+    EXPECT_EQ(command(QStringLiteral("%Name")).Execute(map->Devices), 0);
+    EXPECT_EQ(ErrorList().size(), 5);
+    EXPECT_EQ(launches(1).size(), 1) << "no refused command ran";
 }
 
 TEST_F(ExternalCommandTest, ADeviceValueInTheProgramIsOnlyTakenAsAWebAddress)

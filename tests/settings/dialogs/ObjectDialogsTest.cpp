@@ -21,6 +21,7 @@
 #include "LineTypeUnit.h"
 #include "LineUnit.h"
 #include "UndoRedoUnit.h"
+#include "../../map/GifWriter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -349,6 +350,40 @@ TEST_F(ObjectDialogsTest, TheTypeDialogPreviewsBothPictures)
     EXPECT_EQ(form.imagePing->PictureSize(), QSize(16, 12));
     form.Store(group);
     EXPECT_EQ(group.PingImage, QStringLiteral("Images/On/x.png"));
+}
+
+// An animated picture plays in the type dialog's preview; it can be held on
+// a frame, and a preview that sizes itself takes the picture's size.
+TEST_F(ObjectDialogsTest, TheTypeDialogPlaysAnAnimatedPicture)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Images/Off")));
+    QList<giftest::TGifFrame> frames;
+    for (const QColor c : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        frames.append({giftest::Solid(18, 14, c), 10});
+    ASSERT_TRUE(giftest::WriteGif(home.path() + QStringLiteral("/Images/Off/three.gif"), frames));
+    TCfgGroupForm form;
+    form.Load(*GroupUnit::Groups().Find(kProbed));
+    form.edMainImageFileName->setText(QStringLiteral("Images/Off/three.gif"));
+    TMyImage &preview = *form.imageMain;
+    EXPECT_EQ(preview.FrameCount(), 3);
+    EXPECT_TRUE(preview.Animate());
+    EXPECT_FALSE(preview.ImageAutoSize());
+    preview.SetAnimate(false);
+    preview.SetFrameIndex(2);
+    EXPECT_EQ(preview.FrameIndex(), 2);
+    EXPECT_EQ(QColor(preview.grab().toImage().pixel(preview.width() / 2, preview.height() / 2)), QColor(Qt::blue));
+    // A preview without an animated picture has no frames to play.
+    EXPECT_EQ(form.imagePing->FrameCount(), 0);
+
+    TMyImage sized;
+    sized.resize(100, 100);
+    sized.SetImageAutoSize(true);
+    sized.SetAnimate(false);
+    ASSERT_TRUE(sized.LoadFromFile(QStringLiteral("Images/Off/three.gif")));
+    EXPECT_EQ(sized.size(), QSize(18, 14));
+    EXPECT_EQ(sized.FrameIndex(), 0);
+    QTest::qWait(250);
+    EXPECT_EQ(sized.FrameIndex(), 0) << "a preview told not to animate holds its first frame";
 }
 
 TEST_F(ObjectDialogsTest, TheAddressesDialog)
