@@ -1,9 +1,11 @@
 #pragma once
-// Late-bound system functions and the wait-window status line they report to.
-// A function that may be missing from the system is bound by name at its
-// first call from a shared library; when the library or the function is
-// missing, that is shown in the please-wait window and the caller fails
-// cleanly instead of the program failing to start.
+// The please-wait window's status line, and functions bound by name from a
+// shared library at their first call. The inventory collection reports its
+// steps on the line; the desktop's please-wait window (widgets/QtUiHost)
+// installs the line while it shows. A function that may be missing from the
+// system is bound late so that its absence is shown on the line and the
+// caller fails cleanly instead of the program failing to start; no unit of
+// the program binds one that way today.
 #include <QString>
 #include <atomic>
 #include <functional>

@@ -97,7 +97,8 @@ QString GetReportFileName();
 // is called so the deferred close goes on.
 bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initialDir,
                        const QString &filter, QString &fileName, bool confirmOverwrite = true);
-// The main window installs its close request here; nullptr removes it.
+// The desktop's wiring installs the main window's close request here;
+// nullptr removes it.
 void SetCloseMainWindowHandler(std::function<void()> handler);
 // The folder picker, opened at folder when that exists; True and the chosen
 // folder on OK, folder unchanged otherwise.

@@ -13,14 +13,14 @@ inline constexpr const char *kWindowClass = "TLumchatForm";
 constexpr quint32 kSelectByAddress = 1024 + 881;
 
 // Turns a device address into a dotted IP from the names already known;
-// empty when the address is unknown. Installed by the probing unit, which
-// owns the name cache; without it the address is resolved as it stands.
+// empty when the address is unknown. The program's wiring installs the name
+// cache's lookup; without it the address is resolved as it stands.
 using TNameCacheHook = std::function<QString(const QString &address)>;
 void SetNameCacheHook(TNameCacheHook hook);
 
-// Brings the chat program's window (its transport socket) forward. Without
-// one installed nothing is raised: the desktop decides about other
-// programs' windows.
+// Brings the chat program's window (its transport socket) forward. The
+// program installs none: a desktop has no common way to raise another
+// program's window, so nothing is raised and the chat program decides.
 using TBringForwardHook = std::function<void(const QString &window)>;
 void SetBringForwardHook(TBringForwardHook hook);
 

@@ -5,6 +5,7 @@
 
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
+#include "GroupUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "StatusUnit.h"
@@ -468,6 +469,21 @@ void DeleteDevice(TMap &map, TDevice *device)
     map.Devices.Remove(device);
     // Devices bound to it lose one of their sources.
     map.Devices.UpdateBindedStates(false);
+}
+
+void ReplaceDeviceTypes(std::vector<std::unique_ptr<TGroup>> types)
+{
+    TGroups &groups = GroupUnit::Groups();
+    const int nextGroupID = groups.NextGroupID;
+    auto oldGroups = groups.TakeAll();
+    for (auto &g : types)
+        groups.Add(std::move(g));
+    groups.Sort();
+    groups.NextGroupID = nextGroupID;
+    for (TMap *map : Maps())
+        for (TDevice *d : map->Devices)
+            d->Update();
+    oldGroups.clear();
 }
 
 } // namespace MapsUnit

@@ -129,4 +129,9 @@ void UpdateDeviceMap(TDevice &device);
 // references (line ends, trace-route hops, rules) name devices by ID and so
 // find nothing afterwards. Editing and outside requests both go through here.
 void DeleteDevice(TMap &map, TDevice *device);
+// The device-type list becomes types (the options dialog's edited copy),
+// sorted by ID; the counter of new IDs stays as it was. The devices of every
+// open map hold pointers to the old types: each is linked to its new type
+// before the old ones are freed.
+void ReplaceDeviceTypes(std::vector<std::unique_ptr<TGroup>> types);
 } // namespace MapsUnit

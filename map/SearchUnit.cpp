@@ -195,4 +195,14 @@ TDevice *GetLocalDeviceByAddresses(const QStringList &list) { return FindDeviceB
 
 TDevice *GetDeviceByAddresses(const QStringList &list) { return FindDeviceByAddresses(list, false); }
 
+TDevice *FindComputer(const QString &computer)
+{
+    for (TMap *map : MapsUnit::Maps())
+        for (TDevice *device : map->Devices)
+            if (MapHooks::CompareAddresses(device->Address, computer) ||
+                device->Name.compare(computer, Qt::CaseInsensitive) == 0)
+                return device;
+    return nullptr;
+}
+
 } // namespace SearchUnit

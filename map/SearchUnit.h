@@ -55,4 +55,9 @@ TDevice *FindDeviceByAddresses(const QStringList &list, bool local);
 TDevice *GetLocalDeviceByAddresses(const QStringList &list);
 TDevice *GetDeviceByAddresses(const QStringList &list);
 
+// A computer named by another unit (the share watcher's client): the first
+// device of the open maps, in their order, whose main address the name cache
+// finds equal to it, or whose name it is, letter case ignored.
+TDevice *FindComputer(const QString &computer);
+
 } // namespace SearchUnit

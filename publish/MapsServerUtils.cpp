@@ -138,6 +138,19 @@ QString TypeText(TServerType type)
     return QStringLiteral("None");
 }
 
+bool ApplyChoice(const TServerChoice &choice)
+{
+    TMapsServerSettings &server = g_settings;
+    const bool wasOn = server.Type != TServerType::None;
+    server.Type = choice.Update && choice.Upload ? TServerType::Upload
+                  : choice.Update                ? TServerType::Update
+                                                 : TServerType::None;
+    server.Update = choice.UpdateFolder.trimmed();
+    server.Confirm = choice.Confirm;
+    server.Upload = choice.SameFolder ? server.Update : choice.UploadFolder.trimmed();
+    return !wasOn && server.Type != TServerType::None;
+}
+
 void LoadConfig(TMyIniFile &ini)
 {
     g_settings = TMapsServerSettings();

@@ -37,6 +37,20 @@ void SaveConfig(TMyIniFile &ini);
 
 QString TypeText(TServerType type);
 
+// What the options dialog's maps page chose.
+struct TServerChoice {
+    bool Update = false;  // check for newer masters
+    bool Upload = false;  // and write the map through (only with Update)
+    QString UpdateFolder;
+    bool Confirm = true;
+    bool SameFolder = false; // the upload location is the update folder
+    QString UploadFolder;
+};
+// The choice becomes the settings (locations trimmed). True when it switched
+// a maps server on where none was: the current map then looks for a newer
+// master, once the settings are saved.
+bool ApplyChoice(const TServerChoice &choice);
+
 } // namespace MapsServer
 
 namespace MapsServerUtils {

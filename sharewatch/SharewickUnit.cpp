@@ -276,8 +276,9 @@ void restartTimer()
         g_timer->start(SharewickUnit::IntervalMs());
 }
 
-// The poll rule: alerts of a poll that deserves them, then the next tick.
-void onTimerPoll()
+// The share-watch timer's tick, and the first poll at start: one poll,
+// alerts of a poll that deserves them, then the next tick.
+void CheckConnections()
 {
     if (IsClosing())
         return;
@@ -400,7 +401,7 @@ void Start()
     Init();
     g_timer = new QTimer;
     g_timer->setSingleShot(true);
-    QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { onTimerPoll(); });
+    QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { CheckConnections(); });
     DNSUnit::SetOnChanged([] { OnIPDetermined(); });
     g_timer->start(0);
 }

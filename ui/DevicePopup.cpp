@@ -1,4 +1,5 @@
 #include "DevicePopup.h"
+#include "MapEditModel.h"
 
 #include "Config.h"
 #include "DeviceUnit.h"
@@ -173,11 +174,9 @@ void TDevicePopup::buildMenus()
         const int node = LineUnit::Found().Node;
         if (!line || !map || node < 0 || !LockUnit::CheckCanClose())
             return;
-        line->DeleteNode(node);
-        if (line->NodeCount() < 2) {
+        // A line left with one node goes, and the click's hit with it.
+        if (MapEditModel::DeleteLineNode(*map, *line, node))
             LineUnit::ClearFound();
-            std::erase_if(map->Lines, [line](const auto &l) { return l.get() == line; });
-        }
         editing_->Changed();
     });
     add(menuLine, {"actSelectLineNode", "actChangeLineColor", "actCfgLine", "-", "actCut", "actCopy", "actDelete"});
@@ -656,9 +655,7 @@ void TDevicePopup::installHandlers()
             TMap *map = MapsUnit::CurrentMap();
             if (!map || !LockUnit::CheckCanClose())
                 return;
-            for (TDevice *d : map->Devices)
-                if (d->Selected && d->CanSuspendPing())
-                    d->SuspendPing = suspend;
+            MapEditModel::SuspendSelected(*map, suspend);
             editing_->Repaint();
         });
     }
@@ -678,14 +675,7 @@ void TDevicePopup::installHandlers()
         TPolyLine *line = TargetLine();
         if (!line)
             return;
-        // Tab walks the nodes and comes back to the whole line.
-        const int next = line->ActiveNode + 1;
-        if (next >= line->NodeCount()) {
-            line->SetSelected(true);
-            line->SetActiveNode(-1);
-        } else {
-            line->SetActiveNode(next);
-        }
+        MapEditModel::NextLineNode(*line);
         editing_->Repaint();
     });
     set("actChangeLineColor", [this] {
@@ -697,9 +687,7 @@ void TDevicePopup::installHandlers()
         TColor color = target->Color;
         if (!UiHost().PickColor(color))
             return;
-        for (const auto &l : map->Lines)
-            if (l->Selected || l.get() == target)
-                l->Color = color;
+        MapEditModel::SetLinesColor(*map, target, color);
         editing_->Changed();
     });
     set("actCfgLine", [this] {

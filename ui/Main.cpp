@@ -69,16 +69,19 @@ int RunMainWindow(int argc, char **argv, bool headless)
                      Qt::QueuedConnection);
 
     TQVService service;
-    if (!service.Install())
-        std::fprintf(stderr, "Stop and pause signals are not handled\n");
+    const bool signalsHandled = service.Install();
     QObject::connect(&service, &TQVService::ServiceStop, &core, &TQuorvelMainCore::ServiceStop);
     QObject::connect(&service, &TQVService::ServicePause, &core, &TQuorvelMainCore::ServicePause);
     QObject::connect(&service, &TQVService::ServiceContinue, &core,
                      &TQuorvelMainCore::ServiceContinue);
 
     int code = 0;
-    if (core.FormCreate())
+    if (core.FormCreate()) {
+        // Reported where every other error goes, once the list is up.
+        if (!signalsHandled)
+            AddError(QStringLiteral("Stop and pause signals are not handled"));
         code = app.exec();
+    }
     // A picture being written is finished, not cut off.
     PictureExport::WaitForExports(30000);
     Wiring::Unwire(core, form.get());

@@ -49,6 +49,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using OptionsPages::Button;
+using OptionsPages::Check;
+using OptionsPages::Edit;
+using OptionsPages::Spin;
+
 namespace {
 
 
@@ -67,43 +72,12 @@ const TPageInfo kPages[TCfgForm::PageCount] = {
     {"Language", "Language", "Lng"},
 };
 
-QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
-{
-    auto *c = new QCheckBox(QString::fromLatin1(text), parent);
-    c->setObjectName(QLatin1String(name));
-    layout->addWidget(c);
-    return c;
-}
-
 QRadioButton *radio(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
 {
     auto *r = new QRadioButton(QString::fromLatin1(text), parent);
     r->setObjectName(QLatin1String(name));
     layout->addWidget(r);
     return r;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text)
-{
-    auto *b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
-{
-    auto *s = new QSpinBox(parent);
-    s->setObjectName(QLatin1String(name));
-    s->setRange(low, high);
-    return s;
 }
 
 // A colour button shows its colour as a swatch and its name.
@@ -145,27 +119,12 @@ TCfgForm::TCfgForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Options"));
-    auto *top = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-    top->addLayout(body, 1);
-    edMenu = new QTreeWidget(this);
-    edMenu->setObjectName(QStringLiteral("edMenu"));
-    edMenu->setHeaderHidden(true);
+    const OptionsPages::TFrame frame = OptionsPages::BuildFrame(*this, 150);
+    QVBoxLayout *top = frame.Top;
+    edMenu = frame.Menu;
     edMenu->setRootIsDecorated(false);
-    edMenu->setFixedWidth(150);
-    body->addWidget(edMenu);
-    auto *right = new QVBoxLayout;
-    body->addLayout(right, 1);
-    lbHeader = new QLabel(this);
-    lbHeader->setObjectName(QStringLiteral("lbHeader"));
-    QFont bold = lbHeader->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    lbHeader->setFont(bold);
-    right->addWidget(lbHeader);
-    Notebook = new QStackedWidget(this);
-    Notebook->setObjectName(QStringLiteral("Notebook"));
-    right->addWidget(Notebook, 1);
+    lbHeader = frame.Header;
+    Notebook = frame.Notebook;
 
     buildAppearance();
     buildMaps();
@@ -180,6 +139,10 @@ TCfgForm::TCfgForm(QWidget *parent) : QDialog(parent)
     buildService();
     buildOther();
     buildLanguage();
+    // The pages' enabled controls follow these boxes.
+    for (QCheckBox *c : {cbUpdateMaps, cbUploadMaps, cbUseTheSameFolder, cbUpdateTraceRoute, cbLogTraceRoute,
+                         cbExportToBitmap, cbExportToGif})
+        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
     for (const TPageInfo &p : kPages)
         new QTreeWidgetItem(edMenu, {Msg(QLatin1String(p.key))});
 
@@ -221,29 +184,26 @@ TCfgForm::~TCfgForm()
 
 QWidget *TCfgForm::newPage(const char *name)
 {
-    auto *page = new QWidget(Notebook);
-    page->setObjectName(QLatin1String(name));
-    Notebook->addWidget(page);
-    return page;
+    return OptionsPages::NewPage(Notebook, name);
 }
 
 void TCfgForm::buildAppearance()
 {
     QWidget *p = newPage("Appearance");
     auto *l = new QFormLayout(p);
-    clBevelColor = button(p, "clBevelColor", "");
-    edIndent = spin(p, "edIndent", -100, 100);
-    cbActiveColor = button(p, "cbActiveColor", "");
-    cbInactiveColor = button(p, "cbInactiveColor", "");
-    btNameFont = button(p, "btNameFont", "&Font...");
+    clBevelColor = Button(p, "clBevelColor", "");
+    edIndent = Spin(p, "edIndent", -100, 100);
+    cbActiveColor = Button(p, "cbActiveColor", "");
+    cbInactiveColor = Button(p, "cbInactiveColor", "");
+    btNameFont = Button(p, "btNameFont", "&Font...");
     auto *bg = new QHBoxLayout;
-    edBackGroundFileName = edit(p, "edBackGroundFileName");
-    btBackGroundFileName = button(p, "btBackGroundFileName", "...");
+    edBackGroundFileName = Edit(p, "edBackGroundFileName");
+    btBackGroundFileName = Button(p, "btBackGroundFileName", "...");
     bg->addWidget(edBackGroundFileName, 1);
     bg->addWidget(btBackGroundFileName);
     cbTileBackgroundImage = new QCheckBox(QStringLiteral("&Tile background image"), p);
     cbTileBackgroundImage->setObjectName(QStringLiteral("cbTileBackgroundImage"));
-    cbBackGroundColor = button(p, "cbBackGroundColor", "");
+    cbBackGroundColor = Button(p, "cbBackGroundColor", "");
     l->addRow(ObjectDialog::Label(p, "lbBevelColor", "&Selection color", clBevelColor), clBevelColor);
     l->addRow(ObjectDialog::Label(p, "lbIndent", "&Indent of names", edIndent), edIndent);
     l->addRow(ObjectDialog::Label(p, "lbActiveColor", "Names of &active devices", cbActiveColor), cbActiveColor);
@@ -296,11 +256,11 @@ void TCfgForm::buildMaps()
     // share, or an address on an FTP server.
     const auto folderRow = [this, p, l](QLineEdit *&edit, const char *name, const char *folderButton,
                                        const char *ftpButton) {
-        edit = ::edit(p, name);
+        edit = Edit(p, name);
         auto *row = new QHBoxLayout;
         row->addWidget(edit, 1);
-        QPushButton *folder = button(p, folderButton, "...");
-        QPushButton *ftp = button(p, ftpButton, "&FTP...");
+        QPushButton *folder = Button(p, folderButton, "...");
+        QPushButton *ftp = Button(p, ftpButton, "&FTP...");
         row->addWidget(folder);
         row->addWidget(ftp);
         l->addLayout(row);
@@ -317,15 +277,13 @@ void TCfgForm::buildMaps()
         });
         connect(edit, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
     };
-    cbUpdateMaps = check(p, l, "cbUpdateMaps", "&Update maps at their opening");
+    cbUpdateMaps = Check(p, l, "cbUpdateMaps", "&Update maps at their opening");
     folderRow(edUpdateFolder, "edUpdateFolder", "btUpdateFolder", "btUpdateFTP");
-    cbConfirmUpdate = check(p, l, "cbConfirmUpdate", "&Confirm update");
-    cbUploadMaps = check(p, l, "cbUploadMaps", "Copy map to server at &saving");
-    cbUseTheSameFolder = check(p, l, "cbUseTheSameFolder", "Use the same &folder");
+    cbConfirmUpdate = Check(p, l, "cbConfirmUpdate", "&Confirm update");
+    cbUploadMaps = Check(p, l, "cbUploadMaps", "Copy map to server at &saving");
+    cbUseTheSameFolder = Check(p, l, "cbUseTheSameFolder", "Use the same &folder");
     folderRow(edUploadFolder, "edUploadFolder", "btUploadFolder", "btUploadFTP");
     l->addStretch(1);
-    for (QCheckBox *c : {cbUpdateMaps, cbUploadMaps, cbUseTheSameFolder})
-        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
 }
 
 TCfgListBox *TCfgForm::buildList(const char *pageName, const char *listName, bool upDown)
@@ -344,7 +302,7 @@ TCfgListBox *TCfgForm::buildList(const char *pageName, const char *listName, boo
     const char *names[][2] = {{"Add", "&Add..."},     {"AddCopy", "Add &copy..."}, {"Edit", "&Edit..."},
                               {"Delete", "&Delete"}, {"Up", "&Up"},               {"Down", "Do&wn"}};
     for (int i = 0; i < (upDown ? 6 : 4); ++i) {
-        QPushButton *b = button(p, (QByteArray("bt") + names[i][0]).constData(), names[i][1]);
+        QPushButton *b = Button(p, (QByteArray("bt") + names[i][0]).constData(), names[i][1]);
         b->setProperty("command", QString::fromLatin1(names[i][0]));
         col->addWidget(b);
         buttons.push_back(b);
@@ -394,8 +352,8 @@ void TCfgForm::buildPing()
     QWidget *p = newPage("Ping");
     auto *l = new QVBoxLayout(p);
     auto *form = new QFormLayout;
-    edPingPeriod = spin(p, "edPingPeriod", 1, 86400);
-    edPingTimeOut = spin(p, "edPingTimeOut", 1, 3600);
+    edPingPeriod = Spin(p, "edPingPeriod", 1, 86400);
+    edPingTimeOut = Spin(p, "edPingTimeOut", 1, 3600);
     edPingPeriod->installEventFilter(this);
     edPingTimeOut->installEventFilter(this);
     form->addRow(ObjectDialog::Label(p, "lbPingPeriod", "Ping &period (seconds)", edPingPeriod), edPingPeriod);
@@ -407,7 +365,7 @@ void TCfgForm::buildPing()
     cbIcmpDll = radio(method, ml, "cbIcmpDll", "&System echo (unprivileged ICMP socket)");
     cbRawSocket = radio(method, ml, "cbRawSocket", "&Raw-socket");
     l->addWidget(method);
-    cbEcomonyPingMode = check(p, l, "cbEcomonyPingMode", "&Economy mode: probe only devices with notifications while hidden");
+    cbEcomonyPingMode = Check(p, l, "cbEcomonyPingMode", "&Economy mode: probe only devices with notifications while hidden");
     l->addStretch(1);
     // The period is never shorter than the time-out.
     connect(edPingTimeOut, &QSpinBox::valueChanged, this, [this](int timeOut) {
@@ -421,37 +379,33 @@ void TCfgForm::buildTraceRoute()
 {
     QWidget *p = newPage("TraceRoute");
     auto *l = new QVBoxLayout(p);
-    cbUpdateTraceRoute = check(p, l, "cbUpdateTraceRoute", "&Update the trace route periodically");
+    cbUpdateTraceRoute = Check(p, l, "cbUpdateTraceRoute", "&Update the trace route periodically");
     auto *form = new QFormLayout;
-    edTraceRouteUpdatePeriod = spin(p, "edTraceRouteUpdatePeriod", 1, 86400);
+    edTraceRouteUpdatePeriod = Spin(p, "edTraceRouteUpdatePeriod", 1, 86400);
     form->addRow(ObjectDialog::Label(p, "lbTraceRouteUpdatePeriod", "Update &period (seconds)",
                                      edTraceRouteUpdatePeriod),
                  edTraceRouteUpdatePeriod);
     l->addLayout(form);
-    cbLogTraceRoute = check(p, l, "cbLogTraceRoute", "&Log the trace route to file");
-    edTraceRouteLogFile = edit(p, "edTraceRouteLogFile");
+    cbLogTraceRoute = Check(p, l, "cbLogTraceRoute", "&Log the trace route to file");
+    edTraceRouteLogFile = Edit(p, "edTraceRouteLogFile");
     l->addWidget(edTraceRouteLogFile);
-    cbResolveTraceRouteHostNames = check(p, l, "cbResolveTraceRouteHostNames", "&Resolve host names");
+    cbResolveTraceRouteHostNames = Check(p, l, "cbResolveTraceRouteHostNames", "&Resolve host names");
     l->addStretch(1);
-    for (QCheckBox *c : {cbUpdateTraceRoute, cbLogTraceRoute})
-        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
 }
 
 void TCfgForm::buildExport()
 {
     QWidget *p = newPage("Export");
     auto *l = new QVBoxLayout(p);
-    cbExportToBitmap = check(p, l, "cbExportToBitmap", "Export the map to a &bitmap after each cycle");
-    edBitmapFileName = edit(p, "edBitmapFileName");
+    cbExportToBitmap = Check(p, l, "cbExportToBitmap", "Export the map to a &bitmap after each cycle");
+    edBitmapFileName = Edit(p, "edBitmapFileName");
     l->addWidget(edBitmapFileName);
-    cbUpdateDesktop = check(p, l, "cbUpdateDesktop", "Show the bitmap as the &desktop wallpaper");
-    cbExportToGif = check(p, l, "cbExportToGif", "Export the map to a &picture for the web after each cycle");
-    edGifFileName = edit(p, "edGifFileName");
+    cbUpdateDesktop = Check(p, l, "cbUpdateDesktop", "Show the bitmap as the &desktop wallpaper");
+    cbExportToGif = Check(p, l, "cbExportToGif", "Export the map to a &picture for the web after each cycle");
+    edGifFileName = Edit(p, "edGifFileName");
     l->addWidget(edGifFileName);
-    cbExportBackground = check(p, l, "cbExportBackground", "Export the &background too");
+    cbExportBackground = Check(p, l, "cbExportBackground", "Export the &background too");
     l->addStretch(1);
-    for (QCheckBox *c : {cbExportToBitmap, cbExportToGif})
-        connect(c, &QCheckBox::toggled, this, [this] { updateEnabled(); });
 }
 
 void TCfgForm::buildMail()
@@ -470,11 +424,15 @@ void TCfgForm::buildMouse()
     auto *group = new QGroupBox(QStringLiteral("On double click"), p);
     group->setObjectName(QStringLiteral("rgOnDoubleClick"));
     auto *gl = new QVBoxLayout(group);
+    rgOnDoubleClick = new QButtonGroup(this);
     cbExecuteFirstCommand = radio(group, gl, "cbExecuteFirstCommand", "E&xecute the first external command");
     cbConfigureObject = radio(group, gl, "cbConfigureObject", "&Configure the object");
     cbOpen = radio(group, gl, "cbOpen", "&Open the device");
     cbOpenInTotalCmd = radio(group, gl, "cbOpenInTotalCmd", "Open in the &file manager");
     cbOpenInFAR = radio(group, gl, "cbOpenInFAR", "Open in the &console file manager");
+    int action = 0;
+    for (QRadioButton *r : {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR})
+        rgOnDoubleClick->addButton(r, action++);
     l->addWidget(group);
     l->addStretch(1);
 }
@@ -489,9 +447,9 @@ void TCfgForm::buildService()
     note->setObjectName(QStringLiteral("lbService"));
     note->setWordWrap(true);
     l->addWidget(note);
-    btInstallService = button(p, "btInstallService", "&Install service");
-    btUninstallService = button(p, "btUninstallService", "&Uninstall service");
-    btViewServices = button(p, "btViewServices", "&View services");
+    btInstallService = Button(p, "btInstallService", "&Install service");
+    btUninstallService = Button(p, "btUninstallService", "&Uninstall service");
+    btViewServices = Button(p, "btViewServices", "&View services");
     for (QPushButton *b : {btInstallService, btUninstallService, btViewServices})
         l->addWidget(b);
     l->addStretch(1);
@@ -586,8 +544,7 @@ void TCfgForm::fill()
 
     MailServer->Load(NotificationUnit::EMailCfg());
 
-    QRadioButton *mouse[] = {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR};
-    mouse[std::min<int>(v.OnDoubleClickAction, 4)]->setChecked(true);
+    rgOnDoubleClick->button(std::min<int>(v.OnDoubleClickAction, 4))->setChecked(true);
 
     OtherPage->Load(v, v.HotKey);
     cbMenuForExtCmds->setChecked(v.MenuForExtCmds);
@@ -783,19 +740,7 @@ void TCfgForm::StoreAll()
     TConfigValues &v = Config::Values();
     v.LastCfgPage = quint8(CurrentPage());
 
-    // The devices of every open map hold pointers to the old types: they are
-    // linked to the new ones before the old ones are freed.
-    TGroups &groups = GroupUnit::Groups();
-    const int nextGroupID = groups.NextGroupID;
-    auto oldGroups = groups.TakeAll();
-    for (auto &g : takeAs<TGroup>(edList))
-        groups.Add(std::move(g));
-    groups.Sort();
-    groups.NextGroupID = nextGroupID;
-    for (TMap *map : MapsUnit::Maps())
-        for (TDevice *d : map->Devices)
-            d->Update();
-    oldGroups.clear();
+    MapsUnit::ReplaceDeviceTypes(takeAs<TGroup>(edList));
 
     v.MenuForExtCmds = cbMenuForExtCmds->isChecked();
     TExternalCommands &commands = ExternalCommandUnit::ExternalCommands();
@@ -825,10 +770,8 @@ void TCfgForm::StoreAll()
         }
     }
 
-    QRadioButton *mouse[] = {cbExecuteFirstCommand, cbConfigureObject, cbOpen, cbOpenInTotalCmd, cbOpenInFAR};
-    for (int i = 0; i < 5; ++i)
-        if (mouse[i]->isChecked())
-            v.OnDoubleClickAction = quint8(i);
+    if (rgOnDoubleClick->checkedId() >= 0)
+        v.OnDoubleClickAction = quint8(rgOnDoubleClick->checkedId());
     OtherPage->Store(v);
     v.HotKey = OtherPage->HotKey();
 
@@ -849,20 +792,20 @@ void TCfgForm::StoreAll()
     // changed.
     MailServer->Store();
 
-    MapsServer::TMapsServerSettings &server = MapsServer::Settings();
-    const bool serverWasOn = server.Type != MapsServer::TServerType::None;
-    server.Type = cbUpdateMaps->isChecked() && cbUploadMaps->isChecked() ? MapsServer::TServerType::Upload
-                  : cbUpdateMaps->isChecked()                          ? MapsServer::TServerType::Update
-                                                                       : MapsServer::TServerType::None;
-    server.Update = edUpdateFolder->text().trimmed();
-    server.Confirm = cbConfirmUpdate->isChecked();
-    server.Upload = cbUseTheSameFolder->isChecked() ? server.Update : edUploadFolder->text().trimmed();
+    MapsServer::TServerChoice choice;
+    choice.Update = cbUpdateMaps->isChecked();
+    choice.Upload = cbUploadMaps->isChecked();
+    choice.UpdateFolder = edUpdateFolder->text();
+    choice.Confirm = cbConfirmUpdate->isChecked();
+    choice.SameFolder = cbUseTheSameFolder->isChecked();
+    choice.UploadFolder = edUploadFolder->text();
+    const bool serverSwitchedOn = MapsServer::ApplyChoice(choice);
 
     // Rules name device types: the new list takes them over.
     MapHooks::LinkNotifications();
     Config::SaveConfig();
     // A maps server just switched on looks for a newer master at once.
-    if (!serverWasOn && server.Type != MapsServer::TServerType::None)
+    if (serverSwitchedOn)
         MapsServer::CheckCurrentMapForUpdate();
     if (!SetAutoStart(v.LaunchOnStartup))
         AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <functional>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QKeySequenceEdit;
@@ -97,6 +98,8 @@ public:
     QRadioButton *cbOpen;
     QRadioButton *cbOpenInTotalCmd;
     QRadioButton *cbOpenInFAR;
+    // The five above, each with the value of "OnDoubleClickAction" it stands for.
+    QButtonGroup *rgOnDoubleClick;
     // Service
     QPushButton *btInstallService;
     QPushButton *btUninstallService;

@@ -63,7 +63,8 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     Splitter->setObjectName(QStringLiteral("SplitterTraceRoute"));
     Splitter->setChildrenCollapsible(false);
     if (auto *box = qobject_cast<QVBoxLayout *>(form->centralWidget()->layout())) {
-        box->replaceWidget(form->ScrollBox1, Splitter);
+        // The map's old place in the layout is handed back to be freed.
+        delete box->replaceWidget(form->ScrollBox1, Splitter);
         box->setStretchFactor(Splitter, 1);
     }
     Splitter->addWidget(form->ScrollBox1);

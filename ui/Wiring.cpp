@@ -49,6 +49,7 @@
 namespace {
 
 // The pages of the options dialog a join opens directly.
+constexpr int kLinesPage = 3;
 constexpr int kMailServerPage = 8;
 
 // A dialog opened from another one stacks on it.
@@ -82,12 +83,12 @@ void wireModel(TQuorvelMainCore &core)
     };
     // Other programs of this user drive the model through the external
     // control interface, with or without a window.
-    core.Hooks().APIRequest = APIUnit::ProcessAPIRequest;
+    core.SetAPIRequestHandler(APIUnit::ProcessAPIRequest);
 }
 
 void unwireModel(TQuorvelMainCore &core)
 {
-    core.Hooks().APIRequest = nullptr;
+    core.SetAPIRequestHandler(nullptr);
     core.Cycle().ExportToFile = nullptr;
     LumchatUnit::SetNameCacheHook(nullptr);
     DeviceUnit::SetHandOffs({});
@@ -141,6 +142,15 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
         }
         return needs;
     };
+    // A device just given an address shows its state without waiting for
+    // the cycle.
+    hooks.ProbeSelected = [c] { c->Cycle().actPingDeviceExecute(); };
+    // The line dialog's type button edits the list on the options dialog's
+    // line-type page.
+    hooks.EditLineTypes = [f] {
+        Config::Values().LastCfgPage = quint8(kLinesPage);
+        return OptionsDialog::ChangeData(dialogParent(f));
+    };
     SettingsDialogs::Install(std::move(hooks));
     // New settings reach the trace-route panel's timer.
     g_settingsToken = SettingsNotice::Changed().Subscribe([f](TSettingsFile) {
@@ -153,16 +163,10 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
     SharewickDialogs::THooks watcher;
     watcher.Changed = [c](bool, bool) { c->UpdateTrayIcon(); };
     watcher.SelectOnMap = [c](const QString &computer) {
-        for (TMap *map : MapsUnit::Maps()) {
-            for (TDevice *device : map->Devices) {
-                if (MapHooks::CompareAddresses(device->Address, computer) ||
-                    device->Name.compare(computer, Qt::CaseInsensitive) == 0) {
-                    c->SuperSelectDevice(device);
-                    return true;
-                }
-            }
-        }
-        return false;
+        TDevice *device = SearchUnit::FindComputer(computer);
+        if (device)
+            c->SuperSelectDevice(device);
+        return device != nullptr;
     };
     watcher.PickAppTitle = [](QString &title, QWidget *parent) { return GetAppTitleUnit::GetAppTitle(title, parent); };
     watcher.CanChange = LockUnit::CheckCanClose;

@@ -1,6 +1,7 @@
 #include "CollectAgentUnit.h"
 
 #include "DeviceClassUnit.h"
+#include "InventoryTransferUnit.h"
 #include "SysUnit.h"
 
 namespace {
@@ -89,11 +90,12 @@ QString Usage()
     return QStringLiteral(
                "Usage: quorvel-collect [-s:HOST[:PORT][;HOST[:PORT]...]] [SWITCH...]\n"
                "Collects this computer's inventory. Without -s: the inventory text goes to standard\n"
-               "output; with it, the text is sent to each collecting computer (port 9997 unless\n"
+               "output; with it, the text is sent to each collecting computer (port %1 unless\n"
                "given), and what failed is told on standard error.\n"
                "Switches (\"-\" or \"/\", any letter case) leave out: -UserName -Windows -IP -MAC\n"
                "-Drives -Software -HDSerials -DisplaySettings -VideoMemory -HDWithoutSerials,\n"
                "or a device class:\n")
+               .arg(InventoryTransferUnit::DefaultPort)
            + classes
            + QStringLiteral(
                "\n-Desktop and -StartMenu add the programs on desktops and in start menus.\n"

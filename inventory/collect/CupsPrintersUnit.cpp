@@ -1,8 +1,21 @@
 #include "CupsPrintersUnit.h"
 
-#include <cups/cups.h>
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -10,44 +23,167 @@ namespace {
 // on another computer that is gone.
 constexpr int kConnectMs = 5000;
 constexpr double kAnswerSeconds = 5.0;
+// The print server's port on this computer; a connection refused there comes
+// at once, one that is not answered ends after this.
+constexpr int kLocalPort = 631;
+constexpr int kLocalConnectMs = 1000;
 
-struct THttpClose {
-    void operator()(http_t *http) const { httpClose(http); }
-};
-struct TIppDelete {
-    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+// The client library and the thirty libraries it pulls in (Kerberos, TLS,
+// service discovery) cost a collection more than the rest of its start-up:
+// they are loaded only when printers are listed and a server may answer.
+constexpr const char *kLibrary = "libcups.so.2";
+
+struct TCups {
+    decltype(&::cupsServer) Server = nullptr;
+    decltype(&::ippPort) Port = nullptr;
+    decltype(&::cupsEncryption) Encryption = nullptr;
+    decltype(&::httpConnect2) Connect = nullptr;
+    decltype(&::httpSetTimeout) SetTimeout = nullptr;
+    decltype(&::httpClose) Close = nullptr;
+    decltype(&::ippNewRequest) NewRequest = nullptr;
+    decltype(&::ippAddStrings) AddStrings = nullptr;
+    decltype(&::cupsDoRequest) DoRequest = nullptr;
+    decltype(&::ippDelete) Delete = nullptr;
+    decltype(&::ippGetStatusCode) StatusCode = nullptr;
+    decltype(&::ippFirstAttribute) First = nullptr;
+    decltype(&::ippNextAttribute) Next = nullptr;
+    decltype(&::ippGetName) Name = nullptr;
+    decltype(&::ippGetGroupTag) GroupTag = nullptr;
+    decltype(&::ippGetValueTag) ValueTag = nullptr;
+    decltype(&::ippGetInteger) Integer = nullptr;
+    decltype(&::ippGetString) String = nullptr;
+
+    // Every entry from the library, or false (and the table unusable).
+    bool Resolve(void *handle)
+    {
+        bool ok = true;
+        const auto take = [&](auto &entry, const char *name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(handle, name));
+            ok = ok && entry;
+        };
+        take(Server, "cupsServer");
+        take(Port, "ippPort");
+        take(Encryption, "cupsEncryption");
+        take(Connect, "httpConnect2");
+        take(SetTimeout, "httpSetTimeout");
+        take(Close, "httpClose");
+        take(NewRequest, "ippNewRequest");
+        take(AddStrings, "ippAddStrings");
+        take(DoRequest, "cupsDoRequest");
+        take(Delete, "ippDelete");
+        take(StatusCode, "ippGetStatusCode");
+        take(First, "ippFirstAttribute");
+        take(Next, "ippNextAttribute");
+        take(Name, "ippGetName");
+        take(GroupTag, "ippGetGroupTag");
+        take(ValueTag, "ippGetValueTag");
+        take(Integer, "ippGetInteger");
+        take(String, "ippGetString");
+        return ok;
+    }
 };
 
-QString text(ipp_attribute_t *attribute)
+// Whether anything on this computer takes a connection on the print server's
+// port (a refusal comes at once on loopback).
+bool localPortAnswers(const sockaddr *address, socklen_t size)
 {
-    const char *value = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
-    return value ? QString::fromUtf8(value).trimmed() : QString();
+    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool answered = ::connect(fd, address, size) == 0;
+    if (!answered && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        answered = ::poll(&p, 1, kLocalConnectMs) == 1
+                   && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    ::close(fd);
+    return answered;
 }
 
 } // namespace
 
 namespace CupsPrintersUnit {
 
+bool PrintServerMayAnswer()
+{
+    // A server named by the environment or the client settings is the
+    // library's to reach, wherever it is.
+    for (const char *name : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    const QString home = QDir::homePath();
+    for (const QString &path : {home + QStringLiteral("/.cups/client.conf"), QStringLiteral("/etc/cups/client.conf"),
+                                // The local server's socket, where Debian's server makes it.
+                                QStringLiteral("/run/cups/cups.sock"), QStringLiteral("/var/run/cups/cups.sock")}) {
+        if (QFileInfo::exists(path))
+            return true;
+    }
+    // Otherwise the library asks this computer's port.
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(kLocalPort);
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(kLocalPort);
+    v6.sin6_addr = in6addr_loopback;
+    return localPortAnswers(reinterpret_cast<const sockaddr *>(&v4), sizeof v4)
+           || localPortAnswers(reinterpret_cast<const sockaddr *>(&v6), sizeof v6);
+}
+
 void ListPrinters(QStringList &local, QStringList &network)
 {
     local.clear();
     network.clear();
-    std::unique_ptr<http_t, THttpClose> http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                                          cupsEncryption(), 1, kConnectMs, nullptr));
+
+    // Loaded once and kept: the library keeps its settings per thread.
+    static std::mutex loading;
+    static TCups cups;
+    static bool loaded = false;
+    {
+        const std::lock_guard<std::mutex> lock(loading);
+        if (!loaded) {
+            // A process that has the library already (the program's tests)
+            // asks it at no cost.
+            void *handle = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+            if (!handle) {
+                if (!PrintServerMayAnswer())
+                    return;
+                handle = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+            }
+            if (!handle || !cups.Resolve(handle))
+                return;
+            loaded = true;
+        }
+    }
+
+    const auto closeHttp = [](http_t *http) { cups.Close(http); };
+    std::unique_ptr<http_t, decltype(closeHttp)> http(
+        cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, cups.Encryption(), 1, kConnectMs, nullptr),
+        closeHttp);
     if (!http)
         return;
     // Without a callback a wait longer than this ends the request.
-    httpSetTimeout(http.get(), kAnswerSeconds, nullptr, nullptr);
+    cups.SetTimeout(http.get(), kAnswerSeconds, nullptr, nullptr);
 
-    ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ipp_t *request = cups.NewRequest(IPP_OP_CUPS_GET_PRINTERS);
     static const char *const wanted[] = {"printer-name", "printer-type", "printer-make-and-model"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
-                  nullptr, wanted);
-    // cupsDoRequest frees the request.
-    std::unique_ptr<ipp_t, TIppDelete> response(cupsDoRequest(http.get(), request, "/"));
-    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+    cups.AddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                    nullptr, wanted);
+    // The library frees the request.
+    const auto deleteIpp = [](ipp_t *ipp) { cups.Delete(ipp); };
+    std::unique_ptr<ipp_t, decltype(deleteIpp)> response(cups.DoRequest(http.get(), request, "/"), deleteIpp);
+    if (!response || cups.StatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
         return;
 
+    const auto text = [](ipp_attribute_t *attribute) {
+        const char *value = attribute ? cups.String(attribute, 0, nullptr) : nullptr;
+        return value ? QString::fromUtf8(value).trimmed() : QString();
+    };
     // The answer holds one group of attributes per printer.
     QString name;
     QString model;
@@ -61,21 +197,21 @@ void ListPrinters(QStringList &local, QStringList &network)
         model.clear();
         type = 0;
     };
-    for (ipp_attribute_t *a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
-        const char *attributeName = ippGetName(a);
+    for (ipp_attribute_t *a = cups.First(response.get()); a; a = cups.Next(response.get())) {
+        const char *attributeName = cups.Name(a);
         if (!attributeName) {
             flush();
             continue;
         }
-        if (ippGetGroupTag(a) != IPP_TAG_PRINTER)
+        if (cups.GroupTag(a) != IPP_TAG_PRINTER)
             continue;
         const QLatin1String key(attributeName);
         if (key == QLatin1String("printer-name"))
             name = text(a);
         else if (key == QLatin1String("printer-make-and-model"))
             model = text(a);
-        else if (key == QLatin1String("printer-type") && ippGetValueTag(a) == IPP_TAG_ENUM)
-            type = ippGetInteger(a, 0);
+        else if (key == QLatin1String("printer-type") && cups.ValueTag(a) == IPP_TAG_ENUM)
+            type = cups.Integer(a, 0);
     }
     flush();
 }

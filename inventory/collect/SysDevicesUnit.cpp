@@ -2,7 +2,13 @@
 
 #include "SysFilesUnit.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <mutex>
+
+#include <sys/stat.h>
 
 using namespace SysFilesUnit;
 
@@ -14,6 +20,34 @@ constexpr qint64 kMaxIdsBytes = 16 * 1024 * 1024;
 QString parentOf(const QString &folder)
 {
     return folder.section(QLatin1Char('/'), 0, -2);
+}
+
+// The lists are read once per process, not once per reader: the device walk,
+// the drives and the display adapters each name devices. A list replaced on
+// disk (another size or time) is read again.
+QByteArray cachedIdsList(const QString &path)
+{
+    struct TEntry {
+        QByteArray Bytes;
+        qint64 Size = -1;
+        qint64 ModifiedNs = -1;
+    };
+    static std::mutex guard;
+    static QHash<QString, TEntry> lists;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = lists.constFind(path);
+        if (found != lists.cend() && found->Size == st.st_size && found->ModifiedNs == modified)
+            return found->Bytes;
+    }
+    QByteArray bytes = ReadHead(path, kMaxIdsBytes);
+    const std::lock_guard<std::mutex> lock(guard);
+    lists.insert(path, {bytes, qint64(st.st_size), modified});
+    return bytes;
 }
 
 } // namespace
@@ -70,7 +104,7 @@ QByteArray LoadIdsList(const QString &root, const QString &fileName)
         const QString path = ResolveInside(root, RootPath(root, folder + fileName), QString());
         if (path.isEmpty())
             continue;
-        QByteArray bytes = ReadHead(path, kMaxIdsBytes);
+        QByteArray bytes = cachedIdsList(path);
         if (!bytes.isEmpty())
             return bytes;
     }

@@ -29,17 +29,30 @@ struct TFd {
     }
 };
 
-QByteArray readOpen(int fd, qint64 maxBytes)
+QByteArray readOpen(int fd, qint64 maxBytes, qint64 sizeHint = 0)
 {
-    // Files of /proc and /sys report no size: read until the end or the limit.
+    // Files of /proc and /sys report no size (or a page): read until the end
+    // or the limit. A file that tells its size (the lists of PCI names and of
+    // packages, over a megabyte) is read in one go, with one more byte asked
+    // to see the end, instead of a page at a time.
     QByteArray bytes;
-    char buffer[4096];
-    while (bytes.size() < maxBytes) {
-        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(qint64(sizeof buffer), maxBytes - bytes.size())));
+    if (maxBytes <= 0)
+        return bytes;
+    bytes.resize(qsizetype(std::min<qint64>(maxBytes, std::max<qint64>(sizeHint + 1, 4096))));
+    qint64 have = 0;
+    while (have < maxBytes) {
+        if (have == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(maxBytes, std::max<qint64>(2 * have, 4096))));
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n <= 0)
             break;
-        bytes.append(buffer, qsizetype(n));
+        have += n;
     }
+    // A doubling that overshot a long file is not kept.
+    const bool wasteful = bytes.size() - have > 65536;
+    bytes.truncate(qsizetype(have));
+    if (wasteful)
+        bytes.squeeze();
     return bytes;
 }
 
@@ -99,7 +112,7 @@ struct TTreeWalk {
             TFd file(::openat(dirFd, local.constData(), kOpenFile | O_NOFOLLOW));
             if (file.Fd < 0 || ::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxBytes)
                 continue;
-            const QByteArray bytes = readOpen(file.Fd, MaxBytes + 1);
+            const QByteArray bytes = readOpen(file.Fd, MaxBytes + 1, st.st_size);
             if (bytes.size() > MaxBytes)
                 continue;
             --FilesLeft;
@@ -143,7 +156,7 @@ QByteArray ReadHead(const QString &path, qint64 maxBytes, TLinks links)
     struct stat st {};
     if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    return readOpen(fd.Fd, maxBytes);
+    return readOpen(fd.Fd, maxBytes, st.st_size);
 }
 
 QString ReadValue(const QString &path, TLinks links)

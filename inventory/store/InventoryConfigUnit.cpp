@@ -452,6 +452,16 @@ TInventoryOptions &Options()
     return state().Options;
 }
 
+TInventoryOptions ReadConfigKeys()
+{
+    TInventoryOptions o = freshOptions();
+    TMyIniFile ini(ConfigFileName());
+    ini.Load();
+    if (ini.OpenSection(QStringLiteral("Config")))
+        ReadKeys(ini, g_configKeys, o);
+    return o;
+}
+
 bool Loaded()
 {
     return state().ComputerParameters != nullptr;

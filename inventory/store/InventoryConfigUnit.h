@@ -13,6 +13,7 @@
 #include "ShortcutUnit.h"
 
 #include "InventoryCollectUnit.h"
+#include "InventoryTransferUnit.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,7 @@ struct TInventoryOptions {
     bool SendEMail = false;
     QStringList Emails;
     bool Accept = false;
-    int Port = 9997;
+    int Port = InventoryTransferUnit::DefaultPort;
     bool EditMode = true;
     bool OpenInWord = false;
     int NumberOfEventsToRemember = 10;
@@ -139,6 +140,11 @@ bool SaveInventoryConfig();
 void CreateDefaultICP();
 
 TInventoryOptions &Options();
+// The keys of section "Config" as the file holds them now, read without
+// Init (the access server follows "Accept" and "Port" also where the
+// inventory's settings are not loaded); fresh values without the file or
+// the section.
+TInventoryOptions ReadConfigKeys();
 TICPEditors &ComputerParameters();
 TICPEditors &UserParameters();
 TJournals &Journals();

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QKeySequenceEdit>
@@ -18,35 +19,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
 
 namespace {
 
 // What the password edit shows for a stored password.
 const QString kPasswordDummy = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
-
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
-{
-    auto *c = new QCheckBox(QString::fromLatin1(text), parent);
-    c->setObjectName(QLatin1String(name));
-    layout->addWidget(c);
-    return c;
-}
-
-QPushButton *button(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
-{
-    auto *b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-}
 
 QLabel *label(QWidget *parent, const char *name, const char *text, QWidget *buddy)
 {
@@ -58,13 +38,84 @@ QLabel *label(QWidget *parent, const char *name, const char *text, QWidget *budd
 
 } // namespace
 
+namespace OptionsPages {
+
+QLineEdit *Edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QSpinBox *Spin(QWidget *parent, const char *name, int low, int high)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(low, high);
+    return s;
+}
+
+QCheckBox *Check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
+{
+    auto *c = new QCheckBox(QString::fromLatin1(text), parent);
+    c->setObjectName(QLatin1String(name));
+    layout->addWidget(c);
+    return c;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const char *text, QBoxLayout *layout)
+{
+    auto *b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    if (layout)
+        layout->addWidget(b);
+    return b;
+}
+
+TFrame BuildFrame(QDialog &dialog, int menuWidth)
+{
+    TFrame f;
+    f.Top = new QVBoxLayout(&dialog);
+    auto *body = new QHBoxLayout;
+    f.Top->addLayout(body, 1);
+    f.Menu = new QTreeWidget(&dialog);
+    f.Menu->setObjectName(QStringLiteral("edMenu"));
+    f.Menu->setHeaderHidden(true);
+    f.Menu->setFixedWidth(menuWidth);
+    body->addWidget(f.Menu);
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 1);
+    f.Header = new QLabel(&dialog);
+    f.Header->setObjectName(QStringLiteral("lbHeader"));
+    QFont bold = f.Header->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    f.Header->setFont(bold);
+    right->addWidget(f.Header);
+    f.Notebook = new QStackedWidget(&dialog);
+    f.Notebook->setObjectName(QStringLiteral("Notebook"));
+    right->addWidget(f.Notebook, 1);
+    return f;
+}
+
+QWidget *NewPage(QStackedWidget *notebook, const char *name)
+{
+    auto *page = new QWidget(notebook);
+    page->setObjectName(QLatin1String(name));
+    notebook->addWidget(page);
+    return page;
+}
+
+} // namespace OptionsPages
+
 // ----------------------------------------------------------------- mail
 
 TMailServerPage::TMailServerPage(QWidget *parent) : QObject(parent)
 {
     auto *form = new QFormLayout(parent);
-    edAddress = edit(parent, "edAddress");
-    edReplyTo = edit(parent, "edReplyTo");
+    edAddress = OptionsPages::Edit(parent, "edAddress");
+    edReplyTo = OptionsPages::Edit(parent, "edReplyTo");
     edEncoding = new QComboBox(parent);
     edEncoding->setObjectName(QStringLiteral("edEncoding"));
     edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
@@ -74,8 +125,8 @@ TMailServerPage::TMailServerPage(QWidget *parent) : QObject(parent)
     cbAuthorization = new QCheckBox(QStringLiteral("The server requires &authorization"), parent);
     cbAuthorization->setObjectName(QStringLiteral("cbAuthorization"));
     form->addRow(cbAuthorization);
-    edSMTPUserName = edit(parent, "edSMTPUserName");
-    edSMTPPassword = edit(parent, "edSMTPPassword");
+    edSMTPUserName = OptionsPages::Edit(parent, "edSMTPUserName");
+    edSMTPPassword = OptionsPages::Edit(parent, "edSMTPPassword");
     edSMTPPassword->setEchoMode(QLineEdit::Password);
     form->addRow(label(parent, "lbSMTPUserName", "&User name", edSMTPUserName), edSMTPUserName);
     form->addRow(label(parent, "lbSMTPPassword", "&Password", edSMTPPassword), edSMTPPassword);
@@ -138,11 +189,11 @@ TLanguageCfg::TLanguageCfg(QWidget *parent, std::function<QStringList()> freshLi
     l->addWidget(edLanguages, 1);
     auto *col = new QVBoxLayout;
     if (freshLines_)
-        btEditLng = button(parent, col, "btEditLng", "&Edit");
-    btSetAsCurrentLng = button(parent, col, "btSetAsCurrentLng", "&Set as current");
+        btEditLng = OptionsPages::Button(parent, "btEditLng", "&Edit", col);
+    btSetAsCurrentLng = OptionsPages::Button(parent, "btSetAsCurrentLng", "&Set as current", col);
     if (freshLines_) {
-        btUpdateLng = button(parent, col, "btUpdateLng", "&Update");
-        btCreateNewLng = button(parent, col, "btCreateNewLng", "&Create new...");
+        btUpdateLng = OptionsPages::Button(parent, "btUpdateLng", "&Update", col);
+        btCreateNewLng = OptionsPages::Button(parent, "btCreateNewLng", "&Create new...", col);
     }
     col->addStretch(1);
     l->addLayout(col);
@@ -234,19 +285,19 @@ void TLanguageCfg::command(const QString &name)
 TOtherPage::TOtherPage(QWidget *parent) : QObject(parent)
 {
     auto *l = new QVBoxLayout(parent);
-    cbLaunchOnStartup = check(parent, l, "cbLaunchOnStartup", "&Launch at log-in");
-    cbAllowOnlyOneCopy = check(parent, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
-    cbLaunchAsMinimized = check(parent, l, "cbLaunchAsMinimized", "Launch &minimized");
-    cbShowTrayIcon = check(parent, l, "cbShowTrayIcon", "Show &tray icon");
-    cbMinimizeInTray = check(parent, l, "cbMinimizeInTray", "Minimize &into the tray");
-    cbMinimizeByESC = check(parent, l, "cbMinimizeByESC", "Minimize by &Esc");
-    cbMinimizeOnClose = check(parent, l, "cbMinimizeOnClose", "Minimize on &close");
+    cbLaunchOnStartup = OptionsPages::Check(parent, l, "cbLaunchOnStartup", "&Launch at log-in");
+    cbAllowOnlyOneCopy = OptionsPages::Check(parent, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");
+    cbLaunchAsMinimized = OptionsPages::Check(parent, l, "cbLaunchAsMinimized", "Launch &minimized");
+    cbShowTrayIcon = OptionsPages::Check(parent, l, "cbShowTrayIcon", "Show &tray icon");
+    cbMinimizeInTray = OptionsPages::Check(parent, l, "cbMinimizeInTray", "Minimize &into the tray");
+    cbMinimizeByESC = OptionsPages::Check(parent, l, "cbMinimizeByESC", "Minimize by &Esc");
+    cbMinimizeOnClose = OptionsPages::Check(parent, l, "cbMinimizeOnClose", "Minimize on &close");
     auto *form = new QFormLayout;
     edHotKey = new QKeySequenceEdit(parent);
     edHotKey->setObjectName(QStringLiteral("edHotKey"));
     form->addRow(label(parent, "lbHotKey", "&Hot key", edHotKey), edHotKey);
     l->addLayout(form);
-    cbCheckNewVersion = check(parent, l, "cbCheckNewVersion", "Check for a &new version at start-up");
+    cbCheckNewVersion = OptionsPages::Check(parent, l, "cbCheckNewVersion", "Check for a &new version at start-up");
     l->addStretch(1);
 }
 

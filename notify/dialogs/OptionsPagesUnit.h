@@ -11,14 +11,48 @@
 #include <QStringList>
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QLabel;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+class QVBoxLayout;
 class QKeySequenceEdit;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QWidget;
 struct TConfigValues;
+
+// The parts both options dialogs are built of. Controls are named for the
+// language file.
+namespace OptionsPages {
+
+QLineEdit *Edit(QWidget *parent, const char *name);
+QSpinBox *Spin(QWidget *parent, const char *name, int low, int high);
+// Added to layout.
+QCheckBox *Check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text);
+// A button that leaves Enter to the dialog's OK; added to layout when one
+// is given.
+QPushButton *Button(QWidget *parent, const char *name, const char *text, QBoxLayout *layout = nullptr);
+
+// An options dialog's frame: the page tree at the left, menuWidth wide, and
+// at its right the chosen page's bold header over the pages. Top is the
+// dialog's own layout, for the buttons below.
+struct TFrame {
+    QVBoxLayout *Top;
+    QTreeWidget *Menu;
+    QLabel *Header;
+    QStackedWidget *Notebook;
+};
+TFrame BuildFrame(QDialog &dialog, int menuWidth);
+// A new, named page at the end of the notebook.
+QWidget *NewPage(QStackedWidget *notebook, const char *name);
+
+} // namespace OptionsPages
 
 // Server, reply-to, encoding and log-in of the SMTP client.
 class TMailServerPage : public QObject {

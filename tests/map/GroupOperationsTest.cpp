@@ -182,3 +182,35 @@ TEST_F(GroupOperationsTest, ReplacementsAndTheirUndoStep)
 }
 
 } // namespace
+
+namespace {
+
+// The options dialog's edited copy of the device types takes over: every
+// open map's devices point at the new type of their ID (none where the ID is
+// gone), the list is sorted and the next new ID stays where it was.
+TEST_F(GroupOperationsTest, ReplacedDeviceTypesRelinkTheDevicesOfEveryOpenMap)
+{
+    TMap *a = newMap(true);
+    TMap *b = newMap();
+    TDevice *router = addDevice(*a, 1, kProbed, "Router", "127.0.0.1");
+    TDevice *lamp = addDevice(*b, 2, kAlwaysOn, "Lamp");
+    GroupUnit::Groups().NextGroupID = 40;
+    std::vector<std::unique_ptr<TGroup>> edited;
+    for (const int id : {int(kProbed), 7}) {
+        auto g = std::make_unique<TGroup>();
+        g->ID = id;
+        g->Name = QStringLiteral("type %1").arg(id);
+        edited.push_back(std::move(g));
+    }
+    std::swap(edited[0], edited[1]);
+    const TGroup *newProbed = edited[1].get();
+    MapsUnit::ReplaceDeviceTypes(std::move(edited));
+    ASSERT_EQ(GroupUnit::Groups().Count(), 2);
+    EXPECT_EQ(GroupUnit::Groups().Get(0)->ID, kProbed);
+    EXPECT_EQ(GroupUnit::Groups().Get(1)->ID, 7);
+    EXPECT_EQ(GroupUnit::Groups().NextGroupID, 40);
+    EXPECT_EQ(router->Group, newProbed);
+    EXPECT_EQ(lamp->Group, nullptr);
+}
+
+} // namespace

@@ -224,3 +224,21 @@ TEST_F(SearchTest, WithoutANameCacheAddressesCompareAsText)
 }
 
 } // namespace
+
+// The share watcher names a client computer: any open map's device whose
+// main address the name cache finds equal, or whose name it is, the first in
+// the maps' order; extra addresses do not count.
+TEST_F(SearchTest, FindComputerByNameCacheOrName)
+{
+    const struct {
+        const char *computer;
+        int id;
+    } cases[] = {
+        {"printer.lan", 10}, {"PRINTER", 10}, {"10.2.0.5", 20}, {"router.lan", 1}, {"camera", 30},
+        {"localhost", 7},    {"srv-b", -1},   {"192.168.5.5", -1}, {"", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(idOf(SearchUnit::FindComputer(QString::fromLatin1(c.computer))), c.id) << c.computer;
+    // Nothing is selected by asking.
+    EXPECT_TRUE(selected().empty());
+}

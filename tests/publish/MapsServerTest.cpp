@@ -325,6 +325,45 @@ TEST_F(MapsServerTest, SettingsSection)
 
 // --- update check ------------------------------------------------------------------
 
+// The options dialog's choice: the type from the two boxes (upload only
+// with update), the locations trimmed, the upload location the update
+// folder when asked; only a switch from none to a server says so.
+TEST_F(MapsServerTest, TheOptionsChoiceSwitchesTheServer)
+{
+    using MapsServer::TServerType;
+    const struct {
+        const char *name;
+        TServerType before;
+        bool update, upload, same;
+        TServerType type;
+        const char *uploadTo;
+        bool switchedOn;
+    } rows[] = {
+        {"switched on", TServerType::None, true, false, false, TServerType::Update, "ftp://h/up", true},
+        {"upload", TServerType::None, true, true, false, TServerType::Upload, "ftp://h/up", true},
+        {"upload alone is off", TServerType::None, false, true, false, TServerType::None, "ftp://h/up", false},
+        {"stays on", TServerType::Update, true, true, true, TServerType::Upload, "/srv/maps", false},
+        {"switched off", TServerType::Upload, false, false, false, TServerType::None, "ftp://h/up", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        MapsServer::Settings() = MapsServer::TMapsServerSettings();
+        MapsServer::Settings().Type = r.before;
+        MapsServer::TServerChoice choice;
+        choice.Update = r.update;
+        choice.Upload = r.upload;
+        choice.UpdateFolder = QStringLiteral("  /srv/maps ");
+        choice.Confirm = false;
+        choice.SameFolder = r.same;
+        choice.UploadFolder = QStringLiteral(" ftp://h/up");
+        EXPECT_EQ(MapsServer::ApplyChoice(choice), r.switchedOn);
+        EXPECT_EQ(MapsServer::Settings().Type, r.type);
+        EXPECT_EQ(MapsServer::Settings().Update, QStringLiteral("/srv/maps"));
+        EXPECT_EQ(MapsServer::Settings().Upload, QLatin1String(r.uploadTo));
+        EXPECT_FALSE(MapsServer::Settings().Confirm);
+    }
+}
+
 TEST_P(MapsServerAt, OnlyLockKeysDifferingTakesTheMastersTime)
 {
     useMasters(GetParam());

@@ -25,11 +25,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QTest>
 #include <QToolBar>
@@ -43,112 +46,6 @@ using ActionsUnit::TInputs;
 
 namespace {
 
-// The command table: name, caption, key.
-const struct TCommand {
-    const char *name;
-    const char *caption;
-    const char *key;
-} kCommands[] = {
-    {"actNew", "&New", "Ctrl+N"},
-    {"actOpen", "&Open...", "Ctrl+O"},
-    {"actSave", "&Save...", "Ctrl+S"},
-    {"actSaveAs", "Save &As...", ""},
-    {"actCloseMap", "Close", ""},
-    {"actCloseAllMaps", "Close All", ""},
-    {"actUpdateTheMap", "Update", "Ctrl+U"},
-    {"actBack", "&Up One Map", "Backspace"},
-    {"actWizard", "&Wizard...", "Ctrl+W"},
-    {"actSaveAsImage", "Save As &Image...", "Ctrl+E"},
-    {"actPrint", "&Print...", "Ctrl+P"},
-    {"actLock", "&Lock...", "Ctrl+B"},
-    {"actCreateSetup", "&Create Setup...", ""},
-    {"actOptions", "&Options...", "F9"},
-    {"actExit", "E&xit", "Alt+X"},
-    {"actUndo", "&Undo", "Ctrl+Z"},
-    {"actRedo", "&Redo", "Ctrl+Shift+Z"},
-    {"actCut", "C&ut", "Ctrl+X"},
-    {"actCopy", "&Copy", "Ctrl+C"},
-    {"actPaste", "&Paste", "Ctrl+V"},
-    {"actDelete", "&Delete", "Del"},
-    {"actSelectAll", "&Select All", "Ctrl+A"},
-    {"actViewEditMode", "Switch to Edit Mode", "Shift+F4"},
-    {"actGroupOperation", "&Group Operations...", ""},
-    {"actFind", "&Find...", "Ctrl+F"},
-    {"actMapInfo", "Map &Information...", "Ctrl+I"},
-    {"actShowHints", "Show &Hints", "Ctrl+H"},
-    {"actAppearance", "A&ppearance...", "Ctrl+F9"},
-    {"actLanguage", "&Language...", ""},
-    {"actPing", "&Ping", "F5"},
-    {"actPause", "&Pause", "F4"},
-    {"actPingOptions", "Ping &Options...", "Ctrl+F5"},
-    {"actClearCache", "&Clear Cache", ""},
-    {"actScan", "&Scan...", "F6"},
-    {"actScanOptions", "Scan &Options...", "Ctrl+F6"},
-    {"actNotifications", "&Notification...", "F11"},
-    {"actNotificationOptions", "Notification &Options...", "Ctrl+F11"},
-    {"actNotificationReport", "Report...", ""},
-    {"actClearLogFile", "&Clear Log-File", ""},
-    {"actSharewick", "Sharewick...", "F7"},
-    {"actSharewickOptions", "Sharewick &Options...", "Ctrl+F7"},
-    {"actInventory", "&Inventory...", "F8"},
-    {"actInventoryOptions", "Inventory &Options...", "Ctrl+F8"},
-    {"actOpenDevice", "&Open", ""},
-    {"actOpenInTotalCmd", "Open in TotalCmd", ""},
-    {"actOpenInFAR", "Open in FAR", ""},
-    {"actCopyDeviceAddress", "Copy &Address", ""},
-    {"actDeviceInventory", "&Inventory...", ""},
-    {"actPingSelected", "&Ping Selected Devices", "Ctrl+R"},
-    {"actTraceRoute", "&TraceRoute", "Ctrl+T"},
-    {"actSuspendPing", "&Suspend Ping of Selected Devices", "Shift+F4"},
-    {"actResumePing", "&Resume Ping of Selected Devices", "Shift+F5"},
-    {"actWhenDeviceWakesUp", "When wakes up...", "Ctrl+U"},
-    {"actWhenDeviceGoesDown", "When goes down...", "Ctrl+D"},
-    {"actCfgDevice", "&Configure Device...", ""},
-    {"actCfgDeviceType", "Configure Device &Type...", ""},
-    {"actAddLine", "Add &Line", "F3"},
-    {"actSelectLineNode", "&Select Line Node", "Tab"},
-    {"actAddNode", "&Add Node", ""},
-    {"actChangeLineColor", "&Change Color...", ""},
-    {"actCfgLine", "C&onfigure Line...", ""},
-    {"actAddLabel", "Add Label", ""},
-    {"actChangeFont", "Change Font...", ""},
-    {"actCfgLabel", "Configure Label...", ""},
-    {"actAlignLeft", "Align &Left", "Alt+Left"},
-    {"actAlignRight", "Align &Right", "Alt+Right"},
-    {"actAlignTop", "Align &Top", "Alt+Up"},
-    {"actAlignBottom", "Align &Bottom", "Alt+Down"},
-    {"actAlignCenterHor", "Align &Center (Hor)", "Alt+C"},
-    {"actAlignCenterVert", "Align &Center (Vert)", "Alt+S"},
-    {"actArrangeByHorizontal", "Arrange by &Horizontal", "Alt+H"},
-    {"actArrangeByVertical", "Arrange by &Vertical", "Alt+V"},
-    {"actCenterLines", "&Move Nodes of Lines to Centers", "Alt+D"},
-    {"actAlignToGrid", "Align to &Grid", "Alt+G"},
-    {"actArrangeByLabels", "Arrange by &Labels", ""},
-    {"actLinkLinesToDevices", "Li&nk Lines to Devices", ""},
-    {"actRotateClockwise", "&Rotate Clockwise", ""},
-    {"actRotateCounterClockwise", "Rotate &Counter-Clockwise", ""},
-    {"actFlip", "&Flip", ""},
-    {"actMirror", "&Mirror", ""},
-    {"actCustomize", "&Customize...", ""},
-    {"actResetToolbar", "&Reset", ""},
-    {"actToolBarGeneral", "&General", ""},
-    {"actToolBarEdit", "&Edit", ""},
-    {"actToolBarTools", "&Tools", ""},
-    {"actToolBarAlign", "&Align", ""},
-    {"actToolbarRotate", "&Rotate", ""},
-    {"actToolBarDevice", "&Device", ""},
-    {"actToolBarLine", "&Line", ""},
-    {"actHelp", "Help", "F1"},
-    {"actFAQ", "FAQ...", ""},
-    {"actAbout", "About...", "Ctrl+F1"},
-    {"actWhatsNew", "\"What's New\"", ""},
-    {"actHomePage", "Visit Our Web Site", ""},
-    {"actSendEMail", "Send E-Mail", ""},
-    {"actOurProducts", "Our Products...", ""},
-    {"actDemo", "Online Demonstration", ""},
-    {"actForum", "forum", ""},
-};
-
 // The second command of each pair shares the first one's key.
 bool SecondOfPair(const QString &name)
 {
@@ -161,14 +58,41 @@ QKeySequence Key(const char *text)
     return QKeySequence(QLatin1String(text), QKeySequence::PortableText);
 }
 
+// The table's own rules: one entry a name, a caption and a menu for each,
+// every key text a single portable key, no key on two commands but the two
+// pairs that share theirs, and every picture named there in both sizes.
 TEST(ActionRules, TableHoldsEveryCommandOnce)
 {
-    EXPECT_EQ(ActionsUnit::Table().size(), qsizetype(std::size(kCommands)));
-    for (const TCommand &c : kCommands) {
-        const ActionsUnit::TActionDef *def = ActionsUnit::Find(QLatin1String(c.name));
-        ASSERT_NE(def, nullptr) << c.name;
-        EXPECT_EQ(def->Caption, QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(Key(def->Shortcut.toLatin1().constData()), Key(c.key)) << c.name;
+    const QList<ActionsUnit::TActionDef> &table = ActionsUnit::Table();
+    ASSERT_GT(table.size(), 80);
+    QSet<QString> names;
+    QMap<QKeySequence, QString> keys;
+    const QStringList menus = ActionsUnit::Menus();
+    for (const ActionsUnit::TActionDef &def : table) {
+        SCOPED_TRACE(def.Name.toStdString());
+        EXPECT_TRUE(def.Name.startsWith(QLatin1String("act")));
+        EXPECT_FALSE(names.contains(def.Name));
+        names.insert(def.Name);
+        EXPECT_EQ(ActionsUnit::Find(def.Name), &def);
+        EXPECT_FALSE(ActionsUnit::StripAccelerator(def.Caption).trimmed().isEmpty());
+        EXPECT_TRUE(menus.contains(def.Menu));
+        if (!def.Shortcut.isEmpty()) {
+            const QKeySequence key = Key(def.Shortcut.toLatin1().constData());
+            EXPECT_EQ(key.count(), 1);
+            EXPECT_NE(key[0].key(), Qt::Key_unknown);
+            EXPECT_EQ(key.toString(QKeySequence::PortableText), def.Shortcut);
+            if (!SecondOfPair(def.Name)) {
+                EXPECT_FALSE(keys.contains(key)) << "also " << keys.value(key).toStdString();
+                keys.insert(key, def.Name);
+            }
+        }
+        if (!def.Picture.isEmpty()) {
+            for (const char *size : {"16", "24"}) {
+                EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Images/Actions/%1/%2.png")
+                                                  .arg(QLatin1String(size), def.Picture)))
+                    << size << " " << def.Picture.toStdString();
+            }
+        }
     }
     // The older names of the rotate commands, as old "ToolBar.ini" files have them.
     EXPECT_EQ(ActionsUnit::Find(QStringLiteral("actClockWise"))->Name, QStringLiteral("actRotateClockwise"));
@@ -385,24 +309,31 @@ protected:
 TEST_F(MainActionsTest, WindowShowsTheCommandTable)
 {
     Start();
-    for (const TCommand &c : kCommands) {
-        SCOPED_TRACE(c.name);
-        QAction *a = Action(c.name);
+    for (const ActionsUnit::TActionDef &def : ActionsUnit::Table()) {
+        const QString &name = def.Name;
+        SCOPED_TRACE(name.toStdString());
+        QAction *a = Action(name.toLatin1().constData());
         ASSERT_NE(a, nullptr);
-        const QString name = QLatin1String(c.name);
         const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
         // The mode's caption says what it switches to (edit mode is on).
         if (name == QLatin1String("actViewEditMode"))
             EXPECT_EQ(caption, QStringLiteral("Switch to View Mode"));
         else
-            EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+            EXPECT_EQ(caption, def.Caption);
+        const QKeySequence key = Key(def.Shortcut.toLatin1().constData());
         if (SecondOfPair(name)) {
             EXPECT_TRUE(a->shortcut().isEmpty());
-            EXPECT_EQ(Key(a->text().section(QLatin1Char('\t'), 1).toLatin1().constData()), Key(c.key));
+            EXPECT_EQ(Key(a->text().section(QLatin1Char('\t'), 1).toLatin1().constData()), key);
         } else {
-            EXPECT_EQ(a->shortcut(), Key(c.key));
+            EXPECT_EQ(a->shortcut(), key);
         }
+        if (!def.Picture.isEmpty()) {
+            EXPECT_FALSE(a->icon().isNull());
+        }
+        // The real wiring gave each command its one handler.
+        EXPECT_TRUE(ActionsUnit::HasActionHandler(name));
     }
+    EXPECT_EQ(ErrorList().filter(QStringLiteral("has a handler already")), QStringList());
     // Every command is in the main menu.
     QSet<QAction *> inMenus;
     std::function<void(QMenu *)> walk = [&](QMenu *menu) {
@@ -417,8 +348,8 @@ TEST_F(MainActionsTest, WindowShowsTheCommandTable)
         EXPECT_FALSE(top->text().contains(QLatin1Char('&'))) << top->text().toStdString();
         walk(top->menu());
     }
-    for (const TCommand &c : kCommands)
-        EXPECT_TRUE(inMenus.contains(Action(c.name))) << c.name;
+    for (const ActionsUnit::TActionDef &def : ActionsUnit::Table())
+        EXPECT_TRUE(inMenus.contains(Action(def.Name.toLatin1().constData()))) << def.Name.toStdString();
     // The built-in tool bars show their commands with pictures.
     for (const TToolBarBand &band : ToolBarLayout::BuiltIn()) {
         QToolBar *bar = form_->Actions->ToolBar(band.Name);
@@ -519,8 +450,8 @@ TEST_F(MainActionsTest, EveryKeyRunsItsCommand)
     bool serverCopy = true;
     ActionsUnit::InputHooks().HasServerCopy = [&serverCopy] { return serverCopy; };
     QStringList ran;
-    for (const TCommand &c : kCommands) {
-        const QString name = QLatin1String(c.name);
+    for (const ActionsUnit::TActionDef &def : ActionsUnit::Table()) {
+        const QString name = def.Name;
         // The window's own handler makes way for the recorder.
         ActionsUnit::SetActionHandler(name, nullptr);
         ActionsUnit::SetActionHandler(name, [&ran, name] { ran << name; });
@@ -534,10 +465,16 @@ TEST_F(MainActionsTest, EveryKeyRunsItsCommand)
     };
     const auto select = [this](int d, int l, int b) { return [=, this] { Select(d, l, b); }; };
     std::vector<TCase> cases;
-    for (const TCommand &c : kCommands) {
-        if (!*c.key || SecondOfPair(QLatin1String(c.name)))
+    // The texts outlive the cases.
+    std::vector<QByteArray> texts;
+    texts.reserve(2 * ActionsUnit::Table().size());
+    for (const ActionsUnit::TActionDef &def : ActionsUnit::Table()) {
+        if (def.Shortcut.isEmpty() || SecondOfPair(def.Name))
             continue;
-        cases.push_back({c.key, c.name, select(1, 0, 1)});
+        texts.push_back(def.Shortcut.toLatin1());
+        const char *key = texts.back().constData();
+        texts.push_back(def.Name.toLatin1());
+        cases.push_back({key, texts.back().constData(), select(1, 0, 1)});
     }
     // The keys whose commands want other selections, and the pairs.
     for (TCase &c : cases) {

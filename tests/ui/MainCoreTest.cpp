@@ -109,18 +109,18 @@ TEST_F(MainCoreTest, ExternalControlRequestsOnlyWhileRunning)
     TQuorvelMainCore core(&view, true);
     core.SetRunFolder(box_.runFolder());
     std::vector<std::pair<quint64, qint64>> seen;
-    core.Hooks().APIRequest = [&seen](quint64 client, qint64 code) -> qint64 {
+    const TQuorvelMainCore::TAPIRequestHandler handler = [&seen](quint64 client, qint64 code) -> qint64 {
         seen.emplace_back(client, code);
         return 1;
     };
+    core.SetAPIRequestHandler(handler);
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
     ASSERT_TRUE(core.FormCreate());
     EXPECT_EQ(core.HandleMessage(APIRequest, 4294967295u, 97), 1);
     EXPECT_EQ(seen, (std::vector<std::pair<quint64, qint64>>{{4294967295u, 97}}));
-    const auto hook = core.Hooks().APIRequest;
-    core.Hooks().APIRequest = nullptr;
+    core.SetAPIRequestHandler(nullptr);
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
-    core.Hooks().APIRequest = hook;
+    core.SetAPIRequestHandler(handler);
     core.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);

@@ -286,6 +286,62 @@ TEST(MapEditModel, DeletingAsksOnceAboutTheFirstKindSelected)
     }
 }
 
+// The pop-up menu's edits: suspend only what can be suspended and is
+// selected; Tab walks the nodes back to the whole line; the colour goes to
+// the selected lines and the clicked one; a node taken off a two-node line
+// takes the line with it.
+TEST(MapEditModel, ThePopupMenuEditsSuspendWalkNodesColourAndDeleteNodes)
+{
+    TMap map;
+    TGroup probed;
+    probed.PollMode = 2;
+    TGroup alwaysOn;
+    alwaysOn.PollMode = 0;
+    TDevice *a = addDevice(map, 1, 0, 0);
+    TDevice *b = addDevice(map, 2, 50, 0);
+    TDevice *c = addDevice(map, 3, 100, 0);
+    TDevice *d = addDevice(map, 4, 150, 0);
+    a->Group = b->Group = d->Group = &probed;
+    c->Group = &alwaysOn;
+    a->SetSelected(true);
+    c->SetSelected(true);
+    SuspendSelected(map, true);
+    EXPECT_TRUE(a->SuspendPing);
+    EXPECT_FALSE(b->SuspendPing);  // not selected
+    EXPECT_FALSE(c->SuspendPing);  // never probed
+    EXPECT_FALSE(d->SuspendPing);
+    SuspendSelected(map, false);
+    EXPECT_FALSE(a->SuspendPing);
+
+    TPolyLine *line = addLine(map, {{0, 0}, {10, 0}, {20, 0}});
+    QList<int> walked;
+    for (int i = 0; i < 4; ++i) {
+        NextLineNode(*line);
+        walked << line->ActiveNode;
+    }
+    EXPECT_EQ(walked, (QList<int>{0, 1, 2, -1}));
+    EXPECT_TRUE(line->Selected);
+
+    TPolyLine *selected = addLine(map, {{0, 30}, {10, 30}});
+    TPolyLine *other = addLine(map, {{0, 60}, {10, 60}});
+    line->SetSelected(false);
+    selected->SetSelected(true);
+    const TColor before = other->Color;
+    SetLinesColor(map, line, clRed);
+    EXPECT_EQ(line->Color, clRed);
+    EXPECT_EQ(selected->Color, clRed);
+    EXPECT_EQ(other->Color, before);
+
+    EXPECT_FALSE(DeleteLineNode(map, *line, 1));
+    EXPECT_EQ(line->NodeCount(), 2);
+    EXPECT_EQ(node(line, 1), QPoint(20, 0));
+    ASSERT_EQ(map.Lines.size(), 3u);
+    EXPECT_TRUE(DeleteLineNode(map, *other, 0));
+    ASSERT_EQ(map.Lines.size(), 2u);
+    EXPECT_EQ(map.Lines[0].get(), line);
+    EXPECT_EQ(map.Lines[1].get(), selected);
+}
+
 TEST(MapEditModel, TheUsedAreaReachesTheFarthestNodeOfALine)
 {
     TMap map;

@@ -9,6 +9,7 @@
 #include "MainWindowTestUtil.h"
 #include "QtUiHost.h"
 #include "ServiceUnit.h"
+#include "SettingsDialogs.h"
 #include "UiHost.h"
 
 #include <QAction>
@@ -40,10 +41,6 @@ const std::map<QString, const char *> kLeftEmpty = {
     {"ServiceUnit.h:SetWaitStatusHandler", "installed while the please-wait window shows"},
     // The desktop decides about raising another program's window.
     {"LumchatUnit.h:SetBringForwardHook", "no way to raise another program's window on this desktop"},
-    // Units not yet part of the program; their slot is marked in Wiring.cpp.
-    {"PictureExport.h:SetWallpaperRefresher", "the desktop's wallpaper refresher is not built yet"},
-    {"SharewickUnit.h:SetWindowTitleSource", "the window-title source is not built yet"},
-    {"CollectSourcesUnit.h:SetPrinterLister", "the printer lister is not built yet"},
 };
 
 // "<header>:<setter>" of every hook the libraries declare.
@@ -102,6 +99,12 @@ TEST_F(WiringTest, EveryHookIsInstalledAtStartAndRemovedAtTheEnd)
             continue;
         EXPECT_TRUE(HookRegistry::Installed(hook)) << "not installed by the program: " << hook.toStdString();
     }
+    // The record dialogs take their hooks as one record: each member is set.
+    const SettingsDialogs::THooks &dialogs = SettingsDialogs::Hooks();
+    EXPECT_TRUE(dialogs.Plugins);
+    EXPECT_TRUE(dialogs.PluginNeeds);
+    EXPECT_TRUE(dialogs.ProbeSelected);
+    EXPECT_TRUE(dialogs.EditLineTypes);
     // The please-wait window's line shows the steps of long work while it
     // shows.
     {

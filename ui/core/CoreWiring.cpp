@@ -5,7 +5,6 @@
 #include "CupsPrintersUnit.h"
 #include "DNSUnit.h"
 #include "ExecuteUnit.h"
-#include "InventoryDatabaseUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "MainCore.h"
@@ -17,7 +16,6 @@
 #include "SettingsNotice.h"
 #include "DesktopWindows.h"
 #include "PictureExport.h"
-#include "SharewickOptionsUnit.h"
 #include "SharewickUnit.h"
 #include "WallpaperUnit.h"
 #include "SmtpUnit.h"
@@ -42,6 +40,8 @@ void Wire(TQuorvelMainCore &core)
     TQuorvelMainCore *c = &core;
     // The map units reach the window through the core.
     MapHooks::SetMainWindow(c);
+    // Every map gets its maps-server client; the settings hold its section.
+    MapsServer::Install();
     // Probe results may be on their way from the moment the window shows.
     PingUnit::SetSink(&core.Cycle());
     // Addresses are compared and resolved through the name cache.
@@ -72,8 +72,6 @@ void Wire(TQuorvelMainCore &core)
     // Outside programs being started show in the status line.
     SetExecuteHooks([c] { c->Cycle().DecExecuteCount(); }, [c] { c->Cycle().IncExecuteCount(); });
 
-    // The scheduler's tick starts the daily database export when it is due.
-    core.Hooks().ScheduledExport = [] { InventoryDatabaseUnit::ScheduledExportTick(); };
     // Change mails go out with the program's mail settings, a copy per
     // recipient.
     InventoryMergeUnit::SetChangeMailSender([](const InventoryMergeUnit::TChangeMail &mail) {
@@ -93,19 +91,8 @@ void Wire(TQuorvelMainCore &core)
                          qPrintable(peer));
     });
 
-    // The share watcher: its flags and summary go to the tray; its alerts
-    // sound and show as balloons. The watcher's own timer follows its
-    // refresh rate, so the core's share-watch timer stays idle.
-    core.Hooks().ShareWatchTray = [](bool &openFiles, bool &connections, int &kickStatus) {
-        openFiles = SharewickUnit::OpenFilesExist();
-        connections = SharewickUnit::ConnectionsExist();
-        kickStatus = SharewickOptionsUnit::Options().KickStatus;
-    };
-    core.Hooks().ShareWatchHint = [] {
-        QString hint;
-        SharewickUnit::AddHint(hint);
-        return hint;
-    };
+    // The share watcher's alerts sound and show as balloons (the core reads
+    // its tray flags and summary itself: it starts and stops the watcher).
     SharewickUnit::SetSoundHook(SoundUnit::PlaySoundFile);
     SharewickUnit::SetBalloonHook(
         [c](const QString &title, const QString &text, int) { c->View().ShowBalloon(title, text); });
@@ -125,7 +112,7 @@ void Wire(TQuorvelMainCore &core)
     PictureExport::SetWallpaperRefresher(&Wallpaper::DesktopWallpaper());
 }
 
-void Unwire(TQuorvelMainCore &core)
+void Unwire(TQuorvelMainCore &)
 {
     if (!g_wired)
         return;
@@ -136,12 +123,9 @@ void Unwire(TQuorvelMainCore &core)
     SharewickUnit::SetPopupHook(nullptr);
     SharewickUnit::SetBalloonHook(nullptr);
     SharewickUnit::SetSoundHook(nullptr);
-    core.Hooks().ShareWatchHint = nullptr;
-    core.Hooks().ShareWatchTray = nullptr;
     InventoryReceiveUnit::SetReceivedTextHandler({});
     InventoryMergeUnit::SetWebSiteExporter({});
     InventoryMergeUnit::SetChangeMailSender({});
-    core.Hooks().ScheduledExport = nullptr;
     SetExecuteHooks({}, {});
     SettingsNotice::Changed().Unsubscribe(g_settingsToken);
     NotificationUnit::SetEMailHook(nullptr);
@@ -152,6 +136,7 @@ void Unwire(TQuorvelMainCore &core)
     MapsServer::SetReloadMap(nullptr);
     MapHooks::SetCompareAddressesHook(nullptr);
     PingUnit::SetSink(nullptr);
+    MapsServer::Uninstall();
     MapHooks::SetMainWindow(nullptr);
 }
 

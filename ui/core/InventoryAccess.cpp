@@ -4,7 +4,7 @@
 
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
-#include "MyIniFileUnit.h"
+#include "InventoryConfigUnit.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
@@ -50,14 +50,10 @@ namespace InventoryAccess {
 TInventoryAccessSettings ReadSettings()
 {
     TInventoryAccessSettings settings;
-    TMyIniFile ini(ExpandProgramPath(QStringLiteral("Inventory.ini")));
-    ini.Load();
-    if (!ini.OpenSection(QStringLiteral("Config")))
-        return settings;
-    settings.Accept = ini.ReadBool(QStringLiteral("Accept"), settings.Accept);
-    const int port = ini.ReadInteger(QStringLiteral("Port"), settings.Port);
-    if (port >= 0 && port <= 65535)
-        settings.Port = port;
+    const TInventoryOptions options = InventoryConfigUnit::ReadConfigKeys();
+    settings.Accept = options.Accept;
+    if (options.Port >= 0 && options.Port <= 65535)
+        settings.Port = options.Port;
     return settings;
 }
 

@@ -22,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include "InventoryTransferUnit.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,7 +36,7 @@ class QTimer;
 // "Accept" and "Port" of section "Config" of "Inventory.ini".
 struct TInventoryAccessSettings {
     bool Accept = false;
-    int Port = 9997;
+    int Port = InventoryTransferUnit::DefaultPort;
 };
 
 namespace InventoryAccess {

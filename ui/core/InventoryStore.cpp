@@ -6,6 +6,7 @@
 #include "InventoryDataUnit.h"
 #include "InventoryDatabaseUnit.h"
 #include "InventoryMergeUnit.h"
+#include "InventoryWindowModel.h"
 
 namespace InventoryStore {
 
@@ -42,6 +43,10 @@ void Stop()
     InventoryDatabaseUnit::StopAutomaticExport();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();
+    // This computer's collected inventory points into the class table: it
+    // goes with it, or a later start would write it through freed classes.
+    InventoryWindowModel::ForgetLocalInventory();
+    InventoryCollectUnit::FreeLocalInventory();
     DeviceClassUnit::ClearDeviceClasses();
 }
 

@@ -14,6 +14,7 @@
 #include "ExecuteUnit.h"
 #include "CollectSourcesUnit.h"
 #include "FmtUnit.h"
+#include "HookRegistry.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "InventoryAccess.h"
@@ -76,7 +77,6 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
       cycle_(this, &settingsDispatcher_)
 {
     connect(&schedulerTimer_, &QTimer::timeout, this, &TQuorvelMainCore::TimerSchedullerTimer);
-    connect(&shareWatchTimer_, &QTimer::timeout, this, &TQuorvelMainCore::SharewickTimerTimer);
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, &TQuorvelMainCore::Timer2Timer);
@@ -104,8 +104,6 @@ bool TQuorvelMainCore::FormCreate()
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
-    // Every map gets its maps-server client; the settings hold its section.
-    MapsServer::Install();
     // An unreadable file leaves the defaults in force and is reported; the
     // settings unit then refuses to write over it at close.
     Config::Init();
@@ -166,7 +164,6 @@ bool TQuorvelMainCore::FormCreate()
     }
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
-    CheckConnections();
     // "Send my inventory to administrators on startup": collected, merged and sent once.
     InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
@@ -284,7 +281,6 @@ bool TQuorvelMainCore::FormCloseQuery()
     NotificationLogUnit::Destroy();
     NotificationUnit::Destroy();
     MapsUnit::Destroy();
-    MapsServer::Uninstall();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
     CoreWiring::Unwire(*this);
@@ -296,9 +292,9 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64 lPara
 {
     switch (msg) {
     case WindowMessages::APIRequest:
-        if (IsClosingOrNotStarted() || !hooks_.APIRequest)
+        if (IsClosingOrNotStarted() || !apiRequest_)
             return 0;
-        return hooks_.APIRequest(wParam, lParam);
+        return apiRequest_(wParam, lParam);
     case SelectChatter:
         // The sender waits: the device is pointed out after the answer.
         if (!IsClosingOrNotStarted())
@@ -508,7 +504,10 @@ QString TQuorvelMainCore::TitleText() const
 void TQuorvelMainCore::ResetTitle()
 {
     const QString title = TitleText();
-    tray_.Hint = hooks_.ShareWatchHint ? title + hooks_.ShareWatchHint() : title;
+    QString hint = title;
+    if (SharewickUnit::Started())
+        SharewickUnit::AddHint(hint);
+    tray_.Hint = hint;
     view_->SetTitle(title);
     view_->ShowTray(tray_);
 }
@@ -531,8 +530,11 @@ void TQuorvelMainCore::UpdateTrayIcon()
     in.NotifyAnimation = notifyAnimation_;
     in.Pinging = cycle_.PingCount() >= 1;
     in.Paused = cycle_.GetPaused();
-    if (hooks_.ShareWatchTray)
-        hooks_.ShareWatchTray(in.OpenFiles, in.Connections, in.KickStatus);
+    if (SharewickUnit::Started()) {
+        in.OpenFiles = SharewickUnit::OpenFilesExist();
+        in.Connections = SharewickUnit::ConnectionsExist();
+        in.KickStatus = SharewickOptionsUnit::Options().KickStatus;
+    }
     tray_.Update(in);
     view_->ShowTray(tray_);
     view_->ArmStatusTimer(!hidden_);
@@ -580,19 +582,14 @@ void TQuorvelMainCore::TimerSchedullerTimer()
 {
     if (IsClosingOrNotStarted())
         return;
-    if (hooks_.ScheduledExport)
-        hooks_.ScheduledExport();
+    // The daily database export, when it is due.
+    InventoryDatabaseUnit::ScheduledExportTick();
 }
 
-void TQuorvelMainCore::CheckConnections()
+void TQuorvelMainCore::SetAPIRequestHandler(TAPIRequestHandler handler)
 {
-    if (hooks_.CheckConnections)
-        hooks_.CheckConnections();
-    if (!shareWatchTimer_.isActive()) {
-        const int period = hooks_.ShareWatchPeriodMs ? hooks_.ShareWatchPeriodMs() : 0;
-        if (period > 0)
-            shareWatchTimer_.start(period);
-    }
+    HookRegistry::Note("MainCore.h:SetAPIRequestHandler", bool(handler));
+    apiRequest_ = std::move(handler);
 }
 
 void TQuorvelMainCore::StartShareWatch()
@@ -622,19 +619,10 @@ void TQuorvelMainCore::RegisterHotKeys()
     HotKeyUnit::InitHotKey(this, kInventoryHotKey, InventoryConfigUnit::Options().HotKey, hotKeyRegistered_[2]);
 }
 
-void TQuorvelMainCore::SharewickTimerTimer()
-{
-    if (IsClosingOrNotStarted())
-        return;
-    shareWatchTimer_.stop();
-    CheckConnections();
-}
-
 void TQuorvelMainCore::StopWork()
 {
     cycle_.Stop();
     schedulerTimer_.stop();
-    shareWatchTimer_.stop();
     Timer2.stop();
     view_->ArmStatusTimer(false);
     // Raw-mode batches stop at once; echoes and plug-in calls end by their

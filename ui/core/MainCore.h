@@ -17,26 +17,6 @@ class MsgTransportServer;
 class TInventoryAccessServer;
 class TVersionCheck;
 
-// What the main window asks of the share watcher and of the inventory
-// store's export schedule. Empty until those units are part of the program:
-// the timers then tick and do nothing.
-struct TMainCoreHooks {
-    // The scheduler's tick (every 10 s): starts the daily database export
-    // when it is due.
-    std::function<void()> ScheduledExport;
-    // Polls the share watcher once; its alerts are its own to show.
-    std::function<void()> CheckConnections;
-    // The share watcher's poll period in ms (0: no polling).
-    std::function<int()> ShareWatchPeriodMs;
-    // Its tray flags: open files, connections, and the kick status.
-    std::function<void(bool &openFiles, bool &connections, int &kickStatus)> ShareWatchTray;
-    // Its summary for the tray hint.
-    std::function<QString()> ShareWatchHint;
-    // A request of the external control interface (client number, request
-    // code); the result goes back to the client.
-    std::function<qint64(quint64 client, qint64 code)> APIRequest;
-};
-
 // The window title: the product name and the map's file name.
 QString MainTitle(const QString &mapFileName);
 
@@ -142,10 +122,15 @@ public:
     // The check for a newer version ("CheckNewVersion"), run from the start-up.
     TVersionCheck *VersionCheck() const { return versionCheck_; }
 
-    // The ping cycle driver, the tray icon and the hooks of units to come.
+    // The ping cycle driver and the tray icon.
     TPingCycle &Cycle() { return cycle_; }
     const TTrayModel &Tray() const { return tray_; }
-    TMainCoreHooks &Hooks() { return hooks_; }
+    // A request of the external control interface (client number, request
+    // code); the result goes back to the client. The interface lives with
+    // the window's units, so the wiring installs it; nullptr removes it and
+    // requests then answer 0.
+    using TAPIRequestHandler = std::function<qint64(quint64 client, qint64 code)>;
+    void SetAPIRequestHandler(TAPIRequestHandler handler);
     // Where cycles send their requests; nullptr goes back to the dispatcher.
     void SetDispatcher(IProbeDispatcher *dispatcher);
     // The last status text, shown or not.
@@ -157,8 +142,6 @@ public:
     QString TimeToNextCycleText() const;
     // The window title: the product and the current map's file name.
     QString TitleText() const;
-    // The share watcher polls once.
-    void CheckConnections();
     // What the core shows through: the window or the headless view.
     IMainView &View() const { return *view_; }
     // What the settings keep of the running window: the current map with its
@@ -186,7 +169,8 @@ private:
     void InitMinimizedState();
     void GeneralInit();
     void StartBus();
-    // The share watcher polls on its own timer; its alerts go to the view.
+    // The share watcher polls at once and then on its own timer, re-armed
+    // with its refresh period; its alerts go to the view through the wiring.
     void StartShareWatch();
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
@@ -195,7 +179,6 @@ private:
     // The ping timer restarts with the period, the tray shows the state.
     void UpdateBackGround();
     void TimerSchedullerTimer();
-    void SharewickTimerTimer();
     // Stops the timers and waits for the probes handed out (closing).
     void StopWork();
     void RegisterFile(const TMap &map);
@@ -226,9 +209,8 @@ private:
     TSettingsDispatcher settingsDispatcher_;
     TPingCycle cycle_;
     TTrayModel tray_;
-    TMainCoreHooks hooks_;
+    TAPIRequestHandler apiRequest_;
     QTimer schedulerTimer_;
-    QTimer shareWatchTimer_;
     bool closeMessageSeen_ = false;
     // Hot keys 1 (the window), 2 (the share watcher), 3 (the inventory).
     bool hotKeyRegistered_[3] = {false, false, false};

@@ -542,6 +542,40 @@ TDeleteResult DeleteSelected(TMap &map, bool confirm, const std::function<bool(c
     return TDeleteResult::Deleted;
 }
 
+void SuspendSelected(TMap &map, bool suspend)
+{
+    for (TDevice *d : map.Devices)
+        if (d->Selected && d->CanSuspendPing())
+            d->SuspendPing = suspend;
+}
+
+void NextLineNode(TPolyLine &line)
+{
+    const int next = line.ActiveNode + 1;
+    if (next >= line.NodeCount()) {
+        line.SetSelected(true);
+        line.SetActiveNode(-1);
+    } else {
+        line.SetActiveNode(next);
+    }
+}
+
+void SetLinesColor(TMap &map, TPolyLine *target, qint32 color)
+{
+    for (const auto &l : map.Lines)
+        if (l->Selected || l.get() == target)
+            l->Color = color;
+}
+
+bool DeleteLineNode(TMap &map, TPolyLine &line, int node)
+{
+    line.DeleteNode(node);
+    if (line.NodeCount() >= 2)
+        return false;
+    std::erase_if(map.Lines, [&line](const auto &l) { return l.get() == &line; });
+    return true;
+}
+
 } // namespace MapEditModel
 
 // --- the mouse ----------------------------------------------------------------

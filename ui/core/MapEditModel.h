@@ -104,6 +104,18 @@ enum class TDeleteResult { NothingSelected, Refused, Deleted };
 // the first kind that has something selected (message key of the question).
 TDeleteResult DeleteSelected(TMap &map, bool confirm, const std::function<bool(const QString &key)> &ask);
 
+// The selected devices whose probing can be suspended stop being probed, or
+// are probed again.
+void SuspendSelected(TMap &map, bool suspend);
+// Tab on a line walks its nodes: the next one becomes active, and past the
+// last the whole line is selected again.
+void NextLineNode(TPolyLine &line);
+// The selected lines and target take the colour.
+void SetLinesColor(TMap &map, TPolyLine *target, qint32 color);
+// Takes a node off the line; a line left with fewer than two nodes leaves
+// the map (and is freed). True when the line was removed.
+bool DeleteLineNode(TMap &map, TPolyLine &line, int node);
+
 } // namespace MapEditModel
 
 // What the mouse editor needs of the window.

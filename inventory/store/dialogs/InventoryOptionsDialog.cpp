@@ -47,41 +47,22 @@
 
 #include <algorithm>
 
+using OptionsPages::Check;
+using OptionsPages::Edit;
+using OptionsPages::Spin;
+
 namespace {
 
-constexpr int kDefaultPort = 9997;
+constexpr int kDefaultPort = InventoryTransferUnit::DefaultPort;
 
 const char *const kTypeCaptions[] = {"&String", "String from &list", "&Text",    "&Integer number",
                                      "Real &number", "&Date",             "&File",  "&Picture"};
-
-QCheckBox *check(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
-{
-    auto *c = new QCheckBox(QLatin1String(text), parent);
-    c->setObjectName(QLatin1String(name));
-    layout->addWidget(c);
-    return c;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
 
 QPushButton *button(QWidget *parent, const char *name, const char *text)
 {
     auto *b = new QPushButton(QLatin1String(text), parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
-{
-    auto *s = new QSpinBox(parent);
-    s->setObjectName(QLatin1String(name));
-    s->setRange(low, high);
-    return s;
 }
 
 QLabel *note(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
@@ -267,7 +248,7 @@ TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("ICPEditorForm"));
     setWindowTitle(QStringLiteral("Editor Properties"));
     auto *all = new QVBoxLayout(this);
-    edCaption = edit(this, "edCaption");
+    edCaption = Edit(this, "edCaption");
     all->addWidget(ObjectDialog::Label(this, "lbCaption", "&Caption", edCaption));
     all->addWidget(edCaption);
     auto *body = new QHBoxLayout;
@@ -291,7 +272,7 @@ TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
     edList->setObjectName(QStringLiteral("edList"));
     ll->addWidget(ObjectDialog::Label(listPage, "lbList", "List of values", edList));
     ll->addWidget(edList, 1);
-    edListItem = edit(listPage, "edListItem");
+    edListItem = Edit(listPage, "edListItem");
     ll->addWidget(edListItem);
     auto *lb = new QHBoxLayout;
     btAdd = button(listPage, "btAdd", "&Add");
@@ -303,12 +284,12 @@ TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
     pcTypes->addWidget(listPage);
     auto *textPage = new QWidget(pcTypes);
     auto *txl = new QFormLayout(textPage);
-    edHeight = spin(textPage, "edHeight", 1, 100);
+    edHeight = Spin(textPage, "edHeight", 1, 100);
     txl->addRow(ObjectDialog::Label(textPage, "lbHeight", "&Visible quantity of lines", edHeight), edHeight);
     pcTypes->addWidget(textPage);
     auto *realPage = new QWidget(pcTypes);
     auto *rl = new QFormLayout(realPage);
-    edPrecision = spin(realPage, "edPrecision", 1, 10);
+    edPrecision = Spin(realPage, "edPrecision", 1, 10);
     rl->addRow(ObjectDialog::Label(realPage, "lbPrecision", "&Precision", edPrecision), edPrecision);
     pcTypes->addWidget(realPage);
     auto *filePage = new QWidget(pcTypes);
@@ -478,9 +459,9 @@ TICPEditorsForm::TICPEditorsForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Journal"));
     auto *all = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    edName = edit(this, "edName");
+    edName = Edit(this, "edName");
     form->addRow(ObjectDialog::Label(this, "lbName", "&Name", edName), edName);
-    edIcon = spin(this, "edIcon", 0, 999);
+    edIcon = Spin(this, "edIcon", 0, 999);
     form->addRow(ObjectDialog::Label(this, "lbIcon", "&Icon", edIcon), edIcon);
     all->addLayout(form);
     Fields = listPanel(this, all, "edFields", {"Add", "Delete", "Edit", "Up", "Down"});
@@ -526,26 +507,11 @@ TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
     ICPValuesUnit::ResetIDs();
     ICPValuesUnit::KeepIDsAbove(savedNextID_ - 1);
 
-    auto *top = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-    top->addLayout(body, 1);
-    edMenu = new QTreeWidget(this);
-    edMenu->setObjectName(QStringLiteral("edMenu"));
-    edMenu->setHeaderHidden(true);
-    edMenu->setFixedWidth(190);
-    body->addWidget(edMenu);
-    auto *right = new QVBoxLayout;
-    body->addLayout(right, 1);
-    lbHeader = new QLabel(this);
-    lbHeader->setObjectName(QStringLiteral("lbHeader"));
-    QFont bold = lbHeader->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    lbHeader->setFont(bold);
-    right->addWidget(lbHeader);
-    Notebook = new QStackedWidget(this);
-    Notebook->setObjectName(QStringLiteral("Notebook"));
-    right->addWidget(Notebook, 1);
+    const OptionsPages::TFrame frame = OptionsPages::BuildFrame(*this, 190);
+    QVBoxLayout *top = frame.Top;
+    edMenu = frame.Menu;
+    lbHeader = frame.Header;
+    Notebook = frame.Notebook;
 
     buildCollect();
     buildDomain();
@@ -588,10 +554,7 @@ TInventoryConfigForm::~TInventoryConfigForm()
 
 QWidget *TInventoryConfigForm::newPage(const char *name)
 {
-    auto *page = new QWidget(Notebook);
-    page->setObjectName(QLatin1String(name));
-    Notebook->addWidget(page);
-    return page;
+    return OptionsPages::NewPage(Notebook, name);
 }
 
 void TInventoryConfigForm::buildCollect()
@@ -602,10 +565,10 @@ void TInventoryConfigForm::buildCollect()
          "Run the collection agent on each computer (by log-in script or by hand). It collects the computer's "
          "hardware and software and sends them to the monitors listed here.");
     auto *form = new QFormLayout;
-    edPathToCollectExe = edit(p, "edPathToCollectExe");
+    edPathToCollectExe = Edit(p, "edPathToCollectExe");
     form->addRow(ObjectDialog::Label(p, "lbPathToCollectExe", "&Collection agent", edPathToCollectExe),
                  edPathToCollectExe);
-    edSendTo = edit(p, "edSendTo");
+    edSendTo = Edit(p, "edSendTo");
     btSendTo = button(p, "btSendTo", "...");
     form->addRow(ObjectDialog::Label(p, "lbSendTo", "Send &to", edSendTo), withListButton(edSendTo, btSendTo));
     l->addLayout(form);
@@ -615,7 +578,7 @@ void TInventoryConfigForm::buildCollect()
     rbCollectSelected->setObjectName(QStringLiteral("rbCollectSelected"));
     l->addWidget(rbCollectAll);
     l->addWidget(rbCollectSelected);
-    edCommandLine = edit(p, "edCommandLine");
+    edCommandLine = Edit(p, "edCommandLine");
     edCommandLine->setReadOnly(true);
     l->addWidget(ObjectDialog::Label(p, "lbCommandLine", "Co&mmand line", edCommandLine));
     l->addWidget(edCommandLine);
@@ -686,7 +649,7 @@ void TInventoryConfigForm::buildDomain()
 {
     QWidget *p = newPage("Domain");
     auto *l = new QVBoxLayout(p);
-    cbSend = check(p, l, "cbSend", "&Send my inventory to administrators on startup");
+    cbSend = Check(p, l, "cbSend", "&Send my inventory to administrators on startup");
     note(p, l, "lbDomainNote",
          "Computers that run this program send their own inventory when it starts. Other computers run the "
          "collection agent with the command line of the Collection page, for example from a log-in script or "
@@ -698,16 +661,16 @@ void TInventoryConfigForm::buildServer()
 {
     QWidget *p = newPage("Server");
     auto *l = new QVBoxLayout(p);
-    cbAccept = check(p, l, "cbAccept", "&Receive hardware and software information from other computers");
+    cbAccept = Check(p, l, "cbAccept", "&Receive hardware and software information from other computers");
     auto *form = new QFormLayout;
     auto *portRow = new QHBoxLayout;
-    edPort = spin(p, "edPort", 1, 65535);
+    edPort = Spin(p, "edPort", 1, 65535);
     btDefaultPort = button(p, "btDefaultPort", "&Default");
     portRow->addWidget(edPort);
     portRow->addWidget(btDefaultPort);
     portRow->addStretch(1);
     form->addRow(ObjectDialog::Label(p, "lbPort", "&Port", edPort), portRow);
-    edNumberOfEvents = spin(p, "edNumberOfEvents", 1, 1000);
+    edNumberOfEvents = Spin(p, "edNumberOfEvents", 1, 1000);
     form->addRow(ObjectDialog::Label(p, "lbNumberOfEvents", "&Number of changes for each computer to remember",
                                      edNumberOfEvents),
                  edNumberOfEvents);
@@ -724,9 +687,9 @@ void TInventoryConfigForm::buildMail()
 {
     QWidget *p = newPage("EMail");
     auto *l = new QVBoxLayout(p);
-    cbSendEMail = check(p, l, "cbSendEMail", "&Send e-mail about changes of inventory data");
+    cbSendEMail = Check(p, l, "cbSendEMail", "&Send e-mail about changes of inventory data");
     auto *form = new QFormLayout;
-    edEmails = edit(p, "edEmails");
+    edEmails = Edit(p, "edEmails");
     btEmails = button(p, "btEmails", "...");
     form->addRow(ObjectDialog::Label(p, "lbEmails", "Send &to", edEmails), withListButton(edEmails, btEmails));
     l->addLayout(form);
@@ -910,10 +873,10 @@ void TInventoryConfigForm::buildHistoryFilters()
     auto *software = new QWidget(pcHistoryFilters);
     software->setObjectName(QStringLiteral("tsSoftware"));
     auto *sl = new QVBoxLayout(software);
-    cbSoftware = check(software, sl, "cbSoftware", "Inform &about software changes");
-    cbInstallations = check(software, sl, "cbInstallations", "&Installations");
-    cbUninstallations = check(software, sl, "cbUninstallations", "&Uninstallations");
-    cbUndesirableOnly = check(software, sl, "cbUndesirableOnly", "&About undesirable software only ");
+    cbSoftware = Check(software, sl, "cbSoftware", "Inform &about software changes");
+    cbInstallations = Check(software, sl, "cbInstallations", "&Installations");
+    cbUninstallations = Check(software, sl, "cbUninstallations", "&Uninstallations");
+    cbUndesirableOnly = Check(software, sl, "cbUndesirableOnly", "&About undesirable software only ");
     for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})
         c->setContentsMargins(20, 0, 0, 0);
     sl->addStretch(1);
@@ -937,7 +900,7 @@ void TInventoryConfigForm::buildComputerReport()
     edReportClasses->setObjectName(QStringLiteral("edReportClasses"));
     l->addWidget(ObjectDialog::Label(p, "lbReportClasses", "List of devices for report", edReportClasses));
     l->addWidget(edReportClasses, 1);
-    cbUndesirableSWOnly = check(p, l, "cbUndesirableSWOnly", "&Display undesirable software only ");
+    cbUndesirableSWOnly = Check(p, l, "cbUndesirableSWOnly", "&Display undesirable software only ");
 }
 
 void TInventoryConfigForm::buildLanguage()

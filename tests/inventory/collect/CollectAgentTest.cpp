@@ -155,6 +155,7 @@ TEST(CollectAgent, TellsWhatFailedByItsExitCode)
     r = runAgent({QStringLiteral("--help")});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.Out.startsWith("Usage: quorvel-collect"));
+    EXPECT_TRUE(r.Out.contains("collecting computer (port 9997 unless\n")) << r.Out.toStdString();
 }
 
 } // namespace

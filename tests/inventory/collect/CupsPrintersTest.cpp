@@ -3,6 +3,10 @@
 #include "PrintServerPeer.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +67,84 @@ TEST_F(CupsPrinters, TheAgentListsThePrintersOfThePrintServer)
     EXPECT_TRUE(text.contains(QStringLiteral("\"office-laser\" : Acme LaserJet 4200 'Duplex', 1.0\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"lab_color\" : Acme ColorJet 9, 2.1\r\n")));
+}
+
+// This process without a print server named: HOME an empty folder,
+// CUPS_SERVER and CUPS_SERVERROOT unset; all given back at the end.
+class TNoServerNamed {
+public:
+    TNoServerNamed()
+    {
+        for (const char *name : {"HOME", "CUPS_SERVER", "CUPS_SERVERROOT"})
+            saved_.append({name, qgetenv(name)});
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("CUPS_SERVER");
+        qunsetenv("CUPS_SERVERROOT");
+    }
+    ~TNoServerNamed()
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    QString Home() const { return home_.path(); }
+
+private:
+    QTemporaryDir home_;
+    QList<std::pair<const char *, QByteArray>> saved_;
+};
+
+// Where no print server can answer, the agent lists no printer and never
+// loads the print server's client library (with its thirty libraries, more
+// than the rest of its start-up costs).
+TEST(CupsPrintersLoading, WithNoServerToAskTheAgentLeavesTheClientLibraryUnloaded)
+{
+    const TNoServerNamed none;
+    if (CupsPrintersUnit::PrintServerMayAnswer())
+        GTEST_SKIP() << "this computer has a print server or client settings for one";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The dynamic loader names every library it starts (and every name it
+    // was asked about, which is no load).
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"), {QStringLiteral("-Software")});
+    ASSERT_TRUE(agent.waitForFinished(120000));
+    ASSERT_EQ(agent.exitCode(), 0);
+    const QString loaded = QString::fromUtf8(agent.readAllStandardError());
+    ASSERT_TRUE(loaded.contains(QLatin1String("calling init: /"))) << "the loader told nothing";
+    static const QRegularExpression started(QStringLiteral("calling init: \\S*/libcups"));
+    EXPECT_FALSE(loaded.contains(started)) << loaded.toStdString();
+}
+
+// What tells that a print server may answer, each alone.
+TEST(CupsPrintersLoading, AServerMayAnswerWhenNamedConfiguredOrListening)
+{
+    const TNoServerNamed none;
+    if (CupsPrintersUnit::PrintServerMayAnswer())
+        GTEST_SKIP() << "this computer has a print server or client settings for one";
+
+    qputenv("CUPS_SERVER", "/nowhere/cups.sock");
+    EXPECT_TRUE(CupsPrintersUnit::PrintServerMayAnswer()) << "named by the environment";
+    qunsetenv("CUPS_SERVER");
+
+    ASSERT_TRUE(QDir(none.Home()).mkpath(QStringLiteral(".cups")));
+    QFile conf(none.Home() + QStringLiteral("/.cups/client.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("ServerName printhost.example\n");
+    conf.close();
+    EXPECT_TRUE(CupsPrintersUnit::PrintServerMayAnswer()) << "the user's client settings";
+    conf.remove();
+    EXPECT_FALSE(CupsPrintersUnit::PrintServerMayAnswer());
+
+    // The suite's own network namespace lets it take the port.
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 631))
+        GTEST_SKIP() << "port 631 cannot be taken here: " << listener.errorString().toStdString();
+    EXPECT_TRUE(CupsPrintersUnit::PrintServerMayAnswer()) << "a server on this computer's port";
 }
 
 } // namespace

@@ -108,6 +108,22 @@ TEST(HardwareReaders, PciNamesFromTheList)
               QStringLiteral("PCI device 8086:1912"));
 }
 
+// The list is read once for all readers of a process, yet a list replaced
+// since (an update of the package) is read again.
+TEST(HardwareReaders, PciNamesFollowAReplacedList)
+{
+    TTree tree;
+    const QString list = QStringLiteral("usr/share/misc/pci.ids");
+    tree.Write(list, "8086  Intel Corporation\n\t1912  HD Graphics 530\n");
+    EXPECT_EQ(PciDeviceName(tree.Root(), QStringLiteral("8086"), QStringLiteral("1912")),
+              QStringLiteral("Intel Corporation HD Graphics 530"));
+    EXPECT_EQ(PciDeviceName(tree.Root(), QStringLiteral("8086"), QStringLiteral("1912")),
+              QStringLiteral("Intel Corporation HD Graphics 530"));
+    tree.Write(list, "8086  Intel Corporation\n\t1912  HD Graphics 530 (rev 2)\n");
+    EXPECT_EQ(PciDeviceName(tree.Root(), QStringLiteral("8086"), QStringLiteral("1912")),
+              QStringLiteral("Intel Corporation HD Graphics 530 (rev 2)"));
+}
+
 TEST(HardwareReaders, MonitorNameFromEdid)
 {
     const QByteArray timing = QByteArray::fromHex("023a801871382d40582c45000f282100001e");
