@@ -1,6 +1,7 @@
 #include "IcmpEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <thread>
@@ -51,6 +53,34 @@ struct Slot {
     IcmpEchoCallback Done;
 };
 
+// The slots of all 65,536 sequence numbers, made a block at a time as the
+// numbers come into use: a start with a few thousand requests touches a few
+// blocks, not 4 MB of slots at once.
+class SlotTable {
+public:
+    static constexpr uint32_t Size = 65536;
+
+    Slot &operator[](uint16_t seq)
+    {
+        std::unique_ptr<Slot[]> &block = blocks_[seq / BlockSize];
+        if (!block)
+            block = std::make_unique<Slot[]>(BlockSize);
+        return block[seq % BlockSize];
+    }
+
+    // The slot in use under seq, or null.
+    Slot *FindUsed(uint16_t seq) const
+    {
+        const std::unique_ptr<Slot[]> &block = blocks_[seq / BlockSize];
+        Slot *s = block ? &block[seq % BlockSize] : nullptr;
+        return s && s->Used ? s : nullptr;
+    }
+
+private:
+    static constexpr uint32_t BlockSize = 4096;
+    std::array<std::unique_ptr<Slot[]>, Size / BlockSize> blocks_;
+};
+
 struct Deadline {
     Clock::time_point At;
     uint16_t Seq;
@@ -84,7 +114,7 @@ struct IcmpEngine::Impl {
 
     // Engine thread only.
     std::priority_queue<Pending, std::vector<Pending>, PendingLater> due;
-    std::vector<Slot> seqTable = std::vector<Slot>(65536);
+    SlotTable seqTable;
     std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
     int inFlight = 0;
     uint16_t nextSeq = 0;
@@ -177,6 +207,7 @@ bool IcmpEngine::Submit(const IcmpEchoRequest &request, IcmpEchoCallback done)
 {
     if (!Open())
         return false;
+    bool first;
     {
         std::lock_guard lock(d->m);
         Pending p;
@@ -184,9 +215,13 @@ bool IcmpEngine::Submit(const IcmpEchoRequest &request, IcmpEchoCallback done)
         p.Done = std::move(done);
         p.Due = Clock::now() + std::chrono::milliseconds(std::max(0, request.DelayMs));
         p.Order = d->order++;
+        first = d->incoming.empty();
         d->incoming.push_back(std::move(p));
     }
-    d->wake();
+    // Requests queued behind another are taken with it: the wake that one
+    // gave is enough, and a cycle of thousands makes one wake, not thousands.
+    if (first)
+        d->wake();
     return true;
 }
 
@@ -231,7 +266,9 @@ void IcmpEngine::Impl::run()
         takeIncoming();
         Clock::time_point now = Clock::now();
         while (!due.empty() && due.top().Due <= now && inFlight < MaxInFlight && !stop) {
-            Pending p = due.top();
+            // Moved out, not copied: the heap orders by Due and Order alone,
+            // which a move leaves in place for the pop.
+            Pending p = std::move(const_cast<Pending &>(due.top()));
             due.pop();
             // A full receive queue drops replies: read it before every send.
             drain();
@@ -378,9 +415,10 @@ void IcmpEngine::Impl::drainErrors()
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
                 continue;
             const auto *ee = reinterpret_cast<const sock_extended_err *>(CMSG_DATA(c));
-            Slot &s = seqTable[seq];
-            if (!s.Used || s.Target != target.sin_addr.s_addr)
+            const Slot *used = seqTable.FindUsed(seq);
+            if (!used || used->Target != target.sin_addr.s_addr)
                 break;
+            const Slot &s = *used;
             IcmpEchoResult r;
             if (ee->ee_origin == SO_EE_ORIGIN_ICMP) {
                 if (!IcmpStatusFromIcmp(ee->ee_type, ee->ee_code, r.Status))
@@ -412,9 +450,10 @@ void IcmpEngine::Impl::handle(const IcmpPacketInfo &info, Clock::time_point when
     }
     if (raw && info.Id != ident)
         return;  // another program's echo
-    Slot &s = seqTable[info.Seq];
-    if (!s.Used)
+    const Slot *used = seqTable.FindUsed(info.Seq);
+    if (!used)
         return;
+    const Slot &s = *used;
     IcmpEchoResult r;
     r.Replies = 1;
     r.ReplyAddress = info.Source;
@@ -447,7 +486,8 @@ void IcmpEngine::Impl::expire(Clock::time_point now)
     while (!deadlines.empty() && deadlines.top().At <= now) {
         const Deadline dl = deadlines.top();
         deadlines.pop();
-        if (!seqTable[dl.Seq].Used || seqTable[dl.Seq].Gen != dl.Gen)
+        const Slot *s = seqTable.FindUsed(dl.Seq);
+        if (!s || s->Gen != dl.Gen)
             continue;
         IcmpEchoResult r;
         r.Status = IcmpStatus::RequestTimedOut;
@@ -467,7 +507,7 @@ void IcmpEngine::Impl::finishAll()
         due.pop();
         p.Done(r);
     }
-    for (uint32_t seq = 0; seq < seqTable.size(); ++seq)
-        if (seqTable[seq].Used)
+    for (uint32_t seq = 0; seq < SlotTable::Size; ++seq)
+        if (seqTable.FindUsed(uint16_t(seq)))
             complete(uint16_t(seq), r);
 }
