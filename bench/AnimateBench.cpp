@@ -7,6 +7,7 @@
 // type; next to it, one paint of the whole visible area.
 //
 //   bench/bench_animate [N]      (N at most 1000000)
+#include "BenchTiming.h"
 #include "../tests/map/GifWriter.h"
 #include "DeviceUnit.h"
 #include "GeneratedMap.h"
@@ -28,24 +29,9 @@
 
 namespace {
 
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using bench::threadMs;
+using bench::median;
+using bench::settle;
 
 // The picture with a status light in its corner that changes colour.
 bool animate(const QString &file)

@@ -9,6 +9,7 @@
 //   bench/bench_draw [N...] [-r rounds] [-p]   (N at most 1000000; default
 //                                              10000 50000, 21 rounds; -p
 //                                              only the part)
+#include "BenchTiming.h"
 #include "GeneratedMap.h"
 #include "MapDrawUnit.h"
 #include "MapsUnit.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 double draw(TMap &map, QImage &image, const MapDraw::TDrawOptions &options)
 {

@@ -5,6 +5,7 @@
 //
 //   bench/bench_map [N...] [-r rounds]   (N at most 1000000; default
 //                                        10000 50000, 5 rounds)
+#include "BenchTiming.h"
 #include "GeneratedMap.h"
 #include "MapsUnit.h"
 
@@ -21,11 +22,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 struct TSize {
     explicit TSize(int n) : N(n) {}

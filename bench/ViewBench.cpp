@@ -8,6 +8,7 @@
 //
 //   bench/bench_view [N...] [-r rounds]   (N at most 1000000; default
 //                                         10000 50000, 7 rounds)
+#include "BenchTiming.h"
 #include "DeviceUnit.h"
 #include "GeneratedMap.h"
 #include "MapView.h"
@@ -25,28 +26,9 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-double threadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
+using bench::threadMs;
+using bench::median;
+using bench::settle;
 
 int main(int argc, char **argv)
 {

@@ -4,7 +4,7 @@
 // of the listing and a listed session, every listed session has opens or a
 // connection), and two merges of the same listing in a row must leave the
 // trees as they were.
-#include "FuzzCommon.h"
+#include "FuzzSharewick.h"
 #include "SharewickAPIUnit.h"
 #include "SharewickUnit.h"
 
@@ -12,23 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-QByteArray trees()
-{
-    return (QStringList{"current:"} + SharewickUnit::Current().TreeLines() + QStringList{"former:"} +
-            SharewickUnit::Former().TreeLines())
-        .join(QLatin1Char('\n'))
-        .toUtf8();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    fuzz::Init();
-    // Alerts are not what is tested; without a hook each one is a log line.
-    SharewickUnit::SetSoundHook([](const QString &) {});
+    fuzz::InitSharewick();
     return 0;
 }
 
@@ -44,10 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             r.Fields[QStringLiteral("qualifier")] = QStringLiteral("share1");
     }
     const TRawListing listing = SharewickAPIUnit::RawListingFromRpc(records, size % 2 == 0);
-    for (const TRawConnection &c : listing.Connections) {
-        if (c.Share < 0 || c.Share >= static_cast<int>(listing.Shares.size()) || c.Time < 0 || c.OpenCount < 0)
-            abort();
-    }
     for (const TRawSession &s : listing.Sessions) {
         bool connected = false;
         for (const TRawConnection &c : listing.Connections)
@@ -56,12 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((!connected && s.OpenCount == 0) || s.Time < 0 || s.IdleTime < 0)
             abort();
     }
-    SharewickUnit::Init();
-    SharewickUnit::Process(listing);
-    const QByteArray once = trees();
-    SharewickUnit::Process(listing);
-    const QByteArray twice = trees();
-    if (twice != once)
-        fuzz::Unstable("a second merge of the same listing changed the trees", once, twice);
+    fuzz::CheckConnectionsAndMergeTwice(listing);
     return 0;
 }
