@@ -160,10 +160,12 @@ TEST_F(SharewickReportTest, MissingOrBrokenTemplateIsReported)
 TEST_F(SharewickReportTest, OpenersGetArgumentListsOfPlainTargets)
 {
     launchtest::Recorder opener;
-    // The word processor leaves its argument where xdg-open's calls are not.
+    // The word processor leaves its argument where xdg-open's calls are not; the rename
+    // keeps the test from reading the file between its creation and its write.
     const QString word = opener.root() + "/lowriter.txt";
     ASSERT_TRUE(testutil::writeBytes(opener.bin() + "/lowriter",
-                                     "#!/bin/sh\nprintf '%s' \"$1\" > \"$QUORVEL_TEST_RECORDS/../lowriter.txt\"\n"));
+                                     "#!/bin/sh\nout=\"$QUORVEL_TEST_RECORDS/../lowriter.txt\"\n"
+                                     "printf '%s' \"$1\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n"));
     QFile::setPermissions(opener.bin() + "/lowriter", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TRawListing listing = ListingOf({{"10.0.0.7", "anna", {{"docs", {"a.txt"}}}}, {"odd name", "bert", {}}});
     SharewickUnit::Process(listing);
