@@ -50,7 +50,7 @@ protected:
             SKIP_OR_FAIL_IN_CI("Xvfb or xdotool is not installed");
         // Xvfb picks a free display itself and prints its number.
         server.setProgram(xvfb);
-        server.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        server.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24", "-noreset"});
         server.start();
         ASSERT_TRUE(server.waitForStarted());
         QByteArray out;

@@ -39,7 +39,10 @@ protected:
         // Servers of other tests, in this namespace or another, may hold a
         // number or its lock at the same moment: a server that does not come
         // up, or does not take connections, is replaced by one on another
-        // number.
+        // number. Without -noreset the server resets whenever its last client
+        // leaves (every poll of the window list) and refuses connections
+        // meanwhile, which on a busy machine is long enough to turn a helper
+        // away.
         for (int attempt = 0; attempt < 8 && display.isEmpty(); ++attempt) {
             const int number = 100 + int((QCoreApplication::applicationPid() * 8 + attempt) % 800);
             int fds[2];
@@ -47,7 +50,8 @@ protected:
             xvfb.setProgram(QStringLiteral("Xvfb"));
             xvfb.setArguments({QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QString::number(fds[1]),
                                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                               QStringLiteral("-noreset")});
             xvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
             xvfb.start();
             ::close(fds[1]);
@@ -89,6 +93,20 @@ protected:
         p->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("a helper window")});
         ASSERT_TRUE(p->waitForStarted(5000));
         helpers << p;
+    }
+
+    // What became of the helpers, for a failure's message.
+    std::string helperState()
+    {
+        std::string out;
+        for (QProcess *p : helpers) {
+            out += "helper state " + std::to_string(int(p->state())) + " exit " + std::to_string(p->exitCode()) +
+                   " error " + std::to_string(int(p->error())) + " output: " +
+                   (p->readAllStandardOutput() + p->readAllStandardError()).toStdString() + "; ";
+        }
+        out += "server state " + std::to_string(int(xvfb.state())) + " output: " +
+               (xvfb.readAllStandardOutput() + xvfb.readAllStandardError()).toStdString();
+        return out;
     }
 
     QStringList titles(qint64 ownPid, bool *listed = nullptr)
@@ -149,7 +167,8 @@ TEST_F(WindowPickerTest, ListsOtherProgramsButNeverOurOwnWindows)
             break;
         QThread::msleep(50);
     }
-    EXPECT_TRUE(listed.contains(QStringLiteral("Helper window 4711"))) << listed.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Helper window 4711")))
+        << listed.join(QLatin1Char('|')).toStdString() << "; " << helperState();
     EXPECT_FALSE(listed.contains(QStringLiteral("Quorvel")));
     EXPECT_FALSE(listed.contains(QString::fromLatin1(ownTitle)));
     // The same window of another process would be listed.
@@ -184,7 +203,8 @@ TEST_F(WindowPickerTest, DisconnectRuleSeesTheDesktopsWindowsFromStartUp)
         EXPECT_FALSE(SharewickUnit::NeedKickByAppTitle());
         startHelper(QStringLiteral("Ledger 2026 - accounts"));
         // As above: the helper's window may take many seconds to appear.
-        EXPECT_TRUE(testutil::WaitFor([] { return SharewickUnit::NeedKickByAppTitle(); }, 60000));
+        EXPECT_TRUE(testutil::WaitFor([] { return SharewickUnit::NeedKickByAppTitle(); }, 60000))
+            << "desktop: " << titles(0).join(QLatin1Char('|')).toStdString() << "; " << helperState();
 
         // A display that cannot be opened: no windows, one line in the list.
         qputenv("DISPLAY", ":4999");
