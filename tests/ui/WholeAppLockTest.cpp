@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,27 @@ TEST_F(WholeAppLockTest, AStopWithTheInventoryWindowOpenEndsCleanly)
         windowOpen = QApplication::activeModalWidget() != nullptr;
         dispatcher_.AnswerAll(core_->Cycle());
         core_->ServiceStop();
+    });
+    ActionsUnit::RunAction(QStringLiteral("actInventory"));
+    EXPECT_TRUE(windowOpen);
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+}
+
+// The stop's closing falling due together with the window's first refresh
+// (which waits until the window is on screen): the refresh must not run on
+// the settings the closing has freed.
+TEST_F(WholeAppLockTest, AStopDueWithTheWindowsFirstRefreshEndsCleanly)
+{
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=3600\r\n");
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    bool windowOpen = false;
+    QTimer::singleShot(50, core_.get(), [&] {
+        windowOpen = QApplication::activeModalWidget() != nullptr;
+        dispatcher_.AnswerAll(core_->Cycle());
+        core_->ServiceStop();
+        // The closing is posted; holding the loop here makes the refresh due
+        // by the time the closing runs, so both come out of one pass.
+        QThread::msleep(250);
     });
     ActionsUnit::RunAction(QStringLiteral("actInventory"));
     EXPECT_TRUE(windowOpen);

@@ -1751,7 +1751,12 @@ void ShowInventoryData(QWidget *parent, const QString &selectText)
     if (!LocalHostName().isEmpty())
         window.Refresh(selectText);
     else
-        QTimer::singleShot(100, &window, [&window, selectText] { window.Refresh(selectText); });
+        QTimer::singleShot(100, &window, [&window, selectText] {
+            // A stop of the whole program may have closed the window and freed
+            // the inventory settings in the same pass of the event loop.
+            if (window.isVisible() && InventoryConfigUnit::Loaded())
+                window.Refresh(selectText);
+        });
     // Kept as the window closes: a close of the whole program closes this
     // window first and then frees the inventory settings before exec returns.
     QObject::connect(&window, &QDialog::finished, &window, [&window] {
