@@ -153,6 +153,33 @@ TEST(LanguageTable, ALeadingMarkInTheTextSurvivesASave)
     }
 }
 
+// Any mix of line ends reads as the same lines, whether from a file or from
+// bytes in memory; a line end at the very end is no empty line of its own.
+TEST(LanguageTable, EveryKindOfLineEndReadsAlike)
+{
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {"", {}},
+        {"\r\n", {QString()}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\r\nb\n\rc", {"a", "", "b", "", "c"}},
+        {"\n\r\r\n\n", {"", "", "", ""}},
+        {"a\r", {"a"}},
+        {"\xEF\xBB\xBFx = y\r\n\r\n", {"x = y", ""}},
+        {"caf\xE9\rna\xEFve", {QStringLiteral(u"caf\u00E9"), QStringLiteral(u"na\u00EFve")}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ends.lng"));
+    for (const auto &[bytes, expected] : cases) {
+        ASSERT_TRUE(testutil::writeBytes(path, bytes));
+        QStringList lines;
+        ASSERT_TRUE(LanguageUnit::ReadLines(path, lines));
+        EXPECT_EQ(lines, expected) << bytes.toPercentEncoding().constData();
+    }
+}
+
 TEST(LanguageTable, QtFilterFromStoredForm)
 {
     EXPECT_EQ(LanguageUnit::ToQtFilter(QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*")),
