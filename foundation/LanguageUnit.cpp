@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 TStrHolder *Strings = nullptr;
@@ -94,6 +94,15 @@ TStrHolder::TStrHolder()
     orderIndex_.reserve(n);
     for (const MessagesUnit::TMessage &m : messages)
         RegisterMessage(QString::fromUtf8(m.Key), QString::fromUtf8(m.Text));
+}
+
+TStrHolder::TStrHolder(const TStrHolder &other)
+{
+    QReadLocker lock(&other.lock_);
+    keys_ = other.keys_;
+    texts_ = other.texts_;
+    order_ = other.order_;
+    orderIndex_ = other.orderIndex_;
 }
 
 void TStrHolder::RegisterMessage(const QString &key, const QString &text)
@@ -232,50 +241,50 @@ void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, i
 {
     removed = 0;
     added = 0;
-    QSet<QString> oldKeys, newKeys;
-    // Each line's key, read once: reading a line is most of the work.
-    QStringList oldLineKeys;
-    oldLineKeys.reserve(oldLines.size());
-    oldKeys.reserve(oldLines.size());
-    for (const QString &l : oldLines) {
-        oldLineKeys.append(foldedLineKey(l));
-        if (!oldLineKeys.last().isEmpty())
-            oldKeys.insert(oldLineKeys.last());
-    }
+    // Each fresh key, and whether an old line has it too. Each line's key is
+    // read once: reading a line is most of the work.
+    QHash<QString, bool> newKeys;
     QStringList newLineKeys;
     newLineKeys.reserve(newLines.size());
     newKeys.reserve(newLines.size());
     for (const QString &l : newLines) {
         newLineKeys.append(foldedLineKey(l));
         if (!newLineKeys.last().isEmpty())
-            newKeys.insert(newLineKeys.last());
+            newKeys.insert(newLineKeys.last(), false);
     }
     // A window block the program does not write (a window of a newer or
     // older version, or one a translator added) is not the program's to
     // prune: only messages and keys of the windows written are removed.
-    QSet<QString> windows;
-    for (const QString &k : std::as_const(newKeys))
-        if (const qsizetype dot = k.indexOf(QLatin1Char('.')); dot > 0)
-            windows.insert(k.left(dot));
+    // Sorted, so that a key's window is looked up without a copy of it.
+    QStringList windows;
+    for (auto it = newKeys.cbegin(); it != newKeys.cend(); ++it)
+        if (const qsizetype dot = it.key().indexOf(QLatin1Char('.')); dot > 0)
+            windows.append(it.key().left(dot));
+    std::sort(windows.begin(), windows.end());
     const auto owned = [&windows](const QString &key) {
         const qsizetype dot = key.indexOf(QLatin1Char('.'));
-        return dot < 0 || windows.contains(key.left(dot));
+        return dot < 0
+            || std::binary_search(windows.cbegin(), windows.cend(), QStringView(key).first(dot),
+                                  [](QStringView a, QStringView b) { return a < b; });
     };
     // Kept lines are gathered anew: removing them one by one would move
     // the rest of a long file for each.
     QStringList kept;
     kept.reserve(oldLines.size());
-    for (qsizetype i = 0; i < oldLines.size(); ++i) {
-        const QString &k = oldLineKeys.at(i);
-        if (!k.isEmpty() && !newKeys.contains(k) && owned(k))
+    for (const QString &l : std::as_const(oldLines)) {
+        const QString k = foldedLineKey(l);
+        if (const auto it = newKeys.find(k); it != newKeys.end()) {
+            *it = true;
+        } else if (!k.isEmpty() && owned(k)) {
             ++removed;
-        else
-            kept.append(oldLines.at(i));
+            continue;
+        }
+        kept.append(l);
     }
     oldLines = std::move(kept);
     for (qsizetype i = 0; i < newLines.size(); ++i) {
         const QString &k = newLineKeys.at(i);
-        if (k.isEmpty() || oldKeys.contains(k))
+        if (k.isEmpty() || newKeys.value(k))
             continue;
         const QString &l = newLines.at(i);
         if (added == 0) {
@@ -461,12 +470,11 @@ bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int 
     QByteArray bytes;
     if (!readFile(path, bytes))
         return false;
-    return SaveBytesAtomically(path, UpgradeText(bytes, freshLines, removed, added));
+    return SaveBytesAtomically(path, UpgradeText(DecodeLines(bytes), freshLines, removed, added));
 }
 
-QByteArray UpgradeText(const QByteArray &bytes, const QStringList &freshLines, int &removed, int &added)
+QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added)
 {
-    QStringList lines = DecodeLines(bytes);
     Upgrage(lines, freshLines, removed, added);
     return EncodeLines(lines);
 }

@@ -25,6 +25,10 @@ class TStrHolder {
 public:
     // Registers every built-in message in catalogue order.
     TStrHolder();
+    // The other table's keys, texts and order, shared until either changes:
+    // a table over the catalogue without registering it again.
+    TStrHolder(const TStrHolder &other);
+    TStrHolder &operator=(const TStrHolder &) = delete;
 
     // Add, then remembers the key as built-in (the message block order).
     void RegisterMessage(const QString &key, const QString &text);
@@ -118,8 +122,9 @@ QString BuiltInLanguageTitle();
 
 // Upgrades one language file against fresh lines and saves it.
 bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int &removed, int &added);
-// A language file's bytes as UpdateLanguageFile saves them.
-QByteArray UpgradeText(const QByteArray &bytes, const QStringList &freshLines, int &removed, int &added);
+// A language file's lines (as read) upgraded, in the bytes UpdateLanguageFile
+// saves.
+QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added);
 // Writes a new language file from fresh lines. False (after "UnableToSave")
 // for a name that is not a plain file name or a failed write.
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines);

@@ -56,10 +56,17 @@ extern "C" const char *__asan_default_options()
 
 namespace {
 
+// The catalogue registered once: each input's table is a copy of it.
+const TStrHolder &BuiltIn()
+{
+    static const TStrHolder table;
+    return table;
+}
+
 // Loads the lines over a fresh table and gives its message block as written.
 QStringList LoadAndFill(const QStringList &lines)
 {
-    TStrHolder table;
+    TStrHolder table(BuiltIn());
     table.LoadLines(lines);
     QStringList written;
     table.Fill(written);
@@ -70,7 +77,7 @@ QStringList &Fresh()
 {
     static QStringList lines = [] {
         QStringList l;
-        TStrHolder().Fill(l);
+        BuiltIn().Fill(l);
         return l;
     }();
     return lines;
@@ -106,15 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // input had cost a fifth of the time. The message block is loaded again
     // as lines: the upgrade already takes every line through the encoder and
     // decoder.
-    const QByteArray input = fuzz::Bytes(data, size);
-    const QStringList once = LoadAndFill(LanguageUnit::DecodeLines(input));
+    const QStringList lines = LanguageUnit::DecodeLines(fuzz::Bytes(data, size));
+    const QStringList once = LoadAndFill(lines);
     const QStringList twice = LoadAndFill(once);
     if (twice != once)
         fuzz::Unstable("language table", fuzz::JoinLines(once), fuzz::JoinLines(twice));
 
     int removed = 0, added = 0;
-    const QByteArray upgraded = LanguageUnit::UpgradeText(input, Fresh(), removed, added);
+    const QByteArray upgraded = LanguageUnit::UpgradeText(lines, Fresh(), removed, added);
     fuzz::ExpectStable("language file upgrade", upgraded,
-                       LanguageUnit::UpgradeText(upgraded, Fresh(), removed, added));
+                       LanguageUnit::UpgradeText(LanguageUnit::DecodeLines(upgraded), Fresh(), removed, added));
     return 0;
 }

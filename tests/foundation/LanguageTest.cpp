@@ -97,6 +97,34 @@ TEST(LanguageTable, LoadingEntries)
     EXPECT_EQ(table.GetItem(QStringLiteral("OK")), QStringLiteral("two\r\nwords"));
 }
 
+// A copy starts with the same keys, texts and message block; loading into
+// either leaves the other as it was.
+TEST(LanguageTable, ACopyIsATableOfItsOwn)
+{
+    TStrHolder original;
+    original.LoadLines({QStringLiteral("OK = Gut"), QStringLiteral("Own = mine")});
+    TStrHolder copy(original);
+    QStringList before, copied;
+    original.Fill(before);
+    copy.Fill(copied);
+    EXPECT_EQ(copied, before);
+    EXPECT_EQ(copy.Order(), original.Order());
+    EXPECT_EQ(copy.GetItem(QStringLiteral("own")), QStringLiteral("mine"));
+
+    copy.LoadLines({QStringLiteral("ok = Bien"), QStringLiteral("Help = Aide|!"), QStringLiteral("New = neu")});
+    EXPECT_EQ(copy.GetItem(QStringLiteral("OK")), QStringLiteral("Bien"));
+    EXPECT_EQ(copy.GetItem(QStringLiteral("Help")), QStringLiteral("Aide\r\n!"));
+    EXPECT_EQ(copy.Count(), original.Count() + 1);
+    EXPECT_EQ(original.GetItem(QStringLiteral("OK")), QStringLiteral("Gut"));
+    EXPECT_FALSE(original.Contains(QStringLiteral("New")));
+    QStringList after;
+    original.Fill(after);
+    EXPECT_EQ(after, before);
+    QStringList changed;
+    copy.Fill(changed);
+    EXPECT_TRUE(changed.contains(QStringLiteral("Help").leftJustified(30) + QStringLiteral(" = Aide|!")));
+}
+
 TEST(LanguageTable, UpgradeAddsAndRemovesByKey)
 {
     QStringList old = fixtureLines(QStringLiteral("lng_upgrade_old.lng"));
