@@ -6,7 +6,7 @@
 //
 // The table is built over a catalogue of a dozen of the program's messages,
 // defined here in place of the built-in one (the linker then leaves that
-// out): every input is taken through the table and the catalogue eight
+// out): every input is taken through the table and the catalogue several
 // times, and the whole catalogue of some three hundred messages made each
 // input cost tens of thousands of allocations, each filled and quarantined
 // by AddressSanitizer, so that fewer than 25 inputs a second were tried.
