@@ -113,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // input had cost a fifth of the time. The message block is loaded again
     // as lines: the upgrade already takes every line through the encoder and
     // decoder.
-    const QStringList lines = LanguageUnit::DecodeLines(fuzz::Bytes(data, size));
+    // The input itself, not a copy: a read past its end meets the
+    // sanitizer's red zone at once.
+    const QStringList lines =
+        LanguageUnit::DecodeLines(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     const QStringList once = LoadAndFill(lines);
     const QStringList twice = LoadAndFill(once);
     if (twice != once)
