@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 TStrHolder *Strings = nullptr;
@@ -35,12 +35,13 @@ QString fold(const QString &key)
 // Only blanks (code 32) are trimmed from language file lines; a tab is text.
 QStringView trimBlanks(QStringView s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
+    const char16_t *b = s.utf16();
+    const char16_t *e = b + s.size();
+    while (b < e && *b == u' ')
         ++b;
-    while (e > b && s[e - 1] == u' ')
+    while (e > b && e[-1] == u' ')
         --e;
-    return s.sliced(b, e - b);
+    return QStringView(b, e);
 }
 
 // The key and the text of a line, as views into it: a file of hundreds of
@@ -59,6 +60,23 @@ bool parseLine(QStringView raw, QStringView &key, QStringView &text)
     return !key.isEmpty() && !text.isEmpty();
 }
 
+// The case-folded key of a line, or empty for a line that is no entry. The
+// key's copy is folded in place: an upgrade folds the key of every line.
+QString foldedLineKey(const QString &line)
+{
+    QStringView key, text;
+    return parseLine(line, key, text) ? key.toString().toCaseFolded() : QString();
+}
+
+// A language file's whole content, or false when it is no readable file.
+bool readFile(const QString &path, QByteArray &bytes)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    bytes = f.readAll();
+    return true;
+}
 
 } // namespace
 
@@ -66,28 +84,52 @@ bool parseLine(QStringView raw, QStringView &key, QStringView &text)
 
 TStrHolder::TStrHolder()
 {
-    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
+    // Sized for the catalogue and a language file's own keys at once, so
+    // that the table is not grown step by step while it is filled.
+    const auto messages = MessagesUnit::BuiltInMessages();
+    const qsizetype n = qsizetype(messages.size());
+    keys_.reserve(n + n / 4);
+    texts_.reserve(n);
+    order_.reserve(n);
+    orderIndex_.reserve(n);
+    for (const MessagesUnit::TMessage &m : messages)
         RegisterMessage(QString::fromUtf8(m.Key), QString::fromUtf8(m.Text));
+}
+
+TStrHolder::TStrHolder(const TStrHolder &other)
+{
+    QReadLocker lock(&other.lock_);
+    keys_ = other.keys_;
+    texts_ = other.texts_;
+    order_ = other.order_;
+    orderIndex_ = other.orderIndex_;
 }
 
 void TStrHolder::RegisterMessage(const QString &key, const QString &text)
 {
-    Add(key, text);
     QWriteLocker lock(&lock_);
+    orderIndex_.append(add(fold(key), text));
     order_.append(key);
 }
 
 void TStrHolder::Add(const QString &key, const QString &text)
 {
     QWriteLocker lock(&lock_);
-    const QString k = fold(key);
-    auto it = keys_.constFind(k);
-    if (it != keys_.constEnd()) {
-        texts_[*it] = text;
-        return;
+    add(fold(key), text);
+}
+
+int TStrHolder::add(const QString &foldedKey, const QString &text)
+{
+    // One look-up for both cases: a key that is new grows the hash.
+    const qsizetype before = keys_.size();
+    int &index = keys_[foldedKey];
+    if (keys_.size() == before) {
+        texts_[index] = text;
+        return index;
     }
-    keys_.insert(k, int(texts_.size()));
+    index = int(texts_.size());
     texts_.append(text);
+    return index;
 }
 
 bool TStrHolder::find(const QString &key, QString &text) const
@@ -142,22 +184,42 @@ bool TStrHolder::LoadFile(const QString &path)
 
 void TStrHolder::LoadLines(const QStringList &lines)
 {
+    QWriteLocker lock(&lock_);
     for (const QString &raw : lines) {
         QStringView key, text;
-        if (parseLine(raw, key, text))
-            Add(key.toString(), text.toString().replace(u'|', QStringLiteral("\r\n")));
+        if (!parseLine(raw, key, text))
+            continue;
+        QString t = text.toString();
+        if (t.contains(u'|'))
+            t.replace(u'|', QStringLiteral("\r\n"));
+        add(key.toString().toCaseFolded(), t);
     }
 }
 
 void TStrHolder::Fill(QStringList &lines) const
 {
-    const QStringList order = Order();
+    AssertMainThread();
+    QReadLocker lock(&lock_);
     qsizetype width = 0;
-    for (const QString &k : order)
+    for (const QString &k : order_)
         width = qMax(width, k.size());
+    lines.reserve(lines.size() + order_.size() + 2);
     lines.append(QStringLiteral("# Messages"));
-    for (const QString &k : order)
-        lines.append(LanguageUnit::PaddedKey(k, width) + LanguageUnit::Merge(GetItem(k)));
+    // Each line is made in one piece: what PaddedKey and Merge give, joined.
+    for (qsizetype i = 0; i < order_.size(); ++i) {
+        const QString &key = order_.at(i);
+        const QString &text = texts_.at(orderIndex_.at(i));
+        QString line;
+        line.reserve(width + 3 + text.size());
+        line.append(key);
+        line.resize(width, u' ');
+        line.append(u" = ");
+        for (const QChar c : text) {
+            if (c != u'\r')
+                line.append(c == u'\n' ? QChar(u'|') : c);
+        }
+        lines.append(std::move(line));
+    }
     lines.append(QString());
 }
 
@@ -179,48 +241,52 @@ void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, i
 {
     removed = 0;
     added = 0;
-    QSet<QString> oldKeys, newKeys;
-    // Each old line's key, read once: reading a line is most of the work.
-    QStringList oldLineKeys;
-    oldLineKeys.reserve(oldLines.size());
-    for (const QString &l : oldLines) {
-        const QString k = LanguageUnit::LineKey(l);
-        oldLineKeys.append(k.isEmpty() ? k : fold(k));
-        if (!k.isEmpty())
-            oldKeys.insert(oldLineKeys.last());
-    }
+    // Each fresh key, and whether an old line has it too. Each line's key is
+    // read once: reading a line is most of the work.
+    QHash<QString, bool> newKeys;
+    QStringList newLineKeys;
+    newLineKeys.reserve(newLines.size());
+    newKeys.reserve(newLines.size());
     for (const QString &l : newLines) {
-        const QString k = LanguageUnit::LineKey(l);
-        if (!k.isEmpty())
-            newKeys.insert(fold(k));
+        newLineKeys.append(foldedLineKey(l));
+        if (!newLineKeys.last().isEmpty())
+            newKeys.insert(newLineKeys.last(), false);
     }
     // A window block the program does not write (a window of a newer or
     // older version, or one a translator added) is not the program's to
     // prune: only messages and keys of the windows written are removed.
-    QSet<QString> windows;
-    for (const QString &k : std::as_const(newKeys))
-        if (const qsizetype dot = k.indexOf(QLatin1Char('.')); dot > 0)
-            windows.insert(k.left(dot));
+    // Sorted, so that a key's window is looked up without a copy of it.
+    QStringList windows;
+    for (auto it = newKeys.cbegin(); it != newKeys.cend(); ++it)
+        if (const qsizetype dot = it.key().indexOf(QLatin1Char('.')); dot > 0)
+            windows.append(it.key().left(dot));
+    std::sort(windows.begin(), windows.end());
     const auto owned = [&windows](const QString &key) {
         const qsizetype dot = key.indexOf(QLatin1Char('.'));
-        return dot < 0 || windows.contains(key.left(dot));
+        return dot < 0
+            || std::binary_search(windows.cbegin(), windows.cend(), QStringView(key).first(dot),
+                                  [](QStringView a, QStringView b) { return a < b; });
     };
     // Kept lines are gathered anew: removing them one by one would move
     // the rest of a long file for each.
     QStringList kept;
     kept.reserve(oldLines.size());
-    for (qsizetype i = 0; i < oldLines.size(); ++i) {
-        const QString &k = oldLineKeys.at(i);
-        if (!k.isEmpty() && !newKeys.contains(k) && owned(k))
+    for (const QString &l : std::as_const(oldLines)) {
+        const QString k = foldedLineKey(l);
+        if (const auto it = newKeys.find(k); it != newKeys.end()) {
+            *it = true;
+        } else if (!k.isEmpty() && owned(k)) {
             ++removed;
-        else
-            kept.append(oldLines.at(i));
+            continue;
+        }
+        kept.append(l);
     }
     oldLines = std::move(kept);
-    for (const QString &l : newLines) {
-        const QString k = LanguageUnit::LineKey(l);
-        if (k.isEmpty() || oldKeys.contains(fold(k)))
+    for (qsizetype i = 0; i < newLines.size(); ++i) {
+        const QString &k = newLineKeys.at(i);
+        if (k.isEmpty() || newKeys.value(k))
             continue;
+        const QString &l = newLines.at(i);
         if (added == 0) {
             if (!oldLines.isEmpty() && !oldLines.last().isEmpty())
                 oldLines.append(QString());
@@ -311,29 +377,65 @@ QString ToQtFilter(const QString &filter)
 
 bool ReadLines(const QString &path, QStringList &lines)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readFile(path, bytes))
         return false;
-    QString text = TextCodecUnit::DecodeText(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();   // the end of the last line, not an empty line
+    lines = DecodeLines(bytes);
     return true;
+}
+
+QStringList DecodeLines(const QByteArray &bytes)
+{
+    const QString text = TextCodecUnit::DecodeText(bytes);
+    const qsizetype n = text.size();
+    // CR LF, CR and LF each end a line. The next CR and the next LF are
+    // looked for once each, so that the text is gone through once.
+    qsizetype cr = text.indexOf(u'\r');
+    qsizetype lf = text.indexOf(u'\n');
+    QStringList lines;
+    lines.reserve(text.count(u'\n') + (cr < 0 ? 0 : text.count(u'\r')) + 1);
+    qsizetype start = 0;
+    while (cr >= 0 || lf >= 0) {
+        const qsizetype end = (cr < 0 || (lf >= 0 && lf < cr)) ? lf : cr;
+        lines.append(text.sliced(start, end - start));
+        start = end + 1;
+        if (end == cr && lf == cr + 1)
+            start = lf + 1;
+        if (cr >= 0 && cr < start)
+            cr = text.indexOf(u'\r', start);
+        if (lf >= 0 && lf < start)
+            lf = text.indexOf(u'\n', start);
+    }
+    // After the last line end: the last line, unless it is the end of the
+    // text (a final line end is no empty line).
+    if (start < n)
+        lines.append(text.sliced(start));
+    return lines;
 }
 
 bool WriteLines(const QString &path, const QStringList &lines)
 {
+    return SaveBytesAtomically(path, EncodeLines(lines));
+}
+
+QByteArray EncodeLines(const QStringList &lines)
+{
     // Joined first and encoded once, not line by line.
-    QByteArray bytes =
-        lines.isEmpty() ? QByteArray() : (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    qsizetype size = 3 + 2 * lines.size();
+    for (const QString &l : lines)
+        size += l.size();
+    QString text;
+    text.reserve(size);
     // Reading takes a byte order mark off the front: a text that begins
     // with U+FEFF itself is written after one, or it would lose a character
     // at every save.
     if (lines.value(0).startsWith(QChar(0xFEFF)))
-        bytes.prepend("\xEF\xBB\xBF");
-    return SaveBytesAtomically(path, bytes);
+        text.append(QChar(0xFEFF));
+    for (const QString &l : lines) {
+        text.append(l);
+        text.append(u"\r\n");
+    }
+    return std::move(text).toUtf8();
 }
 
 bool IsPlainLanguageName(const QString &name)
@@ -365,11 +467,16 @@ QStringList LanguageNames()
 bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int &removed, int &added)
 {
     removed = added = 0;
-    QStringList lines;
-    if (!ReadLines(path, lines))
+    QByteArray bytes;
+    if (!readFile(path, bytes))
         return false;
+    return SaveBytesAtomically(path, UpgradeText(DecodeLines(bytes), freshLines, removed, added));
+}
+
+QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added)
+{
     Upgrage(lines, freshLines, removed, added);
-    return WriteLines(path, lines);
+    return EncodeLines(lines);
 }
 
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines)

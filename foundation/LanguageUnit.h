@@ -13,7 +13,9 @@
 // The table belongs to the main thread. A worker that needs a text passes the
 // key to the main thread; debug builds assert on a lookup from elsewhere, and
 // release builds still answer safely.
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,10 @@ class TStrHolder {
 public:
     // Registers every built-in message in catalogue order.
     TStrHolder();
+    // The other table's keys, texts and order, shared until either changes:
+    // a table over the catalogue without registering it again.
+    TStrHolder(const TStrHolder &other);
+    TStrHolder &operator=(const TStrHolder &) = delete;
 
     // Add, then remembers the key as built-in (the message block order).
     void RegisterMessage(const QString &key, const QString &text);
@@ -49,11 +55,14 @@ public:
 
 private:
     bool find(const QString &key, QString &text) const;
+    // Add for a key already case-folded, with the lock held; the text's index.
+    int add(const QString &foldedKey, const QString &text);
 
     mutable QReadWriteLock lock_;
     QHash<QString, int> keys_;   // case-folded key -> index in texts_
     QStringList texts_;
     QStringList order_;
+    QList<int> orderIndex_;      // index in texts_ of each key of order_
 };
 
 // The table, created by LanguageUnit::Init.
@@ -99,6 +108,9 @@ QString ToQtFilter(const QString &filter);
 bool ReadLines(const QString &path, QStringList &lines);
 // Writes lines with CR LF ends, UTF-8, replacing the file in one step.
 bool WriteLines(const QString &path, const QStringList &lines);
+// What ReadLines makes of a file's bytes, and the bytes WriteLines saves.
+QStringList DecodeLines(const QByteArray &bytes);
+QByteArray EncodeLines(const QStringList &lines);
 
 // A language name usable as a file name of its own: no folder parts, no
 // leading ".", no control characters.
@@ -110,6 +122,9 @@ QString BuiltInLanguageTitle();
 
 // Upgrades one language file against fresh lines and saves it.
 bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int &removed, int &added);
+// A language file's lines (as read) upgraded, in the bytes UpdateLanguageFile
+// saves.
+QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added);
 // Writes a new language file from fresh lines. False (after "UnableToSave")
 // for a name that is not a plain file name or a failed write.
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines);

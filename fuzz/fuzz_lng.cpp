@@ -1,11 +1,12 @@
 // Language files, both ways the program reads them: loaded over the table
 // (whose message block is then written out, read and loaded again), and
 // brought up to date against the built-in catalogue as "/updatelng" does
-// (read, upgraded, written), twice. Each second result must equal the first.
+// (decoded, upgraded, encoded), twice. Each second result must equal the
+// first.
 //
 // The table is built over a catalogue of a dozen of the program's messages,
 // defined here in place of the built-in one (the linker then leaves that
-// out): every input is taken through the table and the catalogue eight
+// out): every input is taken through the table and the catalogue several
 // times, and the whole catalogue of some three hundred messages made each
 // input cost tens of thousands of allocations, each filled and quarantined
 // by AddressSanitizer, so that fewer than 25 inputs a second were tried.
@@ -55,14 +56,17 @@ extern "C" const char *__asan_default_options()
 
 namespace {
 
-QString g_folder;
-
-QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
+// The catalogue registered once: each input's table is a copy of it.
+const TStrHolder &BuiltIn()
+{
+    static const TStrHolder table;
+    return table;
+}
 
 // Loads the lines over a fresh table and gives its message block as written.
 QStringList LoadAndFill(const QStringList &lines)
 {
-    TStrHolder table;
+    TStrHolder table(BuiltIn());
     table.LoadLines(lines);
     QStringList written;
     table.Fill(written);
@@ -73,7 +77,7 @@ QStringList &Fresh()
 {
     static QStringList lines = [] {
         QStringList l;
-        TStrHolder().Fill(l);
+        BuiltIn().Fill(l);
         return l;
     }();
     return lines;
@@ -96,29 +100,31 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     args.push_back(nullptr);
     *argc = int(args.size()) - 1;
     *argv = args.data();
-    g_folder = fuzz::Init();
+    fuzz::Init();
     Fresh();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // One file serves both readers: the table reads it, then the upgrade
-    // rewrites it in place. The message block is loaded again as lines: the
-    // upgrade already takes every line through the file writer and reader.
-    fuzz::WriteFile(Path("in.lng"), fuzz::Bytes(data, size));
-    QStringList lines;
-    if (!LanguageUnit::ReadLines(Path("in.lng"), lines))
-        std::abort();
+    // Both readers take the bytes as the program does a file's, through the
+    // same decoder and encoder, in memory: the file around them is read and
+    // replaced whole, whatever it holds, and the atomic save of it on every
+    // input had cost a fifth of the time. The message block is loaded again
+    // as lines: the upgrade already takes every line through the encoder and
+    // decoder.
+    // The input itself, not a copy: a read past its end meets the
+    // sanitizer's red zone at once.
+    const QStringList lines =
+        LanguageUnit::DecodeLines(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     const QStringList once = LoadAndFill(lines);
-    fuzz::ExpectStable("language table", fuzz::JoinLines(once), fuzz::JoinLines(LoadAndFill(once)));
+    const QStringList twice = LoadAndFill(once);
+    if (twice != once)
+        fuzz::Unstable("language table", fuzz::JoinLines(once), fuzz::JoinLines(twice));
 
     int removed = 0, added = 0;
-    if (!LanguageUnit::UpdateLanguageFile(Path("in.lng"), Fresh(), removed, added))
-        std::abort();
-    const QByteArray upgraded = fuzz::ReadFile(Path("in.lng"));
-    if (!LanguageUnit::UpdateLanguageFile(Path("in.lng"), Fresh(), removed, added))
-        std::abort();
-    fuzz::ExpectStable("language file upgrade", upgraded, fuzz::ReadFile(Path("in.lng")));
+    const QByteArray upgraded = LanguageUnit::UpgradeText(lines, Fresh(), removed, added);
+    fuzz::ExpectStable("language file upgrade", upgraded,
+                       LanguageUnit::UpgradeText(LanguageUnit::DecodeLines(upgraded), Fresh(), removed, added));
     return 0;
 }

@@ -97,6 +97,34 @@ TEST(LanguageTable, LoadingEntries)
     EXPECT_EQ(table.GetItem(QStringLiteral("OK")), QStringLiteral("two\r\nwords"));
 }
 
+// A copy starts with the same keys, texts and message block; loading into
+// either leaves the other as it was.
+TEST(LanguageTable, ACopyIsATableOfItsOwn)
+{
+    TStrHolder original;
+    original.LoadLines({QStringLiteral("OK = Gut"), QStringLiteral("Own = mine")});
+    TStrHolder copy(original);
+    QStringList before, copied;
+    original.Fill(before);
+    copy.Fill(copied);
+    EXPECT_EQ(copied, before);
+    EXPECT_EQ(copy.Order(), original.Order());
+    EXPECT_EQ(copy.GetItem(QStringLiteral("own")), QStringLiteral("mine"));
+
+    copy.LoadLines({QStringLiteral("ok = Bien"), QStringLiteral("Help = Aide|!"), QStringLiteral("New = neu")});
+    EXPECT_EQ(copy.GetItem(QStringLiteral("OK")), QStringLiteral("Bien"));
+    EXPECT_EQ(copy.GetItem(QStringLiteral("Help")), QStringLiteral("Aide\r\n!"));
+    EXPECT_EQ(copy.Count(), original.Count() + 1);
+    EXPECT_EQ(original.GetItem(QStringLiteral("OK")), QStringLiteral("Gut"));
+    EXPECT_FALSE(original.Contains(QStringLiteral("New")));
+    QStringList after;
+    original.Fill(after);
+    EXPECT_EQ(after, before);
+    QStringList changed;
+    copy.Fill(changed);
+    EXPECT_TRUE(changed.contains(QStringLiteral("Help").leftJustified(30) + QStringLiteral(" = Aide|!")));
+}
+
 TEST(LanguageTable, UpgradeAddsAndRemovesByKey)
 {
     QStringList old = fixtureLines(QStringLiteral("lng_upgrade_old.lng"));
@@ -150,6 +178,33 @@ TEST(LanguageTable, ALeadingMarkInTheTextSurvivesASave)
         EXPECT_EQ(back, first) << start.size();
         ASSERT_TRUE(LanguageUnit::UpdateLanguageFile(path, fresh, removed, added));
         EXPECT_EQ(readBytes(path), once) << start.size();
+    }
+}
+
+// Any mix of line ends reads as the same lines, whether from a file or from
+// bytes in memory; a line end at the very end is no empty line of its own.
+TEST(LanguageTable, EveryKindOfLineEndReadsAlike)
+{
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {"", {}},
+        {"\r\n", {QString()}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\r\nb\n\rc", {"a", "", "b", "", "c"}},
+        {"\n\r\r\n\n", {"", "", "", ""}},
+        {"a\r", {"a"}},
+        {"\xEF\xBB\xBFx = y\r\n\r\n", {"x = y", ""}},
+        {"caf\xE9\rna\xEFve", {QStringLiteral(u"caf\u00E9"), QStringLiteral(u"na\u00EFve")}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ends.lng"));
+    for (const auto &[bytes, expected] : cases) {
+        ASSERT_TRUE(testutil::writeBytes(path, bytes));
+        QStringList lines;
+        ASSERT_TRUE(LanguageUnit::ReadLines(path, lines));
+        EXPECT_EQ(lines, expected) << bytes.toPercentEncoding().constData();
     }
 }
 
