@@ -31,6 +31,9 @@ struct TSize {
     qsizetype Bytes = 0;
     int Lines = 0, Labels = 0;
     std::vector<double> Load, Save;
+    // Processor time of this thread: what a busy machine's other work does
+    // not add to.
+    std::vector<double> LoadCpu, SaveCpu;
 };
 
 // One load and one save of the size's map; false on failure.
@@ -39,15 +42,19 @@ bool measure(TSize &size)
     QElapsedTimer timer;
     TMap map;
     timer.start();
+    double cpu = bench::threadMs();
     map.Load(size.File, true);
     size.Load.push_back(double(timer.nsecsElapsed()) / 1e6);
+    size.LoadCpu.push_back(bench::threadMs() - cpu);
     if (map.LoadFailed || map.Devices.Count() != size.N) {
         std::fprintf(stderr, "bench_map: loaded %d devices of %d\n", map.Devices.Count(), size.N);
         return false;
     }
     timer.restart();
+    cpu = bench::threadMs();
     const bool saved = map.Save();
     size.Save.push_back(double(timer.nsecsElapsed()) / 1e6);
+    size.SaveCpu.push_back(bench::threadMs() - cpu);
     if (!saved) {
         std::fprintf(stderr, "bench_map: save failed: %s\n", qPrintable(map.LastError));
         return false;
@@ -93,8 +100,8 @@ int main(int argc, char **argv)
         for (TSize &size : sizes) {
             if (!measure(size))
                 return 1;
-            std::printf("round %d: %d devices: load %.1f ms, save %.1f ms\n", round + 1, size.N, size.Load.back(),
-                        size.Save.back());
+            std::printf("round %d: %d devices: load %.1f ms, save %.1f ms (processor %.1f and %.1f ms)\n", round + 1,
+                        size.N, size.Load.back(), size.Save.back(), size.LoadCpu.back(), size.SaveCpu.back());
         }
     }
     std::printf("\nmedians of %d rounds:\n", rounds);
@@ -106,6 +113,11 @@ int main(int argc, char **argv)
             std::printf(" (x%.2f and x%.2f the %d-device map for x%.1f the devices)",
                         median(size.Load) / median(sizes.front().Load), median(size.Save) / median(sizes.front().Save),
                         sizes.front().N, double(size.N) / sizes.front().N);
+        std::printf("\n    processor time of the thread: load %.1f ms, save %.1f ms", median(size.LoadCpu),
+                    median(size.SaveCpu));
+        if (&size != &sizes.front())
+            std::printf(" (x%.2f and x%.2f)", median(size.LoadCpu) / median(sizes.front().LoadCpu),
+                        median(size.SaveCpu) / median(sizes.front().SaveCpu));
         std::printf("\n");
     }
     return 0;

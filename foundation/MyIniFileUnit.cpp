@@ -402,7 +402,7 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
 bool TMyIniFile::Save(bool showErrors)
 {
     errorText_.clear();
-    if (loadState_ == TLoadState::Unreadable || !writeFileBytes(SaveToText().toUtf8())) {
+    if (loadState_ == TLoadState::Unreadable || !writeFileBytes(SaveToUtf8())) {
         reportSaveError(showErrors);
         return false;
     }
@@ -421,13 +421,14 @@ void TMyIniFile::reportSaveError(bool showErrors)
         ShowError(message);
 }
 
-QString TMyIniFile::SaveToText() const
+// Calls put(piece) for every piece of the file's text in order, after
+// sizing(length in UTF-16 units). A section is written at depth 0, its
+// sub-sections at depth 1: the "[name]" line indented by the depth, the keys
+// by one blank more. Two string pieces always have a literal between them.
+template <typename Sizing, typename Put>
+void TMyIniFile::writeText(Sizing sizing, Put put) const
 {
     sortSections();
-    // Sized first and filled in place: a map file has hundreds of thousands
-    // of lines, and a temporary string per line doubles the time. A section
-    // is written at depth 0, its sub-sections at depth 1: the "[name]" line
-    // indented by the depth, the keys by one blank more.
     qsizetype size = 0;
     const auto measure = [&size](const TKeyList &list, qsizetype depth) {
         size += depth + list.Name.size() + 4;
@@ -439,9 +440,7 @@ QString TMyIniFile::SaveToText() const
         for (const auto &sub : section->SubSections)
             measure(*sub, 1);
     }
-    QString out(size, Qt::Uninitialized);
-    QChar *at = out.data();
-    const auto put = [&at](QStringView piece) { at = std::copy(piece.begin(), piece.end(), at); };
+    sizing(size);
     const auto write = [&put](const TKeyList &list, qsizetype depth) {
         const QStringView blanks(u"  ");
         put(blanks.left(depth));
@@ -461,7 +460,48 @@ QString TMyIniFile::SaveToText() const
         for (const auto &sub : section->SubSections)
             write(*sub, 1);
     }
-    Q_ASSERT(at == out.constData() + size);
+}
+
+QString TMyIniFile::SaveToText() const
+{
+    // Sized first and filled in place: a map file has hundreds of thousands
+    // of lines, and a temporary string per line doubles the time.
+    QString out;
+    QChar *at = nullptr;
+    writeText(
+        [&](qsizetype size) {
+            out = QString(size, Qt::Uninitialized);
+            at = out.data();
+        },
+        [&at](QStringView piece) { at = std::copy(piece.begin(), piece.end(), at); });
+    Q_ASSERT(at == out.constData() + out.size());
+    return out;
+}
+
+QByteArray TMyIniFile::SaveToUtf8() const
+{
+    // The bytes SaveToText().toUtf8() gives, without the text in UTF-16
+    // first: for a large map that copy is twice the file's size in fresh
+    // memory, touched once. Every piece is whole (a literal stands between
+    // two strings), so no surrogate pair is split between two conversions.
+    QByteArray out;
+    writeText([&out](qsizetype size) { out.reserve(size); },
+              [&out](QStringView piece) {
+                  const char16_t *from = piece.utf16();
+                  const qsizetype n = piece.size();
+                  qsizetype ascii = 0;
+                  while (ascii < n && from[ascii] < 0x80)
+                      ++ascii;
+                  if (ascii < n) {
+                      out += piece.toUtf8();
+                      return;
+                  }
+                  const qsizetype at = out.size();
+                  out.resize(at + n);
+                  char *to = out.data() + at;
+                  for (qsizetype i = 0; i < n; ++i)
+                      to[i] = char(from[i]);
+              });
     return out;
 }
 

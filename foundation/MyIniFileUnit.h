@@ -144,6 +144,8 @@ public:
     void LoadFromText(QStringView text, bool (*skip)(QStringView name));
     bool Save(bool showErrors = false);
     QString SaveToText() const;
+    // SaveToText() in UTF-8, as Save writes it.
+    QByteArray SaveToUtf8() const;
     // Gives the held sections_ the form reading SaveToText() back would give
     // them, so a file written from them reads back as it is held: values
     // lose blanks and controls at their end, and whatever the reader would
@@ -204,6 +206,8 @@ private:
     void reportSaveError(bool showErrors);
     // Sorts the sections_ added since the last call in among the others.
     void sortSections() const;
+    template <typename Sizing, typename Put>
+    void writeText(Sizing sizing, Put put) const;
 
     // The first sortedCount_ sections_ are in order; the rest in the order added.
     mutable std::vector<std::unique_ptr<TSection>> sections_;

@@ -115,6 +115,33 @@ TEST(MyIniFile, WritersRenderTheGoldenFileAndItRoundTripsByteForByte)
     EXPECT_TRUE(in.ReadBool("On", false));
 }
 
+// The file's bytes are made without the whole text in UTF-16 first; they
+// must be what encoding that text gives, whatever the characters: ASCII,
+// accented and CJK letters, pairs of surrogates, and lone surrogates at
+// either end of a key, a value or a name (which must not pair up with a
+// neighbour across the "=" or a line end).
+TEST(MyIniFile, SavedBytesAreTheTextInUtf8)
+{
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00));
+    const QString pair = QString(high) + low;
+    TMyIniFile ini(QStringLiteral("unused.ini"));
+    ini.AddSection(QStringLiteral("plain"));
+    ini.WriteString(QStringLiteral("k"), QStringLiteral("v"));
+    ini.WriteInteger(QStringLiteral("n"), -12);
+    ini.AddSection(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe6\x9d\xb1") + pair);
+    ini.WriteString(QString::fromUtf8("cl\xc3\xa9") + high, QString(low) + QStringLiteral("x") + pair);
+    ini.WriteString(QStringLiteral("end") + high, QString(high));
+    ini.WriteString(QStringLiteral("a"), QString(low));
+    ini.AddSection(QString(low) + QStringLiteral("z"));
+    ini.WriteString(QStringLiteral("k"), pair + pair + QStringLiteral(" "));
+    const QString text = ini.SaveToText();
+    ASSERT_TRUE(text.contains(pair));
+    EXPECT_EQ(ini.SaveToUtf8(), text.toUtf8());
+
+    TMyIniFile empty(QStringLiteral("unused.ini"));
+    EXPECT_EQ(empty.SaveToUtf8(), QByteArray());
+}
+
 TEST(MyIniFile, MessyInputIsParsedByTheLineRules)
 {
     // BOM, LF/CR/CR LF ends, an indented first header, a tab-indented
