@@ -44,6 +44,23 @@ protected:
         box_.write(QStringLiteral("Quorvel.ini"),
                    "[Lock]\r\n Locked=1\r\n Unlock=0\r\n Mode=0\r\n Password=" + verifier.toLatin1() + "\r\n");
     }
+    // Opens the inventory window and stops the service stopAfterMs later,
+    // then holds the event loop for holdMs.
+    void StopWithTheInventoryWindowOpen(int stopAfterMs, int holdMs)
+    {
+        box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=3600\r\n");
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        bool windowOpen = false;
+        QTimer::singleShot(stopAfterMs, core_.get(), [&] {
+            windowOpen = QApplication::activeModalWidget() != nullptr;
+            dispatcher_.AnswerAll(core_->Cycle());
+            core_->ServiceStop();
+            QThread::msleep(holdMs);
+        });
+        ActionsUnit::RunAction(QStringLiteral("actInventory"));
+        EXPECT_TRUE(windowOpen);
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    }
     int passwordQuestions() const
     {
         return int(host_.Calls.filter(QStringLiteral("Password: ")).size());
@@ -115,38 +132,17 @@ TEST_F(WholeAppLockTest, ADialogsOkIsRefusedWithoutThePassword)
 // first; the window keeps its settings before they are freed.
 TEST_F(WholeAppLockTest, AStopWithTheInventoryWindowOpenEndsCleanly)
 {
-    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=3600\r\n");
-    ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    bool windowOpen = false;
-    QTimer::singleShot(300, core_.get(), [&] {
-        windowOpen = QApplication::activeModalWidget() != nullptr;
-        dispatcher_.AnswerAll(core_->Cycle());
-        core_->ServiceStop();
-    });
-    ActionsUnit::RunAction(QStringLiteral("actInventory"));
-    EXPECT_TRUE(windowOpen);
-    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    StopWithTheInventoryWindowOpen(300, 0);
 }
 
 // The stop's closing falling due together with the window's first refresh
 // (which waits until the window is on screen): the refresh must not run on
-// the settings the closing has freed.
+// the settings the closing has freed. The closing is posted; holding the loop
+// after the stop makes the refresh due by the time the closing runs, so both
+// come out of one pass.
 TEST_F(WholeAppLockTest, AStopDueWithTheWindowsFirstRefreshEndsCleanly)
 {
-    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=3600\r\n");
-    ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    bool windowOpen = false;
-    QTimer::singleShot(50, core_.get(), [&] {
-        windowOpen = QApplication::activeModalWidget() != nullptr;
-        dispatcher_.AnswerAll(core_->Cycle());
-        core_->ServiceStop();
-        // The closing is posted; holding the loop here makes the refresh due
-        // by the time the closing runs, so both come out of one pass.
-        QThread::msleep(250);
-    });
-    ActionsUnit::RunAction(QStringLiteral("actInventory"));
-    EXPECT_TRUE(windowOpen);
-    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    StopWithTheInventoryWindowOpen(50, 250);
 }
 
 } // namespace
