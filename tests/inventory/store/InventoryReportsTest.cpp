@@ -17,7 +17,19 @@ using namespace InventoryReportsUnit;
 
 namespace {
 
-class InventoryReportsTest : public ReportTest {};
+class InventoryReportsTest : public ReportTest {
+protected:
+    // A user field of the given type on the computers' pages, known to the
+    // workstation.
+    void addComputerField(const char *caption, TICPType type)
+    {
+        auto editor = std::make_unique<TICPEditor>();
+        editor->Caption = QString::fromLatin1(caption);
+        editor->Type = type;
+        InventoryConfigUnit::ComputerParameters().Add(std::move(editor));
+        workstation->SynchronizeICP();
+    }
+};
 
 TEST_F(InventoryReportsTest, ReportsMatchTheirGoldenPages)
 {
@@ -208,12 +220,7 @@ TEST_F(InventoryReportsTest, ATemplateWithoutFieldsIsShownAsItIs)
 
 TEST_F(InventoryReportsTest, APictureFieldIsAnEscapedImage)
 {
-    auto &editors = InventoryConfigUnit::ComputerParameters();
-    auto photo = std::make_unique<TICPEditor>();
-    photo->Caption = QStringLiteral("Photo");
-    photo->Type = icpPicture;
-    editors.Add(std::move(photo));
-    workstation->SynchronizeICP();
+    addComputerField("Photo", icpPicture);
     setValue(workstation->ComputerValues, "Photo", QStringLiteral("pics/\"a\".png"));
     ASSERT_TRUE(putFile(QStringLiteral("Templates/Pic.htm"), "%Photo%"));
     QString text;
@@ -230,12 +237,7 @@ TEST_F(InventoryReportsTest, APictureFieldIsAnEscapedImage)
 // another scheme.
 TEST_F(InventoryReportsTest, AFileFieldLinksOnlyToAFile)
 {
-    auto &editors = InventoryConfigUnit::ComputerParameters();
-    auto document = std::make_unique<TICPEditor>();
-    document->Caption = QStringLiteral("Manual");
-    document->Type = icpFile;
-    editors.Add(std::move(document));
-    workstation->SynchronizeICP();
+    addComputerField("Manual", icpFile);
     ASSERT_TRUE(putFile(QStringLiteral("Templates/Doc.htm"), "%Manual%"));
     for (const QString &stored : {QStringLiteral("javascript:alert(1)"), QStringLiteral(" JavaScript:alert(1)"),
                                   QStringLiteral("http://example.org/a b"), QStringLiteral("data:text/html,<b>x</b>"),
