@@ -9,11 +9,13 @@
 #include "MsgTransport.h"
 #include "MsgTransportServer.h"
 #include "PingUnit.h"
+#include "UndoRedoUnit.h"
 #include "UiTestUtil.h"
 #include "WindowMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -404,6 +406,47 @@ TEST_F(MainCoreTest, EditModeHoldsTheMapsServerLockUntilTheClose)
     EXPECT_FALSE(locked());
     // The map itself is what it was.
     EXPECT_EQ(MapsServerUtils::RemoveModifierInfo(testutil::readBytes(master)), map);
+}
+
+// Headless, the first cycle starts before the captions are measured and the
+// undo history begins; once started, both cores hold the same map: captions
+// measured as measuring them again finds them, and the first edit undone to the map as
+// it was loaded.
+TEST_F(MainCoreTest, StartedMapHasMeasuredCaptionsAndUndoesTheFirstEdit)
+{
+    box_.write(QStringLiteral("Maps/x.map"),
+               "[Device0]\r\n Name=Alpha\r\n Left=40\r\n Top=50\r\n Group=1\r\n ID=1\r\n Address=127.0.0.1\r\n"
+               "[Device1]\r\n Name=Second line\r\n Left=200\r\n Top=50\r\n Group=1\r\n ID=2\r\n"
+               " Address=127.0.0.2\r\n[MapInfo]\r\n Author=Ann\r\n");
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\x.map\r\n PingPeriod=3600\r\n");
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "window");
+        ResetRunState();
+        TRecordingView view;
+        TQuorvelMainCore core(&view, headless);
+        core.SetRunFolder(box_.runFolder());
+        ASSERT_TRUE(core.FormCreate());
+        TMap *map = MapsUnit::CurrentMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->Devices.Count(), 2);
+        for (TDevice *d : map->Devices) {
+            const QRect started(d->CaptionLeft, d->CaptionTop, d->CaptionWidth, d->CaptionHeight);
+            EXPECT_GT(started.width(), 0);
+            d->UpdateCaptionRect();
+            EXPECT_EQ(started, QRect(d->CaptionLeft, d->CaptionTop, d->CaptionWidth, d->CaptionHeight));
+        }
+        EXPECT_FALSE(UndoRedoUnit::CanUndo());
+        map->Devices.FindByID(1)->Left = 400;
+        UndoRedoUnit::OnChanged();
+        ASSERT_TRUE(UndoRedoUnit::CanUndo());
+        UndoRedoUnit::Undo();
+        ASSERT_NE(map->Devices.FindByID(1), nullptr);
+        EXPECT_EQ(map->Devices.FindByID(1)->Left, 40);
+        EXPECT_EQ(map->Devices.FindByID(2)->Left, 200);
+        EXPECT_FALSE(UndoRedoUnit::CanUndo());
+        core.ServiceStop();
+        ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    }
 }
 
 // The inventory access server comes up with the units when "Accept" is on

@@ -139,7 +139,10 @@ bool TQuorvelMainCore::FormCreate()
         RegisterHotKeys();
     UpdateBackGround();
     // The state on disk is where the history of the start-up map begins.
-    UndoRedoUnit::Init();
+    // Without a window nothing can edit the map before the event loop runs:
+    // the snapshot waits until the first cycle is on its way.
+    if (!headless_)
+        UndoRedoUnit::Init();
     if (headless_ && config.EcomonyPingMode && !config.ExportToBitmap && !config.ExportToGif)
         std::fprintf(stderr, "Economy mode: with no window on the map, only devices with notification rules "
                              "are probed after the first cycle (EcomonyPingMode=0 in section Config of "
@@ -150,9 +153,11 @@ bool TQuorvelMainCore::FormCreate()
     if (TMap *map = MapsUnit::CurrentMap()) {
         currentMap_ = map->FileName;
         view_->SetMapCaption(currentMap_);
-        // Captions are measured before the map is laid out on screen.
         for (TDevice *d : map->Devices)
-            d->Update();
+            d->LinkGroup();
+        // Captions are measured before the map is laid out on screen.
+        if (!headless_)
+            MeasureCaptions(*map);
         map->Devices.UpdateBindedStates(false);
         RegisterFile(*map);
         const int at = MapsHistoryUnit::MapsHistory().FindByFileName(map->FileName);
@@ -164,10 +169,24 @@ bool TQuorvelMainCore::FormCreate()
     }
     // The first map is on screen: its first cycle starts at once.
     cycle_.PingTotally();
+    if (headless_) {
+        // Its requests wait their start delays, 50 ms at least, and no result
+        // is taken before this returns: what the cycle does not need is done
+        // meanwhile. Exported pictures need the captions measured.
+        UndoRedoUnit::Init();
+        if (TMap *map = MapsUnit::CurrentMap())
+            MeasureCaptions(*map);
+    }
     // "Send my inventory to administrators on startup": collected, merged and sent once.
     InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
     return true;
+}
+
+void TQuorvelMainCore::MeasureCaptions(TMap &map)
+{
+    for (TDevice *d : map.Devices)
+        d->UpdateCaptionRect();
 }
 
 void TQuorvelMainCore::InitMinimizedState()

@@ -172,6 +172,7 @@ private:
     // The share watcher polls at once and then on its own timer, re-armed
     // with its refresh period; its alerts go to the view through the wiring.
     void StartShareWatch();
+    static void MeasureCaptions(TMap &map);
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
     void RunClose();
