@@ -30,6 +30,10 @@ using Clock = std::chrono::steady_clock;
 // so its replies cannot be taken for one of ours.
 constexpr uint16_t RawModeSeq = 0x0A00;
 constexpr int MaxInFlight = 65000;
+// Sends between two reads of the receive queue. Replies to so few echoes
+// cannot fill it, while reading it (and the error queue) before every send
+// cost two calls into the system per echo for nothing.
+constexpr int SendsPerDrain = 8;
 
 struct Pending {
     IcmpEchoRequest Request;
@@ -117,6 +121,7 @@ struct IcmpEngine::Impl {
     SlotTable seqTable;
     std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> deadlines;
     int inFlight = 0;
+    int sendsSinceDrain = 0;
     uint16_t nextSeq = 0;
     uint16_t ident = uint16_t(getpid());
     std::vector<uint8_t> buf = std::vector<uint8_t>(65536);
@@ -270,8 +275,10 @@ void IcmpEngine::Impl::run()
             // which a move leaves in place for the pop.
             Pending p = std::move(const_cast<Pending &>(due.top()));
             due.pop();
-            // A full receive queue drops replies: read it before every send.
-            drain();
+            // A full receive queue drops replies: it is read while sending.
+            if (sendsSinceDrain >= SendsPerDrain)
+                drain();
+            ++sendsSinceDrain;
             sendOne(p);
             now = Clock::now();
         }
@@ -366,6 +373,7 @@ void IcmpEngine::Impl::sendOne(Pending &p)
 
 void IcmpEngine::Impl::drain()
 {
+    sendsSinceDrain = 0;
     for (;;) {
         sockaddr_in from{};
         iovec iov{buf.data(), buf.size()};
