@@ -57,14 +57,14 @@ std::vector<int> textOrder(int count)
 // each the place of the one a search by name finds (the first held of that
 // name), -1 where there is none; a walk over the names held instead of a
 // search per number.
-std::vector<qsizetype> numberedSections(const TMyIniFile &ini, QLatin1StringView prefix)
+std::vector<qsizetype> numberedSections(const TMyIniFile &ini, QStringView prefix)
 {
     const qsizetype count = ini.SectionCount();
     std::vector<qsizetype> found;
     for (qsizetype s = 0; s < count; ++s) {
         const QStringView name = ini.SectionName(s);
         if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
-            name.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+            !SameIniName(name.left(prefix.size()), prefix))
             continue;
         const QStringView digits = name.mid(prefix.size());
         if (digits.size() > 1 && digits.front() == u'0')
@@ -220,7 +220,7 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
-    const std::vector<qsizetype> deviceSections = numberedSections(ini, QLatin1StringView("Device"));
+    const std::vector<qsizetype> deviceSections = numberedSections(ini, u"Device");
     for (int i = 0; openNumbered(ini, deviceSections, "Device", i); ++i) {
         auto device = std::make_unique<TDevice>();
         device->Load(ini, badPassword);
@@ -244,14 +244,14 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         AddError(Fmt(Msg(QStringLiteral("DevicePasswordsUnreadable")), DisplayFileName(ini.FileName)));
     Devices.CheckIDs();
 
-    const std::vector<qsizetype> lineSections = numberedSections(ini, QLatin1StringView("Line"));
+    const std::vector<qsizetype> lineSections = numberedSections(ini, u"Line");
     for (int i = 0; openNumbered(ini, lineSections, "Line", i); ++i) {
         auto line = std::make_unique<TPolyLine>();
         line->Load(ini);
         if (line->NodeCount() >= 2)
             Lines.push_back(std::move(line));
     }
-    const std::vector<qsizetype> labelSections = numberedSections(ini, QLatin1StringView("Label"));
+    const std::vector<qsizetype> labelSections = numberedSections(ini, u"Label");
     for (int i = 0; openNumbered(ini, labelSections, "Label", i); ++i) {
         auto label = std::make_unique<TGrLabel>();
         label->Load(ini);
