@@ -6,7 +6,9 @@
 #include "TextCodecUnit.h"
 #include "UiHost.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 #include <array>
@@ -115,6 +117,7 @@ private:
     std::array<QString, 61> strings_;
 };
 
+
 bool sectionLess(const std::unique_ptr<TSection> &a, const std::unique_ptr<TSection> &b)
 {
     return nameLess(a->Name, b->Name);
@@ -173,6 +176,161 @@ bool normalizeEntries(std::vector<TIniEntry> &entries)
         if (e.Key.startsWith(QLatin1Char('[')) && e.Value.endsWith(QLatin1Char(']')))
             return false;
     }
+    return true;
+}
+
+// Values up to this long are numbers and flags more often than not.
+constexpr qsizetype kSharedValueSize = 4;
+
+TIniEntry entryOf(const TIniLine &line, TRecentStrings &recent)
+{
+    return {recent.Get(line.Name), !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
+                                       ? recent.Get(line.Value)
+                                       : line.Value.toString()};
+}
+
+// The keys and sub-sections of one section, from the line after its header
+// up to the next section header or the end.
+void readBody(TIniLineReader &lines, TSection &section, TRecentStrings &recent)
+{
+    TKeyList *target = &section;
+    TIniLine line;
+    while (lines.Next(line)) {
+        switch (line.Kind) {
+        case TIniLine::TKind::Section:
+            return;
+        case TIniLine::TKind::SubSection:
+            section.SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
+            target = section.SubSections.back().get();
+            break;
+        case TIniLine::TKind::Entry:
+            target->Entries.push_back(entryOf(line, recent));
+            break;
+        }
+    }
+}
+
+// Appends a piece of text in UTF-8: plain ASCII, the usual, copied unit by
+// unit. Every piece is whole (a literal stands between two strings), so no
+// surrogate pair is split between two conversions.
+void appendUtf8(QByteArray &out, QStringView piece)
+{
+    const char16_t *from = piece.utf16();
+    const qsizetype n = piece.size();
+    qsizetype ascii = 0;
+    while (ascii < n && from[ascii] < 0x80)
+        ++ascii;
+    if (ascii < n) {
+        out += piece.toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *to = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = char(from[i]);
+}
+
+// Calls put(piece) for the lines of a section (depth 0) or sub-section
+// (depth 1): the "[name]" line indented by the depth, the keys by one blank
+// more.
+template <typename Put>
+void writeList(Put &put, const TKeyList &list, qsizetype depth)
+{
+    const QStringView blanks(u"  ");
+    put(blanks.left(depth));
+    put(u"[");
+    put(list.Name);
+    put(u"]\r\n");
+    for (const TIniEntry &e : list.Entries) {
+        put(blanks.left(depth + 1));
+        put(e.Key);
+        put(u"=");
+        put(e.Value);
+        put(u"\r\n");
+    }
+}
+
+template <typename Put>
+void writeSection(Put &put, const TSection &section)
+{
+    writeList(put, section, 0);
+    for (const auto &sub : section.SubSections)
+        writeList(put, *sub, 1);
+}
+
+// Whether what a section holds is written as it reads back; trims the ends
+// of its values on the way (see normalizeEntries).
+bool sectionReadsBack(TSection &section)
+{
+    if (!nameReadsBack(section.Name) || !normalizeEntries(section.Entries))
+        return false;
+    for (const auto &sub : section.SubSections) {
+        if (!nameReadsBack(sub->Name) || !normalizeEntries(sub->Entries))
+            return false;
+    }
+    return true;
+}
+
+
+// What TextCodecUnit::DecodeText gives for a local file in UTF-8, read in
+// pieces through one small buffer. False when the file is not that (empty,
+// not plain, unreadable, not UTF-8, or growing meanwhile): the caller then
+// reads it whole and decodes it the usual way.
+bool decodeUtf8File(const QString &name, QString &text)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0 || size >= (qint64(1) << 30))
+        return false;
+    // UTF-8 never decodes into more UTF-16 units than it has bytes.
+    text = QString(qsizetype(size), Qt::Uninitialized);
+    QChar *out = text.data();
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    constexpr qsizetype kPiece = 64 * 1024;
+    std::vector<char> buffer(size_t(kPiece) + 4);
+    qsizetype carried = 0; // the bytes of a character the last piece cut
+    qint64 total = 0;
+    bool first = true;
+    for (;;) {
+        const qint64 got = file.read(buffer.data() + carried, kPiece);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        total += got;
+        if (total > size)
+            return false;
+        const qsizetype n = carried + qsizetype(got);
+        const char *bytes = buffer.data();
+        qsizetype from = 0;
+        if (first && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+            from = 3;
+        first = false;
+        // Whole characters only: a sequence cut at the end of the piece
+        // waits for the rest.
+        qsizetype end = n;
+        qsizetype lead = n;
+        while (lead > from && n - lead < 3 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > from) {
+            const uchar c = uchar(bytes[lead - 1]);
+            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > n - lead + 1)
+                end = lead - 1;
+        }
+        out = utf8.appendToBuffer(out, QByteArrayView(bytes + from, end - from));
+        if (utf8.hasError())
+            return false;
+        carried = n - end;
+        std::memmove(buffer.data(), bytes + end, size_t(carried));
+    }
+    if (carried > 0 || total != size)
+        return false;
+    text.truncate(out - text.constData());
     return true;
 }
 
@@ -318,13 +476,32 @@ TSubSection *TSection::FindSubSection(const QString &name) const
 
 // --------------------------------------------------------------- file level
 
+// A file read on demand: its text, where each section's lines start, in the
+// sections' order, and the one section object every opening fills.
+struct TMyIniFile::TOnDemand {
+    struct TRef {
+        QStringView Name; // into Text
+        qsizetype Body = 0;
+    };
+    QString Text;
+    std::vector<TRef> Index;
+    TSection Opened{QString()};
+    qsizetype OpenedAt = -1;
+    TRecentStrings Recent;
+};
+
 TMyIniFile::TMyIniFile(const QString &fileName)
     : FileName(ExpandProgramPath(fileName))
 {
 }
 
+TMyIniFile::~TMyIniFile() = default;
+TMyIniFile::TMyIniFile(TMyIniFile &&) noexcept = default;
+TMyIniFile &TMyIniFile::operator=(TMyIniFile &&) noexcept = default;
+
 bool TMyIniFile::Load()
 {
+    settle();
     QByteArray bytes;
     loadState_ = readFileBytes(bytes);
     // Parsed in either case: a failed read gives no text and adds nothing.
@@ -338,6 +515,12 @@ void TMyIniFile::LoadFromText(const QString &text)
 }
 
 void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
+{
+    settle();
+    parseText(text, skip);
+}
+
+void TMyIniFile::parseText(QStringView text, bool (*skip)(QStringView name)) const
 {
     TSection *section = nullptr;
     TKeyList *target = nullptr; // the current sub-section, else the section
@@ -354,8 +537,6 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
         std::move(pending.begin(), pending.end(), std::back_inserter(entries));
         pending.clear();
     };
-    // Values up to this long are numbers and flags more often than not.
-    constexpr qsizetype kSharedValueSize = 4;
     TRecentStrings recent;
     // Files are written in order: sections read from one that come after
     // all held ones, each after the one before, need no sorting later.
@@ -385,12 +566,8 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
             }
             break;
         case TIniLine::TKind::Entry:
-            if (!target)
-                break;
-            pending.push_back({recent.Get(line.Name),
-                               !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
-                                   ? recent.Get(line.Value)
-                                   : line.Value.toString()});
+            if (target)
+                pending.push_back(entryOf(line, recent));
             break;
         }
     }
@@ -399,10 +576,144 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
         sortedCount_ = sections_.size();
 }
 
+bool TMyIniFile::LoadOnDemand()
+{
+    if (onDemand_ || streaming_ || !sections_.empty())
+        return Load();
+    auto od = std::make_unique<TOnDemand>();
+    // A plain local file in UTF-8, the usual, is decoded piece by piece as
+    // it is read: reading it whole first costs a fresh page of memory for
+    // every 4 KB, the larger part of opening a large map. Anything else goes
+    // the usual way, which also says why a file could not be read.
+    if (!IsFTPPath(FileName) && decodeUtf8File(FileName, od->Text)) {
+        errorText_.clear();
+        loadState_ = TLoadState::Loaded;
+    } else {
+        QByteArray bytes;
+        loadState_ = readFileBytes(bytes);
+        od->Text = TextCodecUnit::DecodeText(bytes);
+    }
+    // The headers are all the reader takes from the text now; the lines
+    // between them wait until their section is opened.
+    TIniLineReader lines(od->Text);
+    TIniLine line;
+    while (lines.NextSection(line))
+        od->Index.push_back({line.Name, lines.Position()});
+    const auto less = [](const TOnDemand::TRef &a, const TOnDemand::TRef &b) { return nameLess(a.Name, b.Name); };
+    if (!std::is_sorted(od->Index.begin(), od->Index.end(), less))
+        std::stable_sort(od->Index.begin(), od->Index.end(), less);
+    onDemand_ = std::move(od);
+    return loadState_ == TLoadState::Loaded;
+}
+
+qsizetype TMyIniFile::SectionCount() const
+{
+    if (onDemand_)
+        return qsizetype(onDemand_->Index.size());
+    return qsizetype(Sections().size());
+}
+
+QStringView TMyIniFile::SectionName(qsizetype i) const
+{
+    if (onDemand_)
+        return onDemand_->Index[size_t(i)].Name;
+    return Sections()[size_t(i)]->Name;
+}
+
+bool TMyIniFile::OpenSectionAt(qsizetype i)
+{
+    if (i < 0 || i >= SectionCount()) {
+        Current = nullptr;
+        return false;
+    }
+    if (!onDemand_) {
+        Current = Sections()[size_t(i)].get();
+        return true;
+    }
+    TOnDemand &od = *onDemand_;
+    TSection &section = od.Opened;
+    if (od.OpenedAt != i) {
+        // Cleared, not made again: the entries' room serves the next section.
+        section.Name = od.Index[size_t(i)].Name.toString();
+        section.Entries.clear();
+        section.SubSections.clear();
+        TIniLineReader lines(od.Text);
+        lines.Seek(od.Index[size_t(i)].Body);
+        readBody(lines, section, od.Recent);
+        od.OpenedAt = i;
+    }
+    Current = &section;
+    return true;
+}
+
+void TMyIniFile::loadWhole()
+{
+    if (!onDemand_)
+        return;
+    const std::unique_ptr<TOnDemand> od = std::move(onDemand_);
+    const bool wasOpen = Current == &od->Opened;
+    Current = nullptr;
+    parseText(od->Text, nullptr);
+    // Sorted as the index is (stably, from the file's order): the section
+    // opened is the one at the same place.
+    if (wasOpen)
+        Current = Sections()[size_t(od->OpenedAt)].get();
+}
+
+void TMyIniFile::BeginStream()
+{
+    if (!onDemand_ && sections_.empty())
+        streaming_ = true;
+}
+
+bool TMyIniFile::streamHeld()
+{
+    if (sections_.empty())
+        return true;
+    TSection &held = *sections_.front();
+    if (!sectionReadsBack(held))
+        return false;
+    auto put = [this](QStringView piece) { appendUtf8(streamed_, piece); };
+    writeSection(put, held);
+    return true;
+}
+
+void TMyIniFile::stopStreaming()
+{
+    if (!streaming_)
+        return;
+    streaming_ = false;
+    // What was written reads back as the sections it was made from; the one
+    // held comes after them.
+    std::vector<std::unique_ptr<TSection>> held = std::move(sections_);
+    sections_.clear();
+    sortedCount_ = 0;
+    const QString text = QString::fromUtf8(streamed_);
+    streamed_ = QByteArray();
+    parseText(text, nullptr);
+    for (auto &section : held)
+        sections_.push_back(std::move(section));
+}
+
+void TMyIniFile::settle() const
+{
+    auto *self = const_cast<TMyIniFile *>(this);
+    self->stopStreaming();
+    self->loadWhole();
+}
+
 bool TMyIniFile::Save(bool showErrors)
 {
     errorText_.clear();
-    if (loadState_ == TLoadState::Unreadable || !writeFileBytes(SaveToUtf8())) {
+    if (streaming_ && !streamHeld())
+        stopStreaming();
+    if (streaming_) {
+        // The section held is written now; one added after goes on from here.
+        sections_.clear();
+        sortedCount_ = 0;
+        Current = nullptr;
+    }
+    if (loadState_ == TLoadState::Unreadable || !writeFileBytes(streaming_ ? streamed_ : SaveToUtf8())) {
         reportSaveError(showErrors);
         return false;
     }
@@ -422,12 +733,12 @@ void TMyIniFile::reportSaveError(bool showErrors)
 }
 
 // Calls put(piece) for every piece of the file's text in order, after
-// sizing(length in UTF-16 units). A section is written at depth 0, its
-// sub-sections at depth 1: the "[name]" line indented by the depth, the keys
-// by one blank more. Two string pieces always have a literal between them.
+// sizing(length in UTF-16 units). Two string pieces always have a literal
+// between them.
 template <typename Sizing, typename Put>
 void TMyIniFile::writeText(Sizing sizing, Put put) const
 {
+    settle();
     sortSections();
     qsizetype size = 0;
     const auto measure = [&size](const TKeyList &list, qsizetype depth) {
@@ -441,25 +752,8 @@ void TMyIniFile::writeText(Sizing sizing, Put put) const
             measure(*sub, 1);
     }
     sizing(size);
-    const auto write = [&put](const TKeyList &list, qsizetype depth) {
-        const QStringView blanks(u"  ");
-        put(blanks.left(depth));
-        put(u"[");
-        put(list.Name);
-        put(u"]\r\n");
-        for (const TIniEntry &e : list.Entries) {
-            put(blanks.left(depth + 1));
-            put(e.Key);
-            put(u"=");
-            put(e.Value);
-            put(u"\r\n");
-        }
-    };
-    for (const auto &section : sections_) {
-        write(*section, 0);
-        for (const auto &sub : section->SubSections)
-            write(*sub, 1);
-    }
+    for (const auto &section : sections_)
+        writeSection(put, *section);
 }
 
 QString TMyIniFile::SaveToText() const
@@ -482,36 +776,21 @@ QByteArray TMyIniFile::SaveToUtf8() const
 {
     // The bytes SaveToText().toUtf8() gives, without the text in UTF-16
     // first: for a large map that copy is twice the file's size in fresh
-    // memory, touched once. Every piece is whole (a literal stands between
-    // two strings), so no surrogate pair is split between two conversions.
+    // memory, touched once.
     QByteArray out;
     writeText([&out](qsizetype size) { out.reserve(size); },
-              [&out](QStringView piece) {
-                  const char16_t *from = piece.utf16();
-                  const qsizetype n = piece.size();
-                  qsizetype ascii = 0;
-                  while (ascii < n && from[ascii] < 0x80)
-                      ++ascii;
-                  if (ascii < n) {
-                      out += piece.toUtf8();
-                      return;
-                  }
-                  const qsizetype at = out.size();
-                  out.resize(at + n);
-                  char *to = out.data() + at;
-                  for (qsizetype i = 0; i < n; ++i)
-                      to[i] = char(from[i]);
-              });
+              [&out](QStringView piece) { appendUtf8(out, piece); });
     return out;
 }
 
 void TMyIniFile::Normalize()
 {
+    // Streamed sections were normal when written; only the one held is left.
+    if (streaming_ && (sections_.empty() || sectionReadsBack(*sections_.front())))
+        return;
+    settle();
     for (const auto &section : sections_) {
-        bool same = nameReadsBack(section->Name) && normalizeEntries(section->Entries);
-        for (const auto &sub : section->SubSections)
-            same = same && nameReadsBack(sub->Name) && normalizeEntries(sub->Entries);
-        if (!same) {
+        if (!sectionReadsBack(*section)) {
             // The program's own keys and names never get here. For anything
             // else the reader itself says what reading back gives.
             const QString text = SaveToText();
@@ -567,6 +846,7 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
 
 const std::vector<std::unique_ptr<TSection>> &TMyIniFile::Sections() const
 {
+    settle();
     sortSections();
     return sections_;
 }
@@ -596,6 +876,24 @@ void TMyIniFile::sortSections() const
 
 TSection *TMyIniFile::AddSection(const QString &name)
 {
+    loadWhole();
+    // After a save everything streamed is written and nothing held: what
+    // comes now may belong anywhere among it.
+    if (streaming_ && sections_.empty() && !streamed_.isEmpty())
+        stopStreaming();
+    if (streaming_ && !sections_.empty()) {
+        TSection &held = *sections_.front();
+        QString readable = readableName(name);
+        if (!nameLess(readable, held.Name) && streamHeld()) {
+            // Cleared, not made again: the entries' room serves the next section.
+            held.Name = std::move(readable);
+            held.Entries.clear();
+            held.SubSections.clear();
+            Current = &held;
+            return Current;
+        }
+        stopStreaming();
+    }
     sections_.push_back(std::make_unique<TSection>(readableName(name)));
     // A section that comes last anyway needs no sorting later.
     const size_t count = sections_.size();
@@ -607,12 +905,22 @@ TSection *TMyIniFile::AddSection(const QString &name)
 
 bool TMyIniFile::OpenSection(const QString &name)
 {
+    if (onDemand_) {
+        const auto &index = onDemand_->Index;
+        const auto at = std::lower_bound(index.begin(), index.end(), name,
+                                         [](const TOnDemand::TRef &r, const QString &n) { return nameLess(r.Name, n); });
+        if (at != index.end() && SameIniName(at->Name, name))
+            return OpenSectionAt(at - index.begin());
+        Current = nullptr;
+        return false;
+    }
     Current = FindSection(name);
     return Current != nullptr;
 }
 
 TSection *TMyIniFile::FindSection(const QString &name) const
 {
+    settle();
     sortSections();
     auto at = std::lower_bound(sections_.begin(), sections_.end(), name,
                                [](const std::unique_ptr<TSection> &s, const QString &n) { return nameLess(s->Name, n); });
@@ -637,6 +945,7 @@ bool TMyIniFile::EraseSection(const QString &name)
 
 void TMyIniFile::RenameSection(TSection *section, const QString &name)
 {
+    settle();
     section->Name = readableName(name);
     // Sorted again whole at the next lookup: the sort is stable, so sections
     // of equal names keep their order, as parsing the saved text would.

@@ -55,6 +55,10 @@ public:
     bool Next(TIniLine &line);
     // The same, passing over every line but section headers.
     bool NextSection(TIniLine &line);
+    // Where the next line starts.
+    qsizetype Position() const { return next_; }
+    // Goes on from a position Position() gave.
+    void Seek(qsizetype position) { next_ = position; }
 
 private:
     // Where the line after the one ending at end starts.
@@ -121,6 +125,9 @@ public:
     enum class TLoadState { NotLoaded, Loaded, Missing, Unreadable };
 
     explicit TMyIniFile(const QString &fileName);
+    ~TMyIniFile();
+    TMyIniFile(TMyIniFile &&) noexcept;
+    TMyIniFile &operator=(TMyIniFile &&) noexcept;
 
     QString FileName;
     // Save leaves a local file readable and writable by its owner only,
@@ -153,6 +160,28 @@ public:
     // a key line that reads as a section, a line break) is read back from
     // the text. Current is cleared when the sections_ are rebuilt.
     void Normalize();
+
+    // A large file written once, section by section in the order it holds
+    // them (a map): from here on each section added writes the one before
+    // out as UTF-8, in the form Normalize gives it, and is used again for
+    // the next, so the file never lies in memory as sections and keys. A
+    // call that needs the sections written (a lookup, a rename, a section
+    // out of order, a key only the reader can normalize) reads them back
+    // first: the text saved is always that of the same calls without this,
+    // followed by Normalize. Only on an object that holds nothing yet.
+    void BeginStream();
+    // A large file read once, section by section (a map): Load that keeps
+    // the text and parses a section only when it is opened, into one
+    // section object used again for the next. An opened section is for
+    // reading; any call but the openers, the readers and the three below
+    // parses the whole text first, as Load would have. Only on an object
+    // that holds nothing yet; false as Load.
+    bool LoadOnDemand();
+    // The sections in their order (by name, case ignored, ties as added),
+    // and opening one of them by its place in it.
+    qsizetype SectionCount() const;
+    QStringView SectionName(qsizetype i) const;
+    bool OpenSectionAt(qsizetype i);
 
     // Section names and keys given to AddSection, RenameSection and the
     // writers are held, and written, as their lines read back: on one line,
@@ -208,6 +237,20 @@ private:
     void sortSections() const;
     template <typename Sizing, typename Put>
     void writeText(Sizing sizing, Put put) const;
+    void parseText(QStringView text, bool (*skip)(QStringView name)) const;
+    // Writes the one section held while streaming; false, with nothing
+    // written, when only the reader can give its normal form.
+    bool streamHeld();
+    // Leaves streaming or reading on demand for the plain way: every
+    // section held, parsed. The const callers only expand what is held.
+    void settle() const;
+    void stopStreaming();
+    void loadWhole();
+
+    struct TOnDemand;
+    std::unique_ptr<TOnDemand> onDemand_;
+    bool streaming_ = false;
+    QByteArray streamed_;
 
     // The first sortedCount_ sections_ are in order; the rest in the order added.
     mutable std::vector<std::unique_ptr<TSection>> sections_;

@@ -5,6 +5,8 @@
 #include "MapIndexUnit.h"
 #include "MyStrUnit.h"
 
+#include <QVarLengthArray>
+
 QString TAddress::GetHint() const
 {
     THintData hint;
@@ -76,10 +78,13 @@ void TAddresses::SetPositionsFromStr(const QString &text)
 
 namespace {
 
-int groupNumber(const QString &digits)
+// The characters of one number of a group, as read so far.
+using TGroupDigits = QVarLengthArray<QChar, 16>;
+
+int groupNumber(const TGroupDigits &digits)
 {
     bool ok = false;
-    const int n = digits.toInt(&ok);
+    const int n = QStringView(digits.constData(), digits.size()).toInt(&ok);
     return ok ? n : 0;
 }
 
@@ -87,8 +92,10 @@ int groupNumber(const QString &digits)
 
 QList<QPoint> ParsePointGroups(const QString &text, int maxCount)
 {
+    // A line's nodes and a device's markers are read for every one of
+    // them when a map opens: the digits gather in place, not in strings.
     QList<QPoint> points;
-    QString x, y;
+    TGroupDigits x, y;
     bool inY = false;
     for (const QChar c : text) {
         if (maxCount >= 0 && points.size() >= maxCount)
@@ -104,10 +111,8 @@ QList<QPoint> ParsePointGroups(const QString &text, int maxCount)
             x.clear();
             y.clear();
             inY = false;
-        } else if (c.isDigit() || c == QLatin1Char('-')) {
+        } else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')) {
             // Only ASCII digits make a number; other digit characters are text.
-            if (c.unicode() > 127)
-                continue;
             (inY ? y : x).append(c);
         }
     }

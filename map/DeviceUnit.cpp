@@ -228,12 +228,12 @@ void TDevice::PaintTo(QPainter &canvas, int dx, int dy, const TDevicePaint &pain
     }
     if (!Caption.isEmpty()) {
         if (!Caption.contains(QLatin1Char('\n')) && !Caption.contains(QLatin1Char('\r'))) {
-            if (captionText_.text() != Caption) {
-                captionText_.setText(Caption);
-                captionText_.setTextFormat(Qt::PlainText);
+            if (!captionText_ || captionText_->text() != Caption) {
+                captionText_.emplace(Caption);
+                captionText_->setTextFormat(Qt::PlainText);
             }
             // A static text is placed by the top of its line.
-            canvas.drawStaticText(QPoint(CaptionLeft + dx, CaptionTop + dy), captionText_);
+            canvas.drawStaticText(QPoint(CaptionLeft + dx, CaptionTop + dy), *captionText_);
         } else {
             // Line by line in the measured rectangle, centred on its width
             // unless the name stands right of the picture.

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -204,7 +205,8 @@ private:
     int pollMode() const;
     // The caption of one line as last laid out for drawing: laying text out
     // is most of the cost of drawing a map, and captions seldom change.
-    mutable QStaticText captionText_;
+    // Made when first drawn: most devices of a large map never are.
+    mutable std::optional<QStaticText> captionText_;
     QString plainPassword_;
     QString storedPassword_;
     IDeviceMap *ownerMap_ = nullptr;

@@ -54,16 +54,17 @@ std::vector<int> textOrder(int count)
 }
 
 // The numbered sections of a file ("Device0", "device1", ...) by number,
-// each the one a search by name finds (the first held of that name); a walk
-// over the sections held instead of a search per number.
-std::vector<TSection *> numberedSections(const TMyIniFile &ini, QLatin1StringView prefix)
+// each the place of the one a search by name finds (the first held of that
+// name), -1 where there is none; a walk over the names held instead of a
+// search per number.
+std::vector<qsizetype> numberedSections(const TMyIniFile &ini, QStringView prefix)
 {
-    const auto &sections = ini.Sections();
-    std::vector<TSection *> found;
-    for (const auto &section : sections) {
-        const QStringView name = section->Name;
+    const qsizetype count = ini.SectionCount();
+    std::vector<qsizetype> found;
+    for (qsizetype s = 0; s < count; ++s) {
+        const QStringView name = ini.SectionName(s);
         if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
-            QStringView(name).left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+            !SameIniName(name.left(prefix.size()), prefix))
             continue;
         const QStringView digits = name.mid(prefix.size());
         if (digits.size() > 1 && digits.front() == u'0')
@@ -77,21 +78,22 @@ std::vector<TSection *> numberedSections(const TMyIniFile &ini, QLatin1StringVie
             }
             number = number * 10 + (c.unicode() - u'0');
         }
-        if (!plain || number >= (long long)sections.size())
+        if (!plain || number >= count)
             continue;
         if (found.size() <= size_t(number))
-            found.resize(size_t(number) + 1, nullptr);
-        if (!found[size_t(number)])
-            found[size_t(number)] = section.get();
+            found.resize(size_t(number) + 1, -1);
+        if (found[size_t(number)] < 0)
+            found[size_t(number)] = s;
     }
     return found;
 }
 
 // Makes the section numbered i current, as OpenSection(prefix + i) would.
-bool openNumbered(TMyIniFile &ini, const std::vector<TSection *> &sections, const char *prefix, int i)
+bool openNumbered(TMyIniFile &ini, const std::vector<qsizetype> &sections, const char *prefix, int i)
 {
-    ini.Current = size_t(i) < sections.size() ? sections[size_t(i)] : nullptr;
-    return ini.Current || ini.OpenSection(numbered(prefix, i));
+    if (size_t(i) < sections.size() && sections[size_t(i)] >= 0)
+        return ini.OpenSectionAt(sections[size_t(i)]);
+    return ini.OpenSection(numbered(prefix, i));
 }
 
 } // namespace
@@ -195,8 +197,10 @@ void TMap::Load(const QString &fileName, bool reportErrors)
     SetFileName(name);
     Loaded = true;
 
+    // Read section by section as the objects are made: a large map is never
+    // held as sections and keys besides its objects.
     TMyIniFile ini(FileName);
-    if (!ini.Load()) {
+    if (!ini.LoadOnDemand()) {
         LoadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
         if (reportErrors)
             AddError(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(ini.FileName)));
@@ -216,7 +220,7 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
-    const std::vector<TSection *> deviceSections = numberedSections(ini, QLatin1StringView("Device"));
+    const std::vector<qsizetype> deviceSections = numberedSections(ini, u"Device");
     for (int i = 0; openNumbered(ini, deviceSections, "Device", i); ++i) {
         auto device = std::make_unique<TDevice>();
         device->Load(ini, badPassword);
@@ -240,14 +244,14 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         AddError(Fmt(Msg(QStringLiteral("DevicePasswordsUnreadable")), DisplayFileName(ini.FileName)));
     Devices.CheckIDs();
 
-    const std::vector<TSection *> lineSections = numberedSections(ini, QLatin1StringView("Line"));
+    const std::vector<qsizetype> lineSections = numberedSections(ini, u"Line");
     for (int i = 0; openNumbered(ini, lineSections, "Line", i); ++i) {
         auto line = std::make_unique<TPolyLine>();
         line->Load(ini);
         if (line->NodeCount() >= 2)
             Lines.push_back(std::move(line));
     }
-    const std::vector<TSection *> labelSections = numberedSections(ini, QLatin1StringView("Label"));
+    const std::vector<qsizetype> labelSections = numberedSections(ini, u"Label");
     for (int i = 0; openNumbered(ini, labelSections, "Label", i); ++i) {
         auto label = std::make_unique<TGrLabel>();
         label->Load(ini);
@@ -294,6 +298,9 @@ QString TMap::SaveToText()
 bool TMap::writeTo(const QString &fileName)
 {
     TMyIniFile ini(fileName);
+    // fill adds the sections in their order: each is written out as the
+    // next comes, and the map is never held as sections and keys.
+    ini.BeginStream();
     fill(ini);
     // The file holds what a load of it gives back (values without blanks at
     // their end), so saving a loaded map again changes nothing.

@@ -480,6 +480,7 @@ TEST(MyIniFile, NormalizeGivesWhatReadingTheTextBackGives)
          },
          "[S]\r\n k=one\r\n[T]\r\n x=1\r\n"},
     };
+    QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TMyIniFile ini(QString{});
@@ -490,6 +491,201 @@ TEST(MyIniFile, NormalizeGivesWhatReadingTheTextBackGives)
         EXPECT_EQ(fromText(written).SaveToText(), c.text);
         // Reading the result back changes nothing more.
         EXPECT_EQ(fromText(c.text).SaveToText(), c.text);
+        // Streamed to its file section by section: the same bytes.
+        TMyIniFile streamed(dir.filePath("streamed.ini"));
+        streamed.BeginStream();
+        c.build(streamed);
+        streamed.Normalize();
+        ASSERT_TRUE(streamed.Save());
+        EXPECT_EQ(readBytes(dir.filePath("streamed.ini")), c.text.toUtf8());
+    }
+}
+
+TEST(MyIniFile, StreamedFileHoldsWhatTheSameCallsWithoutStreamingWrite)
+{
+    // Each build ends in a save; the plain object is the reference.
+    struct Case {
+        const char *what;
+        std::function<void(TMyIniFile &)> build;
+    };
+    const auto many = [](TMyIniFile &ini, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ini.AddSection(QStringLiteral("Device%1").arg(i, 3, 10, QLatin1Char('0')));
+            ini.WriteInteger("Left", i);
+            ini.WriteString("Name", QStringLiteral("H\u00f6st %1 ").arg(i));
+            if (i % 3 == 0)
+                ini.WriteText("Hint", "one\r\ntwo ");
+        }
+    };
+    const Case cases[] = {
+        {"sections in order, lists among them", [&](TMyIniFile &ini) { many(ini, 0, 40); ini.Save(); }},
+        {"a section out of order halfway",
+         [&](TMyIniFile &ini) {
+             many(ini, 10, 30);
+             many(ini, 0, 5);
+             many(ini, 30, 35);
+             ini.Save();
+         }},
+        {"a lookup and a change of an earlier section halfway",
+         [&](TMyIniFile &ini) {
+             many(ini, 0, 20);
+             ASSERT_TRUE(ini.OpenSection("device005"));
+             ini.WriteString("Late", "1");
+             ini.DeleteKey("Left");
+             many(ini, 20, 25);
+             ini.Save();
+         }},
+        {"a key deleted from the section being written",
+         [&](TMyIniFile &ini) {
+             many(ini, 0, 3);
+             ini.DeleteKey("Name");
+             many(ini, 3, 6);
+             ini.Save();
+         }},
+        {"saved, then more added and saved again",
+         [&](TMyIniFile &ini) {
+             many(ini, 10, 20);
+             ini.Save();
+             many(ini, 0, 3);
+             many(ini, 20, 22);
+             ini.Save();
+         }},
+        {"a renamed section",
+         [&](TMyIniFile &ini) {
+             many(ini, 0, 10);
+             ini.RenameSection(ini.Current, "A");
+             many(ini, 10, 12);
+             ini.Save();
+         }},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMyIniFile plain(dir.filePath("plain.ini"));
+        TMyIniFile streamed(dir.filePath("streamed.ini"));
+        streamed.BeginStream();
+        for (TMyIniFile *ini : {&plain, &streamed}) {
+            c.build(*ini);
+            ini->Normalize();
+            ASSERT_TRUE(ini->Save());
+        }
+        const QByteArray expected = readBytes(dir.filePath("plain.ini"));
+        EXPECT_TRUE(expected.startsWith("[")) << expected.left(40).constData();
+        EXPECT_EQ(readBytes(dir.filePath("streamed.ini")), expected);
+    }
+}
+
+TEST(MyIniFile, ReadingOnDemandGivesWhatLoadGives)
+{
+    // Keys before any section, sections out of order and twice, lists, an
+    // indented header (by a blank; a tab does not count), every kind of line
+    // end, a name beyond ASCII, an empty section.
+    const QByteArray text = "k=lost\r\n"
+                            "[Zeta]\r\n z=26\r\n [List]\r\n  Count=1\r\n  Item0=a\r\n"
+                            "[alpha]\n a=1\n  [Sub]\n   s=x \n"
+                            "[\xc3\x84rger]\r x=\xe2\x82\xac\r"
+                            "[Zeta]\r\n z=second\r\n"
+                            "\t[Beta]\r\n b=2\r\n"
+                            "[gamma]\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.ini");
+    ASSERT_TRUE(writeBytes(path, text));
+    TMyIniFile whole(path);
+    ASSERT_TRUE(whole.Load());
+    TMyIniFile onDemand(path);
+    ASSERT_TRUE(onDemand.LoadOnDemand());
+    EXPECT_EQ(onDemand.LoadState(), TMyIniFile::TLoadState::Loaded);
+
+    const auto &sections = whole.Sections();
+    ASSERT_EQ(onDemand.SectionCount(), qsizetype(sections.size()));
+    const auto same = [](const TKeyList &a, const TKeyList &b) {
+        EXPECT_EQ(a.Name, b.Name);
+        ASSERT_EQ(a.Entries.size(), b.Entries.size());
+        for (size_t e = 0; e < a.Entries.size(); ++e) {
+            EXPECT_EQ(a.Entries[e].Key, b.Entries[e].Key);
+            EXPECT_EQ(a.Entries[e].Value, b.Entries[e].Value);
+        }
+    };
+    const auto sameSection = [&same](const TSection &a, const TSection &b) {
+        same(a, b);
+        ASSERT_EQ(a.SubSections.size(), b.SubSections.size());
+        for (size_t s = 0; s < a.SubSections.size(); ++s)
+            same(*a.SubSections[s], *b.SubSections[s]);
+    };
+    // By place, last to first, and by name, each twice.
+    for (qsizetype i = qsizetype(sections.size()) - 1; i >= 0; --i) {
+        SCOPED_TRACE(sections[size_t(i)]->Name.toStdString());
+        EXPECT_EQ(onDemand.SectionName(i), sections[size_t(i)]->Name);
+        ASSERT_TRUE(onDemand.OpenSectionAt(i));
+        sameSection(*onDemand.Current, *sections[size_t(i)]);
+        ASSERT_TRUE(onDemand.OpenSection(sections[size_t(i)]->Name.toUpper()));
+        ASSERT_TRUE(whole.OpenSection(sections[size_t(i)]->Name.toUpper()));
+        sameSection(*onDemand.Current, *whole.Current);
+    }
+    // An empty section after a full one holds nothing of it.
+    ASSERT_TRUE(onDemand.OpenSection("alpha"));
+    ASSERT_TRUE(onDemand.OpenSection("gamma"));
+    EXPECT_EQ(onDemand.ReadString("a", "none"), "none");
+    EXPECT_TRUE(onDemand.Current->SubSections.empty());
+    ASSERT_TRUE(onDemand.OpenSection("zeta"));
+    EXPECT_EQ(onDemand.ReadString("z", {}), "26");
+    QStringList list;
+    EXPECT_TRUE(onDemand.ReadStrings("List", list));
+    EXPECT_EQ(list, QStringList({"a"}));
+    EXPECT_FALSE(onDemand.OpenSection("Delta"));
+    EXPECT_EQ(onDemand.Current, nullptr);
+    EXPECT_FALSE(onDemand.OpenSectionAt(onDemand.SectionCount()));
+
+    // Anything else first reads the whole text; the section open stays so.
+    ASSERT_TRUE(onDemand.OpenSection("alpha"));
+    ASSERT_EQ(onDemand.Sections().size(), sections.size());
+    ASSERT_NE(onDemand.Current, nullptr);
+    EXPECT_EQ(onDemand.Current, onDemand.FindSection("ALPHA"));
+    EXPECT_EQ(onDemand.ReadString("a", {}), "1");
+    EXPECT_EQ(onDemand.SaveToText(), whole.SaveToText());
+}
+
+TEST(MyIniFile, ReadingOnDemandDecodesAndFailsAsLoad)
+{
+    // A character cut by the reader's 64 KB pieces, two and four bytes long.
+    const auto across = [](const QByteArray &character) {
+        QByteArray bytes = "[S]\r\n k=";
+        bytes += QByteArray(64 * 1024 - 1 - bytes.size(), 'a');
+        return bytes + character + "z\r\n";
+    };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8 with a BOM, and a second one kept", "\xEF\xBB\xBF[S]\r\n k=\xEF\xBB\xBFv\r\n"},
+        {"a legacy code page", "[S]\r\n k=caf\xE9\r\n"},
+        {"cut at the very end", "[S]\r\n k=\xE2\x82"},
+        {"two bytes across pieces", across("\xC3\xA9")},
+        {"four bytes across pieces", across("\xF0\x9F\x98\x80")},
+        {"a legacy letter across pieces", across("\xE9")},
+        {"nothing", ""},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("f.ini");
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        TMyIniFile whole(path);
+        TMyIniFile onDemand(path);
+        EXPECT_EQ(onDemand.LoadOnDemand(), whole.Load());
+        EXPECT_EQ(onDemand.LoadState(), whole.LoadState());
+        EXPECT_EQ(onDemand.SaveToText(), whole.SaveToText());
+    }
+    // What cannot be read fails as Load does.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.ini")));
+    for (const QString &name : {dir.filePath("missing.ini"), dir.filePath("folder.ini")}) {
+        TMyIniFile whole(name);
+        TMyIniFile onDemand(name);
+        EXPECT_FALSE(onDemand.LoadOnDemand());
+        EXPECT_FALSE(whole.Load());
+        EXPECT_EQ(onDemand.LoadState(), whole.LoadState());
+        EXPECT_EQ(onDemand.ErrorText(), whole.ErrorText());
+        EXPECT_EQ(onDemand.SectionCount(), 0);
     }
 }
 

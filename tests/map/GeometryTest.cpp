@@ -264,13 +264,14 @@ TEST(AddressesTest, TextForms)
         {1, "[1;2][3;4]", {{1, 2}}},                   // extra groups ignored
         {2, "[ 7 ; x8 ][5-;--]", {{7, 8}, {0, 0}}},    // junk skipped, bad numbers 0
         {1, "[99999999999;1]", {{0, 1}}},              // does not convert
+        {2, "[1\u0663;\uff12]", {{1, 0}, {0, 0}}},     // digits beyond ASCII are text
     };
     for (const PosCase &c : positions) {
         SCOPED_TRACE(c.text);
         TAddresses list;
         for (int i = 0; i < c.count; ++i)
             list.AddAddress(QString::number(i));
-        list.SetPositionsFromStr(QString::fromLatin1(c.text));
+        list.SetPositionsFromStr(QString::fromUtf8(c.text));
         QList<QPoint> got;
         for (int i = 0; i < list.Count(); ++i)
             got.append(QPoint(list.Get(i)->X, list.Get(i)->Y));
