@@ -61,7 +61,9 @@ TEST_P(EngineTest, ManyAddressesEachAnsweredOnce)
 
     std::mutex m;
     std::condition_variable cv;
-    auto probe = [&](int n, std::vector<int> &calls, std::vector<IcmpEchoResult> &results) {
+    // Spread over 100 ms as the start delays spread a cycle, or all due at
+    // once: the receive queue is read while sending and must never fill.
+    auto probe = [&](int n, std::vector<int> &calls, std::vector<IcmpEchoResult> &results, bool burst = false) {
         calls.assign(size_t(n), 0);
         results.assign(size_t(n), {});
         int done = 0;
@@ -69,7 +71,7 @@ TEST_P(EngineTest, ManyAddressesEachAnsweredOnce)
             IcmpEchoRequest request;
             request.Address = htonl((127u << 24) | (1u << 16) | uint32_t(i + 1));  // 127.1.x.y
             request.TimeoutMs = 20000;
-            request.DelayMs = i % 100;
+            request.DelayMs = burst ? 0 : i % 100;
             request.Data = QByteArray(128, 'q');
             ASSERT_TRUE(engine->Submit(request, [&, i](const IcmpEchoResult &r) {
                 std::lock_guard lock(m);
@@ -89,12 +91,19 @@ TEST_P(EngineTest, ManyAddressesEachAnsweredOnce)
     const int fds = entries("/proc/self/fd");
     const int threads = entries("/proc/self/task");
 
-    probe(5000, calls, results);
-    EXPECT_EQ(entries("/proc/self/fd"), fds);
-    EXPECT_EQ(entries("/proc/self/task"), threads);
-    for (size_t i = 0; i < results.size(); ++i) {
-        ASSERT_EQ(results[i].Status, IcmpStatus::Success) << i;
-        ASSERT_EQ(results[i].ReplyAddress, htonl((127u << 24) | (1u << 16) | uint32_t(i + 1))) << i;
+    for (const bool burst : {true, false}) {
+        SCOPED_TRACE(burst ? "all due at once" : "spread");
+        probe(5000, calls, results, burst);
+        EXPECT_EQ(entries("/proc/self/fd"), fds);
+        EXPECT_EQ(entries("/proc/self/task"), threads);
+        for (size_t i = 0; i < results.size(); ++i) {
+            ASSERT_EQ(results[i].Status, IcmpStatus::Success) << i;
+            ASSERT_EQ(results[i].ReplyAddress, htonl((127u << 24) | (1u << 16) | uint32_t(i + 1))) << i;
+        }
+        if (burst) {
+            for (size_t i = 0; i < calls.size(); ++i)
+                ASSERT_EQ(calls[i], 1) << i;
+        }
     }
     // Nothing arrives late: after the engine is gone each request still
     // counted exactly one result.
