@@ -9,11 +9,11 @@
 #include "ErrorsUnit.h"
 #include "LanguageUnit.h"
 #include "MainFormUnit.h"
+#include "MainWindowHooks.h"
 #include "PictureExport.h"
 #include "QtUiHost.h"
 #include "Service.h"
 #include "SysUnit.h"
-#include "MainWindowHooks.h"
 #include "Wiring.h"
 
 #include <QApplication>
