@@ -593,11 +593,18 @@ int TDevices::NewID()
 
 void TDevices::CheckIDs()
 {
+    // A map this program saved lists its devices by ascending ID: one look
+    // at each settles it, and a large map is not walked again and again.
     int highest = -1;
-    for (const TDevice *d : *this)
+    bool ascending = true;
+    for (const TDevice *d : *this) {
+        ascending = ascending && d->ID > highest;
         highest = std::max(highest, d->ID);
+    }
     if (highest >= 0)
         NextID = std::max(NextID, highest == INT_MAX ? INT_MAX : highest + 1);
+    if (ascending)
+        return;
     for (TDevice *d : *this) {
         // Only non-negative IDs are valid: every negative one is "none".
         if (d->ID < 0) {

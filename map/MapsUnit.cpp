@@ -220,6 +220,10 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         status->SetMapNames(MapsUnit::MapFileNames());
     const bool hasStatus = status && status->OpenMapSection(FileName);
     bool badPassword = false;
+    // Noted while each device is at hand: a large map's devices are not
+    // all visited again for what only a few of them need.
+    std::vector<TDevice *> binding;
+    bool anyBindedKind = false;
     const std::vector<qsizetype> deviceSections = numberedSections(ini, u"Device");
     for (int i = 0; openNumbered(ini, deviceSections, "Device", i); ++i) {
         auto device = std::make_unique<TDevice>();
@@ -238,6 +242,9 @@ void TMap::Load(const QString &fileName, bool reportErrors)
             for (int a = 0; a < device->Addresses.Count(); ++a)
                 device->Addresses.Get(a)->Alive = code == 1 || code == 3;
         }
+        if (!device->Binded.isEmpty())
+            binding.push_back(device.get());
+        anyBindedKind = anyBindedKind || device->IsBindedKind();
         Devices.Add(std::move(device));
     }
     if (badPassword)
@@ -257,9 +264,13 @@ void TMap::Load(const QString &fileName, bool reportErrors)
         label->Load(ini);
         GrLabels.push_back(std::move(label));
     }
-    for (const auto &d : Devices)
+    // Resolved once every device is in the list; a device that names none
+    // has nothing to resolve, and without a bound device no state follows
+    // from others.
+    for (TDevice *d : binding)
         d->LinkBinded(Devices);
-    Devices.UpdateBindedStates(false);
+    if (anyBindedKind)
+        Devices.UpdateBindedStates(false);
     MapIndex::Touch();
 }
 

@@ -150,6 +150,9 @@ TEST_F(DeviceTest, CheckIDs)
         {{-7, 2}, {3, 2}, true, 4},               // any negative ID is none
         {{}, {}, false, 0},
         {{5, 5, 5}, {6, 7, 5}, true, 8},
+        {{2, 9, 4}, {2, 9, 4}, false, 10},       // valid but out of order: sorted
+        {{1, 5, 9}, {1, 5, 9}, false, 10},
+        {{1, 5, 5}, {1, 6, 5}, true, 7},         // ascending until a repeat
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.ids));
