@@ -13,6 +13,7 @@
 #include "PictureExport.h"
 #include "QtUiHost.h"
 #include "Service.h"
+#include "StartupHeap.h"
 #include "SysUnit.h"
 #include "Wiring.h"
 
@@ -22,72 +23,15 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     ~CurlGlobal() { curl_global_cleanup(); }
-};
-
-// Opening a large map and its first cycle touch tens of megabytes of fresh
-// heap; on a virtual machine each 4 KB page fault costs more than the work
-// done on the page. Until the first cycle is over the heap therefore grows in
-// one large step backed by huge pages where the system allows them, and
-// large blocks stay in it rather than in mappings of their own. Afterwards
-// the allocator's usual settings return, so memory freed later goes back to
-// the system as before.
-class TStartupHeap {
-public:
-    TStartupHeap()
-    {
-        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || pageSize <= 0)
-            return;
-        // Address space only: pages are backed when touched.
-        const size_t pad = std::min<size_t>(kMaxPad, size_t(pages) * size_t(pageSize) / 4);
-        char *const before = static_cast<char *>(sbrk(0));
-        mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-        mallopt(M_TOP_PAD, int(pad));
-        // A block the heap cannot hold yet makes it grow by the pad now.
-        void *volatile probe = malloc(kProbe);
-        free(probe);
-        char *const after = static_cast<char *>(sbrk(0));
-        active_ = true;
-        const uintptr_t huge = kHugePage;
-        char *const from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(before) + huge - 1) & ~(huge - 1));
-        if (before != reinterpret_cast<char *>(-1) && after > from)
-            madvise(from, size_t(after - from), MADV_HUGEPAGE);
-    }
-    ~TStartupHeap() { End(); }
-
-    void End()
-    {
-        if (!active_)
-            return;
-        active_ = false;
-        mallopt(M_TOP_PAD, kDefaultPad);
-        mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
-    }
-
-private:
-    static constexpr size_t kMaxPad = size_t(512) << 20;
-    static constexpr int kMmapThreshold = 32 << 20;
-    static constexpr size_t kProbe = size_t(1) << 20;
-    static constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    // glibc's own defaults.
-    static constexpr int kDefaultPad = 128 * 1024;
-    static constexpr int kDefaultMmapThreshold = 128 * 1024;
-    bool active_ = false;
 };
 
 bool HaveDisplay()
