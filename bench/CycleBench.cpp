@@ -20,6 +20,7 @@
 // swallows the echoes to the silent devices. Only loopback and that
 // namespace see any traffic.
 #include "BenchNet.h"
+#include "GeneratedMap.h"
 #include "MainCore.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
@@ -74,7 +75,10 @@ bool Write(const QString &path, const QByteArray &bytes)
 // probe every device each period with the default time-out.
 bool MakeHome(const QString &home, int n, int periodS)
 {
-    return Write(home + "/Quorvel.ini", "[Config]\r\n PingPeriod=" + QByteArray::number(periodS) +
+    // The device type's pictures as an installation has them: the program
+    // loads them with the map.
+    return benchmap::CopyFolder(QStringLiteral(QUORVEL_IMAGES), home + "/Images") &&
+           Write(home + "/Quorvel.ini", "[Config]\r\n PingPeriod=" + QByteArray::number(periodS) +
                                             "\r\n PingTimeOut=3\r\n EcomonyPingMode=0\r\n MapFile=Maps\\Bench.map\r\n") &&
            Write(home + "/Maps/Bench.map", MapText(n, 0)) && Write(home + "/Maps/Silent.map", MapText(n, kSilent));
 }
