@@ -189,25 +189,43 @@ TIniEntry entryOf(const TIniLine &line, TRecentStrings &recent)
                                        : line.Value.toString()};
 }
 
-// The keys and sub-sections of one section, from the line after its header
-// up to the next section header or the end.
-void readBody(TIniLineReader &lines, TSection &section, TRecentStrings &recent)
+// Reads the keys and sub-sections of one section, from the line after its
+// header up to the next section header, into section; true with that header
+// in header, false at the end of the text. A list's entries gather in
+// pending (empty between calls) and move to it in one piece when the next
+// list starts: one allocation of the right size per list, where growing
+// each list entry by entry would allocate and copy several times.
+bool readBody(TIniLineReader &lines, TSection &section, TRecentStrings &recent, std::vector<TIniEntry> &pending,
+              TIniLine &header)
 {
     TKeyList *target = &section;
+    const auto flush = [&pending, &target] {
+        if (pending.empty())
+            return;
+        std::vector<TIniEntry> &entries = target->Entries;
+        entries.reserve(entries.size() + pending.size());
+        std::move(pending.begin(), pending.end(), std::back_inserter(entries));
+        pending.clear();
+    };
     TIniLine line;
     while (lines.Next(line)) {
         switch (line.Kind) {
         case TIniLine::TKind::Section:
-            return;
+            flush();
+            header = line;
+            return true;
         case TIniLine::TKind::SubSection:
+            flush();
             section.SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
             target = section.SubSections.back().get();
             break;
         case TIniLine::TKind::Entry:
-            target->Entries.push_back(entryOf(line, recent));
+            pending.push_back(entryOf(line, recent));
             break;
         }
     }
+    flush();
+    return false;
 }
 
 // Appends a piece of text in UTF-8: plain ASCII, the usual, copied unit by
@@ -488,6 +506,7 @@ struct TMyIniFile::TOnDemand {
     TSection Opened{QString()};
     qsizetype OpenedAt = -1;
     TRecentStrings Recent;
+    std::vector<TIniEntry> Pending;
 };
 
 TMyIniFile::TMyIniFile(const QString &fileName)
@@ -522,56 +541,26 @@ void TMyIniFile::LoadFromText(QStringView text, bool (*skip)(QStringView name))
 
 void TMyIniFile::parseText(QStringView text, bool (*skip)(QStringView name)) const
 {
-    TSection *section = nullptr;
-    TKeyList *target = nullptr; // the current sub-section, else the section
-    // A list's entries gather here and move to it in one piece when the
-    // next list starts: one allocation of the right size per list, where
-    // growing each list entry by entry would allocate and copy several times.
     std::vector<TIniEntry> pending;
     pending.reserve(64);
-    const auto flush = [&pending, &target] {
-        if (!target || pending.empty())
-            return;
-        std::vector<TIniEntry> &entries = target->Entries;
-        entries.reserve(entries.size() + pending.size());
-        std::move(pending.begin(), pending.end(), std::back_inserter(entries));
-        pending.clear();
-    };
     TRecentStrings recent;
     // Files are written in order: sections read from one that come after
     // all held ones, each after the one before, need no sorting later.
     bool inOrder = sortedCount_ == sections_.size();
     TIniLineReader lines(text);
+    // Keys and sub-sections before the first section belong to none.
     TIniLine line;
-    bool skipping = false;
-    while (skipping ? lines.NextSection(line) : lines.Next(line)) {
-        switch (line.Kind) {
-        case TIniLine::TKind::Section:
-            flush();
-            // A section left out goes with its keys and sub-sections.
-            skipping = skip && skip(line.Name);
-            if (skipping)
-                break;
-            sections_.push_back(std::make_unique<TSection>(line.Name.toString()));
-            section = sections_.back().get();
-            target = section;
-            inOrder = inOrder &&
-                      (sections_.size() == 1 || !sectionLess(sections_.back(), sections_[sections_.size() - 2]));
-            break;
-        case TIniLine::TKind::SubSection:
-            if (section) {
-                flush();
-                section->SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
-                target = section->SubSections.back().get();
-            }
-            break;
-        case TIniLine::TKind::Entry:
-            if (target)
-                pending.push_back(entryOf(line, recent));
-            break;
+    bool header = lines.NextSection(line);
+    while (header) {
+        // A section left out goes with its keys and sub-sections.
+        if (skip && skip(line.Name)) {
+            header = lines.NextSection(line);
+            continue;
         }
+        sections_.push_back(std::make_unique<TSection>(line.Name.toString()));
+        inOrder = inOrder && (sections_.size() == 1 || !sectionLess(sections_.back(), sections_[sections_.size() - 2]));
+        header = readBody(lines, *sections_.back(), recent, pending, line);
     }
-    flush();
     if (inOrder)
         sortedCount_ = sections_.size();
 }
@@ -639,7 +628,8 @@ bool TMyIniFile::OpenSectionAt(qsizetype i)
         section.SubSections.clear();
         TIniLineReader lines(od.Text);
         lines.Seek(od.Index[size_t(i)].Body);
-        readBody(lines, section, od.Recent);
+        TIniLine next;
+        readBody(lines, section, od.Recent, od.Pending, next);
         od.OpenedAt = i;
     }
     Current = &section;
