@@ -114,6 +114,18 @@ QString MapFileKey(const QString &fileName)
     return QDir::cleanPath(expanded);
 }
 
+QString UnsavedCopyName(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    const QString own = IsFTPPath(name) ? ExpandProgramPath(QStringLiteral("Maps/") + ExtractFileName2(name))
+                                        : QDir::cleanPath(ExpandProgramPath(name));
+    const QFileInfo info(own);
+    const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
+                             ? info.completeBaseName()
+                             : info.fileName();
+    return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unsaved.map");
+}
+
 QString MapFileName(const QString &fileName)
 {
     const QString name = TrimSpaces(fileName);
@@ -332,6 +344,15 @@ bool TMap::Save()
         return false;
     }
     return writeTo(FileName);
+}
+
+bool TMap::SaveCopy(const QString &fileName)
+{
+    // Only the map's own file may count its new IDs as written.
+    const bool idsChanged = Devices.IDsChanged;
+    const bool ok = writeTo(fileName);
+    Devices.IDsChanged = idsChanged;
+    return ok;
 }
 
 bool TMap::SaveAs(const QString &fileName)
