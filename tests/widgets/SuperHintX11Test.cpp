@@ -71,27 +71,31 @@ TEST(SuperHintOnX11, DISABLED_BalloonOfTheWidgetUnderThePointer)
     device.setToolTip(data.ToHint());
     device.setGeometry(100, 100, 200, 150);
     device.show();
-    ASSERT_TRUE(PumpUntil([&] { return device.windowHandle() && device.windowHandle()->isExposed(); }, 30000));
+    device.activateWindow();
+    // Hints show in the active window, as the map's window is while used.
+    ASSERT_TRUE(PumpUntil([&] { return device.windowHandle() && device.windowHandle()->isExposed() &&
+                                       device.isActiveWindow(); }, 30000));
     // From off the widget onto its middle, where it rests.
-    ASSERT_TRUE(MovePointer(20, 20));
+    const QPoint rest = device.mapToGlobal(device.rect().center());
+    ASSERT_TRUE(MovePointer(rest.x() + 150, rest.y() + 150));
     PumpUntil([] { return false; }, 200);
-    ASSERT_TRUE(MovePointer(200, 175));
+    ASSERT_TRUE(MovePointer(rest.x(), rest.y()));
     TSuperHint *balloon = TSuperHint::Instance();
     ASSERT_NE(balloon, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return balloon->isVisible() && Mapped(c, balloon->winId()); }, 30000))
         << "the balloon never showed";
-    EXPECT_FALSE(balloon->geometry().contains(QPoint(200, 175)));
-    QElapsedTimer rest;
-    rest.start();
+    EXPECT_FALSE(balloon->geometry().contains(rest));
+    QElapsedTimer resting;
+    resting.start();
     int lostAfter = -1;
     PumpUntil([&] {
         if (!balloon->isVisible() || !Mapped(c, balloon->winId()))
-            lostAfter = int(rest.elapsed());
-        return lostAfter >= 0 || rest.elapsed() >= kRestMs;
+            lostAfter = int(resting.elapsed());
+        return lostAfter >= 0 || resting.elapsed() >= kRestMs;
     }, kRestMs + 5000);
     EXPECT_EQ(lostAfter, -1) << "the balloon went away " << lostAfter << " ms after it showed";
     // Off the widget, the balloon goes.
-    ASSERT_TRUE(MovePointer(600, 500));
+    ASSERT_TRUE(MovePointer(rest.x() + 300, rest.y() + 300));
     EXPECT_TRUE(PumpUntil([&] { return !balloon->isVisible(); }, 30000));
     xcb_disconnect(c);
 }
@@ -103,6 +107,8 @@ TEST(SuperHintOnX11, BalloonStaysWhileThePointerRestsOnTheWidget)
     xtest::TXServer server;
     QString why;
     if (!server.Start(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    if (!server.StartWindowManager(&why))
         SKIP_OR_FAIL_IN_CI(why.toStdString());
     QProcess child;
     QProcessEnvironment env = server.Environment();
