@@ -244,7 +244,9 @@ TEST_F(LaunchTest, MissingLocalDocumentIsReported)
 TEST_F(LaunchTest, OpenerFailingAfterItStartedIsReported)
 {
     testutil::writeBytes(home.path() + "/History.txt", "h");
+    // The target as the user named it: a viewed file expanded, a document as given.
     const QString shown = "\r\n\"" + ProgramFolder() + "History.txt\"";
+    const QString given = "\r\n\"History.txt\"";
     const struct {
         const char *name;
         QByteArray status;
@@ -253,9 +255,9 @@ TEST_F(LaunchTest, OpenerFailingAfterItStartedIsReported)
     } cases[] = {
         {"no handler", "3", [] { ViewTextFile("History.txt"); }, "Error: No program to open it is installed" + shown},
         {"handler failed", "4", [] { OpenDocument("History.txt", true); },
-         "Error: The program that should open it failed" + shown},
+         "Error: The program that should open it failed" + given},
         {"other status", "9", [] { OpenDocument("History.txt", true); },
-         "Error: The desktop's opener failed (exit status 9)" + shown},
+         "Error: The desktop's opener failed (exit status 9)" + given},
         {"no error box asked for", "3", [] { OpenDocument("History.txt", false); }, {}},
         {"a launch of a document", "3", [] { TExecuteThread::Create("History.txt", QString()); },
          "Error: No program to open it is installed"},
