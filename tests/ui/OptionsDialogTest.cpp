@@ -51,6 +51,9 @@ protected:
         LanguageUnit::Init();
         ASSERT_TRUE(testutil::writeBytes(ini(), testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini")))));
         ASSERT_TRUE(Config::Init());
+        // The notification rules are read as the program reads them at start:
+        // the mail page's OK writes them back.
+        NotificationUnit::Init();
         // The device-type dialog answers OK without changes.
         TGroup::ConfigureHook = [](TGroup &) { return true; };
     }
@@ -59,6 +62,7 @@ protected:
         TGroup::ConfigureHook = nullptr;
         SetUiHost(nullptr);
         LanguageUnit::Destroy();
+        NotificationUnit::Destroy();
         Config::Destroy();
         SetProgramFolder(oldFolder);
         if (oldConfigHome.isNull())

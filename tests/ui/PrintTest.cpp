@@ -184,7 +184,8 @@ TEST_F(PrintTest, SelectionMarksAreNotPrinted)
         EXPECT_TRUE(map->Devices.Get(i)->Selected) << i;
     // A chosen area as well.
     v.PrintSelectedAreaOnly = true;
-    EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect(0, 0, 200, 80)), plain.copy(0, 0, 200, 80));
+    const QRect area(0, 0, 200, plain.height());
+    EXPECT_EQ(PrintUnit::MapPicture(*map, v, area), plain.copy(area));
     for (int i = 0; i < map->Devices.Count(); ++i)
         map->Devices.Get(i)->SetSelected(false);
 }
