@@ -127,6 +127,8 @@ TEST_F(LockDialogsTest, ADialogOpenedBeforeLockingIsNotGuarded)
 
 TEST_F(LockDialogsTest, TheWizardLocksInTheChosenWay)
 {
+    // The settings are read, as the program has them before any dialog.
+    ASSERT_TRUE(Config::Init());
     struct Row {
         const char *button;
         quint8 mode;
@@ -169,6 +171,7 @@ TEST_F(LockDialogsTest, TheWizardLocksInTheChosenWay)
         EXPECT_EQ(saved.contains(QStringLiteral(" Password=")), !r.autoUnlock);
         EXPECT_TRUE(saved.contains(QStringLiteral(" Mode=%1").arg(r.mode)));
     }
+    Config::Destroy();
 }
 
 TEST_F(LockDialogsTest, MismatchedEntriesKeepTheWizardOnItsPasswordPage)
