@@ -714,6 +714,9 @@ void TQuorvelMainForm::TimerCheckTimer()
         if (panel->toolTip() != hint)
             panel->setToolTip(hint);
     }
+    // Errors often come before the language is chosen.
+    if (const QString hint = ErrorIndicatorHint(); ErrorIndicator->toolTip() != hint)
+        ErrorIndicator->setToolTip(hint);
 }
 
 void TQuorvelMainForm::SetAnimated(bool on)
