@@ -9,6 +9,7 @@
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -157,14 +158,9 @@ void TInventoryAccessServer::close()
 void TInventoryAccessServer::acceptPending()
 {
     while (listenFd_ >= 0) {
-        if (int(peers_.size()) >= kMaxConnections) {
-            const qint64 wait = makeRoom();
-            if (wait > 0) {
-                acceptNotifier_->setEnabled(false);
-                retry_->start(int(wait));
-                return;
-            }
-        }
+        qint64 wait = 0;
+        if (int(peers_.size()) >= kMaxConnections)
+            wait = makeRoom();
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length,
@@ -184,6 +180,13 @@ void TInventoryAccessServer::acceptPending()
         peer->Address = addressText(from);
         peer->LastActivity = peer->Accepted = clock_.elapsed();
         peer->Sequence = ++accepted_;
+        // Still full: the places are shared out by address. A newcomer that
+        // gets none goes at once, so that a flood never stands in the queue
+        // before a real sender.
+        if (wait > 0 && !makeFairRoom(*peer)) {
+            ::close(fd);
+            continue;
+        }
         peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
         connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
         peer->Idle = new QTimer(this);
@@ -194,9 +197,50 @@ void TInventoryAccessServer::acceptPending()
     }
 }
 
+bool TInventoryAccessServer::makeFairRoom(const TPeer &newcomer)
+{
+    const qint64 now = clock_.elapsed();
+    QHash<QString, int> places;
+    for (const auto &[fd, peer] : peers_)
+        ++places[peer->Address];
+    int most = 0;
+    for (const int n : std::as_const(places))
+        most = std::max(most, n);
+    const int mine = places.value(newcomer.Address);
+    const auto older = [](const TPeer *a, const TPeer *b) {
+        return !b || a->Accepted < b->Accepted || (a->Accepted == b->Accepted && a->Sequence < b->Sequence);
+    };
+    const TPeer *victim = nullptr;
+    for (const auto &[fd, peer] : peers_) {
+        bool candidate = false;
+        if (mine < most && most >= 2)
+            // An address holding more places than the newcomer's gives one up.
+            candidate = places.value(peer->Address) == most;
+        else if (mine >= most)
+            // The newcomer's address holds as many as any: it takes turns
+            // with itself.
+            candidate = peer->Address == newcomer.Address && now - peer->Accepted >= kFairGraceMs;
+        else
+            // One place per address: the oldest has had its moments.
+            candidate = now - peer->Accepted >= kFairGraceMs;
+        if (candidate && older(peer.get(), victim))
+            victim = peer.get();
+    }
+    if (!victim)
+        return false;
+    drop(victim->Fd);
+    return true;
+}
+
+qint64 TInventoryAccessServer::deadline(const TPeer &peer) const
+{
+    return peer.Accepted +
+           std::min<qint64>(kMaxConnectionMs, kDeadlineBaseMs + peer.Received * 1000 / kDeadlineBytesPerSecond);
+}
+
 void TInventoryAccessServer::restartIdle(TPeer &peer)
 {
-    const qint64 left = peer.Accepted + kMaxConnectionMs - clock_.elapsed();
+    const qint64 left = deadline(peer) - clock_.elapsed();
     peer.Idle->start(int(std::clamp<qint64>(std::min<qint64>(left, idleTimeoutMs_), 0, idleTimeoutMs_)));
 }
 
@@ -253,6 +297,10 @@ void TInventoryAccessServer::readPeer(int fd)
         if (n > 0) {
             peer.LastActivity = clock_.elapsed();
             peer.Received += n;
+            if (peer.LastActivity > deadline(peer)) {
+                drop(fd);
+                return;
+            }
             restartIdle(peer);
             if (peer.Text.size() + n > kMaxTextBytes) {
                 // Merged cut, it would read as removed hardware and software.
@@ -260,7 +308,10 @@ void TInventoryAccessServer::readPeer(int fd)
                 drop(fd);
                 return;
             }
+            if (!makeBufferRoom(peer, n))
+                return;
             peer.Text.append(buffer, qsizetype(n));
+            buffered_ += n;
             continue;
         }
         if (n == 0) {
@@ -273,6 +324,26 @@ void TInventoryAccessServer::readPeer(int fd)
             drop(fd);
         return;
     }
+}
+
+bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
+{
+    while (buffered_ + more > kMaxBufferedBytes) {
+        // The peer holding the most goes: a real agent's text is small.
+        const TPeer *largest = &reader;
+        qsizetype most = reader.Text.size() + more;
+        for (const auto &[fd, peer] : peers_) {
+            if (peer.get() != &reader && peer->Text.size() > most) {
+                largest = peer.get();
+                most = peer->Text.size();
+            }
+        }
+        const bool self = largest == &reader;
+        drop(largest->Fd);
+        if (self)
+            return false;
+    }
+    return true;
 }
 
 void TInventoryAccessServer::finish(int fd)
@@ -301,6 +372,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
         return nullptr;
     std::unique_ptr<TPeer> peer = std::move(it->second);
     peers_.erase(it);
+    buffered_ -= peer->Text.size();
     // Either may be the sender of the signal running now.
     peer->Notifier->setEnabled(false);
     peer->Notifier->deleteLater();

@@ -6,19 +6,25 @@
 //
 // It bounds what it reads and whom it keeps:
 // - a text longer than kMaxTextBytes is dropped unread with an error entry;
+// - the texts of all peers together take at most kMaxBufferedBytes: the peer
+//   holding the most makes room (a real agent's text is small);
 // - a peer that sends nothing for the idle time-out is dropped unmerged;
 // - a connection that breaks (reset) is dropped unmerged: only a text ended
 //   by the sender's close is whole;
-// - a connection is held at most kMaxConnectionMs in all, however it sends;
-// - at most kMaxConnections peers are read at once. Further ones wait in the
-//   system's queue in the order they came, and each takes the place of the
-//   peer that has been quiet the longest, once that one has been quiet for
-//   kQuietGraceMs and none of its bytes wait unread; failing that, of the
-//   oldest slow peer: one that, after kSlowGraceMs, has sent less than
-//   kMinBytesPerSecond on average. Senders write at once and close, so peers
-//   that only connect, or trickle bytes, however many, cannot keep a real
-//   sender out for long; while every place holds a peer that is sending
-//   fast, newcomers wait.
+// - a connection has a deadline that fits what it sends: kDeadlineBaseMs,
+//   and a second more for each kDeadlineBytesPerSecond it sent, at most
+//   kMaxConnectionMs in all;
+// - at most kMaxConnections peers are read at once. A newcomer takes the
+//   place of the peer that has been quiet the longest, once that one has
+//   been quiet for kQuietGraceMs and none of its bytes wait unread, else of
+//   the oldest slow peer (one that, after kSlowGraceMs, has sent less than
+//   kMinBytesPerSecond on average). Failing both, places are shared out
+//   by sending address: a newcomer from an address holding fewer places
+//   than another takes the place of that address's oldest peer, and
+//   otherwise the oldest peer of kFairGraceMs or more makes room for it
+//   (the newcomer is let go when every peer is younger). So peers that
+//   only connect, trickle or flood from a few addresses cannot keep a real
+//   sender out for more than moments.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -50,12 +56,16 @@ class TInventoryAccessServer : public QObject
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxTextBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxBufferedBytes = 64 * 1024 * 1024;
     static constexpr int kMaxConnections = 64;
     static constexpr int kIdleTimeoutMs = 60000;
     static constexpr int kQuietGraceMs = 250;
+    static constexpr int kDeadlineBaseMs = 10000;
+    static constexpr qint64 kDeadlineBytesPerSecond = 16 * 1024;
     static constexpr int kMaxConnectionMs = 300000;
     static constexpr int kSlowGraceMs = 1000;
     static constexpr qint64 kMinBytesPerSecond = 1024;
+    static constexpr int kFairGraceMs = 2000;
 
     // text is decoded by the program's rule for outside bytes; peer is the
     // sender's address.
@@ -79,6 +89,8 @@ public:
     quint16 serverPort() const { return port_; }
     QString errorString() const { return error_; }
     int connectionCount() const { return int(peers_.size()); }
+    // Bytes read and held for all peers together.
+    qsizetype bufferedBytes() const { return buffered_; }
 
 private:
     struct TPeer;
@@ -93,8 +105,17 @@ private:
     // Makes room for a newcomer by dropping the peer quiet the longest, else
     // the oldest slow one: 0 when done, else the ms until one may be dropped.
     qint64 makeRoom();
-    // Restarts the peer's timer for the idle time-out or what is left of its
-    // whole time, whichever ends first.
+    // Makes room for the newcomer by the sending addresses' shares; false
+    // when every peer is too young to go.
+    bool makeFairRoom(const TPeer &newcomer);
+    // Makes room among the texts held for `more` bytes of the reader's,
+    // dropping the peers that hold the most; false when the reader itself
+    // went.
+    bool makeBufferRoom(TPeer &reader, qsizetype more);
+    // The moment, on clock_, by which the peer must have sent its text.
+    qint64 deadline(const TPeer &peer) const;
+    // Restarts the peer's timer for the idle time-out or what is left until
+    // its deadline, whichever ends first.
     void restartIdle(TPeer &peer);
 
     int listenFd_ = -1;
@@ -106,6 +127,7 @@ private:
     std::map<int, std::unique_ptr<TPeer>> peers_;
     QElapsedTimer clock_;
     quint64 accepted_ = 0;
+    qsizetype buffered_ = 0;
     THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
