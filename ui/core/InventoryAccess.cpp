@@ -151,16 +151,19 @@ void TInventoryAccessServer::close()
         listenFd_ = -1;
     }
     port_ = 0;
+    for (const std::unique_ptr<TPeer> &peer : waiting_)
+        ::close(peer->Fd);
+    waiting_.clear();
     while (!peers_.empty())
         take(peers_.begin()->first);
 }
 
 void TInventoryAccessServer::acceptPending()
 {
-    while (listenFd_ >= 0) {
-        qint64 wait = 0;
-        if (int(peers_.size()) >= kMaxConnections)
-            wait = makeRoom();
+    // Newcomers that found no place go first, in the order they came.
+    while (!waiting_.empty() && place(waiting_.front()))
+        waiting_.pop_front();
+    while (listenFd_ >= 0 && waiting_.size() < size_t(kMaxConnections)) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length,
@@ -171,30 +174,49 @@ void TInventoryAccessServer::acceptPending()
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 acceptNotifier_->setEnabled(false);
                 retry_->start(kAcceptRetryMs);
+                return;
             }
-            return;
+            break;
         }
-
         auto peer = std::make_unique<TPeer>();
         peer->Fd = fd;
         peer->Address = addressText(from);
         peer->LastActivity = peer->Accepted = clock_.elapsed();
         peer->Sequence = ++accepted_;
-        // Still full: the places are shared out by address. A newcomer that
-        // gets none goes at once, so that a flood never stands in the queue
-        // before a real sender.
-        if (wait > 0 && !makeFairRoom(*peer)) {
-            ::close(fd);
-            continue;
-        }
-        peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-        connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
-        peer->Idle = new QTimer(this);
-        peer->Idle->setSingleShot(true);
-        connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
-        restartIdle(*peer);
-        peers_[fd] = std::move(peer);
+        // One from an address holding fewer places than another gets one at
+        // once; the others wait, accepted but unread, in the order they came.
+        if (!place(peer))
+            waiting_.push_back(std::move(peer));
     }
+    if (waiting_.empty())
+        return;
+    // Beyond them newcomers wait in the system's queue.
+    if (acceptNotifier_ && waiting_.size() >= size_t(kMaxConnections))
+        acceptNotifier_->setEnabled(false);
+    if (!retry_->isActive())
+        retry_->start(int(std::clamp<qint64>(makeRoomWait_, 1, kFairGraceMs)));
+}
+
+bool TInventoryAccessServer::place(std::unique_ptr<TPeer> &peer)
+{
+    makeRoomWait_ = 0;
+    if (int(peers_.size()) >= kMaxConnections) {
+        const qint64 wait = makeRoom();
+        // Still full: the places are shared out by address.
+        if (wait > 0 && !makeFairRoom(*peer)) {
+            makeRoomWait_ = wait;
+            return false;
+        }
+    }
+    const int fd = peer->Fd;
+    peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+    peer->Idle = new QTimer(this);
+    peer->Idle->setSingleShot(true);
+    connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
+    restartIdle(*peer);
+    peers_[fd] = std::move(peer);
+    return true;
 }
 
 bool TInventoryAccessServer::makeFairRoom(const TPeer &newcomer)
@@ -380,7 +402,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
     peer->Idle->deleteLater();
     ::close(fd);
     // A newcomer may be waiting for this place.
-    if (acceptNotifier_ && !acceptNotifier_->isEnabled())
+    if (acceptNotifier_ && (!acceptNotifier_->isEnabled() || !waiting_.empty()))
         retry_->start(0);
     return peer;
 }

@@ -21,10 +21,12 @@
 //   kMinBytesPerSecond on average). Failing both, places are shared out
 //   by sending address: a newcomer from an address holding fewer places
 //   than another takes the place of that address's oldest peer, and
-//   otherwise the oldest peer of kFairGraceMs or more makes room for it
-//   (the newcomer is let go when every peer is younger). So peers that
-//   only connect, trickle or flood from a few addresses cannot keep a real
-//   sender out for more than moments.
+//   otherwise the oldest peer of kFairGraceMs or more (of its own address
+//   when that holds as many as any) makes room for it. Up to
+//   kMaxConnections newcomers wait, accepted but unread, for a place; more
+//   wait in the system's queue. So peers that only connect, trickle or
+//   crowd from a few addresses cannot keep a real sender of another
+//   computer out for more than moments.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -32,6 +34,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,6 +108,9 @@ private:
     // Makes room for a newcomer by dropping the peer quiet the longest, else
     // the oldest slow one: 0 when done, else the ms until one may be dropped.
     qint64 makeRoom();
+    // Gives the newcomer a place, making room when all are taken; false
+    // when it must wait (peer stays with the caller).
+    bool place(std::unique_ptr<TPeer> &peer);
     // Makes room for the newcomer by the sending addresses' shares; false
     // when every peer is too young to go.
     bool makeFairRoom(const TPeer &newcomer);
@@ -125,6 +131,10 @@ private:
     // Takes waiting newcomers when a place can be had.
     QTimer *retry_;
     std::map<int, std::unique_ptr<TPeer>> peers_;
+    // Accepted newcomers that found no place yet, oldest first; not read.
+    std::deque<std::unique_ptr<TPeer>> waiting_;
+    // When the last newcomer that found no place may find one, in ms.
+    qint64 makeRoomWait_ = 0;
     QElapsedTimer clock_;
     quint64 accepted_ = 0;
     qsizetype buffered_ = 0;
