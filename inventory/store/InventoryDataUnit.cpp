@@ -564,7 +564,7 @@ bool TInventoryData::Save()
     return image && InventoryDataUnit::WriteRecordFile(*image);
 }
 
-std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &inventoryText)
+std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &inventoryText, qint64 textBytes)
 {
     const QString path = FileName();
     if (path.isEmpty()) {
@@ -575,7 +575,7 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
         return nullptr;
     // What the file holds besides the history, with room for the time and
     // for the estimates' small misses.
-    qint64 fixed = utf8Length(inventoryText) + valuesBytes(ComputerValues) + 64 * 1024;
+    qint64 fixed = (textBytes >= 0 ? textBytes : utf8Length(inventoryText)) + valuesBytes(ComputerValues) + 64 * 1024;
     for (const TICPValues *user : Users)
         fixed += valuesBytes(*user);
     for (const TICPValues *record : Records)
@@ -836,6 +836,16 @@ QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceC
         if (d.DeviceClass == deviceClass)
             return d.Devices;
     return {};
+}
+
+qint64 Utf8Length(QStringView text)
+{
+    return utf8Length(text);
+}
+
+qint64 EventFileBytes(const TInvEvent &event)
+{
+    return eventBytes(event);
 }
 
 bool WriteRecordFile(const TRecordFileImage &image)

@@ -75,7 +75,8 @@ public:
     // (InventoryDataUnit::WriteRecordFile), the snapshot's inventory text
     // given. The history is shortened first as Save shortens it. nullptr,
     // reported, when the record cannot be saved at all.
-    std::unique_ptr<TRecordFileImage> MakeFileImage(const QString &inventoryText);
+    // textBytes: the text's length in UTF-8 when known, else -1.
+    std::unique_ptr<TRecordFileImage> MakeFileImage(const QString &inventoryText, qint64 textBytes = -1);
     // Drops the oldest collections, and then the last events of the newest
     // one, until the history written takes at most `bytes` bytes (and at
     // most InventoryDataUnit::MaxHistoryBytes). True when anything went.
@@ -137,6 +138,12 @@ struct TRecordFileImage {
 };
 
 namespace InventoryDataUnit {
+
+// The length of the text in UTF-8; any thread.
+qint64 Utf8Length(QStringView text);
+// What one event of a collection adds to a record's file at most, in
+// bytes; any thread.
+qint64 EventFileBytes(const TInvEvent &event);
 
 // A record's history takes at most this much of its file, in bytes: the
 // changes of a computer whose inventory swings between two large sets would

@@ -485,6 +485,9 @@ struct TMergeJob {
     std::unique_ptr<TInventory> Old;
     std::unique_ptr<TInvEvents> Events;
     QString InventoryText;
+    qint64 InventoryTextBytes = -1;
+    // The collection of changes was longer than a history holds.
+    bool EventsCut = false;
 };
 using TJob = std::shared_ptr<TMergeJob>;
 
@@ -608,9 +611,21 @@ void compare(const TJob &job, QObject *mainSide)
         job->Inventory->HostName = job->StoredName;
         job->Events = CompareInventories(*job->Old, *job->Inventory, job->Context);
         job->Old.reset();
+        // No more of one collection than a record's history can hold: the
+        // rest would only be dropped on the main thread.
+        TInvEvents &events = *job->Events;
+        qint64 bytes = 0;
+        int keep = 0;
+        while (keep < events.Count() &&
+               (bytes += InventoryDataUnit::EventFileBytes(*events.Get(keep))) <= InventoryDataUnit::MaxHistoryBytes)
+            ++keep;
+        job->EventsCut = events.Count() > keep;
+        while (events.Count() > keep)
+            events.Delete(events.Count() - 1);
     }
     job->InventoryText.clear();
     job->Inventory->SaveToText(job->InventoryText);
+    job->InventoryTextBytes = InventoryDataUnit::Utf8Length(job->InventoryText);
     QMetaObject::invokeMethod(mainSide, [job] { apply(job); }, Qt::QueuedConnection);
 }
 
@@ -664,8 +679,16 @@ void apply(const TJob &job)
     }
     const bool isNew = !record;
     if (record) {
+        if (job->EventsCut) {
+            record->History.Truncated = true;
+            AddError(Fmt(Msg(QStringLiteral("InventoryHistoryShortened")), record->HostName(),
+                         DisplayFileName(record->FileName())));
+        }
         addChanges(*record, std::move(job->Events));
+        // The old snapshot, tens of thousands of texts, is let go there.
+        std::shared_ptr<TInventory> old(std::move(record->Inventory));
         record->AssignInventory(std::move(job->Inventory));
+        m.Thread->Post([old] {});
     } else {
         record = datas.AddNew(std::move(job->Inventory));
         if (!record) {
@@ -680,7 +703,7 @@ void apply(const TJob &job)
     record->AssignAdditionalInfoFromInventory();
     record->History.DeleteOld();
     record->Modified = false;
-    if (std::shared_ptr<TRecordFileImage> image = record->MakeFileImage(job->InventoryText)) {
+    if (std::shared_ptr<TRecordFileImage> image = record->MakeFileImage(job->InventoryText, job->InventoryTextBytes)) {
         ++m.Pending;
         std::atomic<int> *pending = &m.Pending;
         m.Thread->Post([image, pending] {
