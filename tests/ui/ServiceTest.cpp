@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -55,8 +56,18 @@ protected:
     QProcessEnvironment env_;
 };
 
+// Lets every account pass through the test's folders and write the program
+// folder, as a folder prepared for a service account would.
+void OpenForEveryAccount(const QString &top, const QString &home)
+{
+    for (QString at = QFileInfo(home).absolutePath(); at.startsWith(top); at = QFileInfo(at).absolutePath())
+        ::chmod(QFile::encodeName(at).constData(), 0755);
+    ::chmod(QFile::encodeName(home).constData(), 0777);
+}
+
 TEST_F(ServiceInstall, WritesTheUnitAndUninstallRemovesIt)
 {
+    OpenForEveryAccount(box_.dir.path(), home_);
     const ProcResult install = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("daemon")}), env_);
     ASSERT_EQ(install.code, 0) << install.err.toStdString();
     EXPECT_TRUE(install.out.contains("QVService.service"));
@@ -97,6 +108,9 @@ TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)
 {
     const QString controlHome = box_.dir.path() + QStringLiteral("/line\nbreak");
     QDir().mkpath(controlHome);
+    // Each case fails for its own reason, not for the account's rights.
+    OpenForEveryAccount(box_.dir.path(), home_);
+    OpenForEveryAccount(box_.dir.path(), controlHome);
     const struct {
         const char *name;
         QStringList args;
@@ -125,6 +139,56 @@ TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)
         EXPECT_TRUE(r.err.contains("--user"));
         EXPECT_FALSE(QFileInfo::exists(unitFile()));
     }
+}
+
+// The account named must be able to keep its settings and states in the
+// program folder: one that cannot reach or write it is refused before any
+// unit is written, with the folder named. (Within a user namespace the
+// account "nobody" is none of the ids the test's files belong to.)
+TEST_F(ServiceInstall, RefusesAProgramFolderTheAccountCannotWrite)
+{
+    const QString top = box_.dir.path();
+    const QStringList nobody = args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("nobody")});
+    const QByteArray folder = "\"" + home_.toUtf8() + "\"";
+    const struct {
+        const char *name;
+        int topMode, homeMode;
+        QByteArray said;
+    } cases[] = {
+        {"folder above it closed", 0700, 0777, "may not pass through \"" + top.toUtf8() + "\""},
+        {"folder not writable for the account", 0755, 0755, "cannot write the program folder " + folder},
+        {"folder writable but not searchable", 0755, 0776, "cannot write the program folder " + folder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(top).constData(), mode_t(c.topMode)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), mode_t(c.homeMode)), 0);
+        const ProcResult r = Quorvel(nobody, env_);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith("INSTALL: The account \"nobody\"")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(unitFile()));
+    }
+    // The same account once the folder is open to it; the owner of a folder
+    // it may write is taken as well.
+    OpenForEveryAccount(top, home_);
+    const ProcResult open = Quorvel(nobody, env_);
+    EXPECT_EQ(open.code, 0) << open.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(unitFile()));
+    QFile::remove(unitFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0700), 0);
+    const ProcResult owner = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("root")}), env_);
+    EXPECT_EQ(owner.code, 0) << owner.err.toStdString();
+    // Not even the superuser writes a folder whose mode forbids it: the
+    // service keeps no capability to override that.
+    QFile::remove(unitFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0555), 0);
+    const ProcResult readOnly = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("root")}), env_);
+    EXPECT_EQ(readOnly.code, 1);
+    EXPECT_TRUE(readOnly.err.contains("cannot write the program folder " + folder)) << readOnly.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unitFile()));
+    ::chmod(QFile::encodeName(home_).constData(), 0755);
 }
 
 TEST(ServiceUnit, ExecWordsAreQuotedForTheUnitParser)
