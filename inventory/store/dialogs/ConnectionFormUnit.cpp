@@ -120,6 +120,13 @@ void TConnectionForm::Load(const QString &connectionString)
     edUser->setText(f.User);
     edPassword->setPlaceholderText(password_.isEmpty() ? QString() : QStringLiteral("(unchanged)"));
     edConnectionString->setText(f.Kind == TConnectionFields::Other ? bare : QString());
+    // The stored choice shown again; one the driver manager no longer knows
+    // leaves the box at its prompt. ODBC names ignore case.
+    const auto choose = [](QComboBox *box, const QString &name) {
+        box->setCurrentIndex(name.isEmpty() ? -1 : box->findText(name, Qt::MatchFixedString));
+    };
+    choose(cbDriver, f.Kind == TConnectionFields::Other ? f.Driver : QString());
+    choose(cbDataSource, f.DataSource);
     (connectionString.isEmpty() || f.Kind == TConnectionFields::SQLite ? rbSQLite
      : f.Kind == TConnectionFields::PostgreSQL                              ? rbServer
                                                                         : rbOther)

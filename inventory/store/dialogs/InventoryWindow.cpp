@@ -1075,6 +1075,11 @@ void TInventoryWindow::Visualize(QTableWidget *table, TICPValues *values)
             }
             continue;
         }
+        if (typed)
+            continue;
+        // The control below shows the value; the cell's own text would show
+        // through beside it.
+        value->setText(QString());
         if (type == icpList) {
             // An entry of the list, or none; the button beside edits the list.
             auto *cell = new QWidget(table);
