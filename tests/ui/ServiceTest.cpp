@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -189,6 +194,63 @@ TEST_F(ServiceInstall, RefusesAProgramFolderTheAccountCannotWrite)
     EXPECT_TRUE(readOnly.err.contains("cannot write the program folder " + folder)) << readOnly.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(unitFile()));
     ::chmod(QFile::encodeName(home_).constData(), 0755);
+}
+
+// An access list on the folder decides as the kernel does: an entry naming
+// the account, cut by the mask; else a group entry of the account that
+// grants every right by itself. Naming an account other than the test's own
+// takes real root.
+TEST_F(ServiceInstall, AccessListsDecideForTheAccount)
+{
+    if (!testutil::RealRoot())
+        SKIP_OR_FAIL_IN_CI("an access list naming another account needs real root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        SKIP_OR_FAIL_IN_CI("there is no account nobody");
+    OpenForEveryAccount(box_.dir.path(), home_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0750), 0);
+    enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+    struct TEntry {
+        quint16 tag, perm;
+        quint32 id;
+    };
+    const quint32 none = 0xffffffffu, uid = nobody->pw_uid, gid = nobody->pw_gid;
+    const struct {
+        const char *name;
+        std::vector<TEntry> entries;
+        bool accepted;
+    } cases[] = {
+        {"named rwx", {{UserObj, 7, none}, {User, 7, uid}, {GroupObj, 5, none}, {Mask, 7, none}, {Other, 0, none}}, true},
+        {"named rwx under an r-x mask",
+         {{UserObj, 7, none}, {User, 7, uid}, {GroupObj, 5, none}, {Mask, 5, none}, {Other, 0, none}}, false},
+        {"named r-x, others rwx",
+         {{UserObj, 7, none}, {User, 5, uid}, {GroupObj, 5, none}, {Mask, 7, none}, {Other, 7, none}}, false},
+        {"its group rwx", {{UserObj, 7, none}, {GroupObj, 5, none}, {Group, 7, gid}, {Mask, 7, none}, {Other, 0, none}}, true},
+        {"none of it", {{UserObj, 7, none}, {GroupObj, 7, none}, {Mask, 7, none}, {Other, 0, none}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray acl;
+        const auto put = [&acl](quint32 v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                acl += char((v >> (8 * i)) & 0xff);
+        };
+        put(2, 4);
+        for (const TEntry &e : c.entries) {
+            put(e.tag, 2);
+            put(e.perm, 2);
+            put(e.id, 4);
+        }
+        ASSERT_EQ(::setxattr(QFile::encodeName(home_).constData(), "system.posix_acl_access", acl.constData(),
+                             size_t(acl.size()), 0),
+                  0)
+            << strerror(errno);
+        QFile::remove(unitFile());
+        const ProcResult r = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("nobody")}), env_);
+        EXPECT_EQ(r.code, c.accepted ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(unitFile()), c.accepted);
+    }
+    ::removexattr(QFile::encodeName(home_).constData(), "system.posix_acl_access");
 }
 
 TEST(ServiceUnit, ExecWordsAreQuotedForTheUnitParser)

@@ -112,54 +112,50 @@ bool LookUpAccount(const QString &user, TAccount *account)
     return true;
 }
 
-// The rights (4 read, 2 write, 1 search) an entry of a POSIX access list
-// or the mode bits give the account, evaluated in the kernel's order.
-int Rights(const char *path, const struct stat &st, const TAccount &account)
+// Whether the folder's mode bits, or its POSIX access list, give the account
+// every right of want (2 write, 1 search), judged in the kernel's order.
+bool Allows(const char *path, const struct stat &st, const TAccount &account, int want)
 {
-    const bool inGroup = [&](gid_t gid) {
+    const auto member = [&account](gid_t gid) {
         return std::find(account.Groups.begin(), account.Groups.end(), gid) != account.Groups.end();
-    }(st.st_gid);
-    std::vector<unsigned char> buffer;
+    };
+    std::vector<unsigned char> acl;
     ssize_t size = ::getxattr(path, "system.posix_acl_access", nullptr, 0);
     if (size > 0) {
-        buffer.resize(size_t(size));
-        size = ::getxattr(path, "system.posix_acl_access", buffer.data(), buffer.size());
+        acl.resize(size_t(size));
+        size = ::getxattr(path, "system.posix_acl_access", acl.data(), acl.size());
     }
     if (size < 4 || (size - 4) % 8 != 0) {
-        if (account.Uid == st.st_uid)
-            return (st.st_mode >> 6) & 7;
-        if (inGroup)
-            return (st.st_mode >> 3) & 7;
-        return st.st_mode & 7;
+        const int shift = account.Uid == st.st_uid ? 6 : member(st.st_gid) ? 3 : 0;
+        return (int(st.st_mode >> shift) & want) == want;
     }
     enum : int { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
-    auto le16 = [&](ssize_t at) { return int(buffer[at]) | int(buffer[at + 1]) << 8; };
-    auto le32 = [&](ssize_t at) {
-        return quint32(buffer[at]) | quint32(buffer[at + 1]) << 8 | quint32(buffer[at + 2]) << 16 |
-               quint32(buffer[at + 3]) << 24;
+    const auto le16 = [&acl](size_t at) { return int(acl[at]) | int(acl[at + 1]) << 8; };
+    const auto le32 = [&acl](size_t at) {
+        return quint32(acl[at]) | quint32(acl[at + 1]) << 8 | quint32(acl[at + 2]) << 16 | quint32(acl[at + 3]) << 24;
     };
-    int mask = 7, other = 0, named = -1, groups = -1;
-    for (ssize_t at = 4; at < size; at += 8) {
+    int mask = 7, other = 0, named = -1;
+    std::vector<int> groups;
+    for (size_t at = 4; at < size_t(size); at += 8) {
         const int tag = le16(at), perm = le16(at + 2) & 7;
         const quint32 id = le32(at + 4);
         if (tag == UserObj && account.Uid == st.st_uid)
-            return perm;
+            return (perm & want) == want;
         if (tag == User && id == account.Uid)
             named = perm;
-        else if ((tag == GroupObj && inGroup) ||
-                 (tag == Group && std::find(account.Groups.begin(), account.Groups.end(), gid_t(id)) !=
-                                      account.Groups.end()))
-            groups = groups < 0 ? perm : (groups | perm);
+        else if ((tag == GroupObj && member(st.st_gid)) || (tag == Group && member(gid_t(id))))
+            groups.push_back(perm);
         else if (tag == Mask)
             mask = perm;
         else if (tag == Other)
             other = perm;
     }
     if (named >= 0)
-        return named & mask;
-    if (groups >= 0)
-        return groups & mask;
-    return other;
+        return (named & mask & want) == want;
+    // A matching group entry must grant all of it by itself.
+    if (!groups.empty())
+        return std::any_of(groups.begin(), groups.end(), [&](int perm) { return (perm & mask & want) == want; });
+    return (other & want) == want;
 }
 
 } // namespace
@@ -186,10 +182,10 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
             *error = QStringLiteral("Cannot read the rights on \"%1\"").arg(at);
             return false;
         }
-        const int rights = Rights(name.constData(), st, account);
         if (i == parts.size()) {
             struct statvfs fs {};
-            if ((rights & 3) != 3 || (::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))) {
+            if (!Allows(name.constData(), st, account, 3) ||
+                (::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))) {
                 *error = QStringLiteral("The account \"%1\" cannot write the program folder \"%2\", where the "
                                         "service keeps its settings and states: make the folder writable for "
                                         "it, or name another account with --user")
@@ -198,7 +194,7 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
             }
             return true;
         }
-        if (!(rights & 1)) {
+        if (!Allows(name.constData(), st, account, 1)) {
             *error = QStringLiteral("The account \"%1\" cannot reach the program folder \"%2\": it may not "
                                     "pass through \"%3\"")
                          .arg(user, folder, at);
