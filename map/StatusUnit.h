@@ -21,7 +21,7 @@ public:
     // Writes the whole file; a file that exists but could not be read is
     // never overwritten. The file is readable by its owner only.
     bool Save();
-    // Why the last Save failed: the file's name and the system's reason.
+    // Why the last Save failed, naming the file.
     QString ErrorText() const;
 
     // Names of every open map. A section named exactly like one of them
