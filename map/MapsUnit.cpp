@@ -463,6 +463,8 @@ bool SSaveStatus()
             lastStatus->Remember(d->ID, d->Alive, d->SuspendPing);
     }
     const bool ok = lastStatus->Save();
+    if (!ok)
+        AddError(lastStatus->ErrorText());
     lastStatus.reset();
     return ok;
 }

@@ -127,7 +127,8 @@ bool LoadStatus(const QString &fileName);
 void Init(const QString &startMapFile);
 // Writes "Status.dat" and frees every map.
 void Destroy();
-// Rebuilds the sections of the loaded maps in "Status.dat" and writes it.
+// Rebuilds the sections of the loaded maps in "Status.dat" and writes it,
+// once: Destroy after it writes nothing. A failure goes to the error list.
 bool SSaveStatus();
 void UpdateMaps();
 void UpdateDeviceMap(TDevice &device);

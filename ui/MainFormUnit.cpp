@@ -17,6 +17,7 @@
 #include "MapView.h"
 #include "MapsServer.h"
 #include "MapsUnit.h"
+#include "MyFileUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
 #include "ExecuteUnit.h"
@@ -346,8 +347,12 @@ void TQuorvelMainForm::InstallCoreHandlers()
         }
         const QString file = ExpandProgramPath(NotificationUnit::Options().HTMLFile);
         QString error;
-        if (NotificationLogUnit::GenerateReport(file, error))
-            OpenDocument(file, false);
+        // A report on a server is opened from a private copy: its address
+        // holds the password, which another program's arguments would show.
+        QString toOpen = file;
+        if (NotificationLogUnit::GenerateReport(file, error) &&
+            (!IsFTPPath(file) || FetchToPrivateFile(file, toOpen, error)))
+            OpenDocument(toOpen, false);
         else
             AddError(error);
     });
@@ -714,6 +719,9 @@ void TQuorvelMainForm::TimerCheckTimer()
         if (panel->toolTip() != hint)
             panel->setToolTip(hint);
     }
+    // Errors often come before the language is chosen.
+    if (const QString hint = ErrorIndicatorHint(); ErrorIndicator->toolTip() != hint)
+        ErrorIndicator->setToolTip(hint);
 }
 
 void TQuorvelMainForm::SetAnimated(bool on)

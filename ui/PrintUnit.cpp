@@ -302,7 +302,7 @@ TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent, const QRec
     lbNoPrinter->setVisible(!hasPrinter_);
     btPrinter->setEnabled(hasPrinter_);
     if (!hasPrinter_)
-        btOK->setText(QStringLiteral("Save as &PDF..."));
+        btOK->setText(Msg(QStringLiteral("SaveAsPDF")));
 
     const auto changed = [this] { UpdatePreview(); };
     for (QAbstractButton *w : {static_cast<QAbstractButton *>(cbPortrait), static_cast<QAbstractButton *>(cbLandscape),

@@ -293,6 +293,9 @@ bool TQuorvelMainCore::FormCloseQuery()
         cycle_.Reset();
         return false;
     }
+    // The states are final once closing starts: written now, while a
+    // failure can still be listed.
+    MapsUnit::SSaveStatus();
     SetClosing(true);
     // Nothing may reach the units while they go down.
     bus_->close();
