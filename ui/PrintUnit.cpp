@@ -44,6 +44,8 @@ QImage MapPicture(TMap &map, const TConfigValues &v, const QRect &area)
                                                                  : QRect(QPoint(0, 0), size);
     QImage picture(part.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
+    // Paper shows the map, not what is being edited on it.
+    const TSelectionHidden hidden(map);
     QPainter painter(&picture);
     MapDraw::TDrawOptions options;
     options.BackgroundMode = v.PrintBackGround ? 0 : 2;
