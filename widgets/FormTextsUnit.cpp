@@ -28,6 +28,7 @@
 namespace {
 
 constexpr qsizetype FormKeyWidth = 50;
+constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
 
 // What QAction::toolTip() answers when no tool tip was set: an action has
 // its own hint only when its tool tip differs from this.
@@ -237,7 +238,8 @@ private:
             onMemo(pt, name);
         } else if (hasFilter(o)) {
             onFilter(o, name);
-        } else if (qobject_cast<QTreeWidget *>(o) || qobject_cast<QTableWidget *>(o)) {
+        } else if ((qobject_cast<QTreeWidget *>(o) || qobject_cast<QTableWidget *>(o))
+                   && o->property(OwnColumnTitlesProperty).toBool()) {
             onColumns(static_cast<QAbstractItemView *>(o), name);
         } else if (!tabs && !isSilent(o)) {
             onUnknown(o, name);
@@ -609,6 +611,11 @@ public:
 };
 
 } // namespace
+
+void SetOwnColumnTitles(QWidget *list)
+{
+    list->setProperty(OwnColumnTitlesProperty, true);
+}
 
 void InstallFormTranslation()
 {

@@ -19,3 +19,8 @@ void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
               bool mainWindow, QWidget *instance = nullptr);
 // A language chosen later translates every open window again.
 void InstallFormTranslation();
+// Marks a list (tree or table) whose column titles are texts of its window
+// rather than messages: they are written and translated under the list's
+// name as "Column0", "Column1", ... Titles taken from messages stay with
+// their messages.
+void SetOwnColumnTitles(QWidget *list);

@@ -24,6 +24,7 @@
 #include "UiHost.h"
 #include "AboutUnit.h"
 #include "FormPlacementUnit.h"
+#include "FormTextsUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -344,6 +345,7 @@ void TInventoryWindow::buildPages()
     edDrives->setObjectName(QStringLiteral("edDrives"));
     edDrives->setRootIsDecorated(false);
     edDrives->setHeaderLabels({tr8("Drive"), tr8("Type"), tr8("Size"), tr8("Free")});
+    SetOwnColumnTitles(edDrives);
     ml->addRow(caption(misc, "stIPAddresses", "IP addresses:", edIPAddresses), edIPAddresses);
     ml->addRow(caption(misc, "stMACAddresses", "MAC addresses:", edMACAddresses), edMACAddresses);
     ml->addRow(caption(misc, "stDisplay", "&Display settings:", lbDisplay), lbDisplay);
