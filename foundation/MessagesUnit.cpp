@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 329> Messages{{
+constexpr std::array<TMessage, 344> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -341,7 +341,22 @@ constexpr std::array<TMessage, 329> Messages{{
     {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
     {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours
     {"DevicePasswordsUnreadable", "Stored device passwords of %s cannot be read on this computer; they are kept as they are"}, // text ours
+    {"UnsavedMapKept", "Stopped with unsaved changes of %s: they were kept in %s"}, // text ours
+    {"UnsavedMapNotKept", "Stopped with unsaved changes of %s: they could not be kept in %s (%s)"}, // text ours
+    {"UnsavedMapFound", "Changes of %s were not saved when the program was stopped; they were kept in %s, which can be opened and saved as the map"}, // text ours
     {"KeyFileWasOpen", "The password key file %s was open to other users; it is private again now, but it may have been copied: treat the stored passwords as exposed and change them"}, // text ours
+    {"HotKey", "Hot key"},                                // text ours
+    {"PressShortcut", "Press shortcut"},                  // text ours
+    {"CloseTab", "Close Tab"},                            // text ours
+    {"SaveAsPDF", "Save as &PDF..."},                     // text ours
+    {"Wizard", "Wizard..."},                              // text ours
+    {"WizardStep1", "Step 1 of 3: the addresses to try"}, // text ours
+    {"WizardStep2", "Step 2 of 3: the devices found"},    // text ours
+    {"WizardStep3", "Step 3 of 3: adding the devices"},   // text ours
+    {"ChooseOperation", "Choose operation"},              // text ours
+    {"ArrangeDevices", "Arrange devices"},                // text ours
+    {"ChangeTypeOfDevices", "Change type of devices"},    // text ours
+    {"Apply", "Apply"},                                   // text ours
 }};
 
 } // namespace
