@@ -178,7 +178,7 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
     EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), broken);
     EXPECT_EQ(QDir(box_.path() + QStringLiteral("/Inventory")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("HUGE.ini")});
-    EXPECT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1) << ErrorList().join('\n').toStdString();
+    ASSERT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1) << ErrorList().join('\n').toStdString();
     EXPECT_TRUE(ErrorList().filter(QStringLiteral("cannot be read")).first().contains(QStringLiteral("HUGE.ini")));
 }
 
