@@ -26,7 +26,7 @@ QMutex g_stateLock;                       // guards the texts below
 QString g_programFolder;
 QStringList g_args;                       // program arguments, name excluded
 bool g_haveArgs = false;
-QString g_webSite = QStringLiteral("http://www.quorvel.example/");
+QString g_webSite = Product::DefaultWebSite;
 std::function<void()> g_closeMainWindow;
 
 std::atomic<bool> g_started{false};

@@ -18,9 +18,8 @@ constexpr quint32 kSelectByAddress = 1024 + 881;
 using TNameCacheHook = std::function<QString(const QString &address)>;
 void SetNameCacheHook(TNameCacheHook hook);
 
-// Brings the chat program's window (its transport socket) forward. The
-// program installs none: a desktop has no common way to raise another
-// program's window, so nothing is raised and the chat program decides.
+// Brings the chat program's window (named by its transport socket) forward;
+// the desktop program installs it. Without one nothing is raised.
 using TBringForwardHook = std::function<void(const QString &window)>;
 void SetBringForwardHook(TBringForwardHook hook);
 

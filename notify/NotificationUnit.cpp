@@ -36,6 +36,9 @@ int g_nextID = 0;
 // The file was there but could not be read: writing the defaults held now
 // over it would lose the user's rules.
 bool g_unreadable = false;
+// Until Init read the file (and again after Destroy) the rules held are
+// none and the options defaults: they never replace the user's file.
+bool g_rulesRead = false;
 
 std::function<void(const QString &, const std::vector<TMessageLine> &)> g_messageHook;
 std::function<void(const QString &)> g_soundHook;
@@ -303,7 +306,7 @@ QString SaveToText()
 
 bool SaveNotificationConfig()
 {
-    if (g_unreadable)
+    if (g_unreadable || !g_rulesRead)
         return false;
     TMyIniFile ini(NotificationFileName());
     ini.OwnerOnly = true;
@@ -322,6 +325,7 @@ void Init()
         else
             g_unreadable = true;
     }
+    g_rulesRead = true;
     MapHooks::SetLinkNotificationsHook([] { LinkNotifications(); });
 }
 
@@ -341,6 +345,7 @@ void Destroy()
     g_rules.clear();
     g_options = TNotifyOptions();
     g_email = TEMailCfg();
+    g_rulesRead = false;
 }
 
 void SortNotifications()

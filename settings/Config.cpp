@@ -28,6 +28,11 @@ const QString kMapsServer = QStringLiteral("MapsServer");
 TConfigValues values;
 bool versionChanged = false;
 bool loadFailed = false;
+// Until the file was read, what memory holds are defaults: writing them
+// would replace every type and setting the user has. A run that ends before
+// the read (a command-line mode, a stop during start-up) and a save after
+// the close freed the lists both find this false.
+bool loaded = false;
 Config::TSectionHook mapsServerHook;
 std::function<void()> beforeSave;
 // The "MapsServer" keys as read, written back while no handler is installed.
@@ -304,6 +309,17 @@ QString existingLanguage(const QString &name)
                : QString();
 }
 
+// The lists Init reads, emptied.
+void freeLists()
+{
+    GroupUnit::Groups().Clear();
+    GroupUnit::Groups().NextGroupID = 1;
+    ExternalCommandUnit::Destroy();
+    TLineTypeUnit::Destroy();
+    MapsHistoryUnit::Destroy();
+    mapsServerKeys.clear();
+}
+
 } // namespace
 
 namespace Config {
@@ -325,7 +341,7 @@ QString ConfigFileName()
 
 void LoadFrom(TMyIniFile &ini)
 {
-    Destroy();
+    freeLists();
     values = TConfigValues();
     versionChanged = false;
     AppearanceUnit::DefaultAppearance() = TAppearance();
@@ -360,11 +376,14 @@ bool Init()
     if (loadFailed)
         AddError(Fmt(Msg(QStringLiteral("SettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
     LoadFrom(ini);
+    loaded = true;
     return !loadFailed;
 }
 
 bool SaveConfig()
 {
+    if (!loaded)
+        return false;
     if (beforeSave)
         beforeSave();
     const QString fileName = ConfigFileName();
@@ -388,12 +407,8 @@ bool SaveAs(const QString &fileName)
 
 void Destroy()
 {
-    GroupUnit::Groups().Clear();
-    GroupUnit::Groups().NextGroupID = 1;
-    ExternalCommandUnit::Destroy();
-    TLineTypeUnit::Destroy();
-    MapsHistoryUnit::Destroy();
-    mapsServerKeys.clear();
+    freeLists();
+    loaded = false;
 }
 
 TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,

@@ -55,7 +55,7 @@ void mapChanged(TQuorvelMainForm &form, TQuorvelMainCore &core)
 
 void runWizard(TQuorvelMainForm &form, TQuorvelMainCore &core)
 {
-    core.Status(QStringLiteral("Wizard..."));
+    core.Status(Msg(QStringLiteral("Wizard")));
     TConfigValues &config = Config::Values();
     TWizardSettings settings;
     settings.UseTimeOut = config.WizardUseTimeOut;

@@ -27,6 +27,7 @@
 #include "MapsServerLoginDialog.h"
 #include "MapsUnit.h"
 #include "MinimizeMainUnit.h"
+#include "MsgTransport.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PictureExport.h"
@@ -41,6 +42,7 @@
 #include "TraceRoutePanel.h"
 #include "WaveSound.h"
 #include "WindowPickerUnit.h"
+#include "X11WindowList.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -77,6 +79,12 @@ void wireModel(TQuorvelMainCore &core)
     DeviceUnit::SetHandOffs({TotalCmdUnit::Open, FARUnit::Open, LumchatUnit::SelectInLumchat});
     // The chat program gets the address the name cache knows.
     LumchatUnit::SetNameCacheHook([](const QString &address) { return DNSUnit::Get(address); });
+    // After a hit the chat program's window comes forward; one that shows
+    // none, or a desktop without a window manager, is left as it is.
+    LumchatUnit::SetBringForwardHook([](const QString &window) {
+        QString error;
+        X11WindowList::ActivateWindowOfProcess(MsgTransport::SocketPid(window), error);
+    });
     // The cycle's picture exports.
     core.Cycle().ExportToFile = [](const QString &fileName, int format) {
         PictureExport::ExportToFile(fileName, format, false);
@@ -90,6 +98,7 @@ void unwireModel(TQuorvelMainCore &core)
 {
     core.SetAPIRequestHandler(nullptr);
     core.Cycle().ExportToFile = nullptr;
+    LumchatUnit::SetBringForwardHook(nullptr);
     LumchatUnit::SetNameCacheHook(nullptr);
     DeviceUnit::SetHandOffs({});
     LanguageUnit::SetRetranslateHook(nullptr);

@@ -430,6 +430,8 @@ bool SaveInventoryConfig()
     if (state().ReadOnly)
         return false;
     TMyIniFile ini(ConfigFileName());
+    // It holds the enciphered database password.
+    ini.OwnerOnly = true;
     ini.OnError = [](const QString &text) { AddError(text); };
     FillIni(ini);
     return ini.Save(false);

@@ -39,8 +39,6 @@ const std::map<QString, const char *> kLeftEmpty = {
     {"MapsServer.h:SetTickSource", "the default is the system clock"},
     // Installed by the please-wait window while it shows (checked below).
     {"ServiceUnit.h:SetWaitStatusHandler", "installed while the please-wait window shows"},
-    // The desktop decides about raising another program's window.
-    {"LumchatUnit.h:SetBringForwardHook", "no way to raise another program's window on this desktop"},
 };
 
 // "<header>:<setter>" of every hook the libraries declare.

@@ -85,10 +85,14 @@ void Wire(TQuorvelMainCore &core)
     InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
         TextExportUnit::ExportToWebSite(folder, isNew, &record);
     });
+    // Read and compared off this thread: a large inventory must not stop
+    // the windows and the probes.
     InventoryReceiveUnit::SetReceivedTextHandler([](const QString &text, const QString &peer) {
-        if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
-            std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
-                         qPrintable(peer));
+        InventoryMergeUnit::MergeReceivedText(text, peer, [peer](const TInventoryData *record) {
+            if (record)
+                std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
+                             qPrintable(peer));
+        });
     });
 
     // The share watcher's alerts sound and show as balloons (the core reads

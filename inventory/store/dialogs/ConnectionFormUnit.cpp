@@ -67,7 +67,7 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(edPort, 4, 2, 1, 2, Qt::AlignLeft);
     grid->addWidget(ObjectDialog::Label(this, "lbDatabase", "&Database:", edDatabase), 5, 1);
     grid->addWidget(edDatabase, 5, 2, 1, 2);
-    grid->addWidget(ObjectDialog::Label(this, "lbUser", "&User:", edUser), 6, 1);
+    grid->addWidget(ObjectDialog::Label(this, "lbUserName", "&User:", edUser), 6, 1);
     grid->addWidget(edUser, 6, 2, 1, 2);
     grid->addWidget(ObjectDialog::Label(this, "lbPassword", "Pass&word:", edPassword), 7, 1);
     grid->addWidget(edPassword, 7, 2, 1, 2);
