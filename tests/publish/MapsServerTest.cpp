@@ -465,11 +465,12 @@ TEST_P(MapsServerAt, MasterAboveTheReadLimitIsRefused)
     // Nothing near the master's size was taken in.
     EXPECT_LT(testutil::peakMemoryKb() - peakBefore, 32 * 1024);
     if (GetParam() == TWhere::FTP) {
-        // The server was stopped early, not drained.
+        // The size the server gives is refused before the transfer; where
+        // the transfer starts anyway, it is stopped early, not drained.
         static const QRegularExpression retr(QStringLiteral("RETR .*bytes=(\\d+)"));
-        const QRegularExpressionMatch sent = retr.match(serverLog().join(QLatin1Char('\n')));
-        ASSERT_TRUE(sent.hasMatch()) << serverLog().join(QLatin1Char('\n')).toStdString();
-        EXPECT_LT(sent.captured(1).toLongLong(), size / 2);
+        QRegularExpressionMatchIterator sent = retr.globalMatch(serverLog().join(QLatin1Char('\n')));
+        while (sent.hasNext())
+            EXPECT_LT(sent.next().captured(1).toLongLong(), size / 2);
     }
 
     // Editing needs the master read as well: refused, nothing written.
