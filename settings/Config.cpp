@@ -6,7 +6,6 @@
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
-#include "HookRegistry.h"
 #include "IniKeyTable.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
@@ -28,8 +27,6 @@ const QString kMapsServer = QStringLiteral("MapsServer");
 TConfigValues values;
 bool versionChanged = false;
 bool loadFailed = false;
-Config::TSectionHook mapsServerHook;
-std::function<void()> beforeSave;
 // The "MapsServer" keys as read, written back while no handler is installed.
 std::vector<TIniEntry> mapsServerKeys;
 
@@ -140,7 +137,7 @@ const TKey<TValues> configKeys[] = {
     {"MapFile", TFileNameField{&TValues::MapFile}},
     {"PrevMapFile", TFileNameField{&TValues::PrevMapFile}, TWrite::UnlessDefault},
     {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
-    {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {1, INT_MAX, 1}},
+    {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {kMinPingPeriod, kMaxPingPeriod, kMinPingPeriod, true}},
     {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
     {"EasyPingMode", &TValues::EasyPingMode},
     {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
@@ -267,8 +264,8 @@ void saveSections(TMyIniFile &ini, const TValues &v)
 void loadMapsServer(TMyIniFile &ini)
 {
     mapsServerKeys.clear();
-    if (mapsServerHook.Load) {
-        mapsServerHook.Load(ini);
+    if (const auto load = Config::MapsServerLoad.Function()) {
+        load(ini);
         return;
     }
     if (!ini.OpenSection(kMapsServer))
@@ -282,8 +279,8 @@ void loadMapsServer(TMyIniFile &ini)
 
 void saveMapsServer(TMyIniFile &ini)
 {
-    if (mapsServerHook.Save) {
-        mapsServerHook.Save(ini);
+    if (const auto save = Config::MapsServerSave.Function()) {
+        save(ini);
         return;
     }
     if (mapsServerKeys.empty())
@@ -365,8 +362,8 @@ bool Init()
 
 bool SaveConfig()
 {
-    if (beforeSave)
-        beforeSave();
+    if (const auto before = BeforeSave.Function())
+        before();
     const QString fileName = ConfigFileName();
     if (loadFailed) {
         AddError(Fmt(Msg(QStringLiteral("SettingsNotOverwritten")), DisplayFileName(fileName)));
@@ -457,15 +454,8 @@ void AddStdGroups()
     GroupUnit::Groups().Sort();
 }
 
-void SetMapsServerHook(TSectionHook hook)
-{
-    HookRegistry::Note("Config.h:SetMapsServerHook", bool(hook.Load) || bool(hook.Save));
-    mapsServerHook = std::move(hook);
-}
-
-void SetBeforeSave(std::function<void()> hook)
-{
-    beforeSave = std::move(hook);
-}
+TJoin<void(TMyIniFile &)> MapsServerLoad{"Config::MapsServerLoad", TJoinBy::Core};
+TJoin<void(TMyIniFile &)> MapsServerSave{"Config::MapsServerSave", TJoinBy::Core};
+TJoin<void()> BeforeSave{"Config::BeforeSave", TJoinBy::Core};
 
 } // namespace Config

@@ -527,14 +527,12 @@ void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
     FillFromForm(lines, temporary.get(), mainWindow);
 }
 
-void InstallFormTranslation()
+void RetranslateOpenWindows()
 {
-    LanguageUnit::SetRetranslateHook([] {
-        if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isWindow() && !qobject_cast<QMenu *>(w))
-                ProcessForm(*Strings, w);
-        }
-    });
+    if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && !qobject_cast<QMenu *>(w))
+            ProcessForm(*Strings, w);
+    }
 }

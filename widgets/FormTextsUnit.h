@@ -17,5 +17,6 @@ void FillFromForm(QStringList &lines, QWidget *form, bool mainWindow);
 // never shown, and deleted afterwards.
 void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
               bool mainWindow, QWidget *instance = nullptr);
-// A language chosen later translates every open window again.
-void InstallFormTranslation();
+// Translates every open window again with the language now loaded; the
+// desktop's wiring installs it as LanguageUnit::RetranslateHook.
+void RetranslateOpenWindows();

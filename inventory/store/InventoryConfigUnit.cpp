@@ -335,7 +335,7 @@ bool Init(const QString &localHostName, bool otherVersion)
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
-    ICPValuesUnit::SetUsedIDsSource(usedIDs);
+    ICPValuesUnit::UsedIDsSource.Install(usedIDs);
     TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();

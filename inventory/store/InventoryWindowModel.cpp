@@ -22,7 +22,6 @@ namespace InventoryWindowModel {
 namespace {
 
 QString g_localHost;
-TLocalCollector g_collector;
 
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 
@@ -96,20 +95,21 @@ std::vector<TTreeNode> BuildTree(const QStringList &names, const TDepartments &d
     return nodes;
 }
 
-void SetLocalCollector(TLocalCollector collector) { g_collector = std::move(collector); }
+TJoin<QString()> LocalCollector{"InventoryWindowModel::LocalCollector", TJoinBy::Tests};
 
 QString EnsureLocalInventory()
 {
     if (!g_localHost.isEmpty() && InventoryDataUnit::InventoryDatas().FindByHostName(g_localHost))
         return g_localHost;
-    g_localHost = g_collector ? g_collector() : collectLive();
+    const auto collect = LocalCollector.Function();
+    g_localHost = collect ? collect() : collectLive();
     return g_localHost;
 }
 
 void ForgetLocalInventory()
 {
     g_localHost.clear();
-    if (!g_collector)
+    if (!LocalCollector)
         InventoryCollectUnit::FreeLocalInventory();
 }
 

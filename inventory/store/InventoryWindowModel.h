@@ -6,6 +6,7 @@
 // import, save, report scope). The window keeps only the widgets' state.
 //
 // Everything here belongs to the main thread.
+#include "Join.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 
@@ -40,11 +41,10 @@ struct TTreeNode {
 // department with its computers (a host listed twice belongs to the first).
 std::vector<TTreeNode> BuildTree(const QStringList &names, const TDepartments &departments);
 
-// The local inventory is collected and merged when it is missing: the
-// program installs the live collection; tests install a stand-in. The
-// function gives the host name of this computer's record (empty on failure).
-using TLocalCollector = std::function<QString()>;
-void SetLocalCollector(TLocalCollector collector);
+// The local inventory is collected and merged when it is missing: the live
+// collection, unless a test installs a stand-in here. The function gives the
+// host name of this computer's record (empty on failure).
+extern TJoin<QString()> LocalCollector;
 // The host name of this computer's record, collecting it first when needed.
 QString EnsureLocalInventory();
 // Forgets the local record so that the next EnsureLocalInventory collects.

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         LanguageFiles::SetUp();
-        InstallFormTranslation();
+        LanguageUnit::RetranslateHook.Install(RetranslateOpenWindows);
     }
 };
 

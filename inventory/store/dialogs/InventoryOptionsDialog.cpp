@@ -1,7 +1,10 @@
 #include "InventoryOptionsDialog.h"
 
+#include "CollectAgentUnit.h"
+
 #include "AddressesFormUnit.h"
 #include "AddressesUnit.h"
+#include "CollectAgentUnit.h"
 #include "Config.h"
 #include "DNSUnit.h"
 #include "DepartmentUnit.h"
@@ -1102,22 +1105,11 @@ QString TInventoryConfigForm::CommandLine() const
     QString line = edPathToCollectExe->text() + QStringLiteral(" -s:");
     const QStringList to = splitList(edSendTo->text());
     line += to.isEmpty() ? DNSUnit::LocalIP() : to.join(QLatin1Char(';'));
-    // The filters' switches, in the agent's order: those it collects by
-    // default are named when off, the two slow scans when on.
     TInventoryFilters f;
     const auto &items = InventoryFilterDialog::FilterItems();
     for (size_t i = 0; i < items.size(); ++i)
         f.*items[i].Flag = collect_[i];
-    const std::pair<bool, const char *> switches[] = {
-        {!f.UserName, " -UserName"},     {!f.WindowsVersion, " -Windows"},   {!f.IPAddresses, " -IP"},
-        {!f.MACAddresses, " -MAC"},      {!f.LocalDiskDrives, " -Drives"},   {!f.Software, " -Software"},
-        {f.ScanDesktop, " -Desktop"},    {f.ScanStartMenu, " -StartMenu"},   {!f.HDSerials, " -HDSerials"},
-        {!f.DisplaySettings, " -DisplaySettings"}, {!f.VideoMemory, " -VideoMemory"},
-        {!f.HDWithoutSerials, " -HDWithoutSerials"},
-    };
-    for (const auto &[on, text] : switches)
-        if (on)
-            line += QLatin1String(text);
+    line += CollectAgentUnit::FilterSwitchesFor(f);
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
         if (!collect_[items.size() + size_t(i)])
             line += QStringLiteral(" -") + DeviceClassUnit::DeviceClassAt(i)->Key;

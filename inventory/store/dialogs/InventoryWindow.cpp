@@ -69,10 +69,6 @@ using namespace InventoryWindowModel;
 
 namespace {
 
-TInventoryDialogs g_dialogs;
-std::function<bool(const QStringList &)> g_mapLink;
-std::function<QString(const QStringList &)> g_mapHint;
-
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 
 // A change as a person reads it in the history: what happened to which item
@@ -212,19 +208,21 @@ private:
 
 } // namespace
 
-void TInventoryWindow::SetDialogs(TInventoryDialogs dialogs) { g_dialogs = std::move(dialogs); }
+TJoin<bool(QWidget *parent, int page)> TInventoryWindow::OptionsDialog{"TInventoryWindow::OptionsDialog",
+                                                                         TJoinBy::Window};
+TJoin<bool(QWidget *parent)> TInventoryWindow::FindDialog{"TInventoryWindow::FindDialog", TJoinBy::Window};
 
-void TInventoryWindow::SetMapLink(std::function<bool(const QStringList &)> link) { g_mapLink = std::move(link); }
+TJoin<bool(const QStringList &addresses)> TInventoryWindow::MapLink{"TInventoryWindow::MapLink", TJoinBy::Window};
 
-void TInventoryWindow::SetMapHint(std::function<QString(const QStringList &)> hint) { g_mapHint = std::move(hint); }
+TJoin<QString(const QStringList &addresses)> TInventoryWindow::MapHint{"TInventoryWindow::MapHint", TJoinBy::Window};
 
 void TInventoryWindow::ShowOnMap()
 {
-    if (!current_ || !g_mapLink)
+    if (!current_ || !MapLink)
         return;
     QStringList addresses = current_->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     addresses << current_->HostName();
-    if (g_mapLink(addresses))
+    if (MapLink(addresses))
         close();
 }
 
@@ -507,7 +505,7 @@ void TInventoryWindow::buildMenus()
     edit->addAction(addAction("actUndo", "&Undo", QStringLiteral("Ctrl+Z"), [this] { undo(); }));
     edit->addSeparator();
     edit->addAction(addAction("actFind", "&Find...", QStringLiteral("Ctrl+F"), [this] {
-        if (g_dialogs.Find && g_dialogs.Find(this)) {
+        if (FindDialog && FindDialog(this)) {
             actions_.value(QStringLiteral("actSearchAgain"))->setEnabled(true);
             searchAgain(true);
         }
@@ -568,12 +566,12 @@ void TInventoryWindow::buildMenus()
     inWord->setCheckable(true);
     inWord->setChecked(o.OpenInWord);
     options->addAction(inWord);
-    if (!g_dialogs.Options) {
+    if (!OptionsDialog) {
         for (const char *name : {"actOptions", "actCollection", "actDepartments", "actBadSoftware",
                                  "actHistoryFilters", "actCfgComputerReport"})
             actions_.value(QLatin1String(name))->setEnabled(false);
     }
-    actions_.value(QStringLiteral("actFind"))->setEnabled(bool(g_dialogs.Find));
+    actions_.value(QStringLiteral("actFind"))->setEnabled(bool(FindDialog));
 
     QMenu *help = bar->addMenu(tr8("&Help"));
     help->addAction(addAction("actHelp", "&Help", QStringLiteral("F1"),
@@ -1274,11 +1272,11 @@ void TInventoryWindow::storeExpansion(QTreeWidgetItem *item, bool expanded)
 
 void TInventoryWindow::openOptions(int page)
 {
-    if (!g_dialogs.Options)
+    if (!OptionsDialog)
         return;
     if (page > 0)
         InventoryConfigUnit::Options().LastInvPage = page;
-    if (g_dialogs.Options(this, page))
+    if (OptionsDialog(this, page))
         Resort();
 }
 
@@ -1612,14 +1610,14 @@ bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
 QString TInventoryWindow::mapHint(const QTreeWidgetItem *item) const
 {
     const int index = item ? item->data(0, RoleIndex).toInt() : -1;
-    if (!g_mapHint || index < 0 || index >= int(nodes_.size()) || nodes_[size_t(index)].IsDepartment)
+    if (!MapHint || index < 0 || index >= int(nodes_.size()) || nodes_[size_t(index)].IsDepartment)
         return {};
     const QString host = nodes_[size_t(index)].HostName;
     const TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
     QStringList addresses =
         record ? record->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList();
     addresses << host;
-    return g_mapHint(addresses);
+    return MapHint(addresses);
 }
 
 void TInventoryWindow::departmentRenamed(QTreeWidgetItem *item)

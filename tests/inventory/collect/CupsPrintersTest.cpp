@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         cupsSetServer(nullptr);
-        CollectSourcesUnit::SetPrinterLister(nullptr);
+        CollectSourcesUnit::PrinterListerJoin.Install(nullptr);
     }
     std::unique_ptr<TPrintServerPeer> server_;
 };
@@ -38,7 +38,7 @@ TEST_F(CupsPrinters, QueuesOfThisComputerAndOfOthersAreListedApart)
     EXPECT_EQ(network, QStringList{QStringLiteral("\"lab_color\" : Acme ColorJet 9, 2.1")});
 
     // The live sources give what the installed lister reads.
-    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
+    CollectSourcesUnit::PrinterListerJoin.Install(CupsPrintersUnit::ListPrinters);
     QStringList liveLocal, liveNetwork;
     CollectSourcesUnit::LiveSources().Printers(liveLocal, liveNetwork);
     EXPECT_EQ(liveLocal, local);
