@@ -38,9 +38,11 @@ int main(int argc, char **argv)
         printText(stdout, CollectAgentUnit::Usage());
         return 0;
     }
-    if (!command.Unknown.isEmpty() || (command.Send && command.Addresses.isEmpty())) {
-        const QString what = command.Unknown.isEmpty() ? QStringLiteral("no collecting computer after -s:")
-                                                       : QStringLiteral("unknown switch ") + command.Unknown;
+    if (!command.Unknown.isEmpty() || (command.Send && command.Addresses.isEmpty()) || !command.BadPort.isEmpty()) {
+        const QString what = !command.Unknown.isEmpty() ? QStringLiteral("unknown switch ") + command.Unknown
+                             : !command.BadPort.isEmpty()
+                                 ? QStringLiteral("port out of range (1 to 65535) in ") + command.BadPort
+                                 : QStringLiteral("no collecting computer after -s:");
         printText(stderr, QStringLiteral("quorvel-collect: ") + what + QStringLiteral("\n\n")
                               + CollectAgentUnit::Usage());
         return 2;

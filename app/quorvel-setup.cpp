@@ -8,12 +8,17 @@
 // Nothing is written unless the whole kit checks out: the checksum, every
 // record, and every name, which must stay inside the folder (no absolute
 // names, no "..", no way through a link that already stands there).
+//
+// The program's Help menu runs the stub of the program folder with "/p": it
+// then shows the page of the maker's other programs in the user's browser.
 #include "KitReader.h"
+#include "ProductUnit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
 
 #include <cerrno>
@@ -82,14 +87,46 @@ QString install(int folder, const KitReader::TRecord &r, const QByteArray &kit)
     return {};
 }
 
+// The desktop's opener shows the page; its exit status says whether
+// anything could open it.
+int showProducts()
+{
+    QString site = Product::DefaultWebSite;
+    if (!site.endsWith(QLatin1Char('/')))
+        site += QLatin1Char('/');
+    const QString page = site + Product::ProductsPage;
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({page});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setProcessChannelMode(QProcess::ForwardedChannels);
+    opener.start();
+    if (!opener.waitForStarted(10000)) {
+        say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, opener.errorString()));
+        return 1;
+    }
+    opener.waitForFinished(-1);
+    if (opener.exitStatus() != QProcess::NormalExit || opener.exitCode() != 0) {
+        say(stderr, QStringLiteral("Unable to show %1: the desktop's opener failed (exit status %2)")
+                        .arg(page)
+                        .arg(opener.exitCode()));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && args.first().compare(QLatin1String("/p"), Qt::CaseInsensitive) == 0)
+        return showProducts();
     if (args.size() != 1 || args.first().isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        say(stderr, QStringLiteral("Usage: %1 FOLDER\nInstalls the files of this kit into FOLDER (created when missing).")
+        say(stderr, QStringLiteral("Usage: %1 FOLDER\nInstalls the files of this kit into FOLDER (created when "
+                                   "missing; a folder named \"/p\" is given as \"/p/\").\n"
+                                   "       %1 /p\nShows the maker's other programs.")
                         .arg(QString::fromLocal8Bit(argv[0])));
         return 2;
     }

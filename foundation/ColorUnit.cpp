@@ -1,5 +1,7 @@
 #include "ColorUnit.h"
 
+#include "LanguageUnit.h"
+
 const TColorName ColorNames[52] = {
     {clBlack, "clBlack"},
     {clMaroon, "clMaroon"},
@@ -75,28 +77,35 @@ QString ColorToString(TColor color)
     return QLatin1Char('$') + QStringLiteral("%1").arg(quint32(color), 8, 16, QLatin1Char('0')).toUpper();
 }
 
+QString ColorNameWords(const char *name)
+{
+    // "clMoneyGreen" -> "Money green", "clBtnFace" -> "Button face".
+    QString words;
+    const QString ident = QString::fromLatin1(name).mid(2);
+    for (qsizetype i = 0; i < ident.size(); ++i) {
+        if (i > 0 && ident[i].isUpper() && !ident[i - 1].isDigit())
+            words += QLatin1Char(' ');
+        words += ident[i];
+    }
+    static const std::pair<const char *, const char *> abbreviations[] = {
+        {"Btn ", "Button "}, {"3D Dk ", "3D dark "}};
+    for (const auto &[from, to] : abbreviations)
+        if (words.startsWith(QLatin1String(from)))
+            words = QLatin1String(to) + words.mid(qsizetype(qstrlen(from)));
+    QString out = words.left(1).toUpper() + words.mid(1).toLower();
+    // Keep "3D" as written.
+    out.replace(QStringLiteral("3d"), QStringLiteral("3D"));
+    return out;
+}
+
 QString ColorDisplayName(TColor color)
 {
     for (const TColorName &c : ColorNames) {
         if (c.Value != color)
             continue;
-        // "clMoneyGreen" -> "Money green", "clBtnFace" -> "Button face".
-        QString words;
-        const QString ident = QString::fromLatin1(c.Name).mid(2);
-        for (qsizetype i = 0; i < ident.size(); ++i) {
-            if (i > 0 && ident[i].isUpper() && !ident[i - 1].isDigit())
-                words += QLatin1Char(' ');
-            words += ident[i];
-        }
-        static const std::pair<const char *, const char *> abbreviations[] = {
-            {"Btn ", "Button "}, {"3D Dk ", "3D dark "}};
-        for (const auto &[from, to] : abbreviations)
-            if (words.startsWith(QLatin1String(from)))
-                words = QLatin1String(to) + words.mid(qsizetype(qstrlen(from)));
-        QString out = words.left(1).toUpper() + words.mid(1).toLower();
-        // Keep "3D" as written.
-        out.replace(QStringLiteral("3d"), QStringLiteral("3D"));
-        return out;
+        // The name is a message of its own, so that a language names it.
+        const QString translated = Msg(QLatin1String(c.Name));
+        return translated.isEmpty() ? ColorNameWords(c.Name) : translated;
     }
     return QStringLiteral("#%1%2%3")
         .arg(color & 0xFF, 2, 16, QLatin1Char('0'))

@@ -83,6 +83,8 @@ QString ColorToString(TColor color);
 // "Sky blue", "Button face"; a colour without a name as "#RRGGBB". Files keep
 // ColorToString's form.
 QString ColorDisplayName(TColor color);
+// The English words of a standard name: "clMoneyGreen" -> "Money green".
+QString ColorNameWords(const char *name);
 // A standard name, else a decimal or "$"/"0x"-hexadecimal number. False (and
 // the colour left alone) for any other text: stored files are outside input,
 // so a bad value must not abort the reader.

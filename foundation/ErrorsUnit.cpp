@@ -78,7 +78,7 @@ void AddError(const QString &text)
         g_errors.removeFirst();
     g_errors << stamp() + QStringLiteral(": ") + text;
     if (g_echo) {
-        const QByteArray line = PlatformLines(g_errors.last());
+        const QByteArray line = OneJournalLine(g_errors.last());
         std::fprintf(stderr, "quorvel: error: %s\n", line.constData());
         std::fflush(stderr);
     }

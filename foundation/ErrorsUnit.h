@@ -12,7 +12,7 @@ namespace ErrorsUnit {
 void Init(std::function<void(bool shown)> indicator = {});
 void Destroy();
 // Headless runs have nobody to click the indicator: each entry is also
-// written to stderr, so the service's journal carries it.
+// written to stderr, so the service's journal carries it, one line each.
 void SetEchoToStderr(bool on);
 } // namespace ErrorsUnit
 

@@ -190,26 +190,77 @@ QStringList SplitCommandArgs(const QString &text)
     return args;
 }
 
+// What the opener's exit status says (its documented codes).
+static QString openerFailure(int status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("The desktop's opener did not understand its command line");
+    case 2:
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    case 3:
+        return QStringLiteral("No program to open it is installed");
+    case 4:
+        return QStringLiteral("The program that should open it failed");
+    default:
+        return QStringLiteral("The desktop's opener failed (exit status %1)").arg(status);
+    }
+}
+
+using TFailureReport = std::function<void(const QString &)>;
+
+// The opener finds out whether anything can open the target only after we
+// let go of it: it is watched, and a failure it ends with goes to failed
+// (on the main thread). Its output goes nowhere: a program it starts keeps
+// no pipe to us, and it never stops with us either, since only the opener
+// itself is ended when this process closes first.
+static bool startOpener(const DocTarget &d, QString &error, const TFailureReport &failed)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
+    auto *opener = new QProcess(app);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({d.target});
+    opener->setWorkingDirectory(d.workDir);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int status, QProcess::ExitStatus how) {
+        if (how == QProcess::NormalExit && status != 0 && failed && !IsClosing())
+            failed(openerFailure(status));
+        opener->deleteLater();
+    });
+    opener->start();
+    if (opener->waitForStarted(10000))
+        return true;
+    error = opener->errorString();
+    delete opener;
+    return false;
+}
+
 // The target as it is: any expansion has been done by the caller.
-static bool openDocument(const QString &target, QString &error)
+static bool openDocument(const QString &target, QString &error, const TFailureReport &failed)
 {
     const DocTarget d = documentTarget(target);
-    // The opener reports a missing file only on its own stderr, after we
-    // have let go of it: a local target is looked for first.
+    // A missing local file is known before the opener is asked.
     if (!hasScheme(d.target) && !QFileInfo::exists(d.target)) {
         error = QString::fromLocal8Bit(std::strerror(ENOENT));
         return false;
     }
-    return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
+    return startOpener(d, error, failed);
 }
 
 static bool openShowingErrors(const QString &target, const QString &shown, bool showErrors)
 {
+    const auto show = [shown](const QString &error) {
+        ShowError(error + QStringLiteral("\r\n\"") + DisplayFileName(shown) + QLatin1Char('"'));
+    };
     QString error;
-    if (openDocument(target, error))
+    if (openDocument(target, error, showErrors ? TFailureReport(show) : TFailureReport()))
         return true;
     if (showErrors && !error.isEmpty())
-        ShowError(error + QStringLiteral("\r\n\"") + DisplayFileName(shown) + QLatin1Char('"'));
+        show(error);
     return false;
 }
 
@@ -226,7 +277,7 @@ bool OpenURL(const QString &url, bool showErrors)
 bool OpenWithHandler(const QString &file, const QString &)
 {
     QString error;
-    return openDocument(ExpandEnvVars(file), error);
+    return openDocument(ExpandEnvVars(file), error, {});
 }
 
 void ViewTextFile(const QString &file)
@@ -292,9 +343,10 @@ void TExecuteThread::execute()
             reportError(error);
     } else {
         const QFileInfo fi(program);
+        // The opener's own failure comes later, when this launch is gone.
         const bool ok = fi.isFile() && fi.isExecutable()
                             ? startDetached(program, {}, commandFolder(Command, program), error)
-                            : openDocument(Command, error);
+                            : openDocument(Command, error, [](const QString &text) { ShowError(text); });
         if (!ok)
             reportError(error);
     }

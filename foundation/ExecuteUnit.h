@@ -37,7 +37,8 @@ QStringList SplitCommandArgs(const QString &text);
 // Relative file names are taken under the program folder. "%NAME%" in the
 // target is expanded first, which only the user's own settings may ask for.
 // True when the opener started; with showErrors a failure is shown in an
-// error box.
+// error box, also one the opener ends with later (nothing can open the
+// target), told by its exit status.
 bool OpenDocument(const QString &target, bool showErrors);
 // The same for an address found in text from a map, a device or a peer: it
 // is opened exactly as given and never expanded, so it cannot carry the

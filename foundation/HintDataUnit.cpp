@@ -124,3 +124,11 @@ bool IsStructuredHint(const QString &text)
 {
     return !text.isEmpty() && text.front() == QLatin1Char('~');
 }
+
+QString PlainTagText(const QString &text)
+{
+    QString plain = text;
+    for (const char *tag : {"<b>", "</b>", "<i>", "</i>", "<u>", "</u>"})
+        plain.remove(QLatin1String(tag));
+    return plain;
+}

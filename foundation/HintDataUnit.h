@@ -31,3 +31,8 @@ public:
 
 // True when the text is a coded THintData rather than a plain hint.
 bool IsStructuredHint(const QString &text);
+
+// Tag text as plain text: the tags a hint draws (<b> </b> <i> </i> <u>
+// </u>) removed, anything else left as it stands, since nothing else is
+// markup there.
+QString PlainTagText(const QString &text);

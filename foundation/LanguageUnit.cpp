@@ -1,5 +1,6 @@
 #include "LanguageUnit.h"
 
+#include "ColorUnit.h"
 #include "FmtUnit.h"
 #include "HelpUnit.h"
 #include "Join.h"
@@ -93,6 +94,9 @@ TStrHolder::TStrHolder()
     orderIndex_.reserve(n);
     for (const MessagesUnit::TMessage &m : messages)
         RegisterMessage(QString::fromUtf8(m.Key), QString::fromUtf8(m.Text));
+    // Colour choosers show the standard colours by name.
+    for (const TColorName &c : ColorNames)
+        RegisterMessage(QLatin1String(c.Name), ColorNameWords(c.Name));
 }
 
 TStrHolder::TStrHolder(const TStrHolder &other)

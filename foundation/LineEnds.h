@@ -13,3 +13,30 @@ inline QByteArray PlatformLines(const QString &text)
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return out.toUtf8();
 }
+
+// The text on one line, as a journal keeps one entry: its lines trimmed,
+// empty ones dropped, and joined by ": " after a line that ends without a
+// mark ("Unable to write file" + "/srv/a.ini" reads "Unable to write file:
+// /srv/a.ini"), else by a blank. UTF-8.
+inline QByteArray OneJournalLine(const QString &text)
+{
+    QString out;
+    QString line;
+    const auto flush = [&out, &line] {
+        line = line.trimmed();
+        if (line.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += QLatin1String(QStringLiteral(".:;,!?").contains(out.back()) ? " " : ": ");
+        out += line;
+        line.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            flush();
+        else
+            line += c;
+    }
+    flush();
+    return out.toUtf8();
+}

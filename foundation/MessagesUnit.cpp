@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 324> Messages{{
+constexpr std::array<TMessage, 344> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -331,12 +331,32 @@ constexpr std::array<TMessage, 324> Messages{{
     {"ExtCommandNotStarted", "External command \"%s\" (%s %s) was not started for device %s: %s"}, // text ours
     {"InventorySettingsUnreadable", "Unable to read the inventory settings %s (%s); the inventory is not saved and received inventories are refused until the program is restarted with a readable file"}, // text ours
     {"InventoryNameRefused", "An inventory was refused: its computer name cannot be a file name"}, // text ours
-    {"InventoryNotStored", "The inventory of %s was not stored: its file %s could not be read and could not be moved aside"}, // text ours
-    {"InventoryKeptAside", "The inventory file %s could not be read; it was kept as %s"}, // text ours
+    {"InventoryFileUnreadable", "The inventory of %s was not stored: its file %s cannot be read. Repair, move or delete the file; until then inventories of this computer are refused"}, // text ours
+    {"InventoryTooLargeToStore", "The inventory of %s was not stored: its file %s would be larger than can be read back"}, // text ours
+    {"InventoryHistoryShortened", "The history of %s was shortened, oldest changes first, to keep its file %s within what can be read back"}, // text ours
+    {"InventoryTooManyItems", "An inventory%s was dropped: it lists more than %d devices, drives, programs or additional values of one kind"}, // text ours
+    {"InventoryMergeBusy", "An inventory from %s was dropped: too many received inventories are waiting to be merged"}, // text ours
+    {"InventoryIncomplete", "An inventory from %s ended before its text was complete and was dropped"}, // text ours
+    {"InventoryTooManyComputers", "The inventory of the new computer %s from %s was refused: the store holds %d computers, as many as it takes from other computers"}, // text ours
     {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
     {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours
     {"DevicePasswordsUnreadable", "Stored device passwords of %s cannot be read on this computer; they are kept as they are"}, // text ours
+    {"UnsavedMapKept", "Stopped with unsaved changes of %s: they were kept in %s"}, // text ours
+    {"UnsavedMapNotKept", "Stopped with unsaved changes of %s: they could not be kept in %s (%s)"}, // text ours
+    {"UnsavedMapFound", "Changes of %s were not saved when the program was stopped; they were kept in %s, which can be opened and saved as the map"}, // text ours
     {"KeyFileWasOpen", "The password key file %s was open to other users; it is private again now, but it may have been copied: treat the stored passwords as exposed and change them"}, // text ours
+    {"HotKey", "Hot key"},                                // text ours
+    {"PressShortcut", "Press shortcut"},                  // text ours
+    {"CloseTab", "Close Tab"},                            // text ours
+    {"SaveAsPDF", "Save as &PDF..."},                     // text ours
+    {"Wizard", "Wizard..."},                              // text ours
+    {"WizardStep1", "Step 1 of 3: the addresses to try"}, // text ours
+    {"WizardStep2", "Step 2 of 3: the devices found"},    // text ours
+    {"WizardStep3", "Step 3 of 3: adding the devices"},   // text ours
+    {"ChooseOperation", "Choose operation"},              // text ours
+    {"ArrangeDevices", "Arrange devices"},                // text ours
+    {"ChangeTypeOfDevices", "Change type of devices"},    // text ours
+    {"Apply", "Apply"},                                   // text ours
 }};
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "MyFileUnit.h"
 
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
 #include "PasswordUnit.h"
 #include "SysUnit.h"
 
@@ -9,6 +11,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,6 +31,17 @@ const char kWritePrefix[] = "Unable to write to FTP server: ";
 
 std::mutex gTimeoutLock;
 MyFile::TFTPTimeouts gTimeouts;
+std::atomic<qint64> gWholeReadLimit{MyFile::DefaultWholeReadLimit};
+
+QString tooLargeText(qint64 limit)
+{
+    constexpr qint64 kb = 1024;
+    constexpr qint64 mb = kb * kb;
+    const QString size = limit >= mb && limit % mb == 0   ? QStringLiteral("%1 MB").arg(limit / mb)
+                         : limit >= kb && limit % kb == 0 ? QStringLiteral("%1 KB").arg(limit / kb)
+                                                          : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("the file is larger than ") + size;
+}
 
 void InitCurlOnce()
 {
@@ -110,9 +124,23 @@ size_t DiscardBody(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
+struct TDownload {
+    QByteArray *text;
+    qint64 limit;
+    bool tooLarge = false;
+};
+
+// Stops the transfer (by taking nothing) once it would pass the limit, so
+// that no more than the limit is ever held.
 size_t AppendBody(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, static_cast<qsizetype>(size * count));
+    auto *download = static_cast<TDownload *>(target);
+    const qint64 n = static_cast<qint64>(size * count);
+    if (download->text->size() + n > download->limit) {
+        download->tooLarge = true;
+        return 0;
+    }
+    download->text->append(data, static_cast<qsizetype>(n));
     return size * count;
 }
 
@@ -144,6 +172,16 @@ void SetFTPTimeouts(const TFTPTimeouts &timeouts)
 {
     std::lock_guard g(gTimeoutLock);
     gTimeouts = timeouts;
+}
+
+qint64 WholeReadLimit()
+{
+    return gWholeReadLimit.load();
+}
+
+void SetWholeReadLimit(qint64 bytes)
+{
+    gWholeReadLimit = bytes;
 }
 
 } // namespace MyFile
@@ -251,6 +289,7 @@ struct TMyFile::TFTP {
     QByteArray dirUrl;  // the server's start folder or the address's folder, ending in "/"
     QByteArray fileUrl; // empty when the address names no file
     QString password;   // only to keep it out of error texts
+    long transferSeconds = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~TFTP()
@@ -271,6 +310,7 @@ bool TMyFile::Open(const QString &name, int mode)
 {
     Close();
     missing_ = false;
+    tooLarge_ = false;
     fileName_ = ExpandProgramPath(name);
     if (IsFTPPath(fileName_))
         return OpenFTP();
@@ -407,6 +447,8 @@ bool TMyFile::OpenFTP()
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.responseSeconds));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    ftp->transferSeconds = limits.transferSeconds;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, ftp->transferSeconds);
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, ftp->errorBuffer);
 
@@ -436,6 +478,7 @@ void TMyFile::SetFTPError(const char *prefix, int code)
         detail.replace(ftp_->password, QStringLiteral("***"));
     errorText_ = QLatin1String(prefix) + detail;
     missing_ = code == CURLE_REMOTE_FILE_NOT_FOUND;
+    tooLarge_ = false;
 }
 
 bool TMyFile::Close()
@@ -477,6 +520,8 @@ bool TMyFile::IsFTP() const
 bool TMyFile::ReadAll(QByteArray &text)
 {
     text.clear();
+    tooLarge_ = false;
+    const qint64 limit = MyFile::WholeReadLimit();
     if (ftp_) {
         if (ftp_->fileUrl.isEmpty()) {
             errorText_ = QLatin1String(kReadPrefix) + QStringLiteral("the address names no file");
@@ -487,14 +532,22 @@ bool TMyFile::ReadAll(QByteArray &text)
         curl_easy_setopt(c, CURLOPT_URL, ftp_->fileUrl.constData());
         curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+        TDownload download{&text, limit};
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &text);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
+        // A size the server announces is refused before the transfer starts.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
         const CURLcode rc = curl_easy_perform(c);
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
         curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, DiscardBody);
         if (rc != CURLE_OK) {
             text.clear();
             SetFTPError(kReadPrefix, rc);
+            if (download.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+                errorText_ = QLatin1String(kReadPrefix) + tooLargeText(limit);
+                tooLarge_ = true;
+            }
             return false;
         }
         return true;
@@ -504,6 +557,11 @@ bool TMyFile::ReadAll(QByteArray &text)
     struct stat st {};
     if (fstat(handle_, &st) != 0 || lseek(handle_, 0, SEEK_SET) != 0)
         return false;
+    if (st.st_size > limit) {
+        errorText_ = tooLargeText(limit);
+        tooLarge_ = true;
+        return false;
+    }
     text.resize(static_cast<qsizetype>(st.st_size));
     qint64 got = 0;
     if (!Read(text.data(), text.size(), got)) {
@@ -732,7 +790,7 @@ bool TMyFile::Noop(int timeoutSeconds)
     curl_easy_setopt(c, CURLOPT_QUOTE, noop);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
     const CURLcode rc = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, ftp_->transferSeconds);
     curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
     curl_slist_free_all(noop);
@@ -761,9 +819,48 @@ bool TMyFile::LastErrorWasMissing() const
     return missing_;
 }
 
+bool TMyFile::LastErrorWasTooLarge() const
+{
+    return tooLarge_;
+}
+
 QString TMyFile::FileName() const
 {
     return fileName_;
+}
+
+bool FetchToPrivateFile(const QString &address, QString &localFile, QString &errorText)
+{
+    localFile.clear();
+    errorText.clear();
+    TMyFile remote;
+    QByteArray bytes;
+    if (!remote.Open(address, MyFile::ModeRead) || !remote.ReadAll(bytes)) {
+        errorText = remote.ErrorText();
+        if (errorText.isEmpty())
+            errorText = QLatin1String(kReadPrefix) + DisplayFileName(address);
+        return false;
+    }
+    remote.Close();
+    QString host, path, password, user;
+    int port = 21;
+    ParseFTPAddress(address, host, port, path, password, user);
+    qsizetype cut = -1;
+    for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        cut = qMax(cut, path.lastIndexOf(sep));
+    QString name = path.mid(cut + 1);
+    // The name only labels the copy: anything odd gets a plain one.
+    const bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && name.size() <= 200 &&
+                       std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (!plain)
+        name = QStringLiteral("Report.htm");
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty() || !SaveBytesAtomically(folder + name, bytes)) {
+        errorText = Fmt(Msg(QStringLiteral("UnableToSave")), folder + name);
+        return false;
+    }
+    localFile = folder + name;
+    return true;
 }
 
 void UploadStream(const QString &address, const QByteArray &data)

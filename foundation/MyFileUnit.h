@@ -29,15 +29,28 @@ enum : int {
 enum class Origin { Start, Current, End };
 
 // Limits on every FTP wait. The connect limit also covers the greeting and
-// the log-in; transfers slower than 1 byte/s for lowSpeedSeconds are aborted.
+// the log-in; transfers slower than 1 byte/s for lowSpeedSeconds are aborted,
+// and no exchange with the server (log-in, download, upload) lasts longer
+// than transferSeconds in all: a server that trickles just above the low
+// speed would otherwise hold the caller for as long as it likes.
 struct TFTPTimeouts {
     int connectMs = 30000;
     int responseSeconds = 60;
     int lowSpeedSeconds = 60;
+    int transferSeconds = 300;
 };
 TFTPTimeouts FTPTimeouts();
 // For tests, which need short limits against a silent server.
 void SetFTPTimeouts(const TFTPTimeouts &timeouts);
+
+// The most ReadAll takes into memory. Everything read whole (maps, settings,
+// templates, master copies) is far smaller; a larger file, local or remote,
+// is refused rather than read, so that a hostile or broken server or share
+// cannot fill the memory.
+constexpr qint64 DefaultWholeReadLimit = 64 * 1024 * 1024;
+qint64 WholeReadLimit();
+// For tests, which show the refusal without moving that much data.
+void SetWholeReadLimit(qint64 bytes);
 
 } // namespace MyFile
 
@@ -96,7 +109,9 @@ public:
     bool IsOpen() const;
     bool IsFTP() const;
 
-    // The whole file (FTP: downloaded). False with an empty text on failure.
+    // The whole file (FTP: downloaded). False with an empty text on failure,
+    // also when the file is larger than MyFile::WholeReadLimit() (then
+    // LastErrorWasTooLarge, and ErrorText says so, for a local file too).
     bool ReadAll(QByteArray &text);
     // Local: writes at the position (an empty text writes nothing). FTP: the
     // first write after Open or SeekToStart replaces the remote file, later
@@ -135,6 +150,8 @@ public:
     QString ErrorText() const;
     // True when the last failed Open or ReadAll found no such file.
     bool LastErrorWasMissing() const;
+    // True when the last ReadAll refused a file above the limit.
+    bool LastErrorWasTooLarge() const;
     // The expanded name given to Open. An "ftp://" name holds its password:
     // show it only through DisplayFileName.
     QString FileName() const;
@@ -153,9 +170,16 @@ private:
     std::unique_ptr<TFTP> ftp_;
     bool appendMode_ = false;
     bool missing_ = false;
+    bool tooLarge_ = false;
     QString errorText_;
     QString fileName_;
 };
+
+// Downloads an "ftp://" file into the program's private temporary folder,
+// under the address's own file name, so that another program can open it:
+// the address, and the password it holds, never leave this process. False
+// with a text that masks the password.
+bool FetchToPrivateFile(const QString &address, QString &localFile, QString &errorText);
 
 // Uploads data to an "ftp://" address, replacing the file there. Throws
 // FileError with the masked error text on any failure, and for a local name.

@@ -7,4 +7,8 @@ inline const QString Name = QStringLiteral("Tarnwell Vantel");   // caption of e
 inline const QString Version = QStringLiteral("5.0.1");
 inline const QString ShortName = QStringLiteral("Quorvel");      // program and settings file stem
 inline const QString ExeName = QStringLiteral("quorvel");        // the executable on Linux
+// The maker's web site until another is set, and its page of the maker's
+// other programs under it.
+inline const QString DefaultWebSite = QStringLiteral("http://www.quorvel.example/");
+inline const QString ProductsPage = QStringLiteral("products.htm");
 } // namespace Product

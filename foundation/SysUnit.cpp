@@ -26,7 +26,7 @@ QMutex g_stateLock;                       // guards the texts below
 QString g_programFolder;
 QStringList g_args;                       // program arguments, name excluded
 bool g_haveArgs = false;
-QString g_webSite = QStringLiteral("http://www.quorvel.example/");
+QString g_webSite = Product::DefaultWebSite;
 
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_closing{false};
@@ -354,20 +354,38 @@ QString DisplayFileName(const QString &name)
     return name.left(colon + 1) + QStringLiteral("***") + name.mid(at);
 }
 
-QString GetReportFileName()
+namespace {
+QMutex g_tempLock;
+QString g_tempFolder;
+} // namespace
+
+QString PrivateTempFolder()
 {
     // One private folder per process: a fixed name in a shared temporary
     // folder could be planted or read by another user.
-    static QMutex lock;
-    static QString folder;
-    QMutexLocker guard(&lock);
-    if (folder.isEmpty()) {
+    QMutexLocker guard(&g_tempLock);
+    if (g_tempFolder.isEmpty()) {
         QByteArray tmpl = QFile::encodeName(QDir::tempPath()) + "/quorvel-XXXXXX";
         if (::mkdtemp(tmpl.data()) == nullptr)
             return {};
-        folder = QFile::decodeName(tmpl) + QLatin1Char('/');
+        g_tempFolder = QFile::decodeName(tmpl) + QLatin1Char('/');
     }
-    return folder + QStringLiteral("Report.htm");
+    return g_tempFolder;
+}
+
+void RemovePrivateTempFolder()
+{
+    QMutexLocker guard(&g_tempLock);
+    if (g_tempFolder.isEmpty())
+        return;
+    QDir(g_tempFolder).removeRecursively();
+    g_tempFolder.clear();
+}
+
+QString GetReportFileName()
+{
+    const QString folder = PrivateTempFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("Report.htm");
 }
 
 // --- save dialog ----------------------------------------------------------

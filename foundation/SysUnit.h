@@ -89,6 +89,11 @@ QString DisplayFileName(const QString &name);
 // "Report.htm" in a folder private to this process (mode 0700); empty when
 // no such folder can be made.
 QString GetReportFileName();
+// That folder, ending in "/", made on first use; empty when it cannot be.
+QString PrivateTempFolder();
+// Removes that folder with all it holds, when the program ends; a later
+// call of PrivateTempFolder makes a new one.
+void RemovePrivateTempFolder();
 
 // --- save dialog ----------------------------------------------------------
 

@@ -13,9 +13,11 @@ namespace {
 THeadlessUiHost g_headless;
 IUiHost *g_host = &g_headless;
 
+// One line per call: without a window this is the service's journal, which
+// keeps each line as an entry of its own.
 void line(const char *kind, const QString &text)
 {
-    const QByteArray t = PlatformLines(text);
+    const QByteArray t = OneJournalLine(text);
     std::fprintf(stderr, "quorvel: %s: %s\n", kind, t.constData());
     std::fflush(stderr);
 }

@@ -20,7 +20,7 @@ constexpr int kLookupTimeoutMs = 5000;
 } // namespace
 
 TJoin<QString(const QString &address)> NameCacheHook{"LumchatUnit::NameCacheHook", TJoinBy::Core};
-TJoin<void(const QString &window)> BringForwardHook{"LumchatUnit::BringForwardHook", TJoinBy::Tests};
+TJoin<void(const QString &window)> BringForwardHook{"LumchatUnit::BringForwardHook", TJoinBy::Core};
 
 QString GetLumchatHandle()
 {

@@ -19,10 +19,8 @@ constexpr quint32 kSelectByAddress = 1024 + 881;
 // cache's lookup; without it the address is resolved as it stands.
 extern TJoin<QString(const QString &address)> NameCacheHook;
 
-// Brings the chat program's window (its transport socket) forward. The
-// program installs none: a desktop has no common way to raise another
-// program's window, so nothing is raised and the chat program decides. Only
-// tests install it.
+// Brings the chat program's window (named by its transport socket) forward;
+// the core's wiring installs it. Without one nothing is raised.
 extern TJoin<void(const QString &window)> BringForwardHook;
 
 // The chat program's window (its socket), empty when it does not run.

@@ -13,6 +13,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <map>
 #include <limits>
 
 namespace AnimatorUnit {
@@ -34,15 +35,16 @@ QString GifSizeRefusal(QSize frame, qsizetype frames)
     return {};
 }
 
-QList<int> ReadGifDelays(const QString &path, bool *isGif)
+TGifHeader ReadGifHeader(const QString &path)
 {
+    TGifHeader header;
     int error = 0;
     GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    if (isGif)
-        *isGif = gif != nullptr;
     if (!gif)
-        return {};
-    QList<int> delays;
+        return header;
+    header.IsGif = true;
+    int width = std::max(0, int(gif->SWidth));
+    int height = std::max(0, int(gif->SHeight));
     int pending = 0; // declared by the control block before the next image
     bool reading = true;
     while (reading) {
@@ -67,17 +69,25 @@ QList<int> ReadGifDelays(const QString &path, bool *isGif)
         }
         case IMAGE_DESC_RECORD_TYPE: {
             // The image data is skipped block by block, never decoded: only a
-            // complete image counts.
+            // complete image counts for the delays, but every image placed
+            // counts for the size, complete or not.
             int codeSize = 0;
             GifByteType *block = nullptr;
-            if (DGifGetImageDesc(gif) == GIF_ERROR || DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                reading = false;
+                break;
+            }
+            // Each part is below 2^16, so the sums fit.
+            width = std::max(width, int(gif->Image.Left) + int(gif->Image.Width));
+            height = std::max(height, int(gif->Image.Top) + int(gif->Image.Height));
+            if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) {
                 reading = false;
                 break;
             }
             while (block && reading)
                 reading = DGifGetCodeNext(gif, &block) != GIF_ERROR;
             if (reading)
-                delays.append(pending);
+                header.Delays.append(pending);
             pending = 0;
             break;
         }
@@ -87,7 +97,57 @@ QList<int> ReadGifDelays(const QString &path, bool *isGif)
         }
     }
     DGifCloseFile(gif, &error);
-    return delays;
+    header.Frame = QSize(width, height);
+    return header;
+}
+
+QList<int> ReadGifDelays(const QString &path, bool *isGif)
+{
+    TGifHeader header = ReadGifHeader(path);
+    if (isGif)
+        *isGif = header.IsGif;
+    return header.Delays;
+}
+
+// One decoded picture, shared by every animator of the same file.
+struct TDecodedPicture {
+    TMyBitmap Strip;
+    int FrameCount = 0;
+    QList<int> Delays;
+    quint32 TotalTime = 0;
+    qint64 Pixels() const { return qint64(Strip.Width()) * Strip.Height(); }
+};
+
+namespace {
+
+// Main thread only, as the maps that draw the pictures.
+std::map<QString, std::weak_ptr<const TDecodedPicture>> g_pictures;
+qint64 g_maxTotalPixels = DefaultMaxTotalPixels;
+
+} // namespace
+
+qint64 MaxTotalPixels()
+{
+    return g_maxTotalPixels;
+}
+
+void SetMaxTotalPixels(qint64 pixels)
+{
+    g_maxTotalPixels = pixels;
+}
+
+qint64 HeldPixels()
+{
+    qint64 held = 0;
+    for (auto it = g_pictures.begin(); it != g_pictures.end();) {
+        if (const auto picture = it->second.lock()) {
+            held += picture->Pixels();
+            ++it;
+        } else {
+            it = g_pictures.erase(it);
+        }
+    }
+    return held;
 }
 
 } // namespace AnimatorUnit
@@ -167,6 +227,7 @@ const TMyBitmap &TMyAnimator::CurrentFrame()
 void TMyAnimator::Unload()
 {
     Strip.reset();
+    picture_.reset();
     FrameBitmap.reset();
     Delays.clear();
     TotalTime = 0;
@@ -179,78 +240,74 @@ void TMyAnimator::Unload()
     activated_ = false;
 }
 
-void TMyAnimator::load()
-{
-    // A type without a picture is no error: its devices are plain boxes.
-    if (FileName.isEmpty()) {
-        LoadFailed = true;
-        return;
-    }
-    QString tooLarge;
-    if (QFileInfo(FileName).suffix().toLower() == QStringLiteral("gif"))
-        tooLarge = loadGif(FileName);
-    else
-        loadStill(FileName);
-    if (!Strip) {
-        LoadFailed = true;
-        QString text = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(FileName));
-        if (!tooLarge.isEmpty())
-            text += QLatin1Char(' ') + tooLarge;
-        AddError(text);
-    }
-}
-
-void TMyAnimator::loadStill(const QString &path)
-{
-    auto picture = std::make_unique<TMyBitmap>();
-    if (!picture->LoadFromFile(path))
-        return;
-    picture->MakeTransparent();
-    Strip = std::move(picture);
-    FrameCount = 1;
-}
-
 namespace {
 
-// The logical screen of a GIF file, which is the size of every frame Qt
-// decodes from it (Qt's reader does not tell it before the first frame).
-QSize gifScreen(const QString &path)
+using AnimatorUnit::TDecodedPicture;
+
+QString totalRefusal(qint64 pixels, qint64 held)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("GIF8"))
-        return {};
-    const auto word = [&head](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
-    return QSize(word(6), word(8));
+    return QStringLiteral("(the device pictures together are too large: this one needs %1 pixels, %2 are held; "
+                          "at most %3 pixels in all)")
+        .arg(pixels)
+        .arg(held)
+        .arg(AnimatorUnit::MaxTotalPixels());
 }
 
-} // namespace
+// Empty when a picture of that many pixels still fits beside those held.
+QString totalCheck(qint64 pixels)
+{
+    const qint64 held = AnimatorUnit::HeldPixels();
+    return pixels > AnimatorUnit::MaxTotalPixels() - held ? totalRefusal(pixels, held) : QString();
+}
 
-QString TMyAnimator::loadGif(const QString &path)
+std::shared_ptr<TDecodedPicture> decodeStill(const QString &path, QString &refused)
+{
+    // The size from the header, so that a huge picture is never decoded.
+    const QSize declared = QImageReader(path).size();
+    if (declared.isValid()) {
+        refused = totalCheck(qint64(declared.width()) * declared.height());
+        if (!refused.isEmpty())
+            return {};
+    }
+    auto picture = std::make_shared<TDecodedPicture>();
+    if (!picture->Strip.LoadFromFile(path))
+        return {};
+    refused = totalCheck(picture->Pixels());
+    if (!refused.isEmpty())
+        return {};
+    picture->Strip.MakeTransparent();
+    picture->FrameCount = 1;
+    return picture;
+}
+
+std::shared_ptr<TDecodedPicture> decodeGif(const QString &path, QString &refused)
 {
     // A damaged file keeps the frames before the damage. A file that is no
     // GIF at all is shown when Qt reads it in its own format.
-    bool isGif = false;
-    const QList<int> declared = AnimatorUnit::ReadGifDelays(path, &isGif);
-    const qsizetype complete = isGif ? declared.size() : std::numeric_limits<qsizetype>::max();
+    const AnimatorUnit::TGifHeader header = AnimatorUnit::ReadGifHeader(path);
+    const QList<int> &declared = header.Delays;
+    const qsizetype complete = header.IsGif ? declared.size() : std::numeric_limits<qsizetype>::max();
     QImageReader reader(path);
     // A few bytes can declare thousands of huge frames: the whole strip is
     // checked against the caps before any frame is decoded, and again as
     // frames come, since frames need not be the declared size.
-    const QSize screen = isGif ? gifScreen(path) : reader.size();
-    const QString refused = AnimatorUnit::GifSizeRefusal(screen, declared.size());
+    const QSize frameSize = header.IsGif ? header.Frame : reader.size();
+    refused = AnimatorUnit::GifSizeRefusal(frameSize, declared.size());
+    if (refused.isEmpty())
+        refused = totalCheck(qint64(std::max(0, frameSize.width())) * std::max(0, frameSize.height()) *
+                             std::max<qsizetype>(declared.size(), 1));
     if (!refused.isEmpty())
-        return refused;
+        return {};
     QList<QImage> frames;
     QList<int> readerDelays;
     QImage frame;
     while (frames.size() < complete && reader.read(&frame)) {
-        const QString grown = AnimatorUnit::GifSizeRefusal(frames.isEmpty() ? frame.size() : frames.first().size(),
-                                                           frames.size() + 1);
-        if (!grown.isEmpty())
-            return grown;
+        const QSize size = frames.isEmpty() ? frame.size() : frames.first().size();
+        refused = AnimatorUnit::GifSizeRefusal(size, frames.size() + 1);
+        if (refused.isEmpty())
+            refused = totalCheck(qint64(size.width()) * size.height() * (frames.size() + 1));
+        if (!refused.isEmpty())
+            return {};
         frames.append(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         readerDelays.append(reader.nextImageDelay());
     }
@@ -258,24 +315,79 @@ QString TMyAnimator::loadGif(const QString &path)
         return {};
     const int w = frames.first().width();
     const int h = frames.first().height();
-    auto strip = std::make_unique<TMyBitmap>();
-    strip->SetSize(w * int(frames.size()), h);
-    if (strip->Empty())
+    auto picture = std::make_shared<TDecodedPicture>();
+    TMyBitmap &strip = picture->Strip;
+    strip.SetSize(w * int(frames.size()), h);
+    if (strip.Empty())
         return {};
-    strip->Transparent = true;
+    strip.Transparent = true;
     {
-        QPainter painter(&strip->Image);
+        QPainter painter(&strip.Image);
         for (int i = 0; i < frames.size(); ++i)
             painter.drawImage(QRect(i * w, 0, w, h), frames[i], QRect(0, 0, w, h));
     }
-    Strip = std::move(strip);
-    FrameCount = int(frames.size());
-    if (FrameCount > 1) {
-        for (int i = 0; i < FrameCount; ++i) {
-            const int delay = std::max(MinFrameDelay, i < declared.size() ? declared[i] : readerDelays[i]);
-            Delays.append(delay);
-            TotalTime += quint32(delay);
+    picture->FrameCount = int(frames.size());
+    if (picture->FrameCount > 1) {
+        for (int i = 0; i < picture->FrameCount; ++i) {
+            const int delay =
+                std::max(TMyAnimator::MinFrameDelay, i < declared.size() ? declared[i] : readerDelays[i]);
+            picture->Delays.append(delay);
+            picture->TotalTime += quint32(delay);
         }
     }
-    return {};
+    return picture;
+}
+
+// The same file unchanged since it was decoded; empty for a missing file.
+QString pictureKey(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    const QString canonical = info.canonicalFilePath();
+    return (canonical.isEmpty() ? path : canonical) + QLatin1Char('|') + QString::number(info.size()) +
+           QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
+void TMyAnimator::adopt(std::shared_ptr<const TDecodedPicture> picture)
+{
+    picture_ = std::move(picture);
+    Strip = std::shared_ptr<const TMyBitmap>(picture_, &picture_->Strip);
+    FrameCount = picture_->FrameCount;
+    Delays = picture_->Delays;
+    TotalTime = picture_->TotalTime;
+}
+
+void TMyAnimator::load()
+{
+    // A type without a picture is no error: its devices are plain boxes.
+    if (FileName.isEmpty()) {
+        LoadFailed = true;
+        return;
+    }
+    const QString key = pictureKey(FileName);
+    if (!key.isEmpty()) {
+        if (auto held = AnimatorUnit::g_pictures[key].lock()) {
+            adopt(std::move(held));
+            return;
+        }
+    }
+    QString refused;
+    std::shared_ptr<TDecodedPicture> picture;
+    if (!key.isEmpty()) {
+        picture = QFileInfo(FileName).suffix().toLower() == QStringLiteral("gif") ? decodeGif(FileName, refused)
+                                                                                 : decodeStill(FileName, refused);
+    }
+    if (!picture) {
+        LoadFailed = true;
+        QString text = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(FileName));
+        if (!refused.isEmpty())
+            text += QLatin1Char(' ') + refused;
+        AddError(text);
+        return;
+    }
+    AnimatorUnit::g_pictures[key] = picture;
+    adopt(std::move(picture));
 }

@@ -12,6 +12,10 @@
 
 class QPainter;
 
+namespace AnimatorUnit {
+struct TDecodedPicture;
+}
+
 class TMyAnimator {
 public:
     // Relative names are taken under the program folder; nothing is loaded yet.
@@ -19,8 +23,9 @@ public:
 
     // The file is missing or unreadable.
     bool LoadFailed = false;
-    // All frames side by side, frame i at x = i x frame width.
-    std::unique_ptr<TMyBitmap> Strip;
+    // All frames side by side, frame i at x = i x frame width. Shared, never
+    // changed: animators of the same file hold one decoded picture.
+    std::shared_ptr<const TMyBitmap> Strip;
     // Sum of the frame delays, ms.
     quint32 TotalTime = 0;
     // 1 for a still picture.
@@ -61,10 +66,9 @@ public:
 
 private:
     void load();
-    // Empty, or why the picture was refused as too large.
-    QString loadGif(const QString &path);
-    void loadStill(const QString &path);
+    void adopt(std::shared_ptr<const AnimatorUnit::TDecodedPicture> picture);
 
+    std::shared_ptr<const AnimatorUnit::TDecodedPicture> picture_;
     bool activated_ = false;
 };
 
@@ -76,10 +80,31 @@ namespace AnimatorUnit {
 // why the images are counted and the delays read here.
 QList<int> ReadGifDelays(const QString &path, bool *isGif = nullptr);
 
+// What a GIF file declares before any image is decoded: the delays as
+// above, and the size a decoded frame can take, which is the logical screen
+// grown to hold every image the file places on it (a reader that is told a
+// 0 x 0 screen takes the images' size instead).
+struct TGifHeader {
+    bool IsGif = false;
+    QList<int> Delays;
+    QSize Frame;
+};
+TGifHeader ReadGifHeader(const QString &path);
+
 // Caps of an animated picture, all frames together: device pictures are
 // icons, and the strip of every frame is held in memory.
 constexpr int MaxGifFrames = 1000;
 constexpr qint64 MaxGifPixels = 16 * 1024 * 1024;
 // Empty when frames of that size fit the caps, else why not.
 QString GifSizeRefusal(QSize frame, qsizetype frames);
+
+// Every picture held for the device types together, in pixels: a picture
+// used by several types is held once, and one that would pass this with
+// those already held is refused.
+constexpr qint64 DefaultMaxTotalPixels = 32 * 1024 * 1024;
+qint64 MaxTotalPixels();
+// For tests, which show the refusal with small pictures.
+void SetMaxTotalPixels(qint64 pixels);
+// Pixels of the pictures held now.
+qint64 HeldPixels();
 } // namespace AnimatorUnit

@@ -393,17 +393,31 @@ QString TDevice::GetHint() const
     hint.Text = Hint.isEmpty() ? Caption : Hint;
     if (pollMode() == 2) {
         if (Group->Plugin) {
-            QString status = StatusText;
-            status.replace(QStringLiteral("%Status"), Msg(QStringLiteral("Status")));
-            status.replace(QStringLiteral("%Address"), Address);
-            status.replace(QStringLiteral("%Name"), Caption);
-            status.replace(QStringLiteral("%IP"), MapHooks::ResolvedIP(Address));
-            hint.Status = status;
+            hint.Status = filledStatusText();
         } else {
             hint.Status = QStringLiteral("<b>") + Msg(QStringLiteral("Status")) + QLatin1Char(' ') + Address + QStringLiteral(":</b> ") + StatusText;
         }
     }
     return hint.ToHint();
+}
+
+QString TDevice::filledStatusText() const
+{
+    QString status = StatusText;
+    status.replace(QStringLiteral("%Status"), Msg(QStringLiteral("Status")));
+    status.replace(QStringLiteral("%Address"), Address);
+    status.replace(QStringLiteral("%Name"), Caption);
+    status.replace(QStringLiteral("%IP"), MapHooks::ResolvedIP(Address));
+    return status;
+}
+
+QString TDevice::GetPlainStatusText() const
+{
+    // Only a plug-in's texts are tag text with placeholders; the built-in
+    // probe's are plain already.
+    if (pollMode() == 2 && Group->Plugin)
+        return PlainTagText(filledStatusText());
+    return StatusText;
 }
 
 QString TDevice::GetBindedIDs() const

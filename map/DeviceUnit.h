@@ -151,6 +151,10 @@ public:
     QString GetCaptionText() const;
     QString GetFullCaption() const;
     QString GetHint() const;
+    // The last probe's status text as it may leave the map (a log, a
+    // journal): a plug-in's placeholders filled in and its hint tags
+    // removed, so it reads as the hint shows it.
+    QString GetPlainStatusText() const;
     QString GetBindedIDs() const;
     // Resolves Binded against the list: numbers naming another device of the
     // list, each once; then clears Binded.
@@ -208,6 +212,8 @@ private:
     friend class TDevices;
 
     int pollMode() const;
+    // A plug-in's status text with its placeholders filled in.
+    QString filledStatusText() const;
     // The caption of one line as last laid out for drawing: laying text out
     // is most of the cost of drawing a map, and captions seldom change.
     // Made when first drawn: most devices of a large map never are.

@@ -92,6 +92,24 @@ void TGrObjects::ClearSelected()
         Get(i)->SetSelected(false);
 }
 
+TSelectionHidden::TSelectionHidden(TMap &map)
+{
+    TGrObjects objects(map);
+    for (int i = 0, n = objects.Count(); i < n; ++i) {
+        TGrObject *o = objects.Get(i);
+        if (o->Selected) {
+            selected_.push_back(o);
+            o->SetSelected(false);
+        }
+    }
+}
+
+TSelectionHidden::~TSelectionHidden()
+{
+    for (TGrObject *o : selected_)
+        o->SetSelected(true);
+}
+
 void TGrObjects::SelectObject(TGrObject *object)
 {
     if (object)

@@ -6,6 +6,7 @@
 #include "GrObjectUnit.h"
 
 #include <memory>
+#include <vector>
 
 class TMap;
 
@@ -41,4 +42,18 @@ public:
 
 private:
     TMap *fixed_ = nullptr;
+};
+
+// For the life of the object the map's selection is cleared, so that a
+// picture drawn meanwhile (a print, an export) carries no selection frames
+// or edit handles; the same objects are selected again at the end.
+class TSelectionHidden {
+public:
+    explicit TSelectionHidden(TMap &map);
+    ~TSelectionHidden();
+    TSelectionHidden(const TSelectionHidden &) = delete;
+    TSelectionHidden &operator=(const TSelectionHidden &) = delete;
+
+private:
+    std::vector<TGrObject *> selected_;
 };

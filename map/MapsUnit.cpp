@@ -114,6 +114,18 @@ QString MapFileKey(const QString &fileName)
     return QDir::cleanPath(expanded);
 }
 
+QString UnsavedCopyName(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    const QString own = IsFTPPath(name) ? ExpandProgramPath(QStringLiteral("Maps/") + ExtractFileName2(name))
+                                        : QDir::cleanPath(ExpandProgramPath(name));
+    const QFileInfo info(own);
+    const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
+                             ? info.completeBaseName()
+                             : info.fileName();
+    return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unsaved.map");
+}
+
 QString MapFileName(const QString &fileName)
 {
     const QString name = TrimSpaces(fileName);
@@ -334,6 +346,15 @@ bool TMap::Save()
     return writeTo(FileName);
 }
 
+bool TMap::SaveCopy(const QString &fileName)
+{
+    // Only the map's own file may count its new IDs as written.
+    const bool idsChanged = Devices.IDsChanged;
+    const bool ok = writeTo(fileName);
+    Devices.IDsChanged = idsChanged;
+    return ok;
+}
+
 bool TMap::SaveAs(const QString &fileName)
 {
     if (!writeTo(MapsUnit::MapFileName(fileName)))
@@ -442,6 +463,8 @@ bool SSaveStatus()
             lastStatus->Remember(d->ID, d->Alive, d->SuspendPing);
     }
     const bool ok = lastStatus->Save();
+    if (!ok)
+        AddError(lastStatus->ErrorText());
     lastStatus.reset();
     return ok;
 }

@@ -71,6 +71,9 @@ public:
     bool Save();
     // Writes the map under another name, which it then takes.
     bool SaveAs(const QString &fileName);
+    // Writes the map into another file and keeps its own name and changes:
+    // a copy, which saves nothing for the map itself.
+    bool SaveCopy(const QString &fileName);
     // The reason of the last failed save.
     QString LastError;
 
@@ -111,6 +114,10 @@ QString MapFileKey(const QString &fileName);
 // How a map names its file: relative with "\" inside the program folder,
 // else absolute; "ftp://" names as they are.
 QString MapFileName(const QString &fileName);
+// Where the changes of a map are kept when the program is stopped before
+// they were saved: "<name>.unsaved.map" beside the map's own file, never over
+// it (for a map on an FTP server, in the program's "Maps" folder). Absolute.
+QString UnsavedCopyName(const QString &fileName);
 
 // Reads the last-state file that maps loaded from now on take their states
 // from and that SSaveStatus writes; Init reads "Status.dat". False when the
@@ -120,7 +127,8 @@ bool LoadStatus(const QString &fileName);
 void Init(const QString &startMapFile);
 // Writes "Status.dat" and frees every map.
 void Destroy();
-// Rebuilds the sections of the loaded maps in "Status.dat" and writes it.
+// Rebuilds the sections of the loaded maps in "Status.dat" and writes it,
+// once: Destroy after it writes nothing. A failure goes to the error list.
 bool SSaveStatus();
 void UpdateMaps();
 void UpdateDeviceMap(TDevice &device);

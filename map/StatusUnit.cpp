@@ -33,6 +33,11 @@ bool TLastStatus::Save()
     return ini_.Save();
 }
 
+QString TLastStatus::ErrorText() const
+{
+    return ini_.ErrorText();
+}
+
 TSection *TLastStatus::findMapSection(const QString &mapFileName) const
 {
     TSection *loose = nullptr;

@@ -21,6 +21,8 @@ public:
     // Writes the whole file; a file that exists but could not be read is
     // never overwritten. The file is readable by its owner only.
     bool Save();
+    // Why the last Save failed, naming the file.
+    QString ErrorText() const;
 
     // Names of every open map. A section named exactly like one of them
     // belongs to that map and is never taken by another map whose name

@@ -35,6 +35,9 @@ int g_nextID = 0;
 // The file was there but could not be read: writing the defaults held now
 // over it would lose the user's rules.
 bool g_unreadable = false;
+// Until Init read the file (and again after Destroy) the rules held are
+// none and the options defaults: they never replace the user's file.
+bool g_rulesRead = false;
 
 const QStringList &placeholders()
 {
@@ -297,7 +300,7 @@ QString SaveToText()
 
 bool SaveNotificationConfig()
 {
-    if (g_unreadable)
+    if (g_unreadable || !g_rulesRead)
         return false;
     TMyIniFile ini(NotificationFileName());
     ini.OwnerOnly = true;
@@ -316,6 +319,7 @@ void Init()
         else
             g_unreadable = true;
     }
+    g_rulesRead = true;
     MapHooks::LinkNotificationsHook.Install([] { LinkNotifications(); });
 }
 
@@ -335,6 +339,7 @@ void Destroy()
     g_rules.clear();
     g_options = TNotifyOptions();
     g_email = TEMailCfg();
+    g_rulesRead = false;
 }
 
 void SortNotifications()

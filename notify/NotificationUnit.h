@@ -112,6 +112,8 @@ void Destroy();
 // The file's contents from the texts given / as they would be written.
 void LoadFromIni(TMyIniFile &ini);
 QString SaveToText();
+// False, writing nothing, when the file was unreadable at Init or no Init
+// read it (before it, or after Destroy).
 bool SaveNotificationConfig();
 
 void SortNotifications();

@@ -22,7 +22,12 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <set>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +41,9 @@ constexpr int kSliceMs = 100;
 TSmtpTimeouts g_timeouts;
 QList<QSslCertificate> g_extraCa;
 std::set<QThread *> g_threads;
+std::deque<TSmtpJob> g_queue;
 std::atomic<bool> g_abort{false};
+std::stop_source g_stop;
 
 // Characters 0x80..0xBF of the Cyrillic Windows page; 0 where it has none.
 constexpr std::array<char16_t, 64> kCp1251High = {
@@ -106,24 +113,30 @@ QString rfc2822Date(const QDateTime &moment)
 // One SMTP conversation over one socket.
 class TDialogue {
 public:
-    TDialogue(const TSmtpJob &job, const std::atomic<bool> *abort) : job_(job), abort_(abort) {}
+    TDialogue(const TSmtpJob &job, const std::atomic<bool> *abort, std::stop_token stop)
+        : job_(job), abort_(abort), stop_(std::move(stop))
+    {
+    }
 
     TSmtpError Run()
     {
         QThread::msleep(ulong(RandomDelayMs()));
         if (aborted())
             return {};
+        dialogue_ = QDeadlineTimer(job_.Timeouts.DialogueMs);
         const TEMailCfg &cfg = job_.Cfg;
         sockaddr_in addr{};
-        if (!MakeSockAddr(cfg.SMTPAddress, 25, addr, {}, job_.Timeouts.ResolveMs))
+        if (!MakeSockAddr(cfg.SMTPAddress, 25, addr, stop_, int(within(job_.Timeouts.ResolveMs).remainingTime())))
             return fail(QStringLiteral("IncorrectSMTPAddress"), {cfg.SMTPAddress});
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         if (!job_.ExtraCaCertificates.isEmpty())
             ssl.addCaCertificates(job_.ExtraCaCertificates);
         socket_.setSslConfiguration(ssl);
         socket_.setPeerVerifyName(hostPart(cfg.SMTPAddress));
-        socket_.connectToHost(QHostAddress(ntohl(addr.sin_addr.s_addr)), ntohs(addr.sin_port));
-        if (!waitConnected())
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return fail(QStringLiteral("TCPSocketError"));
+        if (!connectTo(fd, addr))
             return fail(QStringLiteral("UnableToConnectToSMTP"), {cfg.SMTPAddress});
         QStringList reply;
         if (!read(reply))
@@ -158,7 +171,14 @@ public:
     }
 
 private:
-    bool aborted() const { return abort_ && abort_->load(); }
+    bool aborted() const { return (abort_ && abort_->load()) || stop_.stop_requested(); }
+
+    // A wait of ms that also ends with the dialogue's own time.
+    QDeadlineTimer within(int ms) const
+    {
+        const QDeadlineTimer wait(ms);
+        return wait.deadline() < dialogue_.deadline() ? wait : dialogue_;
+    }
 
     TSmtpError fail(const QString &key, const QStringList &args = {}, const QString &detail = {})
     {
@@ -179,11 +199,10 @@ private:
         return colon < 0 ? text : text.left(colon).trimmed();
     }
 
-    // Waits in slices up to ms; stops early on abort.
+    // Waits in slices until the deadline; stops early on abort.
     template <class Wait>
-    bool sliced(int ms, Wait wait)
+    bool sliced(QDeadlineTimer deadline, Wait wait)
     {
-        QDeadlineTimer deadline(ms);
         while (!aborted()) {
             const int left = int(deadline.remainingTime());
             if (wait(std::min(left, kSliceMs)))
@@ -196,17 +215,39 @@ private:
         return false;
     }
 
-    bool waitConnected()
+    // Connects in slices, so that shutdown need not wait for the time-out
+    // (Qt's own wait drops the attempt when cut short), then hands the
+    // connected socket to Qt.
+    bool connectTo(int fd, const sockaddr_in &addr)
     {
-        // A timed-out wait drops the attempt, so this wait is not cut up.
-        return socket_.waitForConnected(job_.Timeouts.ConnectMs);
+        bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+        if (!connected && errno == EINPROGRESS) {
+            const QDeadlineTimer deadline = within(job_.Timeouts.ConnectMs);
+            while (!aborted()) {
+                pollfd p{fd, POLLOUT, 0};
+                const int n = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), kSliceMs)));
+                if (n > 0) {
+                    int error = 0;
+                    socklen_t length = sizeof error;
+                    connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+                    break;
+                }
+                if ((n < 0 && errno != EINTR) || deadline.hasExpired())
+                    break;
+            }
+        }
+        if (!connected || !socket_.setSocketDescriptor(fd)) {
+            ::close(fd);
+            return false;
+        }
+        return true;
     }
 
     bool startTls()
     {
         socket_.startClientEncryption();
         // A timed-out wait leaves the handshake going, so it can be cut up.
-        if (sliced(job_.Timeouts.ReplyMs, [this](int ms) { return socket_.waitForEncrypted(ms); }))
+        if (sliced(within(job_.Timeouts.ReplyMs), [this](int ms) { return socket_.waitForEncrypted(ms); }))
             return true;
         QString text = socket_.errorString();
         if (!socket_.sslHandshakeErrors().isEmpty())
@@ -218,8 +259,9 @@ private:
     {
         if (bytes.isEmpty() || socket_.write(bytes) != bytes.size())
             return failed(QStringLiteral("EmailTimeOut"));
+        const QDeadlineTimer deadline = within(job_.Timeouts.ReplyMs);
         while (socket_.bytesToWrite() > 0) {
-            if (!sliced(job_.Timeouts.ReplyMs, [this](int ms) { return socket_.waitForBytesWritten(ms); }))
+            if (!sliced(deadline, [this](int ms) { return socket_.waitForBytesWritten(ms); }))
                 return failed(QStringLiteral("EmailTimeOut"));
         }
         return true;
@@ -236,6 +278,9 @@ private:
     {
         reply.clear();
         SmtpUnit::TReplyReader reader;
+        // The whole reply within the limit: a server that sends a byte now
+        // and then does not keep the dialogue going.
+        const QDeadlineTimer deadline = within(job_.Timeouts.ReplyMs);
         for (;;) {
             switch (reader.Take(pending_)) {
             case SmtpUnit::TReplyReader::Accepted:
@@ -253,7 +298,7 @@ private:
                 break;
             }
             if (socket_.bytesAvailable() == 0 &&
-                !sliced(job_.Timeouts.ReplyMs, [this](int ms) { return socket_.waitForReadyRead(ms); }))
+                !sliced(deadline, [this](int ms) { return socket_.waitForReadyRead(ms); }))
                 return failed(QStringLiteral("EmailTimeOut"));
             pending_ += socket_.read(1025);
         }
@@ -270,6 +315,8 @@ private:
 
     const TSmtpJob &job_;
     const std::atomic<bool> *abort_;
+    std::stop_token stop_;
+    QDeadlineTimer dialogue_;
     QSslSocket socket_;
     QByteArray pending_;
     TSmtpError error_;
@@ -280,8 +327,19 @@ private:
 TSendMainThread *TSendMainThread::Create(const QString &subject, const std::vector<TRecipient> &recipients)
 {
     AssertMainThread();
+    TSmtpJob job = SmtpUnit::MakeJob(subject, recipients);
+    if (int(g_threads.size()) >= SmtpUnit::MaxDialogues) {
+        g_queue.push_back(std::move(job));
+        return nullptr;
+    }
+    return Start(std::move(job));
+}
+
+TSendMainThread *TSendMainThread::Start(TSmtpJob job)
+{
+    AssertMainThread();
     g_abort = false;
-    auto *thread = new TSendMainThread(SmtpUnit::MakeJob(subject, recipients));
+    auto *thread = new TSendMainThread(std::move(job), g_stop.get_token());
     g_threads.insert(thread);
     thread->start();
     return thread;
@@ -289,7 +347,7 @@ TSendMainThread *TSendMainThread::Create(const QString &subject, const std::vect
 
 void TSendMainThread::run()
 {
-    const TSmtpError error = SmtpUnit::RunDialogue(job_, &g_abort);
+    const TSmtpError error = SmtpUnit::RunDialogue(job_, &g_abort, stop_);
     QMetaObject::invokeMethod(
         qApp,
         [error, self = static_cast<QThread *>(this)] {
@@ -299,6 +357,11 @@ void TSendMainThread::run()
             }
             if (error.IsError() && !IsClosing())
                 AddError(error.Text());
+            if (!IsClosing() && !g_queue.empty() && int(g_threads.size()) < SmtpUnit::MaxDialogues) {
+                TSmtpJob next = std::move(g_queue.front());
+                g_queue.pop_front();
+                TSendMainThread::Start(std::move(next));
+            }
         },
         Qt::QueuedConnection);
 }
@@ -381,9 +444,9 @@ QByteArray MessageBlock(const QString &from, const QString &to, const QString &s
     return EncodeText(text, encoding);
 }
 
-TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort)
+TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort, std::stop_token stop)
 {
-    TDialogue dialogue(job, abort);
+    TDialogue dialogue(job, abort, std::move(stop));
     return dialogue.Run();
 }
 
@@ -412,20 +475,25 @@ void SendMail(const QString &subject, const std::vector<TRecipient> &recipients)
 
 int Running() { return int(g_threads.size()); }
 
+int Queued() { return int(g_queue.size()); }
+
 bool WaitIdle(int timeoutMs)
 {
-    return IdleWait::RunEventsUntil([] { return g_threads.empty(); }, timeoutMs);
+    return IdleWait::RunEventsUntil([] { return g_threads.empty() && g_queue.empty(); }, timeoutMs);
 }
 
 void Destroy()
 {
     AssertMainThread();
+    g_queue.clear();
     g_abort = true;
+    g_stop.request_stop();
     for (QThread *t : g_threads) {
         t->wait();
         delete t;
     }
     g_threads.clear();
+    g_stop = std::stop_source();
 }
 
 void SetTimeouts(const TSmtpTimeouts &timeouts) { g_timeouts = timeouts; }

@@ -11,13 +11,17 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <stop_token>
 #include <vector>
 
-// Limits of one dialogue; tests shorten them.
+// Limits of one dialogue; tests shorten them. ReplyMs bounds a whole reply,
+// however slowly its bytes come; DialogueMs bounds everything from the
+// lookup to the last reply, so that no server holds a send for longer.
 struct TSmtpTimeouts {
     int ResolveMs = 30000;
     int ConnectMs = 30000;
-    int ReplyMs = 300000;
+    int ReplyMs = 120000;
+    int DialogueMs = 300000;
 };
 
 // A failure as a message key, its arguments and a text that follows the
@@ -45,34 +49,45 @@ struct TSmtpJob {
 // list from the main thread and is freed there.
 class TSendMainThread : public QThread {
 public:
-    // Copies the settings, takes the recipients and starts at once.
+    // Copies the settings and takes the recipients; starts at once, or,
+    // while SmtpUnit::MaxDialogues run, queues the send and returns null.
     static TSendMainThread *Create(const QString &subject, const std::vector<TRecipient> &recipients);
+    // Starts a thread for a job made earlier.
+    static TSendMainThread *Start(TSmtpJob job);
 
 protected:
     void run() override;
 
 private:
-    explicit TSendMainThread(TSmtpJob job) : job_(std::move(job)) {}
+    TSendMainThread(TSmtpJob job, std::stop_token stop) : job_(std::move(job)), stop_(std::move(stop)) {}
     TSmtpJob job_;
+    std::stop_token stop_;
 };
 
 namespace SmtpUnit {
 
 // Runs a whole dialogue on the calling thread. abort, when given, ends any
-// wait early (shutdown) and then no error is reported.
-TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort = nullptr);
+// wait early (shutdown) and then no error is reported; stop does the same
+// for the name lookup.
+TSmtpError RunDialogue(const TSmtpJob &job, const std::atomic<bool> *abort = nullptr, std::stop_token stop = {});
 
 // The job for a send with the current e-mail settings and limits.
 TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipients);
 
-// Starts a TSendMainThread; a failure lands on the error list. Main thread
-// only.
+// At most this many dialogues run at once; further sends wait their turn
+// in order, each with the settings of the moment it was asked for.
+constexpr int MaxDialogues = 4;
+
+// Starts a TSendMainThread, or queues the send while MaxDialogues run; a
+// failure lands on the error list. Main thread only.
 void SendMail(const QString &subject, const std::vector<TRecipient> &recipients);
-// Dialogues still running.
+// Dialogues running, and sends waiting for one to end.
 int Running();
-// Processes events until no dialogue runs; false after the time-out.
+int Queued();
+// Processes events until no dialogue runs or waits; false after the time-out.
 bool WaitIdle(int timeoutMs);
-// Ends the running dialogues without reports and waits for their threads.
+// Drops the waiting sends, ends the running dialogues without reports and
+// waits for their threads, which give up within a fraction of a second.
 void Destroy();
 
 // Limits and extra trusted certificates of the dialogues started from now on.

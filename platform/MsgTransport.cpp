@@ -1,6 +1,7 @@
 #include "MsgTransport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -301,6 +302,21 @@ QString SocketPath(const QString &runFolder, const QString &windowClass, qint64 
 {
     return runFolder + QLatin1Char('/') + windowClass + QLatin1Char('.') + QString::number(pid)
            + QStringLiteral(".sock");
+}
+
+qint64 SocketPid(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString suffix = QStringLiteral(".sock");
+    if (!name.endsWith(suffix))
+        return 0;
+    const QString stem = name.chopped(suffix.size());
+    const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+    const QString digits = dot < 1 ? QString() : stem.mid(dot + 1);
+    if (digits.isEmpty() || digits.size() > 18
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    return digits.toLongLong();
 }
 
 QString FindWindowOfClass(const QString &windowClass, const QString &runFolder)

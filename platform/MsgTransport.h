@@ -51,6 +51,10 @@ bool CheckRunFolder(const QString &folder, QString *error = nullptr);
 // never reach outside the run folder or mix with the pid part.
 bool IsValidClassName(const QString &windowClass);
 QString SocketPath(const QString &runFolder, const QString &windowClass, qint64 pid);
+// The process that made a socket, from its name (SocketPath's pid part); 0
+// when the name is not of that form. The run folder is private to the user,
+// so the name is the owner's own.
+qint64 SocketPid(const QString &path);
 // Socket paths are limited by the kernel's address size.
 constexpr int kMaxSocketPath = 107;
 

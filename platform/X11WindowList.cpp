@@ -44,16 +44,16 @@ QList<xcb_window_t> windowsOf(const QByteArray &bytes)
     return list;
 }
 
-} // namespace
+using TConnection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
 
-namespace X11WindowList {
-
-bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArray &display)
+// The display's connection and its screen's root window; null with the
+// reason when there is none.
+TConnection openDisplay(const QByteArray &display, xcb_window_t &root, QString &error)
 {
-    windows.clear();
+    TConnection none(nullptr, &xcb_disconnect);
     if (display.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) {
         error = QStringLiteral("No X11 display is set (DISPLAY is empty)");
-        return false;
+        return none;
     }
     int screenNo = 0;
     xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNo);
@@ -61,17 +61,32 @@ bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArra
         if (c)
             xcb_disconnect(c);
         error = QStringLiteral("Unable to open the X11 display");
-        return false;
+        return none;
     }
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(c, &xcb_disconnect);
+    TConnection guard(c, &xcb_disconnect);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNo && it.rem; ++i)
         xcb_screen_next(&it);
     if (!it.rem) {
         error = QStringLiteral("The X11 display has no such screen");
-        return false;
+        return none;
     }
-    const xcb_window_t root = it.data->root;
+    root = it.data->root;
+    return guard;
+}
+
+} // namespace
+
+namespace X11WindowList {
+
+bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArray &display)
+{
+    windows.clear();
+    xcb_window_t root = XCB_WINDOW_NONE;
+    const TConnection guard = openDisplay(display, root, error);
+    if (!guard)
+        return false;
+    xcb_connection_t *c = guard.get();
     const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
@@ -106,6 +121,50 @@ bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArra
         if (pid.size() >= 4)
             win.Pid = *reinterpret_cast<const quint32 *>(pid.constData());
         windows << win;
+    }
+    return true;
+}
+
+bool ActivateWindowOfProcess(qint64 pid, QString &error, const QByteArray &display)
+{
+    QList<TX11Window> windows;
+    if (!TopLevelWindows(windows, error, display))
+        return false;
+    quint32 target = 0;
+    for (const TX11Window &w : std::as_const(windows))
+        if (pid > 0 && w.Pid == pid)
+            target = w.Window;
+    if (!target) {
+        error = QStringLiteral("Process %1 shows no window on the X11 display").arg(pid);
+        return false;
+    }
+    xcb_window_t root = XCB_WINDOW_NONE;
+    const TConnection guard = openDisplay(display, root, error);
+    if (!guard)
+        return false;
+    xcb_connection_t *c = guard.get();
+    // Without a window manager nobody would act on the request.
+    if (property(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty()) {
+        error = QStringLiteral("No window manager runs on the X11 display");
+        return false;
+    }
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = target;
+    ev.type = active;
+    // Source 2: a request made for the user, not by the window's own program.
+    ev.data.data32[0] = 2;
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    ev.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+    // The request is on its way once the server has taken it.
+    auto ok = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!ok || xcb_connection_has_error(c)) {
+        error = QStringLiteral("The X11 display did not take the request");
+        return false;
     }
     return true;
 }

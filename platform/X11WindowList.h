@@ -20,4 +20,13 @@ namespace X11WindowList {
 // False (with the reason in error) when no display can be opened.
 bool TopLevelWindows(QList<TX11Window> &windows, QString &error, const QByteArray &display = {});
 
+// Asks the window manager to make a visible top-level window of that process
+// the active one (raised, given the focus, its desktop shown): the desktop's
+// standard request for another client's window, sent as a pager does, since
+// it comes from the user's own action. The window listed last (the one the
+// window manager took on last) is taken. False with the reason when no
+// display can be opened, the process shows no window or no window manager
+// runs that takes such requests.
+bool ActivateWindowOfProcess(qint64 pid, QString &error, const QByteArray &display = {});
+
 } // namespace X11WindowList

@@ -3,6 +3,7 @@
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
 #include "GrObjectsUnit.h"
+#include "GroupOperationsUnit.h"
 #include "GroupUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -15,16 +16,6 @@
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
-
-namespace {
-
-// Where added devices go: a grid below what the map holds.
-constexpr int kColumns = 8;
-constexpr int kStepX = 110;
-constexpr int kStepY = 80;
-constexpr int kMargin = 20;
-
-} // namespace
 
 qint64 TAddressRange::Count() const
 {
@@ -161,15 +152,18 @@ bool KnownOnCurrentMap(const QString &address, const QString &name)
     return SearchUnit::GetDeviceByAddresses(keys) != nullptr;
 }
 
-int AddDevices(TMap &map, const TWizardResult &result)
+int AddDevices(TMap &map, const TWizardResult &result, QSize client)
 {
     const int n = int(qMin(result.Names.size(), result.Addresses.size()));
     if (n == 0)
         return 0;
     TGrObjects(map).ClearSelected();
-    int top = kMargin;
+    // The devices the map holds already stay uncovered: the new ones go
+    // below them.
+    int bottom = 0;
     for (const TDevice *d : map.Devices)
-        top = qMax(top, d->Top + d->FullHeight() + kMargin);
+        bottom = qMax(bottom, d->Top + d->FullHeight());
+    std::vector<TDevice *> added;
     for (int i = 0; i < n; ++i) {
         auto device = std::make_unique<TDevice>();
         device->ID = map.Devices.NewID();
@@ -177,13 +171,21 @@ int AddDevices(TMap &map, const TWizardResult &result)
         device->Address = result.Addresses[i];
         device->GroupID = result.GroupID;
         device->LinkGroup();
-        device->SetPos(kMargin + (i % kColumns) * kStepX, top + (i / kColumns) * kStepY);
-        device->SetSelected(true);
-        map.Devices.Add(std::move(device));
+        added.push_back(map.Devices.Add(std::move(device)));
     }
     map.Devices.Sort();
     for (TDevice *d : map.Devices)
         d->Update();
+    // The grid of the arrange commands, whose cells hold a device with its
+    // whole caption. The type keeps where it shows names: arranging sets
+    // that for every device of the type.
+    const TGroup *group = added.front()->Group;
+    GroupOperationsUnit::Arrange(map, added, false, group && group->Right, client);
+    for (TDevice *d : added) {
+        if (bottom > 0)
+            d->ArrangeTop(d->Top + bottom);
+        d->SetSelected(true);
+    }
     if (IMainWindow *window = MapHooks::MainWindow())
         window->OnGroupOrDeviceChanged();
     MapHooks::LinkNotifications();

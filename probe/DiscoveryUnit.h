@@ -7,6 +7,7 @@
 //
 // A range is never expanded into a list: the full 0-255.0-255.0-255.0-255
 // range is 2^32 addresses, walked one index at a time.
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -85,9 +86,11 @@ void MakeResult(const std::vector<TWizardRow> &rows, bool removeSuffix, const QS
 // True when a device of the current map has the address, the name or the
 // name's first label as its address.
 bool KnownOnCurrentMap(const QString &address, const QString &name);
-// Appends one device per name and address, of that type, below what the
-// map holds, selected; then records one undo snapshot. The number added.
-int AddDevices(TMap &map, const TWizardResult &result);
+// Appends one device per name and address, of that type, arranged in a grid
+// as the arrange commands lay devices out in the map area of the client
+// size, below what the map holds, selected; then records one undo snapshot.
+// The number added.
+int AddDevices(TMap &map, const TWizardResult &result, QSize client);
 
 // Raised by one whenever the wizard's inquiry is to end (Back, Cancel,
 // closing the window): a running inquiry started under an older value

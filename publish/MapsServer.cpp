@@ -84,6 +84,12 @@ bool validFTPAddress(const QString &address)
     return ParseFTPAddress(address, host, port, path, password, user) && !host.trimmed().isEmpty();
 }
 
+// Why a master copy could not be read: a refused size is worth saying.
+QString unableToRead(const TMyFile &file)
+{
+    return file.LastErrorWasTooLarge() ? kUnableToRead + QStringLiteral(": ") + file.ErrorText() : kUnableToRead;
+}
+
 QString missingFolder(const QString &remote)
 {
     return QStringLiteral("directory '") + QFileInfo(remote).path() + QStringLiteral("' does not exist");
@@ -153,8 +159,12 @@ TMapServer::TCheckResult runCheck(int seqNo, const QString &local, const QString
         if (FilesTimesAreEqual(localTime, r.RemoteTime))
             return r;
         QFile local(r.Local);
-        if (!local.open(QIODevice::ReadOnly) || !master.ReadAll(r.RemoteText)) {
+        if (!local.open(QIODevice::ReadOnly)) {
             r.Error = kUnableToRead;
+            return r;
+        }
+        if (!master.ReadAll(r.RemoteText)) {
+            r.Error = unableToRead(master);
             return r;
         }
         localText = local.readAll();
@@ -532,7 +542,7 @@ bool TMapServer::lockInFolder(const QString &remote)
         TMyFile reader;
         QByteArray text;
         if (!reader.Open(remote, MyFile::ModeRead) || !reader.ReadAll(text)) {
-            MapsServerError(LockError, kUnableToRead, remote);
+            MapsServerError(LockError, unableToRead(reader), remote);
             return false;
         }
         const TLockInfo lock = ReadLockInfo(text);
@@ -544,7 +554,7 @@ bool TMapServer::lockInFolder(const QString &remote)
     QByteArray text;
     QDateTime time;
     if (!file->ReadAll(text) || !file->GetTime(time)) {
-        MapsServerError(LockError, kUnableToRead, remote);
+        MapsServerError(LockError, unableToRead(*file), remote);
         return false;
     }
     // The file lock binds only programs that ask for it; the lock keys bind

@@ -294,13 +294,10 @@ QImage GetMapBitmap(TMap &map, bool withAddresses, int backgroundMode, std::opti
     TGrObjects objects(map);
     int width = 0;
     int height = 0;
-    std::vector<TGrObject *> selected;
     for (int i = 0; i < objects.Count(); ++i) {
         TGrObject *o = objects.Get(i);
         width = std::max(width, TGrObjects::FullRight(*o));
         height = std::max(height, TGrObjects::FullBottom(*o));
-        if (o->Selected)
-            selected.push_back(o);
     }
     width += 5;
     height += 5;
@@ -320,9 +317,8 @@ QImage GetMapBitmap(TMap &map, bool withAddresses, int backgroundMode, std::opti
     if (image.isNull())
         return image;
     image.fill(Qt::white);
-    for (TGrObject *o : selected)
-        o->SetSelected(false);
     {
+        const TSelectionHidden hidden(map);
         QPainter painter(&image);
         MapDraw::TDrawOptions options;
         options.Offset = -area.topLeft();
@@ -331,8 +327,6 @@ QImage GetMapBitmap(TMap &map, bool withAddresses, int backgroundMode, std::opti
         options.UniformColor = uniformColour;
         MapDraw::DrawMap(painter, map, options);
     }
-    for (TGrObject *o : selected)
-        o->SetSelected(true);
     return image;
 }
 

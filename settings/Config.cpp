@@ -27,6 +27,11 @@ const QString kMapsServer = QStringLiteral("MapsServer");
 TConfigValues values;
 bool versionChanged = false;
 bool loadFailed = false;
+// Until the file was read, what memory holds are defaults: writing them
+// would replace every type and setting the user has. A run that ends before
+// the read (a command-line mode, a stop during start-up) and a save after
+// the close freed the lists both find this false.
+bool loaded = false;
 // The "MapsServer" keys as read, written back while no handler is installed.
 std::vector<TIniEntry> mapsServerKeys;
 
@@ -301,6 +306,17 @@ QString existingLanguage(const QString &name)
                : QString();
 }
 
+// The lists Init reads, emptied.
+void freeLists()
+{
+    GroupUnit::Groups().Clear();
+    GroupUnit::Groups().NextGroupID = 1;
+    ExternalCommandUnit::Destroy();
+    TLineTypeUnit::Destroy();
+    MapsHistoryUnit::Destroy();
+    mapsServerKeys.clear();
+}
+
 } // namespace
 
 namespace Config {
@@ -322,7 +338,7 @@ QString ConfigFileName()
 
 void LoadFrom(TMyIniFile &ini)
 {
-    Destroy();
+    freeLists();
     values = TConfigValues();
     versionChanged = false;
     AppearanceUnit::DefaultAppearance() = TAppearance();
@@ -357,11 +373,14 @@ bool Init()
     if (loadFailed)
         AddError(Fmt(Msg(QStringLiteral("SettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
     LoadFrom(ini);
+    loaded = true;
     return !loadFailed;
 }
 
 bool SaveConfig()
 {
+    if (!loaded)
+        return false;
     if (const auto before = BeforeSave.Function())
         before();
     const QString fileName = ConfigFileName();
@@ -385,12 +404,8 @@ bool SaveAs(const QString &fileName)
 
 void Destroy()
 {
-    GroupUnit::Groups().Clear();
-    GroupUnit::Groups().NextGroupID = 1;
-    ExternalCommandUnit::Destroy();
-    TLineTypeUnit::Destroy();
-    MapsHistoryUnit::Destroy();
-    mapsServerKeys.clear();
+    freeLists();
+    loaded = false;
 }
 
 TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,

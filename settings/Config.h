@@ -128,12 +128,15 @@ bool Init();
 // The file is left readable by its owner only, whatever its mode was: it
 // holds the lock verifier and "ftp://" names, whose passwords are stored
 // enciphered (see EncipherFTPPassword). False (reported through the error
-// list) when refused or when the write failed.
+// list) when refused or when the write failed; False without a word, and
+// nothing written, while no Init has read the file (before it, or after
+// Destroy).
 bool SaveConfig();
 // Writes everything into that file, as SaveConfig does but without the
 // start-up read check; for the round-trip tool.
 bool SaveAs(const QString &fileName);
-// Frees the lists read by Init.
+// Frees the lists read by Init; SaveConfig then writes nothing until the
+// next Init.
 void Destroy();
 
 // The settings object Init reads and SaveConfig writes, for the tool and

@@ -51,6 +51,21 @@ QString firstLine(const QByteArray &bytes)
     return {};
 }
 
+// The Debian package that brings each tool, so the text says what to install.
+QString missingToolText(const QString &tool)
+{
+    static const std::map<QString, QString> packages{
+        {QStringLiteral("smbstatus"), QStringLiteral("samba")},
+        {QStringLiteral("smbcontrol"), QStringLiteral("samba")},
+        {QStringLiteral("testparm"), QStringLiteral("samba-common-bin")},
+        {QStringLiteral("rpcclient"), QStringLiteral("smbclient")},
+    };
+    const auto at = packages.find(tool);
+    if (at == packages.end())
+        return QStringLiteral("%1 is not installed.").arg(tool);
+    return QStringLiteral("%1 is not installed (package %2).").arg(tool, at->second);
+}
+
 // smbstatus writes ids as text and uids as numbers; either is accepted. A
 // value that is no whole number within 64 bits counts as 0.
 qint64 jsonNumber(const QJsonValue &v)
@@ -186,7 +201,8 @@ TCommandResult runRpc(const QString &commands)
     const QString server = rpcServer();
     if (server.isEmpty() || !plainName(server)) {
         r.Status = SharewickStatus::ServerNotStarted;
-        r.StatusText = SharewickAPIUnit::StatusText(r.Status);
+        r.StatusText = server.isEmpty() ? QStringLiteral("No remote computer is named.")
+                                        : QStringLiteral("\"%1\" is not a computer name.").arg(server);
         return r;
     }
     QStringList args = SharewickAPIUnit::ConfArgs();
@@ -200,16 +216,18 @@ TCommandResult runRpc(const QString &commands)
         const QFileInfo info(auth);
         if (!info.isFile()) {
             r.Status = SharewickStatus::AccessDenied;
-            r.StatusText = SharewickAPIUnit::StatusText(r.Status) +
-                           QStringLiteral(" No Kerberos ticket and no authentication file ") + auth + QLatin1Char('.');
+            r.StatusText = QStringLiteral("No Kerberos ticket and no authentication file %1 to log in to the "
+                                          "server with.")
+                               .arg(auth);
             return r;
         }
         // The file holds a password: one others can read is not used.
         if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                                   QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
             r.Status = SharewickStatus::AccessDenied;
-            r.StatusText = SharewickAPIUnit::StatusText(r.Status) + QStringLiteral(" The authentication file ") +
-                           auth + QStringLiteral(" must be readable by its owner only (mode 0600).");
+            r.StatusText = QStringLiteral("The authentication file %1 is not used: it must be readable by its "
+                                          "owner only (mode 0600).")
+                               .arg(auth);
             return r;
         }
         args << QStringLiteral("-A") << auth;
@@ -222,6 +240,9 @@ TCommandResult runRpc(const QString &commands)
     QString text;
     r.Status = SharewickAPIUnit::RpcStatusOf(r.Output, text);
     r.StatusText = text;
+    // Refused on this computer's own address: its Samba server is not up.
+    if (r.Status == SharewickStatus::ServerNotStarted && !g_remote)
+        r.StatusText = SharewickAPIUnit::StatusText(r.Status);
     if (r.Status == SharewickStatus::Ok && exitFailed) {
         r.Status = SharewickStatus::Failed;
         r.StatusText = QStringLiteral("rpcclient failed.");
@@ -300,17 +321,17 @@ QString StatusText(int status, const QString &toolLine)
     case SharewickStatus::Ok:
         return QStringLiteral("The operation completed successfully.");
     case SharewickStatus::FileNotFound:
-        return QStringLiteral("The system cannot find the file specified.");
+        return QStringLiteral("A Samba tool is not installed.");
     case SharewickStatus::AccessDenied:
-        return QStringLiteral("Access is denied.");
+        return QStringLiteral("This account may not read the server's session list.");
     case SharewickStatus::NotSupported:
-        return QStringLiteral("The request is not supported.");
+        return QStringLiteral("The server of another computer has no process here to end.");
     case SharewickStatus::ServerNotStarted:
-        return QStringLiteral("The Server service is not started.");
+        return QStringLiteral("The Samba server (smbd) is not running.");
     case SharewickStatus::NoSuchSession:
-        return QStringLiteral("A session does not exist with that computer name.");
+        return QStringLiteral("The session has ended already.");
     case SharewickStatus::TimedOut:
-        return QStringLiteral("This operation returned because the timeout period expired.");
+        return QStringLiteral("A Samba tool did not answer within %1 s.").arg(CommandTimeOutMs / 1000);
     default:
         return toolLine;
     }
@@ -318,7 +339,8 @@ QString StatusText(int status, const QString &toolLine)
 
 QString LocalToolsNeedRootText()
 {
-    return QStringLiteral("The local Samba tools (smbstatus, smbcontrol) work only as root.");
+    return QStringLiteral("This account may not read the session list: the local Samba tools (smbstatus, "
+                          "smbcontrol) work only as root.");
 }
 
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged)
@@ -327,7 +349,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
         r.Status = SharewickStatus::FileNotFound;
-        r.StatusText = StatusText(r.Status);
+        r.StatusText = missingToolText(tool);
         return r;
     }
     QProcess p;
@@ -338,14 +360,14 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(timeOutMs)) {
         r.Status = SharewickStatus::FileNotFound;
-        r.StatusText = StatusText(r.Status);
+        r.StatusText = QStringLiteral("%1 could not be started: %2.").arg(tool, p.errorString());
         return r;
     }
     if (!p.waitForFinished(timeOutMs)) {
         p.kill();
         p.waitForFinished(1000);
         r.Status = SharewickStatus::TimedOut;
-        r.StatusText = StatusText(r.Status);
+        r.StatusText = QStringLiteral("%1 did not answer within %2 s.").arg(tool).arg(timeOutMs / 1000.0);
         return r;
     }
     r.Output = p.readAllStandardOutput();
@@ -363,7 +385,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     if (r.Output.contains("only works as root") || err.contains("only works as root") ||
         r.Output.contains("not root?") || err.contains("not root?")) {
         r.Status = SharewickStatus::AccessDenied;
-        r.StatusText = StatusText(r.Status) + QStringLiteral(" ") + LocalToolsNeedRootText();
+        r.StatusText = LocalToolsNeedRootText();
         return r;
     }
     r.Status = SharewickStatus::Failed;
@@ -579,7 +601,16 @@ int RpcStatusOf(const QByteArray &output, QString &text)
              c == QLatin1String("NT_STATUS_CONNECTION_DISCONNECTED") ||
              c == QLatin1String("NT_STATUS_INVALID_PARAMETER_MIX") || c == QLatin1String("NT_STATUS_UNSUCCESSFUL"))
         status = SharewickStatus::ServerNotStarted;
-    text = status == SharewickStatus::Failed ? QStringLiteral("The server answered %1.").arg(c) : StatusText(status);
+    if (status == SharewickStatus::Failed)
+        text = QStringLiteral("The server answered %1.").arg(c);
+    else if (c.endsWith(QLatin1String("ACCESS_DENIED")))
+        text = QStringLiteral("The server does not let this user read the session list (%1).").arg(c);
+    else if (status == SharewickStatus::AccessDenied)
+        text = QStringLiteral("The server refused the log-in with the Kerberos ticket or the authentication "
+                              "file (%1).")
+                   .arg(c);
+    else
+        text = QStringLiteral("The server does not answer (%1).").arg(c);
     return status;
 }
 

@@ -55,7 +55,7 @@ void mapChanged(TQuorvelMainForm &form, TQuorvelMainCore &core)
 
 void runWizard(TQuorvelMainForm &form, TQuorvelMainCore &core)
 {
-    core.Status(QStringLiteral("Wizard..."));
+    core.Status(Msg(QStringLiteral("Wizard")));
     TConfigValues &config = Config::Values();
     TWizardSettings settings;
     settings.UseTimeOut = config.WizardUseTimeOut;
@@ -65,7 +65,7 @@ void runWizard(TQuorvelMainForm &form, TQuorvelMainCore &core)
     const ProbeDialogs::TNewMapFn newMap = [&core]() -> TMap * {
         return core.NewProject() ? MapsUnit::CurrentMap() : nullptr;
     };
-    const int added = ProbeDialogs::RunDiscoveryWizard(&form, settings, newMap);
+    const int added = ProbeDialogs::RunDiscoveryWizard(&form, settings, form.ScrollBox1->viewport()->size(), newMap);
     config.WizardUseTimeOut = settings.UseTimeOut;
     config.WizardTimeOut = settings.TimeOut;
     config.WizardRange = settings.Range;

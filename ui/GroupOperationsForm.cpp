@@ -46,7 +46,7 @@ void selectType(QComboBox *box, int id)
     box->setCurrentIndex(at >= 0 ? at : (box->count() > 0 ? 0 : -1));
 }
 
-const char *const kCaptions[] = {"Choose operation", "Arrange devices", "Change type of devices", "Apply"};
+const char *const kCaptions[] = {"ChooseOperation", "ArrangeDevices", "ChangeTypeOfDevices", "Apply"};
 
 void refreshMainWindow()
 {
@@ -156,6 +156,7 @@ TGroupOperationsForm::TGroupOperationsForm(const TMap &map, QWidget *parent) : Q
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btHelp, &QPushButton::clicked, this, [] { HelpUnit::ShowHelpTopic(QStringLiteral("GroupOperations")); });
     showPage(0);
+    ObjectDialog::Translate(this);
 }
 
 int TGroupOperationsForm::Page() const
@@ -166,7 +167,7 @@ int TGroupOperationsForm::Page() const
 void TGroupOperationsForm::showPage(int index)
 {
     Notebook->setCurrentIndex(index);
-    lbHeader->setText(QString::fromLatin1(kCaptions[index]));
+    lbHeader->setText(Msg(QLatin1String(kCaptions[index])));
     updateControls();
 }
 
@@ -227,7 +228,6 @@ bool Process(QSize client, QWidget *parent)
     if (!map)
         return false;
     TGroupOperationsForm form(*map, parent);
-    ObjectDialog::Translate(&form);
     if (form.exec() != QDialog::Accepted)
         return false;
     Apply(*map, form.Operation(), client);

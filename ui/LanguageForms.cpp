@@ -133,15 +133,19 @@ QStringList GetCurrentLngList(QWidget *mainWindow)
     if (!Strings)
         return lines;
     Strings->Fill(lines);
-    FillForm(
-        lines, [] { return new TQuorvelMainForm; }, true, mainWindow);
-    // The customise dialog lists the window's own tool bars and commands.
     auto *form = qobject_cast<TQuorvelMainForm *>(mainWindow);
     std::unique_ptr<TQuorvelMainForm> temporary;
     if (!form) {
         temporary = std::make_unique<TQuorvelMainForm>();
         form = temporary.get();
+        // The map's pop-up menus and the trace-route panel come with the
+        // core; a window made only for its texts gets them all the same (no
+        // command of it runs), so that a run without a display writes the
+        // keys a started window has.
+        form->SetCore(nullptr);
     }
+    FillForm(lines, nullptr, true, form);
+    // The customise dialog lists the window's own tool bars and commands.
     FillForm(
         lines, [form] { return new TToolBarCfgForm(form->Actions); }, false);
 

@@ -34,6 +34,12 @@ struct CurlGlobal {
     ~CurlGlobal() { curl_global_cleanup(); }
 };
 
+// Reports and copies opened for the user live in the program's private
+// temporary folder; nothing of it outlives the run.
+struct TempFolderCleanup {
+    ~TempFolderCleanup() { RemovePrivateTempFolder(); }
+};
+
 bool HaveDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -119,6 +125,7 @@ int QuorvelMain(int argc, char **argv)
     EntryUnit::SetCommandLine(cmd);
     DebugUnit::Init();
     CurlGlobal curl;
+    TempFolderCleanup temporaries;
 
     // "/createsetup" alone builds the update kit and ends: no window, no
     // display, no other copy asked.

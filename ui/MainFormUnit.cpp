@@ -17,6 +17,7 @@
 #include "MapView.h"
 #include "MapsServer.h"
 #include "MapsUnit.h"
+#include "MyFileUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
 #include "ExecuteUnit.h"
@@ -291,8 +292,15 @@ void TQuorvelMainForm::InstallCoreHandlers()
         core_->Cycle().Reset();
     });
     h.Set(QStringLiteral("actOpen"), [this] { core_->Open(); });
-    h.Set(QStringLiteral("actSave"), [this] { core_->Save(); });
-    h.Set(QStringLiteral("actSaveAs"), [this] { core_->SaveAs(); });
+    // The status line leaves "Saving..." whatever the save's outcome.
+    h.Set(QStringLiteral("actSave"), [this] {
+        core_->Save();
+        core_->Cycle().Reset();
+    });
+    h.Set(QStringLiteral("actSaveAs"), [this] {
+        core_->SaveAs();
+        core_->Cycle().Reset();
+    });
     h.Set(QStringLiteral("actCloseMap"), [this] { core_->actCloseMapExecute(); });
     h.Set(QStringLiteral("actCloseAllMaps"), [this] { core_->actCloseAllMapsExecute(); });
     h.Set(QStringLiteral("actViewEditMode"), [this] { core_->actViewEditModeExecute(); });
@@ -339,8 +347,12 @@ void TQuorvelMainForm::InstallCoreHandlers()
         }
         const QString file = ExpandProgramPath(NotificationUnit::Options().HTMLFile);
         QString error;
-        if (NotificationLogUnit::GenerateReport(file, error))
-            OpenDocument(file, false);
+        // A report on a server is opened from a private copy: its address
+        // holds the password, which another program's arguments would show.
+        QString toOpen = file;
+        if (NotificationLogUnit::GenerateReport(file, error) &&
+            (!IsFTPPath(file) || FetchToPrivateFile(file, toOpen, error)))
+            OpenDocument(toOpen, false);
         else
             AddError(error);
     });
@@ -707,6 +719,9 @@ void TQuorvelMainForm::TimerCheckTimer()
         if (panel->toolTip() != hint)
             panel->setToolTip(hint);
     }
+    // Errors often come before the language is chosen.
+    if (const QString hint = ErrorIndicatorHint(); ErrorIndicator->toolTip() != hint)
+        ErrorIndicator->setToolTip(hint);
 }
 
 void TQuorvelMainForm::SetAnimated(bool on)

@@ -83,6 +83,7 @@ TMapInfoForm::TMapInfoForm(TMap &map, QWidget *parent) : QDialog(parent), map_(m
     connect(cbOnlySelected, &QCheckBox::toggled, this, &TMapInfoForm::UpdateStatistics);
     connect(btSelect, &QPushButton::clicked, this, &TMapInfoForm::SelectRow);
     resize(460, 440);
+    ObjectDialog::Translate(this);
 }
 
 void TMapInfoForm::UpdateStatistics()
@@ -130,7 +131,6 @@ bool ChangeData(const QDateTime &modificationTime, QString &author, QWidget *par
     if (!map)
         return false;
     TMapInfoForm form(*map, parent);
-    ObjectDialog::Translate(&form);
     LockUnit::Process(&form);
     TConfigValues &values = Config::Values();
     ApplyPlacement(values.MapInfo, &form);

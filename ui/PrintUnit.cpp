@@ -42,6 +42,8 @@ QImage MapPicture(TMap &map, const TConfigValues &v, const QRect &area)
                                                                  : QRect(QPoint(0, 0), size);
     QImage picture(part.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
+    // Paper shows the map, not what is being edited on it.
+    const TSelectionHidden hidden(map);
     QPainter painter(&picture);
     MapDraw::TDrawOptions options;
     options.BackgroundMode = v.PrintBackGround ? 0 : 2;
@@ -295,7 +297,7 @@ TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent, const QRec
     lbNoPrinter->setVisible(!hasPrinter_);
     btPrinter->setEnabled(hasPrinter_);
     if (!hasPrinter_)
-        btOK->setText(QStringLiteral("Save as &PDF..."));
+        btOK->setText(Msg(QStringLiteral("SaveAsPDF")));
 
     const auto changed = [this] { UpdatePreview(); };
     for (QAbstractButton *w : {static_cast<QAbstractButton *>(cbPortrait), static_cast<QAbstractButton *>(cbLandscape),

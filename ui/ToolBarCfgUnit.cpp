@@ -126,6 +126,8 @@ TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDial
     connect(actions_, &TMainActions::ToolBarsChanged, this, [this] { setButtonsDraggable(true); });
     Fill();
     setButtonsDraggable(true);
+    if (Strings)
+        ProcessForm(*Strings, this);
 }
 
 TToolBarCfgForm::~TToolBarCfgForm()
@@ -141,8 +143,6 @@ void TToolBarCfgForm::Execute(TMainActions *actions, QWidget *parent)
             bar->setWindowTitle(ActionsUnit::StripAccelerator(toggle->text()));
     }
     QPointer<TToolBarCfgForm> form = new TToolBarCfgForm(actions, parent);
-    if (Strings)
-        ProcessForm(*Strings, form);
     form->setWindowModality(Qt::NonModal);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     actions->SetSuspended(true);

@@ -94,7 +94,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
         if (const TTraceRouteData *d = GetCurrentTraceRouteData())
             copy(d->Text);
     });
-    menuTraceRoute->addAction(QStringLiteral("Copy &All Lines"), this, [this, copy] {
+    QAction *copyAll = menuTraceRoute->addAction(QStringLiteral("Copy &All Lines"), this, [this, copy] {
         QStringList lines;
         for (const TTraceRouteData &d : data_)
             lines << d.Text;
@@ -103,6 +103,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     copyIP_->setObjectName(QStringLiteral("menuCopyIP"));
     copyHost_->setObjectName(QStringLiteral("menuCopyHostName"));
     copyLine_->setObjectName(QStringLiteral("menuCopyLine"));
+    copyAll->setObjectName(QStringLiteral("menuCopyAllLines"));
     menuTraceRoute->addSeparator();
     selectOnMap_ = menuTraceRoute->addAction(QStringLiteral("&Select on Map"), this, [this] {
         const TTraceRouteData *d = GetCurrentTraceRouteData();
@@ -118,7 +119,8 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     });
     selectOnMap_->setObjectName(QStringLiteral("menuSelectOnMap"));
     menuTraceRoute->addSeparator();
-    menuTraceRoute->addAction(QStringLiteral("&Hide"), this, [this] { HideTraceRoute(); });
+    menuTraceRoute->addAction(QStringLiteral("&Hide"), this, [this] { HideTraceRoute(); })
+        ->setObjectName(QStringLiteral("menuHideTraceRoute"));
     connect(menuTraceRoute, &QMenu::aboutToShow, this, [this] { menuPopup(); });
     connect(edTraceRoute, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QListWidgetItem *item = edTraceRoute->itemAt(at))

@@ -41,7 +41,6 @@ bool WindowTitles(QStringList &titles, QString &error)
 bool GetAppTitle(QString &title, QWidget *parent)
 {
     TAppTitleForm form(parent);
-    ObjectDialog::Translate(&form);
     LockUnit::Process(&form);
     form.edAppTitle->setEditText(title);
     form.FillTitles();
@@ -78,6 +77,7 @@ TAppTitleForm::TAppTitleForm(QWidget *parent) : QDialog(parent)
     btOK = b.btOK;
     btCancel = b.btCancel;
     btHelp = b.btHelp;
+    ObjectDialog::Translate(this);
 }
 
 void TAppTitleForm::FillTitles()

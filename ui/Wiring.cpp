@@ -206,6 +206,8 @@ namespace Wiring {
 
 void Wire(TQuorvelMainCore &core, TQuorvelMainForm *form)
 {
+    // Qt's own few texts follow the language table.
+    InstallQtTextTranslation();
     // The core's own joins are made at its start; this one before it.
     CoreWiring::WireExternalControl(core);
     if (!form)

@@ -14,16 +14,21 @@
 #include <QPointer>
 #include <QPushButton>
 
+QString ErrorIndicatorHint()
+{
+    THintData hint;
+    hint.Address = QStringLiteral("<b>") + GuardText("SomeErrorsOccured") + QStringLiteral("</b>");
+    hint.Text = GuardText("MoreInformation");
+    return hint.ToHint();
+}
+
 void AttachErrorIndicator(QWidget *indicator)
 {
     if (!indicator) {
         ErrorsUnit::Init();
         return;
     }
-    THintData hint;
-    hint.Address = QStringLiteral("<b>") + GuardText("SomeErrorsOccured") + QStringLiteral("</b>");
-    hint.Text = GuardText("MoreInformation");
-    indicator->setToolTip(hint.ToHint());
+    indicator->setToolTip(ErrorIndicatorHint());
     QPointer<QWidget> guarded(indicator);
     ErrorsUnit::Init([guarded](bool shown) {
         if (!guarded)

@@ -9,6 +9,8 @@ class QPushButton;
 // animated): shown when an error is added, hidden when the list is shown.
 // nullptr detaches it.
 void AttachErrorIndicator(QWidget *indicator);
+// The indicator's hint in the language of the moment.
+QString ErrorIndicatorHint();
 
 class TErrorsForm : public QDialog {
     Q_OBJECT

@@ -7,16 +7,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
+#include <QTranslator>
+#include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -142,6 +148,7 @@ protected:
         return Window + u'.' + component + u'.' + QLatin1String(property);
     }
     static QString itemProp(int i) { return QStringLiteral("Item%1").arg(i); }
+    static QString columnProp(int i) { return QStringLiteral("Column%1").arg(i); }
 
     virtual void onAction(QAction *a, const QString &name) = 0;
     virtual void onMenu(QMenu *m, const QString &name) = 0;
@@ -156,7 +163,32 @@ protected:
     virtual void onComboBox(QComboBox *c, const QString &name) = 0;
     virtual void onMemo(QPlainTextEdit *m, const QString &name) = 0;
     virtual void onFilter(QObject *o, const QString &name) = 0;
+    virtual void onColumns(QAbstractItemView *view, const QString &name) = 0;
     virtual void onUnknown(QObject *o, const QString &name) = 0;
+
+    // The column titles a list shows, and where each is set: lists whose
+    // header is hidden show none.
+    static QStringList columnTitles(QAbstractItemView *view)
+    {
+        QStringList titles;
+        if (auto *tree = qobject_cast<QTreeWidget *>(view)) {
+            if (!tree->isHeaderHidden())
+                for (int i = 0; i < tree->columnCount(); ++i)
+                    titles << tree->headerItem()->text(i);
+        } else if (auto *table = qobject_cast<QTableWidget *>(view)) {
+            if (!table->horizontalHeader()->isHidden())
+                for (int i = 0; i < table->columnCount(); ++i)
+                    titles << (table->horizontalHeaderItem(i) ? table->horizontalHeaderItem(i)->text() : QString());
+        }
+        return titles;
+    }
+    static void setColumnTitle(QAbstractItemView *view, int i, const QString &text)
+    {
+        if (auto *tree = qobject_cast<QTreeWidget *>(view))
+            tree->headerItem()->setText(i, text);
+        else if (auto *table = qobject_cast<QTableWidget *>(view); table && table->horizontalHeaderItem(i))
+            table->horizontalHeaderItem(i)->setText(text);
+    }
 
 private:
     void visit(QObject *parent)
@@ -172,6 +204,10 @@ private:
         const QString name = o->objectName();
         if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")))
             return;
+        // A page carries its tab's caption, whatever else it shows.
+        QTabWidget *tabs = tabWidgetOfPage(o);
+        if (tabs)
+            onTabSheet(tabs, static_cast<QWidget *>(o), name);
         if (auto *a = qobject_cast<QAction *>(o)) {
             if (!a->isSeparator())
                 onAction(a, name);
@@ -201,9 +237,9 @@ private:
             onMemo(pt, name);
         } else if (hasFilter(o)) {
             onFilter(o, name);
-        } else if (QTabWidget *tabs = tabWidgetOfPage(o)) {
-            onTabSheet(tabs, static_cast<QWidget *>(o), name);
-        } else if (!isSilent(o)) {
+        } else if (qobject_cast<QTreeWidget *>(o) || qobject_cast<QTableWidget *>(o)) {
+            onColumns(static_cast<QAbstractItemView *>(o), name);
+        } else if (!tabs && !isSilent(o)) {
             onUnknown(o, name);
         }
     }
@@ -228,10 +264,15 @@ private:
     QStringList &Lines;
     bool MainWindow;
 
+    // A control shown in two places (one command in two menus) has one key.
+    QSet<QString> Written;
+
     void line(const QString &k, const QString &text)
     {
-        if (!text.isEmpty())
+        if (!text.isEmpty() && !Written.contains(k.toCaseFolded())) {
+            Written.insert(k.toCaseFolded());
             Lines.append(LanguageUnit::PaddedKey(k, FormKeyWidth) + LanguageUnit::Merge(text));
+        }
     }
     void captionHint(const QString &name, const QString &caption, const QString &hint)
     {
@@ -337,6 +378,12 @@ private:
         if (name == u"edBackGroundFileName" || name == u"edCollectExe")
             return;
         line(key(name, "Filter"), o->property("filter").toString());
+    }
+    void onColumns(QAbstractItemView *view, const QString &name) override
+    {
+        const QStringList titles = columnTitles(view);
+        for (int i = 0; i < titles.size(); ++i)
+            line(key(name, "") + columnProp(i), titles.at(i));
     }
     void onUnknown(QObject *o, const QString &name) override
     {
@@ -493,6 +540,12 @@ private:
             o->setProperty("filter", t);
         });
     }
+    void onColumns(QAbstractItemView *view, const QString &name) override
+    {
+        const qsizetype count = columnTitles(view).size();
+        for (int i = 0; i < count; ++i)
+            apply(key(name, "") + columnProp(i), [&](const QString &t) { setColumnTitle(view, i, t); });
+    }
     void onUnknown(QObject *o, const QString &) override
     {
         if (auto *b = qobject_cast<QAbstractButton *>(o); b && o->inherits("TFontButton"))
@@ -525,6 +578,45 @@ void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
         return;
     std::unique_ptr<QWidget> temporary(create());
     FillFromForm(lines, temporary.get(), mainWindow);
+}
+
+namespace {
+
+// The few texts Qt's own controls show (the hot-key prompt, a tab's close
+// button) come from the language table like every other text. Qt asks again
+// each time a control sets such a text; a missing key keeps Qt's own.
+class TQtTextTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const struct {
+            const char *context, *source, *key;
+        } texts[] = {
+            {"QKeySequenceEdit", "Press shortcut", "PressShortcut"},
+            {"CloseButton", "Close Tab", "CloseTab"},
+        };
+        // The table belongs to the main thread.
+        if (!Strings || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return QString();
+        for (const auto &t : texts) {
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return Strings->GetItem(QLatin1String(t.key));
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+void InstallQtTextTranslation()
+{
+    static bool qtTexts = false;
+    if (!qtTexts && QCoreApplication::instance()) {
+        QCoreApplication::installTranslator(new TQtTextTranslator(QCoreApplication::instance()));
+        qtTexts = true;
+    }
 }
 
 void RetranslateOpenWindows()

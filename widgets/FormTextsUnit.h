@@ -20,3 +20,6 @@ void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
 // Translates every open window again with the language now loaded; the
 // desktop's wiring installs it as LanguageUnit::RetranslateHook.
 void RetranslateOpenWindows();
+// The few texts Qt's own controls show come from the language table too
+// (once per application; later calls do nothing).
+void InstallQtTextTranslation();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMap>
@@ -169,8 +170,11 @@ void TSuperHint::build(const QPoint &globalPos)
     // Without a compositor the window is cut to the balloon's pixels.
     setMask(QBitmap::fromImage(balloon_.createAlphaMask()));
 
+    // The tail points at the pointer from a few pixels off: a balloon
+    // mapped under the pointer would take it from the map, whose Leave
+    // would take the balloon down again at once.
     const int wx = globalPos.x() - tipX;
-    const int wy = tailAtTop_ ? globalPos.y() : globalPos.y() - size.height() + 1;
+    const int wy = tailAtTop_ ? globalPos.y() + PointerGap : globalPos.y() - size.height() - PointerGap;
     move(wx, wy);
     update();
 }
@@ -214,7 +218,10 @@ bool TSuperHint::eventFilter(QObject *watched, QEvent *event)
             hide();
         break;
     case QEvent::Leave:
-        if (watched == source_ && isVisible())
+        // A window opening under the pointer (another program's, a menu)
+        // makes the source see a Leave too: only a pointer that is really
+        // off the source takes the balloon away.
+        if (watched == source_ && isVisible() && !source_->rect().contains(source_->mapFromGlobal(QCursor::pos())))
             hide();
         break;
     case QEvent::MouseMove:

@@ -21,6 +21,9 @@ class TSuperHint : public QWidget {
 public:
     static constexpr int TailHeight = 15;
     static constexpr int ShadowOffset = 8;
+    // Rows between the pointer and the tail's tip: the pointer never lies
+    // inside the balloon.
+    static constexpr int PointerGap = 3;
 
     explicit TSuperHint(QWidget *parent = nullptr);
 

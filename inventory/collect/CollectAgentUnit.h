@@ -19,6 +19,8 @@ struct TAgentCommand {
     bool Help = false;
     // The first argument that is no known switch; empty when all were.
     QString Unknown;
+    // The first address whose port is a number outside 1 to 65535.
+    QString BadPort;
 };
 
 // Reads the arguments (program name excluded), applying the switches to the

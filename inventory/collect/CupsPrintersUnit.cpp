@@ -102,9 +102,59 @@ bool localPortAnswers(const sockaddr *address, socklen_t size)
     return answered;
 }
 
+// Where the authority of "scheme://authority/path" lies: from after the
+// "//" to the next "/", "?" or "#". False for a URI without one.
+bool authoritySpan(const QString &uri, qsizetype &start, qsizetype &end)
+{
+    const qsizetype slashes = uri.indexOf(QLatin1String("://"));
+    if (slashes <= 0)
+        return false;
+    start = slashes + 3;
+    end = start;
+    while (end < uri.size() && uri[end] != QLatin1Char('/') && uri[end] != QLatin1Char('?')
+           && uri[end] != QLatin1Char('#'))
+        ++end;
+    return true;
+}
+
+// Where the host begins: after the user information, which ends at the last
+// "@" of the authority (a password may hold one unencoded).
+qsizetype hostStart(const QString &uri, qsizetype start, qsizetype end)
+{
+    for (qsizetype i = end - 1; i >= start; --i) {
+        if (uri[i] == QLatin1Char('@'))
+            return i + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 namespace CupsPrintersUnit {
+
+QString PortName(const QString &deviceUri)
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    if (!authoritySpan(deviceUri, start, end))
+        return deviceUri;
+    return deviceUri.left(start) + deviceUri.mid(hostStart(deviceUri, start, end));
+}
+
+QString ServerName(const QString &deviceUri)
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    if (!authoritySpan(deviceUri, start, end))
+        return {};
+    const qsizetype host = hostStart(deviceUri, start, end);
+    const QString hostAndPort = deviceUri.mid(host, end - host);
+    if (hostAndPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostAndPort.indexOf(QLatin1Char(']'));
+        return close < 0 ? hostAndPort.mid(1) : hostAndPort.mid(1, close - 1);
+    }
+    return hostAndPort.section(QLatin1Char(':'), 0, 0);
+}
 
 bool PrintServerMayAnswer()
 {
@@ -171,7 +221,7 @@ void ListPrinters(QStringList &local, QStringList &network)
     cups.SetTimeout(http.get(), kAnswerSeconds, nullptr, nullptr);
 
     ipp_t *request = cups.NewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    static const char *const wanted[] = {"printer-name", "printer-type", "printer-make-and-model"};
+    static const char *const wanted[] = {"printer-name", "printer-type", "printer-make-and-model", "device-uri"};
     cups.AddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                     nullptr, wanted);
     // The library frees the request.
@@ -187,14 +237,21 @@ void ListPrinters(QStringList &local, QStringList &network)
     // The answer holds one group of attributes per printer.
     QString name;
     QString model;
+    QString uri;
     int type = 0;
     const auto flush = [&] {
         if (!name.isEmpty()) {
-            const QString line = QLatin1Char('"') + name + QStringLiteral("\" : ") + model;
-            ((type & CUPS_PRINTER_REMOTE) ? network : local).append(line);
+            const bool remote = type & CUPS_PRINTER_REMOTE;
+            QString where = remote ? ServerName(uri) : QString();
+            if (where.isEmpty())
+                where = PortName(uri);
+            if (where.isEmpty())
+                where = name;
+            (remote ? network : local).append(QLatin1Char('"') + where + QStringLiteral("\" : ") + model);
         }
         name.clear();
         model.clear();
+        uri.clear();
         type = 0;
     };
     for (ipp_attribute_t *a = cups.First(response.get()); a; a = cups.Next(response.get())) {
@@ -210,6 +267,8 @@ void ListPrinters(QStringList &local, QStringList &network)
             name = text(a);
         else if (key == QLatin1String("printer-make-and-model"))
             model = text(a);
+        else if (key == QLatin1String("device-uri"))
+            uri = text(a);
         else if (key == QLatin1String("printer-type") && cups.ValueTag(a) == IPP_TAG_ENUM)
             type = cups.Integer(a, 0);
     }

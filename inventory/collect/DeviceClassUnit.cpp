@@ -61,7 +61,32 @@ bool containsIgnoringCase(const QString &text, const QString &part)
     return !text.isEmpty() && text.contains(part, Qt::CaseInsensitive);
 }
 
+// The one rule both lookups follow.
+bool namesClass(const QString &key, const QString &alias, const QString &name)
+{
+    return key.compare(name, Qt::CaseInsensitive) == 0 || containsIgnoringCase(alias, name);
+}
+
 } // namespace
+
+TDeviceClass *TDeviceClassIndex::Find(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const TEntry &e : entries_) {
+        if (namesClass(e.Key, e.Alias, name))
+            return e.Record;
+    }
+    return nullptr;
+}
+
+TDeviceClassIndex CurrentDeviceClassIndex()
+{
+    TDeviceClassIndex index;
+    for (const auto &c : g_classes.Get())
+        index.entries_.push_back({c.get(), c->Key, c->Alias});
+    return index;
+}
 
 namespace DeviceClassUnit {
 
@@ -118,7 +143,7 @@ TDeviceClass *FindDeviceClass(const QString &name)
     if (name.isEmpty())
         return nullptr;
     for (const auto &c : g_classes.Get()) {
-        if (c->Key.compare(name, Qt::CaseInsensitive) == 0 || containsIgnoringCase(c->Alias, name))
+        if (namesClass(c->Key, c->Alias, name))
             return c.get();
     }
     return nullptr;

@@ -5,6 +5,8 @@
 // records live until ClearDeviceClasses. The table belongs to the main thread.
 #include <QString>
 
+#include <vector>
+
 struct TDeviceClass {
     // Position in the table when registered (0 for the first).
     int Index = 0;
@@ -31,6 +33,30 @@ struct TDeviceClass {
     // The class appears in the computer report ([ComputerReport]).
     bool InComputerReport = true;
 };
+
+// What a reader on another thread needs of the table: each record with the
+// key and alias it is found by, copied on the main thread. Records live until
+// ClearDeviceClasses, and keys and aliases never change once registered.
+class TDeviceClassIndex {
+public:
+    int Count() const { return int(entries_.size()); }
+    TDeviceClass *At(int index) const { return entries_[size_t(index)].Record; }
+    const QString &Key(int index) const { return entries_[size_t(index)].Key; }
+    // As DeviceClassUnit::FindDeviceClass.
+    TDeviceClass *Find(const QString &name) const;
+
+private:
+    friend TDeviceClassIndex CurrentDeviceClassIndex();
+    struct TEntry {
+        TDeviceClass *Record;
+        QString Key;
+        QString Alias;
+    };
+    std::vector<TEntry> entries_;
+};
+
+// The table as it stands; main thread.
+TDeviceClassIndex CurrentDeviceClassIndex();
 
 namespace DeviceClassUnit {
 

@@ -214,4 +214,39 @@ qint32 GetDriveTypeByName(const QString &text)
     return 0;
 }
 
+std::unique_ptr<TInventory> CopyInventory(const TInventory &inv)
+{
+    auto copy = std::make_unique<TInventory>();
+    copy->UserName = inv.UserName;
+    copy->HostName = inv.HostName;
+    copy->IPAddresses = inv.IPAddresses;
+    copy->MACAddresses = inv.MACAddresses;
+    copy->WindowsName = inv.WindowsName;
+    copy->WindowsSP = inv.WindowsSP;
+    copy->DeviceClasses.reserve(inv.DeviceClasses.size());
+    for (const auto &c : inv.DeviceClasses) {
+        auto devices = std::make_unique<TDevicesOfDeviceClass>(c->DeviceClass);
+        devices->Devices = c->Devices;
+        copy->DeviceClasses.push_back(std::move(devices));
+    }
+    copy->Drives = inv.Drives;
+    copy->Software = inv.Software;
+    copy->HasDisplaySettings = inv.HasDisplaySettings;
+    copy->Width = inv.Width;
+    copy->Height = inv.Height;
+    copy->BitsPerPixel = inv.BitsPerPixel;
+    copy->Frequency = inv.Frequency;
+    copy->HasProcessor = inv.HasProcessor;
+    copy->ShowName = inv.ShowName;
+    copy->ShowSpeed = inv.ShowSpeed;
+    copy->ShowSerial = inv.ShowSerial;
+    copy->Count = inv.Count;
+    copy->Name = inv.Name;
+    copy->Serial = inv.Serial;
+    copy->Speed = inv.Speed;
+    copy->AdditionalNames = inv.AdditionalNames;
+    copy->AdditionalValues = inv.AdditionalValues;
+    return copy;
+}
+
 } // namespace InventoryRecordUnit

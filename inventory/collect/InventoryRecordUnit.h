@@ -124,5 +124,8 @@ namespace InventoryRecordUnit {
 QString GetDriveTypeName(qint32 code);
 // The reverse, exact letter case; 0 for any other text ("Unknown" too).
 qint32 GetDriveTypeByName(const QString &text);
+// A snapshot of its own with every field of the given one (the device lists
+// share their texts until either is changed).
+std::unique_ptr<TInventory> CopyInventory(const TInventory &inv);
 
 } // namespace InventoryRecordUnit

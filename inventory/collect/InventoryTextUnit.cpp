@@ -7,6 +7,8 @@
 #include "TextCodecUnit.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_set>
@@ -174,6 +176,8 @@ TParseResult failure(TParseError error)
 
 class TReader {
 public:
+    explicit TReader(const TDeviceClassIndex *classes) : classes_(classes) {}
+
     TParseResult Read(QStringView text)
     {
         TIniLineReader lines(text);
@@ -290,8 +294,9 @@ private:
                 continue;
             auto known = classes.constFind(s->Values[HwClass]);
             if (known == classes.cend()) {
-                known = classes.insert(s->Values[HwClass],
-                                       DeviceClassUnit::FindDeviceClass(s->Values[HwClass].toString()));
+                const QString name = s->Values[HwClass].toString();
+                known = classes.insert(s->Values[HwClass], classes_ ? classes_->Find(name)
+                                                                    : DeviceClassUnit::FindDeviceClass(name));
             }
             if (*known)
                 inv->GetDevicesOfClass(*known, true)->Devices.append(s->Values[HwName].toString());
@@ -346,6 +351,7 @@ private:
         return r;
     }
 
+    const TDeviceClassIndex *classes_;
     TParseError error_ = TParseError::None;
     TTarget target_ = TTarget::None;
     TSlot *slot_ = nullptr;
@@ -367,21 +373,74 @@ private:
 
 } // namespace
 
-TParseResult ParseInventoryText(QStringView text)
+TParseResult ParseInventoryText(QStringView text, const TDeviceClassIndex *classes)
 {
     if (text.size() > MaxTextSize)
         return failure(TParseError::TooLong);
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
         text = text.first(nul);
-    return TReader().Read(text);
+    return TReader(classes).Read(text);
+}
+
+bool IsWholeText(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text = text.first(nul);
+    if (text.isEmpty() || (text.back() != u'\n' && text.back() != u'\r'))
+        return false;
+    // From the end back to the last section header, the keys seen after it.
+    QStringView header;
+    bool found = false;
+    QVarLengthArray<QStringView, 8> keys;
+    qsizetype end = text.size();
+    while (end > 0 && !found) {
+        qsizetype start = end;
+        while (start > 0 && text[start - 1] != u'\n' && text[start - 1] != u'\r')
+            --start;
+        const QStringView line = text.sliced(start, end - start).trimmed();
+        end = start > 0 ? start - 1 : 0;
+        if (line.isEmpty())
+            continue;
+        // An indented header opens a sub-section: its keys are not the
+        // section's, and the section is read on.
+        if (line.front() == u'[' && line.back() == u']') {
+            if (text[start].isSpace()) {
+                keys.clear();
+                continue;
+            }
+            header = line.sliced(1, line.size() - 2).trimmed();
+            found = true;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            keys.append(line.first(eq).trimmed());
+    }
+    if (!found)
+        return false;
+    const auto has = [&keys](QStringView key) {
+        return std::any_of(keys.begin(), keys.end(), [key](QStringView k) { return SameIniName(k, key); });
+    };
+    if (SameIniName(header, u"General"))
+        return has(u"WindowsSP");
+    if (SameIniName(header, u"DisplaySettings"))
+        return has(u"Frequency");
+    if (SameIniName(header, u"Processor"))
+        return has(u"Count");
+    if (sectionNumber(header, u"HW") >= 0 || sectionNumber(header, u"SW") >= 0)
+        return has(u"Name");
+    if (sectionNumber(header, u"Drive") >= 0)
+        return has(u"Type");
+    return true;
 }
 
 TParseResult ParseStoreText(QStringView text)
 {
     if (text.size() > MaxTextSize)
         return failure(TParseError::TooLong);
-    return TReader().Read(text);
+    return TReader(nullptr).Read(text);
 }
 
 TParseResult ParseInventoryText(const QByteArray &bytes)

@@ -12,6 +12,8 @@
 // the legacy code page; the text ends at its first NUL character.
 #include "InventoryRecordUnit.h"
 
+class TDeviceClassIndex;
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -45,13 +47,25 @@ struct TParseResult {
 };
 
 // Device classes are looked up in the device-class table, which must be
-// registered: devices of classes it does not know are dropped.
+// registered: devices of classes it does not know are dropped. Off the main
+// thread they are looked up in a copy of the table given as classes.
 TParseResult ParseInventoryText(const QByteArray &bytes);
-TParseResult ParseInventoryText(QStringView text);
+TParseResult ParseInventoryText(QStringView text, const TDeviceClassIndex *classes = nullptr);
 // The inventory sections of a store file's decoded text, read whole: the
 // settings reader that takes the file's other sections does not stop at a
 // NUL, and both must see the same sections, or a value holding a NUL would
 // hide every device saved after it.
 TParseResult ParseStoreText(QStringView text);
+
+// Whether a received text can be the whole of what its sender wrote. A
+// sender ends every line, the last one too, with a line break, and writes
+// some keys of a section always and last: "WindowsSP" in [General], "Name"
+// after "Class" in [HW<k>], "Type" after "Drive", "Name" first in [SW<i>],
+// "Frequency" in [DisplaySettings], "Count" in [Processor]. A text cut short
+// mostly ends in the middle of a line or of such a section; one cut right
+// after a whole section cannot be told from a shorter inventory (the sender
+// resets the connection when it gives up, so the receiver sees that). The
+// text counts up to its first NUL, as the reader reads it.
+bool IsWholeText(QStringView text);
 
 } // namespace InventoryTextUnit

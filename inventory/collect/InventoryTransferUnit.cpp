@@ -119,8 +119,14 @@ bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs,
     }
 
     const bool sent = sendAll(fd, bytes, timeout, stop);
-    if (!sent)
+    if (!sent) {
+        // A plain close would end the text where it stopped, and the receiver
+        // would take the part as the whole inventory: a reset tells it that
+        // the text broke off.
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         report(QStringLiteral("Unable to send data to ") + address);
+    }
     ::close(fd);
     return sent;
 }

@@ -27,7 +27,8 @@ using TStatusSink = std::function<void(const QString &line)>;
 // Sends bytes (up to their first NUL) to "host[:port]". The time-out bounds
 // the name lookup, the connect and each wait to write; a stop request or
 // the program's closing ends the attempt at the next slice. True when every
-// byte went out; otherwise the reason went to the sink.
+// byte went out; otherwise the reason went to the sink, and a connection cut
+// short is reset, never closed, so that the receiver drops what it got.
 bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs, const TStatusSink &sink,
                         std::stop_token stop = {});
 

@@ -397,6 +397,8 @@ bool SaveInventoryConfig()
     if (s.ReadOnly)
         return false;
     TMyIniFile ini(ConfigFileName());
+    // It holds the enciphered database password.
+    ini.OwnerOnly = true;
     ini.OnError = [](const QString &text) { AddError(text); };
     writeOptions(ini, s.Options);
     s.ComputerParameters->SaveFields(ini, QStringLiteral("ICPComputers"));

@@ -9,6 +9,7 @@
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "SortedTextUnit.h"
@@ -21,7 +22,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -122,6 +125,37 @@ void reportInvalidName(const QString &hostName)
                  .arg(printable(hostName)));
 }
 
+// The file of the host that exists, under its own name or in another letter
+// case; empty when there is none.
+QString existingHostFile(const QString &hostName, const QString &path)
+{
+    const QFileInfo exact(path);
+    if (exact.exists() || exact.isSymLink())
+        return path;
+    QDir dir(InventoryDataUnit::InventoryFolder());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &file : dir.entryList()) {
+        if (file.endsWith(kIni, Qt::CaseSensitive) &&
+            InventoryDataUnit::SameHostName(file.left(file.size() - kIni.size()), hostName))
+            return dir.filePath(file);
+    }
+    return QString();
+}
+
+// A file that did not load is the administrator's to repair: it is named
+// once for as long as it stays as it is, however often its computer sends.
+void reportUnloadedFile(const QString &hostName, const QString &path)
+{
+    static QHash<QString, QString> reported;
+    const QFileInfo info(path);
+    const QString state =
+        QString::number(info.size()) + QLatin1Char('/') + QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (reported.value(path) == state)
+        return;
+    reported.insert(path, state);
+    AddError(Fmt(Msg(QStringLiteral("InventoryFileUnreadable")), printable(hostName), DisplayFileName(path)));
+}
+
 // ---- the record's file: values, users, journal records, history
 
 void saveValues(TMyIniFile &ini, const TICPValues &values, const QString &prefix)
@@ -181,23 +215,36 @@ void loadValues(TMyIniFile &ini, TICPValues &values, QStringView prefix, int own
     }
 }
 
-void saveHistory(TMyIniFile &ini, TInvHistory &history)
+// The collections and events the storing filter lets through, copied: the
+// filter reads the settings, which belong to the main thread.
+void copyStoredHistory(TInvHistory &history, TInvHistory &stored)
 {
     const bool filtered = InventoryConfigUnit::Options().ForHistoryStoring;
     if (filtered)
         history.UpdateCanDisplay();
-    // Numbers count only what is written, so the runs have no gaps.
-    int n = 0;
     for (const TInvEvents *collection : history) {
         if (filtered && !collection->CanDisplay)
             continue;
+        auto copy = std::make_unique<TInvEvents>();
+        copy->Time = collection->Time;
+        for (const TInvEvent *e : *collection) {
+            if (filtered && !e->CanDisplay)
+                continue;
+            copy->AddNew(e->EventType, e->SourceType, e->OldValue, e->NewValue, e->HardwareClass);
+        }
+        stored.Add(std::move(copy));
+    }
+}
+
+void saveHistory(TMyIniFile &ini, const TInvHistory &history)
+{
+    int n = 0;
+    for (const TInvEvents *collection : history) {
         const QString name = numbered(QStringLiteral("History"), n);
         ini.AddSection(name);
         ini.WriteString(QStringLiteral("Time"), DateTimeToStrYMDHMS(collection->Time));
         int m = 0;
         for (const TInvEvent *e : *collection) {
-            if (filtered && !e->CanDisplay)
-                continue;
             ini.AddSection(name + QLatin1Char('_') + QString::number(m++));
             ini.WriteInteger(QStringLiteral("EventType"), e->EventType);
             ini.WriteInteger(QStringLiteral("SourceType"), e->SourceType);
@@ -207,6 +254,66 @@ void saveHistory(TMyIniFile &ini, TInvHistory &history)
         }
         ++n;
     }
+}
+
+// Bytes of the text in UTF-8, as the file holds it.
+qint64 utf8Length(QStringView text)
+{
+    qint64 n = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return n;
+}
+
+// What one collection, or one event of it, adds to the file at most: the
+// section lines with their keys and numbers, and the values.
+constexpr qint64 kCollectionBytes = 48;
+qint64 eventBytes(const TInvEvent &e)
+{
+    return 112 + utf8Length(e.HardwareClass) + utf8Length(e.OldValue) + utf8Length(e.NewValue);
+}
+
+// What the values of a record add to its file at most; a value of several
+// lines is written as a list, a line to a key.
+qint64 valuesBytes(const TICPValues &values)
+{
+    qint64 n = 64 + utf8Length(values.Name);
+    for (const TICPValue *v : values)
+        n += 64 + utf8Length(v->Value) + 24 * (v->Value.count(QLatin1Char('\n')) + 1);
+    return n;
+}
+
+void copyValues(const TICPValues &from, TICPValues &to)
+{
+    to.Name = from.Name;
+    to.JournalID = from.JournalID;
+    for (const TICPValue *v : from) {
+        auto copy = std::make_unique<TICPValue>();
+        copy->EditorID = v->EditorID;
+        copy->Value = v->Value;
+        to.Add(std::move(copy));
+    }
+}
+
+void copyValueLists(const TICPListOfValues &from, TICPListOfValues &to)
+{
+    for (const TICPValues *values : from) {
+        auto copy = std::make_unique<TICPValues>();
+        copyValues(*values, *copy);
+        to.Add(std::move(copy));
+    }
+}
+
+// Writes of record files, from any thread, one at a time; per file the
+// generation of the last image written.
+std::mutex g_writeLock;
+std::atomic<quint64> g_generation{0};
+QHash<QString, quint64> &lastWritten()
+{
+    static QHash<QString, quint64> written;
+    return written;
 }
 
 void loadHistory(TMyIniFile &ini, TInvHistory &history)
@@ -451,44 +558,83 @@ void TInventoryData::AssignInventory(std::unique_ptr<TInventory> inventory)
 bool TInventoryData::Save()
 {
     Modified = false;
+    QString text;
+    Inventory->SaveToText(text);
+    const std::unique_ptr<TRecordFileImage> image = MakeFileImage(text);
+    return image && InventoryDataUnit::WriteRecordFile(*image);
+}
+
+std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &inventoryText, qint64 textBytes)
+{
     const QString path = FileName();
     if (path.isEmpty()) {
         reportInvalidName(HostName());
-        return false;
+        return nullptr;
     }
     if (InventoryConfigUnit::ReadOnly())
-        return false;
+        return nullptr;
+    // What the file holds besides the history, with room for the time and
+    // for the estimates' small misses.
+    qint64 fixed = (textBytes >= 0 ? textBytes : utf8Length(inventoryText)) + valuesBytes(ComputerValues) + 64 * 1024;
+    for (const TICPValues *user : Users)
+        fixed += valuesBytes(*user);
+    for (const TICPValues *record : Records)
+        fixed += valuesBytes(*record);
+    qsizetype devices = 0;
+    for (const auto &c : Inventory->DeviceClasses)
+        devices += c->Devices.size();
+    const qsizetype most = std::max({devices, qsizetype(Inventory->Drives.size()),
+                                     qsizetype(Inventory->Software.size()), Inventory->AdditionalNames.size()});
+    if (fixed > InventoryTextUnit::MaxTextSize || most > InventoryTextUnit::MaxItems) {
+        // Written, the file would not load again: the old one stays.
+        AddError(Fmt(Msg(QStringLiteral("InventoryTooLargeToStore")), printable(HostName()), DisplayFileName(path)));
+        return nullptr;
+    }
+    if (BoundHistory(InventoryTextUnit::MaxTextSize - fixed))
+        AddError(Fmt(Msg(QStringLiteral("InventoryHistoryShortened")), printable(HostName()), DisplayFileName(path)));
 
-    TMyIniFile ini(path);
-    QString text;
-    Inventory->SaveToText(text);
-    ini.LoadFromText(text);
+    auto image = std::make_unique<TRecordFileImage>();
+    image->Path = path;
+    image->HostName = HostName();
+    image->InventoryText = inventoryText;
+    image->CollectionTime = CollectionTime;
+    copyValues(ComputerValues, image->ComputerValues);
+    copyValueLists(Users, image->Users);
+    copyValueLists(Records, image->Records);
+    copyStoredHistory(History, image->History);
+    image->Generation = ++g_generation;
+    return image;
+}
 
-    if (CollectionTime.isValid()) {
-        ini.AddSection(QStringLiteral("DateTime"));
-        ini.WriteString(QStringLiteral("DateTime"), DateTimeToStrYMDHMS(CollectionTime));
+bool TInventoryData::BoundHistory(qint64 bytes)
+{
+    bytes = std::min(bytes, InventoryDataUnit::MaxHistoryBytes);
+    qint64 used = 0;
+    for (int n = 0; n < History.Count(); ++n) {
+        TInvEvents *collection = History.Get(n);
+        used += kCollectionBytes;
+        int m = 0;
+        for (; m < collection->Count(); ++m) {
+            used += eventBytes(*collection->Get(m));
+            if (used > bytes)
+                break;
+        }
+        if (used <= bytes)
+            continue;
+        // The newest collection keeps what fits of it; an older one that
+        // does not fit goes whole, with every older one.
+        int keep = n;
+        if (n == 0 && m > 0) {
+            while (collection->Count() > m)
+                collection->Delete(collection->Count() - 1);
+            keep = 1;
+        }
+        while (History.Count() > keep)
+            History.Delete(History.Count() - 1);
+        History.Truncated = true;
+        return true;
     }
-    saveValues(ini, ComputerValues, QStringLiteral("ICPComputer"));
-    for (int i = 0; i < Users.Count(); ++i) {
-        const TICPValues *user = Users.Get(i);
-        ini.AddSection(numbered(QStringLiteral("ICPUser"), i));
-        ini.WriteString(QStringLiteral("Name"), user->Name);
-        saveValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
-    }
-    for (int i = 0; i < Records.Count(); ++i) {
-        const TICPValues *record = Records.Get(i);
-        ini.AddSection(numbered(QStringLiteral("ICPRecord"), i));
-        ini.WriteString(QStringLiteral("Name"), record->Name);
-        ini.WriteInteger(QStringLiteral("JournalID"), record->JournalID);
-        saveValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
-    }
-    saveHistory(ini, History);
-
-    if (!QDir().mkpath(InventoryDataUnit::InventoryFolder()) || !ini.Save(false)) {
-        AddError(ini.ErrorText().isEmpty() ? QStringLiteral("Unable to write file\r\n") + path : ini.ErrorText());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void TInventoryData::LoadICP(TMyIniFile &ini)
@@ -601,16 +747,10 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
         if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
             return nullptr;
     }
-    const QFileInfo existing(path);
-    if (existing.exists() || existing.isSymLink()) {
-        QString aside = path + QStringLiteral(".bad");
-        for (int k = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++k)
-            aside = path + QStringLiteral(".bad") + QString::number(k);
-        if (!QFile::rename(path, aside)) {
-            AddError(Fmt(Msg(QStringLiteral("InventoryNotStored")), printable(hostName), DisplayFileName(path)));
-            return nullptr;
-        }
-        AddError(Fmt(Msg(QStringLiteral("InventoryKeptAside")), DisplayFileName(path), DisplayFileName(aside)));
+    const QString existing = existingHostFile(hostName, path);
+    if (!existing.isEmpty()) {
+        reportUnloadedFile(hostName, existing);
+        return nullptr;
     }
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(inventory));
@@ -696,6 +836,71 @@ QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceC
         if (d.DeviceClass == deviceClass)
             return d.Devices;
     return {};
+}
+
+qint64 Utf8Length(QStringView text)
+{
+    return utf8Length(text);
+}
+
+qint64 EventFileBytes(const TInvEvent &event)
+{
+    return eventBytes(event);
+}
+
+bool WriteRecordFile(const TRecordFileImage &image)
+{
+    TMyIniFile ini(image.Path);
+    ini.LoadFromText(image.InventoryText);
+    if (image.CollectionTime.isValid()) {
+        ini.AddSection(QStringLiteral("DateTime"));
+        ini.WriteString(QStringLiteral("DateTime"), DateTimeToStrYMDHMS(image.CollectionTime));
+    }
+    saveValues(ini, image.ComputerValues, QStringLiteral("ICPComputer"));
+    for (int i = 0; i < image.Users.Count(); ++i) {
+        const TICPValues *user = image.Users.Get(i);
+        ini.AddSection(numbered(QStringLiteral("ICPUser"), i));
+        ini.WriteString(QStringLiteral("Name"), user->Name);
+        saveValues(ini, *user, numbered(QStringLiteral("ICPUser"), i) + QLatin1Char('_'));
+    }
+    for (int i = 0; i < image.Records.Count(); ++i) {
+        const TICPValues *record = image.Records.Get(i);
+        ini.AddSection(numbered(QStringLiteral("ICPRecord"), i));
+        ini.WriteString(QStringLiteral("Name"), record->Name);
+        ini.WriteInteger(QStringLiteral("JournalID"), record->JournalID);
+        saveValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
+    }
+    saveHistory(ini, image.History);
+    const QByteArray bytes = ini.SaveToUtf8();
+    // Decoded, the text has no more characters than bytes: within the
+    // reader's limit in bytes, it loads again.
+    if (bytes.size() > InventoryTextUnit::MaxTextSize) {
+        AddError(Fmt(Msg(QStringLiteral("InventoryTooLargeToStore")), printable(image.HostName),
+                     DisplayFileName(image.Path)));
+        return false;
+    }
+
+    std::lock_guard lock(g_writeLock);
+    quint64 &last = lastWritten()[image.Path];
+    if (image.Generation < last)
+        return true;
+    last = image.Generation;
+    TMyFile file;
+    if (QDir().mkpath(InventoryFolder()) &&
+        file.Open(image.Path, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways) &&
+        file.Write(bytes) && file.Close())
+        return true;
+    QString message = QStringLiteral("Unable to write file\r\n") + DisplayFileName(image.Path);
+    if (!file.ErrorText().isEmpty())
+        message += QStringLiteral("\r\n") + file.ErrorText();
+    AddError(message);
+    return false;
+}
+
+void ForgetRecordFile(const QString &path)
+{
+    std::lock_guard lock(g_writeLock);
+    lastWritten()[path] = ++g_generation;
 }
 
 bool SameHostName(const QString &a, const QString &b)

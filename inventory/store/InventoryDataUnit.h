@@ -13,8 +13,10 @@
 //
 // Host names come from other computers, so a name becomes a file name only
 // when it is a plain name (IsPlainHostFileName). A file that exists but does
-// not load is never written over: it is set aside before a record of that
-// host is made.
+// not load is never written over nor moved: no record of that host is made
+// until the administrator repairs, moves or deletes it. Nothing is written
+// that the reader would refuse: a file's history is shortened, oldest first,
+// so that the whole file stays within what the reader takes.
 //
 // Everything here belongs to the main thread, and needs the device-class
 // table and the inventory settings (InventoryConfigUnit::Init).
@@ -30,6 +32,7 @@
 #include <vector>
 
 class TMyIniFile;
+struct TRecordFileImage;
 
 class TInventoryData {
 public:
@@ -68,6 +71,16 @@ public:
     // name cannot be a file name, the inventory is read-only or the file
     // could not be written; the old file then stays as it was.
     bool Save();
+    // What Save would write, as a copy another thread can write
+    // (InventoryDataUnit::WriteRecordFile), the snapshot's inventory text
+    // given. The history is shortened first as Save shortens it. nullptr,
+    // reported, when the record cannot be saved at all.
+    // textBytes: the text's length in UTF-8 when known, else -1.
+    std::unique_ptr<TRecordFileImage> MakeFileImage(const QString &inventoryText, qint64 textBytes = -1);
+    // Drops the oldest collections, and then the last events of the newest
+    // one, until the history written takes at most `bytes` bytes (and at
+    // most InventoryDataUnit::MaxHistoryBytes). True when anything went.
+    bool BoundHistory(qint64 bytes);
     // Reads all but the inventory sections from a loaded file.
     void LoadICP(TMyIniFile &ini);
     // Aligns the values with the current definitions and prunes the history.
@@ -93,11 +106,11 @@ public:
     // appended. nullptr when there is no such record and no file that loads.
     TInventoryData *FindByHostName(const QString &hostName);
     // Appends a new record holding the snapshot, for a host the list does not
-    // hold. A file of that host that exists now did not load: it is renamed
-    // to "<HostName>.ini.bad" (or ".bad1", ".bad2", ... when taken) so that
-    // saving the new record cannot destroy it. nullptr, with an entry in the
-    // error list, when the host name cannot be a file name, the inventory is
-    // read-only, or the old file could not be set aside.
+    // hold. A file of that host (in any letter case) that exists now did not
+    // load: it is left as it is, and nullptr returned, the file named in the
+    // error list (once for as long as it stays as it is). nullptr, with an
+    // entry in the error list, also when the host name cannot be a file name
+    // or the inventory is read-only.
     TInventoryData *AddNew(std::unique_ptr<TInventory> inventory);
 
     // Descending host names (the locale's order, letter case counting).
@@ -108,7 +121,42 @@ public:
     void SortByProcessorSpeed();
 };
 
+// A record's file as Save writes it, made on the main thread.
+struct TRecordFileImage {
+    QString Path;
+    QString HostName;
+    QString InventoryText;
+    QDateTime CollectionTime;
+    TICPValues ComputerValues;
+    TICPListOfValues Users;
+    TICPListOfValues Records;
+    // Only what is stored (the storing filter applied).
+    TInvHistory History;
+    // Later images of one file are written over earlier ones, never the
+    // reverse.
+    quint64 Generation = 0;
+};
+
 namespace InventoryDataUnit {
+
+// The length of the text in UTF-8; any thread.
+qint64 Utf8Length(QStringView text);
+// What one event of a collection adds to a record's file at most, in
+// bytes; any thread.
+qint64 EventFileBytes(const TInvEvent &event);
+
+// A record's history takes at most this much of its file, in bytes: the
+// changes of a computer whose inventory swings between two large sets would
+// otherwise grow the file with every collection.
+constexpr qint64 MaxHistoryBytes = 4 * 1024 * 1024;
+
+// Writes the file from any thread; false, reported in the error list, when
+// it would be larger than the reader takes or could not be written (the old
+// file then stays). An image older than the last one written for the file
+// is skipped (true).
+bool WriteRecordFile(const TRecordFileImage &image);
+// Writes still waiting for the file are not to be done (it was deleted).
+void ForgetRecordFile(const QString &path);
 
 // The program-wide store; empty until records are loaded or added.
 TInventoryDatas &InventoryDatas();

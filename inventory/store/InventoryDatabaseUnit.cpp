@@ -322,10 +322,19 @@ TConnectionFields ConnectionFields(const QString &connectionString)
     QString error;
     if (!parseAttributes(connectionString, attrs, error))
         return f;
+    // Older provider strings keep the ODBC part inside Extended Properties.
+    std::vector<TAttribute> inner;
+    for (const TAttribute &a : attrs) {
+        if (is(a.Key, "Extended Properties"))
+            parseAttributes(a.Value, inner, error);
+    }
+    attrs.insert(attrs.end(), inner.begin(), inner.end());
     QString driver;
     for (const TAttribute &a : attrs) {
         if (is(a.Key, "Driver"))
             driver = a.Value;
+        else if (is(a.Key, "DSN") || is(a.Key, "Data Source"))
+            f.DataSource = a.Value;
         else if (is(a.Key, "Database"))
             f.Database = a.Value;
         else if (is(a.Key, "Server"))
@@ -342,6 +351,7 @@ TConnectionFields ConnectionFields(const QString &connectionString)
     } else if (driver.compare(QLatin1String("PostgreSQL Unicode"), Qt::CaseInsensitive) == 0) {
         f.Kind = TConnectionFields::PostgreSQL;
     }
+    f.Driver = driver;
     return f;
 }
 

@@ -54,6 +54,10 @@ struct TConnectionFields {
     int Port = 5432;
     QString Database;
     QString User;
+    // The ODBC driver and data source the string names, for the editor's
+    // choice boxes.
+    QString Driver;
+    QString DataSource;
 };
 TConnectionFields ConnectionFields(const QString &connectionString);
 

@@ -12,26 +12,29 @@
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-QString diskText(quint64 bytes)
+QString diskText(quint64 bytes, const QString &gb)
 {
-    return FormatGB(qint64(bytes)) + QLatin1Char(' ') + Msg(QStringLiteral("Gb"));
+    return FormatGB(qint64(bytes)) + QLatin1Char(' ') + gb;
 }
 
-bool processorChanged(const TInventory &o, const TInventory &n)
+bool processorChanged(const TInventory &o, const TInventory &n, int tolerance)
 {
-    const int tolerance = InventoryConfigUnit::Options().PossibleProcessorError;
     return (o.ShowSpeed && n.ShowSpeed && std::abs(qint64(o.Speed) - qint64(n.Speed)) >= tolerance) ||
            (o.ShowName && n.ShowName && o.Name != n.Name) ||
            (o.ShowSerial && n.ShowSerial && o.Serial != n.Serial) || o.Count != n.Count;
@@ -118,62 +121,44 @@ TSenders &senders()
     return s;
 }
 
+// The parsed inventory when the store can take it; what it cannot take from a
+// peer goes to the error list. Any thread.
+std::unique_ptr<TInventory> inventoryFromParse(InventoryTextUnit::TParseResult parsed, const QString &source)
+{
+    if (parsed.Error == InventoryTextUnit::TParseError::TooManyItems)
+        AddError(Fmt(Msg(QStringLiteral("InventoryTooManyItems")), source, InventoryTextUnit::MaxItems));
+    if (!parsed.Inventory || parsed.Inventory->HostName.isEmpty())
+        return nullptr;
+    if (!InventoryDataUnit::IsPlainHostFileName(parsed.Inventory->HostName)) {
+        AddError(Msg(QStringLiteral("InventoryNameRefused")));
+        return nullptr;
+    }
+    return std::move(parsed.Inventory);
+}
+
+// The changes become the newest collection of the record's history, mailed
+// when the settings ask for it.
+void addChanges(TInventoryData &record, std::unique_ptr<TInvEvents> events)
+{
+    if (!events || events->Count() == 0)
+        return;
+    events->Time = Now();
+    TInvEvents *added = record.History.Insert(0, std::move(events));
+    const TInventoryOptions &options = InventoryConfigUnit::Options();
+    if (!options.Accept || !options.SendEMail)
+        return;
+    if (options.ForEmailNotification && !added->UpdateCanDisplay())
+        return;
+    added->SendEmail(record.HostName());
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ compare
 
 void TInventoryData::Compare(const TInventory &n)
 {
-    const TInventory &o = *Inventory;
-    auto events = std::make_unique<TInvEvents>();
-    if (o.UserName.compare(n.UserName, Qt::CaseInsensitive) != 0)
-        events->AddNew(ietChanged, istUserName, o.UserName, n.UserName, QString());
-    if (o.IPAddresses != n.IPAddresses)
-        events->AddNew(ietChanged, istIPAddresses, o.IPAddresses, n.IPAddresses, QString());
-    if (o.MACAddresses != n.MACAddresses)
-        events->AddNew(ietChanged, istMACAddresses, o.MACAddresses, n.MACAddresses, QString());
-    if (o.WindowsName != n.WindowsName)
-        events->AddNew(ietChanged, istWindows, o.WindowsName, n.WindowsName, QString());
-    // Compressed drives report sizes that move with their contents.
-    if (o.GetDiskTotal() != n.GetDiskTotal() && !o.HasCompressedDrive() && !n.HasCompressedDrive()) {
-        const QString before = diskText(o.GetDiskTotal());
-        const QString after = diskText(n.GetDiskTotal());
-        if (before != after)
-            events->AddNew(ietChanged, istDiskSpace, before, after, QString());
-    }
-    const QString processorKey = QStringLiteral("Processor");
-    if (o.HasProcessor && n.HasProcessor && processorChanged(o, n)) {
-        events->AddNew(ietRemoved, istHardware, o.GetProcessorText(), QString(), processorKey);
-        events->AddNew(ietAdded, istHardware, QString(), n.GetProcessorText(), processorKey);
-    }
-    for (int c = 0; c < DeviceClassUnit::DeviceClassCount(); ++c) {
-        const TDeviceClass *deviceClass = DeviceClassUnit::DeviceClassAt(c);
-        if (deviceClass->Key.compare(processorKey, Qt::CaseInsensitive) == 0)
-            continue;
-        compareDevices(*events, deviceClass->Key, devicesOf(o, deviceClass), devicesOf(n, deviceClass));
-    }
-    // By name sets: a peer may send tens of thousands of entries.
-    const QSet<QString> oldNames = softwareNames(o.Software);
-    const QSet<QString> newNames = softwareNames(n.Software);
-    for (const TSoftwareRecord &s : o.Software) {
-        if (!newNames.contains(s.Name))
-            events->AddNew(ietRemoved, istSoftware, s.Name, QString(), QString());
-    }
-    for (const TSoftwareRecord &s : n.Software) {
-        if (!oldNames.contains(s.Name))
-            events->AddNew(ietAdded, istSoftware, QString(), s.Name, QString());
-    }
-    if (events->Count() == 0)
-        return;
-
-    events->Time = Now();
-    TInvEvents *added = History.Insert(0, std::move(events));
-    const TInventoryOptions &options = InventoryConfigUnit::Options();
-    if (!options.Accept || !options.SendEMail)
-        return;
-    if (options.ForEmailNotification && !added->UpdateCanDisplay())
-        return;
-    added->SendEmail(o.HostName);
+    addChanges(*this, InventoryMergeUnit::CompareInventories(*Inventory, n, InventoryMergeUnit::CurrentCompareContext()));
 }
 
 void TInventoryData::AssignAdditionalInfoFromInventory()
@@ -211,18 +196,65 @@ void TInvEvents::SendEmail(const QString &hostName) const
 
 namespace InventoryMergeUnit {
 
+TCompareContext CurrentCompareContext()
+{
+    TCompareContext context;
+    context.Classes = CurrentDeviceClassIndex();
+    context.ProcessorTolerance = InventoryConfigUnit::Options().PossibleProcessorError;
+    context.Gb = Msg(QStringLiteral("Gb"));
+    return context;
+}
+
+std::unique_ptr<TInvEvents> CompareInventories(const TInventory &o, const TInventory &n,
+                                               const TCompareContext &context)
+{
+    auto events = std::make_unique<TInvEvents>();
+    if (o.UserName.compare(n.UserName, Qt::CaseInsensitive) != 0)
+        events->AddNew(ietChanged, istUserName, o.UserName, n.UserName, QString());
+    if (o.IPAddresses != n.IPAddresses)
+        events->AddNew(ietChanged, istIPAddresses, o.IPAddresses, n.IPAddresses, QString());
+    if (o.MACAddresses != n.MACAddresses)
+        events->AddNew(ietChanged, istMACAddresses, o.MACAddresses, n.MACAddresses, QString());
+    if (o.WindowsName != n.WindowsName)
+        events->AddNew(ietChanged, istWindows, o.WindowsName, n.WindowsName, QString());
+    // Compressed drives report sizes that move with their contents.
+    if (o.GetDiskTotal() != n.GetDiskTotal() && !o.HasCompressedDrive() && !n.HasCompressedDrive()) {
+        const QString before = diskText(o.GetDiskTotal(), context.Gb);
+        const QString after = diskText(n.GetDiskTotal(), context.Gb);
+        if (before != after)
+            events->AddNew(ietChanged, istDiskSpace, before, after, QString());
+    }
+    const QString processorKey = QStringLiteral("Processor");
+    if (o.HasProcessor && n.HasProcessor && processorChanged(o, n, context.ProcessorTolerance)) {
+        events->AddNew(ietRemoved, istHardware, o.GetProcessorText(), QString(), processorKey);
+        events->AddNew(ietAdded, istHardware, QString(), n.GetProcessorText(), processorKey);
+    }
+    for (int c = 0; c < context.Classes.Count(); ++c) {
+        const TDeviceClass *deviceClass = context.Classes.At(c);
+        const QString &key = context.Classes.Key(c);
+        if (key.compare(processorKey, Qt::CaseInsensitive) == 0)
+            continue;
+        compareDevices(*events, key, devicesOf(o, deviceClass), devicesOf(n, deviceClass));
+    }
+    // By name sets: a peer may send tens of thousands of entries.
+    const QSet<QString> oldNames = softwareNames(o.Software);
+    const QSet<QString> newNames = softwareNames(n.Software);
+    for (const TSoftwareRecord &sw : o.Software) {
+        if (!newNames.contains(sw.Name))
+            events->AddNew(ietRemoved, istSoftware, sw.Name, QString(), QString());
+    }
+    for (const TSoftwareRecord &sw : n.Software) {
+        if (!oldNames.contains(sw.Name))
+            events->AddNew(ietAdded, istSoftware, QString(), sw.Name, QString());
+    }
+    return events;
+}
+
 // -------------------------------------------------------------------- merge
 
-std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text)
+std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text, const QString &source)
 {
-    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
-    if (!parsed.Inventory || parsed.Inventory->HostName.isEmpty())
-        return nullptr;
-    if (!InventoryDataUnit::IsPlainHostFileName(parsed.Inventory->HostName)) {
-        AddError(Msg(QStringLiteral("InventoryNameRefused")));
-        return nullptr;
-    }
-    return std::move(parsed.Inventory);
+    return inventoryFromParse(InventoryTextUnit::ParseInventoryText(QStringView(text)), source);
 }
 
 TInventoryData *ProcessInventoryStr(const QString &text)
@@ -414,10 +446,310 @@ bool UniteRecords(const QString &oldName, const QString &newName)
         return false;
     }
     const QString oldFile = newRecord->FileName();
+    InventoryDataUnit::ForgetRecordFile(oldFile);
     if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
         AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
     return true;
+}
+
+
+// ------------------------------------------------------- received merging
+
+namespace {
+
+// One received text on its way: read and compared on the merging thread,
+// put in place on the main thread.
+struct TMergeJob {
+    QString Text;
+    QString Peer;
+    TMergedHandler Done;
+    TCompareContext Context;
+    std::unique_ptr<TInventory> Inventory;
+    // The record it is merged into, the snapshot it was compared with, and
+    // a copy of that snapshot for the comparison; no record for a new one.
+    TInventoryData *Record = nullptr;
+    const TInventory *Base = nullptr;
+    QString StoredName;
+    std::unique_ptr<TInventory> Old;
+    std::unique_ptr<TInvEvents> Events;
+    QString InventoryText;
+    qint64 InventoryTextBytes = -1;
+    // The collection of changes was longer than a history holds.
+    bool EventsCut = false;
+};
+using TJob = std::shared_ptr<TMergeJob>;
+
+// The merging thread: tasks in order. At the end the writes still waiting
+// are done, the rest dropped.
+class TMergeThread {
+public:
+    TMergeThread() : thread_([this] { run(); }) {}
+    ~TMergeThread()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void Post(std::function<void()> task, bool write = false)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back({std::move(task), write});
+        }
+        wake_.notify_one();
+    }
+
+private:
+    struct TTask {
+        std::function<void()> Run;
+        bool Write;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty())
+                return;
+            TTask task = std::move(tasks_.front());
+            tasks_.pop_front();
+            if (stopping_ && !task.Write)
+                continue;
+            lock.unlock();
+            task.Run();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<TTask> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+struct TMerging {
+    std::unique_ptr<TMergeThread> Thread;
+    // Queued calls to the main thread go through it; gone with it at the
+    // stop, so calls still queued are dropped.
+    std::unique_ptr<QObject> MainSide;
+    std::atomic<int> Pending{0};
+    std::atomic<qsizetype> PendingText{0};
+    // Computers stored, counted in the folder once, then as records are made.
+    int Stored = -1;
+};
+TMainThreadOnly<TMerging> g_merging;
+
+void prepare(const TJob &job);
+
+void finish(const TJob &job, TInventoryData *record)
+{
+    --g_merging.Get().Pending;
+    if (job->Done)
+        job->Done(record);
+}
+
+int storedComputers()
+{
+    TMerging &m = g_merging.Get();
+    if (m.Stored < 0) {
+        QDir dir(InventoryDataUnit::InventoryFolder());
+        dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+        dir.setNameFilters({QStringLiteral("*.ini")});
+        m.Stored = int(dir.entryList().size());
+    }
+    return std::max(m.Stored, InventoryDataUnit::InventoryDatas().Count());
+}
+
+// Merging thread.
+void parse(const TJob &job, QObject *mainSide)
+{
+    const QString from = QStringLiteral(" from ") + job->Peer;
+    std::unique_ptr<TInventory> inventory;
+    if (!InventoryTextUnit::IsWholeText(job->Text))
+        AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), job->Peer));
+    else
+        inventory = inventoryFromParse(InventoryTextUnit::ParseInventoryText(QStringView(job->Text), &job->Context.Classes),
+                                       from);
+    const qsizetype size = job->Text.size();
+    job->Text = QString();
+    job->Inventory = std::move(inventory);
+    QMetaObject::invokeMethod(mainSide, [job, size] {
+        g_merging.Get().PendingText -= size;
+        if (!job->Inventory)
+            finish(job, nullptr);
+        else
+            prepare(job);
+    }, Qt::QueuedConnection);
+}
+
+void apply(const TJob &job);
+
+// Merging thread.
+void compare(const TJob &job, QObject *mainSide)
+{
+    if (job->Old) {
+        // The computer keeps the name it is stored under when it reports
+        // itself in another letter case.
+        job->Inventory->HostName = job->StoredName;
+        job->Events = CompareInventories(*job->Old, *job->Inventory, job->Context);
+        job->Old.reset();
+        // No more of one collection than a record's history can hold: the
+        // rest would only be dropped on the main thread.
+        TInvEvents &events = *job->Events;
+        qint64 bytes = 0;
+        int keep = 0;
+        while (keep < events.Count() &&
+               (bytes += InventoryDataUnit::EventFileBytes(*events.Get(keep))) <= InventoryDataUnit::MaxHistoryBytes)
+            ++keep;
+        job->EventsCut = events.Count() > keep;
+        while (events.Count() > keep)
+            events.Delete(events.Count() - 1);
+    }
+    job->InventoryText.clear();
+    job->Inventory->SaveToText(job->InventoryText);
+    job->InventoryTextBytes = InventoryDataUnit::Utf8Length(job->InventoryText);
+    QMetaObject::invokeMethod(mainSide, [job] { apply(job); }, Qt::QueuedConnection);
+}
+
+// Main thread: what the comparison needs of the stored record.
+void prepare(const TJob &job)
+{
+    TMerging &m = g_merging.Get();
+    if (InventoryConfigUnit::ReadOnly()) {
+        finish(job, nullptr);
+        return;
+    }
+    job->Context = CurrentCompareContext();
+    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(job->Inventory->HostName);
+    job->Record = record;
+    job->Base = record ? record->Inventory.get() : nullptr;
+    job->Old = record ? InventoryRecordUnit::CopyInventory(*record->Inventory) : nullptr;
+    job->StoredName = record ? record->HostName() : QString();
+    if (!record && storedComputers() >= MaxReceivedComputers) {
+        AddError(Fmt(Msg(QStringLiteral("InventoryTooManyComputers")), job->Inventory->HostName, job->Peer,
+                     MaxReceivedComputers));
+        finish(job, nullptr);
+        return;
+    }
+    QObject *mainSide = m.MainSide.get();
+    m.Thread->Post([job, mainSide] { compare(job, mainSide); });
+}
+
+// Main thread: the short step that puts the result in place.
+void apply(const TJob &job)
+{
+    TMerging &m = g_merging.Get();
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    TInventoryData *record = job->Record;
+    // The record changed, went or came meanwhile (another merge, an edit
+    // of the window): compared again with what it holds now.
+    const bool stillThere = record && datas.IndexOf(record) >= 0 && record->Inventory.get() == job->Base &&
+                            record->HostName() == job->StoredName;
+    bool cameMeanwhile = false;
+    if (!record) {
+        for (const TInventoryData *d : datas) {
+            if (InventoryDataUnit::SameHostName(d->HostName(), job->Inventory->HostName)) {
+                cameMeanwhile = true;
+                break;
+            }
+        }
+    }
+    if ((record && !stillThere) || cameMeanwhile) {
+        job->Events.reset();
+        prepare(job);
+        return;
+    }
+    const bool isNew = !record;
+    if (record) {
+        if (job->EventsCut) {
+            record->History.Truncated = true;
+            AddError(Fmt(Msg(QStringLiteral("InventoryHistoryShortened")), record->HostName(),
+                         DisplayFileName(record->FileName())));
+        }
+        addChanges(*record, std::move(job->Events));
+        // The old snapshot, tens of thousands of texts, is let go there.
+        std::shared_ptr<TInventory> old(std::move(record->Inventory));
+        record->AssignInventory(std::move(job->Inventory));
+        m.Thread->Post([old] {});
+    } else {
+        record = datas.AddNew(std::move(job->Inventory));
+        if (!record) {
+            finish(job, nullptr);
+            return;
+        }
+        if (m.Stored >= 0)
+            ++m.Stored;
+        record->SynchronizeICP();
+    }
+    record->CollectionTime = Now();
+    record->AssignAdditionalInfoFromInventory();
+    record->History.DeleteOld();
+    record->Modified = false;
+    if (std::shared_ptr<TRecordFileImage> image = record->MakeFileImage(job->InventoryText, job->InventoryTextBytes)) {
+        ++m.Pending;
+        std::atomic<int> *pending = &m.Pending;
+        m.Thread->Post([image, pending] {
+            InventoryDataUnit::WriteRecordFile(*image);
+            --*pending;
+        }, true);
+    }
+    job->InventoryText = QString();
+    const TInventoryOptions &options = InventoryConfigUnit::Options();
+    const auto exporter = InventoryMergeUnit::WebSiteExporter.Function();
+    if (options.bWebSite && exporter)
+        exporter(options.WebFolder, isNew, *record);
+    finish(job, record);
+}
+
+} // namespace
+
+void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
+{
+    AssertMainThread();
+    TMerging &m = g_merging.Get();
+    if (m.PendingText + text.size() > MaxPendingText) {
+        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), peer));
+        if (done)
+            done(nullptr);
+        return;
+    }
+    if (!m.Thread) {
+        m.MainSide = std::make_unique<QObject>();
+        m.Thread = std::make_unique<TMergeThread>();
+    }
+    auto job = std::make_shared<TMergeJob>();
+    job->Text = text;
+    job->Peer = peer;
+    job->Done = std::move(done);
+    // The reader looks classes up in a copy of the table.
+    job->Context = CurrentCompareContext();
+    ++m.Pending;
+    m.PendingText += text.size();
+    QObject *mainSide = m.MainSide.get();
+    m.Thread->Post([job, mainSide] { parse(job, mainSide); });
+}
+
+int PendingMerges()
+{
+    return g_merging.Get().Pending;
+}
+
+void StopMerging()
+{
+    TMerging &m = g_merging.Get();
+    // Writes still waiting are done before the thread ends.
+    m.Thread.reset();
+    m.MainSide.reset();
+    m.Pending = 0;
+    m.PendingText = 0;
+    m.Stored = -1;
 }
 
 // --------------------------------------------------- sending this computer
@@ -437,11 +769,14 @@ void SendInventory(const QString &text, const QStringList &addresses)
     // Finished senders are let go here rather than by themselves.
     s.threads.remove_if([](const TSender &sender) { return sender.Done->load(); });
     TSender &sender = s.threads.emplace_back();
-    sender.Thread = std::jthread([bytes = rendered.toUtf8(), addresses, done = sender.Done](std::stop_token stop) {
+    // "TimeOut" of the settings; its default (-1) is the sender's own.
+    const int timeout = InventoryConfigUnit::Options().TimeOut;
+    sender.Thread = std::jthread([bytes = rendered.toUtf8(), addresses, timeout,
+                                  done = sender.Done](std::stop_token stop) {
         for (const QString &address : addresses) {
             if (stop.stop_requested() || IsClosing())
                 break;
-            InventoryTransferUnit::SendInventoryBytes(bytes, address, InventoryTransferUnit::DefaultTimeoutMs,
+            InventoryTransferUnit::SendInventoryBytes(bytes, address, timeout,
                                                       [](const QString &line) { AddError(line); }, stop);
         }
         done->store(true);

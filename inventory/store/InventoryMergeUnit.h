@@ -8,7 +8,12 @@
 // due a collection, and uniting the record of a renamed computer with its
 // old one.
 //
-// Everything here belongs to the main thread but the sender's own thread.
+// Everything here belongs to the main thread but the sender's own thread and
+// the merging thread, which reads and compares received texts and writes
+// their records' files, so that a computer of tens of thousands of programs
+// holds the windows, the probes and the message socket for no more than
+// the short step that puts the result in place.
+#include "DeviceClassUnit.h"
 #include "Join.h"
 #include "InventoryDataUnit.h"
 
@@ -23,13 +28,47 @@
 namespace InventoryMergeUnit {
 
 // The inventory a text describes, or nullptr when it names no computer, is
-// too large, or names one whose host name cannot be a file name of the
-// store (the last goes to the error list: such a text comes from a peer
-// that should not send it).
-std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text);
+// too large, lists too many entries of one kind, or names one whose host
+// name cannot be a file name of the store (the last two go to the error
+// list; source, such as " from 10.0.0.5", says where the text came from).
+std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text, const QString &source = QString());
 // GetInventoryFromStr, then ProcessInventory; nullptr when the text gives no
 // inventory or the store refused it.
 TInventoryData *ProcessInventoryStr(const QString &text);
+
+// A text received from another computer (peer: its address), merged as
+// ProcessInventoryStr merges it, but read, compared and written on the
+// merging thread. A text that is not whole (InventoryTextUnit::IsWholeText)
+// is dropped and named in the error list, as is a new computer beyond
+// MaxReceivedComputers. done runs on the main thread once the record is in
+// place (its file may still be on its way), with nullptr when nothing was
+// stored.
+using TMergedHandler = std::function<void(TInventoryData *record)>;
+void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done = {});
+// Received texts handed over and not yet in place, and record files not yet
+// written.
+int PendingMerges();
+// Ends the merging thread: texts not yet merged are dropped, files on their
+// way are written first. Main thread.
+void StopMerging();
+// Computers the store takes from other computers: a peer that invents host
+// names cannot fill the disk with records.
+constexpr int MaxReceivedComputers = 20000;
+// Text of received inventories waiting to be merged, in characters.
+constexpr qsizetype MaxPendingText = 64 * 1024 * 1024;
+
+// What a comparison needs of the main thread's state, copied there.
+struct TCompareContext {
+    TDeviceClassIndex Classes;
+    int ProcessorTolerance = 20;
+    // The translated unit of disk sizes.
+    QString Gb;
+};
+TCompareContext CurrentCompareContext();
+// The changes from o to n, as TInventoryData::Compare records them; an
+// empty collection when nothing changed. Any thread.
+std::unique_ptr<TInvEvents> CompareInventories(const TInventory &o, const TInventory &n,
+                                               const TCompareContext &context);
 // The merge. nullptr when the store cannot hold the record (a host name
 // that cannot be a file name, a read-only inventory, an unreadable file that
 // could not be moved aside; each reported in the error list).

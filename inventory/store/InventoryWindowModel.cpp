@@ -253,6 +253,8 @@ bool DeleteComputer(const QString &hostName)
         ShowError(Fmt(msg("UnableToDeleteFile"), DisplayFileName(file.isEmpty() ? hostName : file)));
         return false;
     }
+    // A merge's write still on its way must not bring the file back.
+    InventoryDataUnit::ForgetRecordFile(file);
     if (record)
         datas.Delete(datas.IndexOf(record));
     if (hostName == g_localHost)

@@ -469,6 +469,24 @@ bool RunTabExport()
 
 namespace {
 
+// The base name of a computer's page. The site's own pages keep their names
+// whatever computers are called: a computer named after one of them ("Index",
+// "Computers", in any letter case, as a web server may not tell them apart)
+// gets one "_" more, and so does one named after such a page followed by
+// "_" only, so two computers never share a page. Other names are their
+// page's name.
+QString computerPageName(const QString &hostName)
+{
+    QStringView stem(hostName);
+    while (stem.endsWith(QLatin1Char('_')))
+        stem.chop(1);
+    for (const QLatin1String own : {QLatin1String("Index"), QLatin1String("Computers")}) {
+        if (stem.compare(own, Qt::CaseInsensitive) == 0)
+            return hostName + QLatin1Char('_');
+    }
+    return hostName;
+}
+
 // The index names each computer twice: as shown text and inside a link to its
 // page. A host name holding "#", "?" or "%" must be percent-encoded in the
 // link, or the browser cuts the file name there; the shown text keeps the name.
@@ -476,7 +494,7 @@ QString fillComputerItem(const QString &item, const QString &hostName)
 {
     static const QString placeholder = QStringLiteral("%COMPUTER%");
     const QString shown = ReportTemplateUnit::HtmlValue(hostName);
-    const QString linked = QString::fromLatin1(QUrl::toPercentEncoding(hostName));
+    const QString linked = QString::fromLatin1(QUrl::toPercentEncoding(computerPageName(hostName)));
     QString result;
     qsizetype from = 0;
     for (qsizetype at = item.indexOf(placeholder); at >= 0; at = item.indexOf(placeholder, from)) {
@@ -549,7 +567,8 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
             ShowInventoryError(Fmt(msg("UnableToCreateFile"), DisplayFileName(inFolder(dir, data.HostName()))));
             return false;
         }
-        return writeWholeFile(inFolder(dir, data.HostName() + QStringLiteral(".htm")), withCrLf(text));
+        return writeWholeFile(inFolder(dir, computerPageName(data.HostName()) + QStringLiteral(".htm")),
+                              withCrLf(text));
     };
     if (record)
         return writePage(*record);

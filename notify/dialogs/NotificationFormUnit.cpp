@@ -107,6 +107,8 @@ TNotificationForm::TNotificationForm(QWidget *parent) : QDialog(parent)
     connect(cbEmailCfg, &QPushButton::clicked, this, [] { NotifyDialogs::OpenEMailOptions(); });
     connect(edList, &QListWidget::itemDoubleClicked, this, &TNotificationForm::btEditClick);
     connect(edList, &QListWidget::currentRowChanged, this, [this] { UpdateEnabled(); });
+    if (Strings)
+        ProcessForm(*Strings, this);
 }
 
 void TNotificationForm::Fill(const std::vector<std::unique_ptr<TNotification>> &rules)
@@ -302,8 +304,6 @@ bool ChangeData(TDevice *device, TGroup *group, bool wakesUp)
     g_ruleToChange = TRuleID::None;
 
     TNotificationForm form(QtUiHostParent());
-    if (Strings)
-        ProcessForm(*Strings, &form);
     form.Fill(rules);
     int row = -1;
     for (size_t i = 0; i < form.Copies.size(); ++i) {

@@ -167,6 +167,7 @@ TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
     connect(btStop, &QPushButton::clicked, this, &TAddEventForm::btStopClick);
     connect(edSoundFile, &TMyComboEdit::OnSecondButtonClick, this,
             [this] { SoundUnit::PlaySoundFile(edSoundFile->text().trimmed()); });
+    translate(this);
 }
 
 void TAddEventForm::Load(TNotification &rule)
@@ -312,6 +313,7 @@ TRecipientsCfgForm::TRecipientsCfgForm(QWidget *parent) : QDialog(parent)
     connect(btDelete, &QPushButton::clicked, this, &TRecipientsCfgForm::btDeleteClick);
     connect(edList, &QListWidget::itemDoubleClicked, this, &TRecipientsCfgForm::btEditClick);
     connect(edList, &QListWidget::currentRowChanged, this, [this] { UpdateEnabled(); });
+    translate(this);
 }
 
 void TRecipientsCfgForm::Load(const QString &recipients, const QStringList &standard)
@@ -487,6 +489,7 @@ TNotificationCfgForm::TNotificationCfgForm(QWidget *parent) : QDialog(parent)
     resize(500, 380);
     connect(cbWeb, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(cbHideMessage, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+    translate(this);
 }
 
 void TNotificationCfgForm::Load(const TNotifyOptions &o)
@@ -559,7 +562,6 @@ namespace NotifyDialogs {
 bool Configure(TNotification &rule)
 {
     TAddEventForm form(QtUiHostParent());
-    translate(&form);
     form.Load(rule);
     if (form.exec() != QDialog::Accepted)
         return false;
@@ -573,7 +575,6 @@ bool Configure(TNotification &rule)
 bool ChangeRecipients(QString &recipients)
 {
     TRecipientsCfgForm form(QtUiHostParent());
-    translate(&form);
     TNotifyOptions &o = NotificationUnit::Options();
     form.Load(recipients, o.StdRecipients);
     if (form.exec() != QDialog::Accepted)
@@ -586,7 +587,6 @@ bool ChangeRecipients(QString &recipients)
 bool ChangeOptions(int page)
 {
     TNotificationCfgForm form(QtUiHostParent());
-    translate(&form);
     form.Load(NotificationUnit::Options());
     form.Pages->setCurrentIndex(page == 1 ? 1 : 0);
     if (form.exec() != QDialog::Accepted)

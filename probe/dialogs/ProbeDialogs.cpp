@@ -50,13 +50,13 @@ bool DoWizard(QWidget *parent, TWizardSettings &settings, TWizardResult &result)
     return finished;
 }
 
-int RunDiscoveryWizard(QWidget *parent, TWizardSettings &settings, const TNewMapFn &newMap)
+int RunDiscoveryWizard(QWidget *parent, TWizardSettings &settings, QSize client, const TNewMapFn &newMap)
 {
     TWizardResult result;
     if (!DoWizard(parent, settings, result) || result.Names.isEmpty())
         return 0;
     TMap *map = result.NewMap && newMap ? newMap() : MapsUnit::CurrentMap();
-    return map ? DiscoveryUnit::AddDevices(*map, result) : 0;
+    return map ? DiscoveryUnit::AddDevices(*map, result, client) : 0;
 }
 
 } // namespace ProbeDialogs

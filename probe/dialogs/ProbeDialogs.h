@@ -32,7 +32,8 @@ bool DoWizard(QWidget *parent, TWizardSettings &settings, TWizardResult &result)
 using TNewMapFn = std::function<TMap *()>;
 // The wizard, then its devices added to the current map, or to the map
 // newMap gives when the user asked for a new one (the current map without
-// newMap), as one undoable edit. The number of devices added.
-int RunDiscoveryWizard(QWidget *parent, TWizardSettings &settings, const TNewMapFn &newMap = {});
+// newMap), as one undoable edit, arranged for a map area of the client
+// size. The number of devices added.
+int RunDiscoveryWizard(QWidget *parent, TWizardSettings &settings, QSize client, const TNewMapFn &newMap = {});
 
 } // namespace ProbeDialogs

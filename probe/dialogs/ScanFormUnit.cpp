@@ -123,8 +123,14 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     nameLabel->setObjectName(QStringLiteral("lbName"));
     nameLabel->setBuddy(edName);
     form->addRow(nameLabel, imageRow);
-    form->addRow(QStringLiteral("&Port:"), edPort);
-    form->addRow(QStringLiteral("&Command:"), edCommand);
+    const auto caption = [portBox](const char *name, const char *text, QWidget *buddy) {
+        auto *l = new QLabel(QString::fromLatin1(text), portBox);
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    form->addRow(caption("lbPort", "&Port:", edPort), edPort);
+    form->addRow(caption("lbCommand", "&Command:", edCommand), edCommand);
     form->addRow(QString(), cbScan);
     auto *hint = new QLabel(QStringLiteral("%Address, %IP and %Port are filled in for each computer."), portBox);
     hint->setObjectName(QStringLiteral("lbCommandHint"));
@@ -165,8 +171,11 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     all->addLayout(buttons);
     resize(640, 420);
 
+    setWindowTitle(Msg(QStringLiteral("Scan")));
     if (Strings)
         ProcessForm(*Strings, this);
+    // The scan page shows the window's own caption, which a language may give.
+    scanCaption_ = windowTitle();
     fillPortsList();
 
     connect(btScan, &QPushButton::clicked, this, &TScanForm::Scan);
@@ -240,7 +249,7 @@ void TScanForm::ShowOptionsPage() { Pages->setCurrentIndex(1); }
 
 void TScanForm::updateCaption()
 {
-    setWindowTitle(Pages->currentIndex() == 0 ? QStringLiteral("Scan") : QStringLiteral("Scan options"));
+    setWindowTitle(Pages->currentIndex() == 0 ? scanCaption_ : Msg(QStringLiteral("ScanOptions")));
 }
 
 void TScanForm::setStatus(const QString &text, bool bold, bool maroon)

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<TPortScan> stopped_;
     TPortScanOptions options_;
     QString singleAddress_;
+    QString scanCaption_;
     int shownPort_ = -1;
     bool loading_ = false;
 };

@@ -43,6 +43,15 @@ QLabel *Caption(QWidget *parent, const char *name, const char *text)
     return l;
 }
 
+// The name of a field, its key under its own name.
+QLabel *FieldLabel(QWidget *parent, const char *name, const char *text, QWidget *buddy)
+{
+    auto *l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
 } // namespace
 
 TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
@@ -70,8 +79,8 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     edTimeOut->setValue(1000);
     edTimeOut->setEnabled(false);
     auto *firstForm = new QFormLayout;
-    firstForm->addRow(QStringLiteral("Local IP address:"), edLocalIPAddress);
-    firstForm->addRow(QStringLiteral("&Range:"), edRange);
+    firstForm->addRow(FieldLabel(first, "lbLocalIPAddress", "Local IP address:", edLocalIPAddress), edLocalIPAddress);
+    firstForm->addRow(FieldLabel(first, "lbRange", "&Range:", edRange), edRange);
     firstForm->addRow(cbTimeOut, edTimeOut);
     auto *firstLayout = new QVBoxLayout(first);
     firstLayout->addWidget(Caption(first, "lbFirst",
@@ -143,7 +152,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     additionLayout->addWidget(rbNewMap);
     additionLayout->addWidget(rbCurrentMap);
     auto *typeRow = new QFormLayout;
-    typeRow->addRow(QStringLiteral("Device &type:"), cbType);
+    typeRow->addRow(FieldLabel(third, "lbType", "Device &type:", cbType), cbType);
     auto *thirdLayout = new QVBoxLayout(third);
     thirdLayout->addLayout(typeRow);
     thirdLayout->addWidget(rgAddress);
@@ -178,6 +187,9 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
 
     if (Strings)
         ProcessForm(*Strings, this);
+    // The last step's button reads "Finish"; the others keep the caption a
+    // language gives.
+    nextCaption_ = btNext->text();
 
     connect(cbTimeOut, &QCheckBox::toggled, edTimeOut, &QWidget::setEnabled);
     connect(cbRemoveDNSSuffix, &QCheckBox::toggled, edDNSSuffix, &QWidget::setEnabled);
@@ -293,11 +305,9 @@ void TWizardForm::reject()
 
 void TWizardForm::updateButtons()
 {
-    static const char *const titles[] = {"Step 1 of 3: the addresses to try", "Step 2 of 3: the devices found",
-                                         "Step 3 of 3: adding the devices"};
-    lbTitle->setText(QString::fromLatin1(titles[Pages->currentIndex()]));
+    lbTitle->setText(Msg(QStringLiteral("WizardStep%1").arg(Pages->currentIndex() + 1)));
     btBack->setEnabled(Page() > 1);
-    btNext->setText(Page() == 3 ? QStringLiteral("&Finish") : QStringLiteral("&Next >"));
+    btNext->setText(Page() == 3 ? Msg(QStringLiteral("Finish")) : nextCaption_);
     btNext->setEnabled(Page() != 2 || (!discovery_.Running() && edList->topLevelItemCount() > 0));
 }
 

@@ -73,6 +73,7 @@ private:
 
     TDiscovery discovery_;
     TDiscovery::TOptions options_;
+    QString nextCaption_;
     TWizardResult result_;
     // Addresses listed already.
     QSet<QString> listed_;

@@ -56,6 +56,14 @@ QRadioButton *radio(QWidget *parent, const char *name, const char *text)
     return named(new QRadioButton(QString::fromLatin1(text), parent), name);
 }
 
+// The name of a field, its key under its own name.
+QLabel *fieldLabel(QWidget *parent, const char *name, const char *text, QWidget *buddy)
+{
+    auto *l = named(new QLabel(QString::fromLatin1(text), parent), name);
+    l->setBuddy(buddy);
+    return l;
+}
+
 // A column of buttons beside a list.
 QVBoxLayout *buttonColumn(std::initializer_list<QPushButton *> buttons)
 {
@@ -201,9 +209,11 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     cbRememberWithFilesOnly = check(general, "cbRememberWithFilesOnly", "Remember only connections with opened files");
     cbRememberWithFilesOnly->setChecked(o.RememberWithFilesOnly);
     auto *gl = new QFormLayout(general);
-    gl->addRow(QStringLiteral("&Refresh rate:"), edRefreshRate);
-    gl->addRow(QStringLiteral("&Connections to remember:"), edConnectionsToRemember);
-    gl->addRow(QStringLiteral("&Files to remember per share:"), edFilesToRemember);
+    gl->addRow(fieldLabel(general, "lbRefreshRate", "&Refresh rate:", edRefreshRate), edRefreshRate);
+    gl->addRow(fieldLabel(general, "lbConnectionsToRemember", "&Connections to remember:", edConnectionsToRemember),
+               edConnectionsToRemember);
+    gl->addRow(fieldLabel(general, "lbFilesToRemember", "&Files to remember per share:", edFilesToRemember),
+               edFilesToRemember);
     gl->addRow(cbRememberWithFilesOnly);
 
     // Notification.
@@ -312,7 +322,7 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     edRemoteComputer = named(new QLineEdit(o.RemoteComputer, remote), "edRemoteComputer");
     auto *rl = new QFormLayout(remote);
     rl->addRow(cbRemote);
-    rl->addRow(QStringLiteral("Computer &name:"), edRemoteComputer);
+    rl->addRow(fieldLabel(remote, "lbRemoteComputer", "Computer &name:", edRemoteComputer), edRemoteComputer);
     // The RPC route logs on with the user's Kerberos ticket, else with this
     // file, which only its owner may read.
     auto *authFile = new QLabel(QStringLiteral("Without a Kerberos ticket the server is asked with the user "
@@ -337,11 +347,11 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     rpl->addStretch(1);
 
     // Hot key.
-    QWidget *hotKey = addPage("tsHotKey", QStringLiteral("Hot key"));
+    QWidget *hotKey = addPage("tsHotKey", Msg(QStringLiteral("HotKey")));
     edHotKey = named(new QKeySequenceEdit(hotKey), "edHotKey");
     edHotKey->setKeySequence(QKeySequence::fromString(ShortCutToText(o.HotKey), QKeySequence::PortableText));
     auto *hl = new QFormLayout(hotKey);
-    hl->addRow(QStringLiteral("Hot &key:"), edHotKey);
+    hl->addRow(fieldLabel(hotKey, "lbHotKey", "Hot &key:", edHotKey), edHotKey);
 
     btHelp = button(this, "btHelp", "&Help");
     btOK = button(this, "btOK", "OK");

@@ -10,13 +10,16 @@ namespace testutil {
 
 class TFtpPeer {
 public:
-    TFtpPeer(const QString &user, const QString &password, const QString &logFile = QString())
+    // extra: further options of the peer (e.g. "--rate", "1024").
+    TFtpPeer(const QString &user, const QString &password, const QString &logFile = QString(),
+             const QStringList &extra = {})
     {
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{QStringLiteral(QUORVEL_PEERS) + QStringLiteral("/ftp_server.py"), QStringLiteral("--root"),
                          root_.path(), QStringLiteral("--user"), user, QStringLiteral("--password"), password};
         if (!logFile.isEmpty())
             args << QStringLiteral("--log") << logFile;
+        args << extra;
         server_.start(QStringLiteral("/usr/bin/python3"), args);
         if (!server_.waitForStarted(10000))
             return;

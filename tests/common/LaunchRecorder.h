@@ -41,7 +41,8 @@ public:
             "#!/bin/sh\n"
             "f=\"$QUORVEL_TEST_RECORDS/$$\"\n"
             "{ pwd; printf '\\0'; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$f.tmp\"\n"
-            "mv \"$f.tmp\" \"$f.rec\"\n";
+            "mv \"$f.tmp\" \"$f.rec\"\n"
+            "exit \"${QUORVEL_TEST_EXIT_STATUS:-0}\"\n";
         testutil::writeBytes(path, script);
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
     }

@@ -76,4 +76,12 @@ public:
     QByteArray Received(int timeoutMs = 10000) { return QByteArray::fromHex(ReadLine(timeoutMs).trimmed()); }
 };
 
+// peers/smtp_trickle.py: every connection gets a greeting that never ends,
+// a byte at a time; ReadLine gives "open N" and "closed N" as connections
+// come and go.
+class TTrickleSmtpPeer : public TPythonPeer {
+public:
+    TTrickleSmtpPeer() : TPythonPeer(QStringLiteral("smtp_trickle.py"), {}) {}
+};
+
 } // namespace testutil

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testutil {
@@ -51,6 +52,16 @@ inline bool WaitFor(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+// The most memory this process has held so far, in KB. Under CTest each
+// test runs in a process of its own, so a rise across a step is that
+// step's doing.
+inline long peakMemoryKb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // Whether the suite runs for CI: the CI variable set to anything but "",

@@ -238,6 +238,56 @@ TEST_F(LaunchTest, MissingLocalDocumentIsReported)
     EXPECT_TRUE(rec.calls().isEmpty());
 }
 
+// The opener learns that nothing can open the file only after it started;
+// its exit status still reaches the error box with the target, as a program
+// that could not start does. Without showErrors, or with success, nothing
+// is shown.
+TEST_F(LaunchTest, OpenerFailingAfterItStartedIsReported)
+{
+    testutil::writeBytes(home.path() + "/History.txt", "h");
+    // The target as the user named it: a viewed file expanded, a document as given.
+    const QString shown = "\r\n\"" + ProgramFolder() + "History.txt\"";
+    const QString given = "\r\n\"History.txt\"";
+    const struct {
+        const char *name;
+        QByteArray status;
+        std::function<void()> open;
+        QString error; // empty: none
+    } cases[] = {
+        {"no handler", "3", [] { ViewTextFile("History.txt"); }, "Error: No program to open it is installed" + shown},
+        {"handler failed", "4", [] { OpenDocument("History.txt", true); },
+         "Error: The program that should open it failed" + given},
+        {"other status", "9", [] { OpenDocument("History.txt", true); },
+         "Error: The desktop's opener failed (exit status 9)" + given},
+        {"no error box asked for", "3", [] { OpenDocument("History.txt", false); }, {}},
+        {"a launch of a document", "3", [] { TExecuteThread::Create("History.txt", QString()); },
+         "Error: No program to open it is installed"},
+        {"opened", "0", [] { ViewTextFile("History.txt"); }, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(rec.records()).removeRecursively();
+        QDir().mkpath(rec.records());
+        host.Calls.clear();
+        qputenv("QUORVEL_TEST_EXIT_STATUS", c.status);
+        c.open();
+        ASSERT_EQ(rec.waitCalls(1).size(), 1);
+        if (c.error.isEmpty()) {
+            // The opener has ended once its record is there; its end is
+            // taken in by the events that follow.
+            QThread::msleep(300);
+            QCoreApplication::processEvents();
+            QThread::msleep(100);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(host.Calls.isEmpty()) << host.Calls.join(" | ").toStdString();
+        } else {
+            ASSERT_TRUE(Recorder::waitUntil([&] { return !host.Calls.isEmpty(); }));
+            EXPECT_EQ(host.Calls, QStringList{c.error});
+        }
+    }
+    qunsetenv("QUORVEL_TEST_EXIT_STATUS");
+}
+
 TEST_F(LaunchTest, OpenURLTakesTheAddressAsWritten)
 {
     qputenv("QV_A", "alpha");

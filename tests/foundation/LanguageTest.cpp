@@ -1,5 +1,6 @@
 #include "LanguageUnit.h"
 
+#include "ColorUnit.h"
 #include "FmtUnit.h"
 #include "MessagesUnit.h"
 #include "TestUtil.h"
@@ -34,9 +35,18 @@ TEST(LanguageTable, EveryBuiltInKeyHasTextInRegistrationOrder)
 {
     TStrHolder table;
     const auto messages = MessagesUnit::BuiltInMessages();
-    const QStringList order = table.Order();
-    ASSERT_EQ(order.size(), qsizetype(messages.size()));
+    QStringList order = table.Order();
+    // The standard colours' names follow the catalogue.
+    const qsizetype colors = qsizetype(std::size(ColorNames));
+    ASSERT_EQ(order.size(), qsizetype(messages.size()) + colors);
     EXPECT_EQ(table.Count(), order.size());   // no key registered twice
+    for (qsizetype i = 0; i < colors; ++i) {
+        const QString key = order.at(order.size() - colors + i);
+        EXPECT_EQ(key, QLatin1String(ColorNames[i].Name));
+        EXPECT_FALSE(table.GetItem(key).isEmpty()) << qPrintable(key);
+    }
+    EXPECT_EQ(table.GetItem(QStringLiteral("clMoneyGreen")), QStringLiteral("Money green"));
+    order = order.mid(0, order.size() - colors);
     for (qsizetype i = 0; i < order.size(); ++i) {
         EXPECT_EQ(order.at(i), QString::fromUtf8(messages[size_t(i)].Key));
         EXPECT_FALSE(table.GetItem(order.at(i)).isEmpty()) << qPrintable(order.at(i));
@@ -45,7 +55,7 @@ TEST(LanguageTable, EveryBuiltInKeyHasTextInRegistrationOrder)
     // The catalogue's list ends with "Report"; the program's own messages,
     // the error-list texts, follow it.
     EXPECT_EQ(order.indexOf(QStringLiteral("Report")) + 1, order.indexOf(QStringLiteral("AutoStartNotUpdated")));
-    EXPECT_EQ(order.last(), QStringLiteral("KeyFileWasOpen"));
+    EXPECT_EQ(order.last(), QStringLiteral("Apply"));
     EXPECT_EQ(table.GetItem(QStringLiteral("HARDWARE NAME")), QStringLiteral("Hardware name"));
     EXPECT_EQ(table.GetItem(QStringLiteral("NoSuchKey")), QString());
 }

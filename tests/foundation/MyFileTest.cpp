@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -429,7 +430,11 @@ protected:
         peer_ = nullptr;
     }
     void SetUp() override { oldLimits = MyFile::FTPTimeouts(); }
-    void TearDown() override { MyFile::SetFTPTimeouts(oldLimits); }
+    void TearDown() override
+    {
+        MyFile::SetFTPTimeouts(oldLimits);
+        MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
+    }
 
     static QString Address(const QString &path, const QString &password = kPassword)
     {
@@ -521,6 +526,104 @@ TEST_F(FTPFileTest, FailuresCarryTheirTextAndNeverThePassword)
     } catch (const FileError &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Unable to connect to FTP server: "));
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains("wrong:pass"));
+    }
+}
+
+// A whole read takes at most the limit, from a local file and from the
+// server alike; one byte more is refused with a text that says why.
+TEST_F(FTPFileTest, WholeReadsStopAtTheLimit)
+{
+    constexpr qint64 limit = 64 * 1024;
+    MyFile::SetWholeReadLimit(limit);
+    QTemporaryDir local;
+    struct Case {
+        qint64 size;
+        bool reads;
+    };
+    const Case cases[] = {{0, true}, {limit, true}, {limit + 1, false}, {64 * limit, false}};
+    for (const Case &c : cases) {
+        const QByteArray content(c.size, 'm');
+        ASSERT_TRUE(writeBytes(local.filePath("big.map"), content));
+        ASSERT_TRUE(writeBytes(OnServer("big.map"), content));
+        for (const QString &name : {local.filePath("big.map"), Address("big.map")}) {
+            SCOPED_TRACE(DisplayFileName(name).toStdString() + " " + std::to_string(c.size));
+            TMyFile f;
+            ASSERT_TRUE(f.Open(name, kRead)) << f.ErrorText().toStdString();
+            QByteArray text("stale");
+            EXPECT_EQ(f.ReadAll(text), c.reads) << f.ErrorText().toStdString();
+            EXPECT_EQ(f.LastErrorWasTooLarge(), !c.reads);
+            if (c.reads) {
+                EXPECT_EQ(text, content);
+                continue;
+            }
+            EXPECT_TRUE(text.isEmpty());
+            const QString prefix = f.IsFTP() ? QStringLiteral("Unable to read from FTP server: ") : QString();
+            EXPECT_EQ(f.ErrorText(), prefix + QStringLiteral("the file is larger than 64 KB"));
+            EXPECT_FALSE(f.LastErrorWasMissing());
+        }
+    }
+}
+
+// A server that keeps sending, slowly but above any low-speed limit, is cut
+// off when the transfer's time is up.
+TEST_F(FTPFileTest, TricklingDownloadEndsAtTheDeadline)
+{
+    testutil::TFtpPeer slow(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString(),
+                            {QStringLiteral("--rate"), QStringLiteral("1024")});
+    ASSERT_GT(slow.Port(), 0);
+    // About a minute at that rate.
+    ASSERT_TRUE(writeBytes(QDir(slow.Root()).filePath("slow.map"), QByteArray(60 * 1024, 'm')));
+    MyFile::SetFTPTimeouts({5000, 5, 5, 2});
+    const QString address =
+        QStringLiteral("ftp://%1:%2@127.0.0.1:%3/slow.map").arg(kUser, kPassword).arg(slow.Port());
+    TMyFile f;
+    ASSERT_TRUE(f.Open(address, kRead)) << f.ErrorText().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray text;
+    EXPECT_FALSE(f.ReadAll(text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(f.ErrorText().startsWith(QStringLiteral("Unable to read from FTP server: Operation timed out")))
+        << f.ErrorText().toStdString();
+    EXPECT_FALSE(f.ErrorText().contains(QLatin1String(kPassword)));
+    // Far below the minute the whole file would take.
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+// A file on the server is copied into the private temporary folder under
+// its own name, for another program to open without the address.
+TEST_F(FTPFileTest, FetchedCopyIsPrivateAndNamedAfterTheFile)
+{
+    ASSERT_TRUE(QDir().mkpath(OnServer("pub")));
+    ASSERT_TRUE(writeBytes(OnServer("pub/Events 1.htm"), "<html>events</html>"));
+    ASSERT_TRUE(writeBytes(OnServer("pub/.hidden"), "hidden"));
+    struct Case {
+        QString address;
+        const char *name; // nullptr: refused
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {Address("pub/Events 1.htm"), "Events 1.htm", "<html>events</html>"},
+        {Address("pub/.hidden"), "Report.htm", "hidden"},
+        {Address("pub/missing.htm"), nullptr, {}},
+        {Address("pub/Events 1.htm", "wrong:pass"), nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(DisplayFileName(c.address).toStdString());
+        QString local;
+        QString error;
+        const bool ok = FetchToPrivateFile(c.address, local, error);
+        ASSERT_EQ(ok, c.name != nullptr) << error.toStdString();
+        if (!ok) {
+            EXPECT_TRUE(local.isEmpty());
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to "))) << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("wrong:pass")));
+            EXPECT_FALSE(error.contains(QLatin1String(kPassword)));
+            continue;
+        }
+        EXPECT_EQ(local, PrivateTempFolder() + QLatin1String(c.name));
+        EXPECT_EQ(readBytes(local), c.content);
+        EXPECT_FALSE(local.contains(QLatin1String(kPassword)));
     }
 }
 

@@ -298,6 +298,18 @@ TEST(SysUnit, ReportFileIsInAPrivateFolder)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(GetReportFileName(), name);
+
+    // At the end of the run the folder goes, with what it holds; a report
+    // asked for after that gets a fresh one.
+    ASSERT_TRUE(SaveBytesAtomically(name, "<html></html>"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    RemovePrivateTempFolder();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    const QString again = GetReportFileName();
+    EXPECT_NE(again, name);
+    EXPECT_TRUE(QFileInfo(QFileInfo(again).absolutePath()).isDir());
+    RemovePrivateTempFolder();
+    RemovePrivateTempFolder();
 }
 
 TEST(SysUnit, SaveDialogAsksBeforeReplacingAnExistingFile)

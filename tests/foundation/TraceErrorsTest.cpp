@@ -137,8 +137,9 @@ TEST(ErrorList, HeadlessRunsAlsoWriteEachEntryToStderr)
     EXPECT_EQ(err.find("Unable to write file", first + 1), std::string::npos) << err;
 }
 
-// Catalogue texts end their lines in CR LF; the journal and the headless
-// dialogue boxes get lines ended the platform's way, no stray CR.
+// Catalogue texts end their lines in CR LF. The journal keeps each entry
+// and each headless dialogue box on one line, a path after its text; no
+// stray CR.
 TEST(ErrorList, EchoedLinesEndThePlatformsWay)
 {
     SetClosing(false);
@@ -146,14 +147,20 @@ TEST(ErrorList, EchoedLinesEndThePlatformsWay)
     testing::internal::CaptureStderr();
     ErrorsUnit::SetEchoToStderr(true);
     AddError("Unable to delete file\r\n/srv/x.ini");
+    AddError("Unable to parse template file:\r\n\"Events.htm\".\r\nParameter \"X\" not found.");
+    AddError("Unable to write file \r\n/srv/Quorvel.ini\r\n");
     ErrorsUnit::SetEchoToStderr(false);
     ShowError(QStringLiteral("First line\r\nsecond line\rthird"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find('\r'), std::string::npos) << err;
-    EXPECT_NE(err.find(": Unable to delete file\n/srv/x.ini\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("First line\nsecond line\nthird\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(": Unable to delete file: /srv/x.ini\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(": Unable to parse template file: \"Events.htm\". Parameter \"X\" not found.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(": Unable to write file: /srv/Quorvel.ini\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("First line: second line: third\n"), std::string::npos) << err;
     // The list itself keeps the text as it was given.
-    EXPECT_TRUE(LastError().contains(QStringLiteral("file\r\n/srv")));
+    EXPECT_TRUE(ErrorList().join(QLatin1Char('|')).contains(QStringLiteral("file\r\n/srv/x.ini")));
 }
 
 TEST(ErrorList, ErrorsFromWorkersArriveOnTheMainThread)

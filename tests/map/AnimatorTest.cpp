@@ -43,6 +43,7 @@ protected:
     {
         GroupUnit::Groups().Clear();
         ErrorsUnit::Init(); // the errors this test meant to cause
+        AnimatorUnit::SetMaxTotalPixels(AnimatorUnit::DefaultMaxTotalPixels);
         SetProgramFolder(oldFolder);
     }
 
@@ -378,17 +379,18 @@ TEST_F(AnimatorTest, MissingPictureDrawsThePlaceholderWithOneError)
 
 namespace {
 
-// A GIF of a few bytes per frame that declares a huge screen: each frame is
-// one pixel, yet every decoded frame is the whole screen.
-QByteArray hugeScreenGif(int width, int height, int frames)
+// A GIF of a few bytes per frame that declares a screen and images of the
+// given sizes: each image holds one pixel of data, yet every decoded frame
+// takes the whole screen (or, on a screen of no size, the image's size).
+QByteArray declaredGif(int screenW, int screenH, int imageW, int imageH, int frames)
 {
     QByteArray b("GIF89a");
     const auto word = [&b](int v) {
         b.append(char(v & 0xff));
         b.append(char((v >> 8) & 0xff));
     };
-    word(width);
-    word(height);
+    word(screenW);
+    word(screenH);
     b.append("\x80\x00\x00", 3);         // a global table of two colours
     b.append("\x00\x00\x00\xff\xff\xff", 6);
     for (int i = 0; i < frames; ++i) {
@@ -396,13 +398,18 @@ QByteArray hugeScreenGif(int width, int height, int frames)
         b.append('\x2c');
         word(0);
         word(0);
-        word(1);
-        word(1);
+        word(imageW);
+        word(imageH);
         b.append('\x00');
         b.append("\x02\x02\x44\x01\x00", 5); // one pixel of colour 0
     }
     b.append('\x3b');
     return b;
+}
+
+QByteArray hugeScreenGif(int width, int height, int frames)
+{
+    return declaredGif(width, height, 1, 1, frames);
 }
 
 } // namespace
@@ -442,4 +449,94 @@ TEST_F(AnimatorTest, HugeAnimatedPictureIsRefusedWithOneError)
             EXPECT_TRUE(LastError().contains(QLatin1String("too large"))) << LastError().toStdString();
         }
     }
+}
+
+// A screen of no size tells nothing: the images placed on it decide, and a
+// picture too large by them is refused before any frame is decoded.
+TEST_F(AnimatorTest, ScreenOfNoSizeIsCheckedByItsImages)
+{
+    struct Case {
+        const char *Name;
+        int ImageW, ImageH, Frames;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"0 x 0 screen, two 4000 x 4000 images", 4000, 4000, 2, false},
+        {"0 x 0 screen, 5000 x 4000 image", 5000, 4000, 1, false},
+        {"0 x 0 screen, three 16 x 12 images", 16, 12, 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString rel = QStringLiteral("Images/noscreen%1.gif").arg(c.ImageW);
+        ASSERT_TRUE(testutil::writeBytes(home.filePath(rel), declaredGif(0, 0, c.ImageW, c.ImageH, c.Frames)));
+        const qsizetype before = ErrorList().size();
+        const long peakBefore = testutil::peakMemoryKb();
+        TMyAnimator a(rel);
+        EXPECT_EQ(a.Activate(true), c.Loads);
+        if (c.Loads) {
+            EXPECT_EQ(a.FrameCount, c.Frames);
+            EXPECT_EQ(a.Width(), c.ImageW);
+            EXPECT_EQ(a.Height(), c.ImageH);
+            EXPECT_EQ(ErrorList().size(), before);
+            continue;
+        }
+        ASSERT_EQ(ErrorList().size(), before + 1);
+        EXPECT_TRUE(LastError().contains(QLatin1String("too large"))) << LastError().toStdString();
+        // Not one frame was decoded: a single one would take 64 MB.
+        EXPECT_LT(testutil::peakMemoryKb() - peakBefore, 32 * 1024);
+    }
+}
+
+// Device types that show the same file hold one decoded picture.
+TEST_F(AnimatorTest, TypesOfOneFileShareOneDecodedPicture)
+{
+    const QString rel = gif(QStringLiteral("shared.gif"), {{kRed, 10}, {kGreen, 10}}, 40, 30);
+    const QString other = gif(QStringLiteral("other.gif"), {{kBlue, 10}}, 20, 10);
+    TGroup *a = addGroup(1, rel);
+    TGroup *b = addGroup(2, rel);
+    TGroup *c = addGroup(3, other);
+    ASSERT_TRUE(a->GetGifMain()->Loaded());
+    ASSERT_TRUE(b->GetGifMain()->Loaded());
+    ASSERT_TRUE(b->GetGifPing()->Loaded());
+    ASSERT_TRUE(c->GetGifMain()->Loaded());
+    EXPECT_EQ(a->GetGifMain()->Strip.get(), b->GetGifMain()->Strip.get());
+    EXPECT_EQ(a->GetGifMain()->Strip.get(), b->GetGifPing()->Strip.get());
+    EXPECT_NE(a->GetGifMain()->Strip.get(), c->GetGifMain()->Strip.get());
+    EXPECT_EQ(AnimatorUnit::HeldPixels(), 80 * 30 + 20 * 10);
+    // Each keeps its own frame.
+    a->GetGifMain()->Advance(150);
+    EXPECT_EQ(a->GetGifMain()->FrameIndex, 1);
+    EXPECT_EQ(b->GetGifMain()->FrameIndex, 0);
+    // The picture goes with the last type that shows it.
+    GroupUnit::Groups().Clear();
+    EXPECT_EQ(AnimatorUnit::HeldPixels(), 0);
+}
+
+// All pictures together stay within the bound: one more is refused with the
+// reason, and loads once another has been let go.
+TEST_F(AnimatorTest, PicturesTogetherAreBounded)
+{
+    AnimatorUnit::SetMaxTotalPixels(3 * 64 * 64);
+    QImage still(64, 64, QImage::Format_ARGB32);
+    still.fill(kBlue);
+    ASSERT_TRUE(still.save(home.filePath(QStringLiteral("Images/still.png"))));
+    auto first = std::make_unique<TMyAnimator>(gif(QStringLiteral("a.gif"), {{kRed, 10}}, 64, 64));
+    TMyAnimator second(gif(QStringLiteral("b.gif"), {{kGreen, 10}}, 64, 64));
+    TMyAnimator third(QStringLiteral("Images/still.png"));
+    TMyAnimator fourth(gif(QStringLiteral("d.gif"), {{kRed, 10}, {kBlue, 10}}, 32, 32));
+    EXPECT_TRUE(first->Activate(true));
+    EXPECT_TRUE(second.Activate(true));
+    EXPECT_TRUE(third.Activate(true));
+    const qsizetype before = ErrorList().size();
+    EXPECT_FALSE(fourth.Activate(true));
+    ASSERT_EQ(ErrorList().size(), before + 1);
+    EXPECT_TRUE(LastError().contains(QLatin1String("Images/d.gif"))) << LastError().toStdString();
+    EXPECT_TRUE(LastError().contains(QLatin1String("together are too large"))) << LastError().toStdString();
+    // A picture already held costs nothing more.
+    TMyAnimator again(QStringLiteral("Images/b.gif"));
+    EXPECT_TRUE(again.Activate(true));
+    first.reset();
+    fourth.Unload();
+    EXPECT_TRUE(fourth.Activate(true));
+    AnimatorUnit::SetMaxTotalPixels(AnimatorUnit::DefaultMaxTotalPixels);
 }

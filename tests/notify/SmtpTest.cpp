@@ -4,8 +4,10 @@
 #include "LanguageUnit.h"
 #include "SmtpPeer.h"
 #include "SmtpUnit.h"
+#include "TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -164,6 +166,91 @@ TEST_F(SmtpTest, RefusedRecipientEndsTheDialogueWithOneError)
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral(": SMTP server error. Code: 550 5.1.1 Mailbox unavailable")))
         << errors[0].toStdString();
     EXPECT_TRUE(messages(peer.Events()).empty());
+}
+
+// A server that sends its greeting a byte at a time keeps no send going
+// past its limits: neither the one of a whole reply nor the one of the
+// whole dialogue.
+TEST_F(SmtpTest, TricklingServerFailsTheSendAtTheDeadline)
+{
+    struct Row {
+        const char *what;
+        int replyMs;
+        int dialogueMs;
+    };
+    const Row rows[] = {{"reply limit", 2000, 600000}, {"dialogue limit", 600000, 2000}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        testutil::TTrickleSmtpPeer peer;
+        ASSERT_NE(peer.Port(), 0);
+        TSmtpJob j = job(peer.Port(), {{QStringLiteral("a@test"), QStringLiteral("x")}});
+        j.Timeouts.ReplyMs = r.replyMs;
+        j.Timeouts.DialogueMs = r.dialogueMs;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(run(j), QStringLiteral("Unable to send email (timeout)"));
+        // The greeting alone would take hours.
+        EXPECT_LT(timer.elapsed(), 30000);
+    }
+}
+
+// Sends beyond the dialogues allowed at once wait their turn, and all go out.
+TEST_F(SmtpTest, MoreSendsThanDialoguesWaitTheirTurn)
+{
+    TSmtpPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    SmtpUnit::SetTimeouts({5000, 5000, 5000});
+    auto &cfg = NotificationUnit::EMailCfg();
+    const TEMailCfg saved = cfg;
+    cfg.SMTPAddress = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    const int sends = SmtpUnit::MaxDialogues + 3;
+    for (int i = 0; i < sends; ++i)
+        SmtpUnit::SendMail(QStringLiteral("S%1").arg(i), {{QStringLiteral("a@test"), QStringLiteral("x")}});
+    cfg = saved;
+    EXPECT_EQ(SmtpUnit::Running(), SmtpUnit::MaxDialogues);
+    EXPECT_EQ(SmtpUnit::Queued(), 3);
+    ASSERT_TRUE(SmtpUnit::WaitIdle(60000));
+    EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messages(peer.Events()).size(), size_t(sends));
+}
+
+// A device that keeps flapping against a server that trickles: no more
+// connections than dialogues allowed, and closing ends them at once.
+TEST_F(SmtpTest, SlowServerHoldsBoundedDialoguesAndClosingIsQuick)
+{
+    testutil::TTrickleSmtpPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto &cfg = NotificationUnit::EMailCfg();
+    const TEMailCfg saved = cfg;
+    cfg.SMTPAddress = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
+    const int sends = SmtpUnit::MaxDialogues + 5;
+    for (int i = 0; i < sends; ++i)
+        SmtpUnit::SendMail(QStringLiteral("S%1").arg(i), {{QStringLiteral("a@test"), QStringLiteral("x")}});
+    cfg = saved;
+    EXPECT_EQ(SmtpUnit::Running(), SmtpUnit::MaxDialogues);
+    EXPECT_EQ(SmtpUnit::Queued(), 5);
+    int open = 0;
+    for (int i = 0; i < SmtpUnit::MaxDialogues; ++i) {
+        const QByteArray line = peer.ReadLine(30000).trimmed();
+        ASSERT_TRUE(line.startsWith("open ")) << line.toStdString();
+        open = line.mid(5).toInt();
+    }
+    EXPECT_EQ(open, SmtpUnit::MaxDialogues);
+    // No further connection while those are held.
+    testutil::WaitFor([] { return false; }, 1000);
+    EXPECT_TRUE(peer.ReadLine(500).isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    SmtpUnit::Destroy();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(SmtpUnit::Running(), 0);
+    EXPECT_EQ(SmtpUnit::Queued(), 0);
+    // The server sees every connection go.
+    for (int i = SmtpUnit::MaxDialogues - 1; i >= 0; --i)
+        EXPECT_EQ(peer.ReadLine(30000).trimmed(), "closed " + QByteArray::number(i));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join(QLatin1Char('\n')).toStdString();
 }
 
 // "host:port" picks the port; a port that is no number means 25, where

@@ -7,7 +7,7 @@ import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -17,6 +17,8 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--log", help="file receiving the server's log")
+    parser.add_argument("--rate", type=int, default=0,
+                        help="send downloads at this many bytes a second, in small pieces")
     args = parser.parse_args()
 
     if args.log:
@@ -32,6 +34,12 @@ def main():
     # The default delay before answering a bad log-in would outlast the short
     # time-outs the tests use, turning a refusal into a time-out.
     handler.auth_failed_timeout = 0
+    if args.rate > 0:
+        # A server that trickles: small pieces, steadily, never so slow that
+        # a low-speed limit would end the transfer.
+        ThrottledDTPHandler.write_limit = args.rate
+        FileProducer.buffer_size = 256
+        handler.dtp_handler = ThrottledDTPHandler
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever(timeout=1)

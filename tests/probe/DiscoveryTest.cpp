@@ -204,7 +204,7 @@ TEST_F(DiscoveryLive, NamedHostsAreFoundAndAddedWithUndo)
     DiscoveryUnit::MakeResult(rows, true, DiscoveryUnit::DnsSuffix(rows), false, result);
     result.GroupID = kProbed;
     const QString before = map->SaveToText();
-    EXPECT_EQ(DiscoveryUnit::AddDevices(*map, result), 3);
+    EXPECT_EQ(DiscoveryUnit::AddDevices(*map, result, {800, 600}), 3);
     ASSERT_EQ(map->Devices.Count(), 4);
     const TDevice *five = nullptr;
     for (const TDevice *d : map->Devices) {

@@ -99,6 +99,7 @@ protected:
         MapsServer::AskLogin.Install({});
         MapsServer::Settings() = MapsServer::TMapsServerSettings();
         MyFile::SetFTPTimeouts({});
+        MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
         SetUiHost(nullptr);
     }
 
@@ -429,6 +430,55 @@ TEST_P(MapsServerAt, NewerMasterReplacesTheMapAfterABackup)
         EXPECT_EQ(QDir(home.path() + QStringLiteral("/Maps")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("x.map")});
     }
+}
+
+// A master copy far above the limit of a whole read is refused with the
+// reason, neither read into memory nor offered, and the local map stays.
+TEST_P(MapsServerAt, MasterAboveTheReadLimitIsRefused)
+{
+    useMasters(GetParam());
+    MyFile::SetWholeReadLimit(256 * 1024);
+    // Far more than socket buffers hold in flight; sparse, so cheap to make.
+    constexpr qint64 size = 64 * 1024 * 1024;
+    {
+        QFile huge(master());
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(size));
+    }
+    ASSERT_TRUE(SetFileTime(master(), kT0));
+    put(local(), kMapV1, kT0.addSecs(-60));
+    TMap *map = open(QStringLiteral("Maps\\x.map"));
+    const long peakBefore = testutil::peakMemoryKb();
+
+    ASSERT_TRUE(check(map));
+    const QString reason = GetParam() == TWhere::FTP
+                               ? QStringLiteral("Unable to read from FTP server: the file is larger than 256 KB")
+                               : QStringLiteral("unable to read the map: the file is larger than 256 KB");
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith(QStringLiteral(
+        "Error: Unable to check out the presence of new version of the map on Maps Server!\r\n\r\nReason: ") +
+                                       reason + QStringLiteral(".\r\n\r\n")))
+        << errors()[0].toStdString();
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_EQ(testutil::readBytes(local()), kMapV1);
+    EXPECT_FALSE(server(map).AlreadyLatest());
+    // Nothing near the master's size was taken in.
+    EXPECT_LT(testutil::peakMemoryKb() - peakBefore, 32 * 1024);
+    if (GetParam() == TWhere::FTP) {
+        // The server was stopped early, not drained.
+        static const QRegularExpression retr(QStringLiteral("RETR .*bytes=(\\d+)"));
+        const QRegularExpressionMatch sent = retr.match(serverLog().join(QLatin1Char('\n')));
+        ASSERT_TRUE(sent.hasMatch()) << serverLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_LT(sent.captured(1).toLongLong(), size / 2);
+    }
+
+    // Editing needs the master read as well: refused, nothing written.
+    ui.Calls.clear();
+    EXPECT_FALSE(map->MapServer->LockMapFile());
+    ASSERT_FALSE(errors().isEmpty());
+    EXPECT_TRUE(errors().last().contains(reason)) << errors().last().toStdString();
+    EXPECT_EQ(QFileInfo(master()).size(), size);
+    MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
 }
 
 TEST_P(MapsServerAt, DecliningTheUpdateRefusesEditing)

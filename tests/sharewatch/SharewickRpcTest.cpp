@@ -201,14 +201,16 @@ TEST_F(SharewickRpcStatus, StatusCodes)
     EXPECT_TRUE(auth.startsWith(ProgramFolder()));
     TRawListing l = SharewickAPIUnit::List();
     EXPECT_EQ(l.Status, 5);
-    EXPECT_EQ(l.StatusText, "Access is denied. No Kerberos ticket and no authentication file " + auth + ".");
+    EXPECT_EQ(l.StatusText, "No Kerberos ticket and no authentication file " + auth + " to log in to the server with.");
     authFile(kOwner | QFileDevice::ReadOther);
     l = SharewickAPIUnit::List();
     EXPECT_EQ(l.Status, 5);
-    EXPECT_EQ(l.StatusText, "Access is denied. The authentication file " + auth +
-                                " must be readable by its owner only (mode 0600).");
+    EXPECT_EQ(l.StatusText, "The authentication file " + auth +
+                                " is not used: it must be readable by its owner only (mode 0600).");
     authFile(kOwner);
-    EXPECT_EQ(SharewickAPIUnit::List().Status, 2);
+    l = SharewickAPIUnit::List();
+    EXPECT_EQ(l.Status, 2);
+    EXPECT_EQ(l.StatusText, "rpcclient is not installed (package smbclient).");
 
     struct TCase {
         QByteArray body;
@@ -216,10 +218,13 @@ TEST_F(SharewickRpcStatus, StatusCodes)
         const char *text;
     };
     const TCase cases[] = {
-        {"echo 'Cannot connect to server.  Error was NT_STATUS_LOGON_FAILURE'; exit 1", 5, "Access is denied."},
-        {"echo 'result was WERR_ACCESS_DENIED'; exit 1", 5, "Access is denied."},
+        {"echo 'Cannot connect to server.  Error was NT_STATUS_LOGON_FAILURE'; exit 1", 5,
+         "The server refused the log-in with the Kerberos ticket or the authentication file "
+         "(NT_STATUS_LOGON_FAILURE)."},
+        {"echo 'result was WERR_ACCESS_DENIED'; exit 1", 5,
+         "The server does not let this user read the session list (WERR_ACCESS_DENIED)."},
         {"echo 'Cannot connect to server.  Error was NT_STATUS_CONNECTION_REFUSED' >&2; exit 1", 2114,
-         "The Server service is not started."},
+         "The server does not answer (NT_STATUS_CONNECTION_REFUSED)."},
         {"echo 'result was WERR_NERR_NETNAMENOTFOUND'; exit 1", 1, "The server answered WERR_NERR_NETNAMENOTFOUND."},
         {"exit 3", 1, "rpcclient failed."},
         {"echo 'nothing to read'", 0, ""},

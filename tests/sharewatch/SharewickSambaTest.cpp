@@ -96,7 +96,7 @@ TEST_F(SharewickSamba, RpcRouteShowsTheSameTreeAndKicks)
     EXPECT_EQ(two->state(), QProcess::Running);
 }
 
-// A wrong password: "Access is denied." once while the window is open.
+// A wrong password: the refused log-in, once while the window is open.
 TEST_F(SharewickSamba, RpcRouteWrongPasswordDeniedOnce)
 {
     SetStarted(true);
@@ -106,6 +106,6 @@ TEST_F(SharewickSamba, RpcRouteWrongPasswordDeniedOnce)
     ASSERT_TRUE(poll());
     EXPECT_TRUE(SharewickAPIUnit::ApiError());
     ASSERT_EQ(ui_.Calls.size(), 1) << ui_.Calls.join('|').toStdString();
-    EXPECT_TRUE(ui_.Calls[0].contains("Access is denied.")) << ui_.Calls[0].toStdString();
+    EXPECT_TRUE(ui_.Calls[0].contains("The server refused the log-in")) << ui_.Calls[0].toStdString();
     EXPECT_FALSE(ui_.Calls[0].contains("wrong"));
 }

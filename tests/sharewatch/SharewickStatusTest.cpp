@@ -3,7 +3,11 @@
 // shown once per opening of the watcher window.
 #include "SharewickFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 using namespace sharetest;
 
@@ -41,7 +45,8 @@ const QByteArray kNoSessions = R"(echo '{"sessions": {}, "tcons": {}, "open_file
 const QByteArray kOneSession =
     R"(echo '{"sessions": {"1": {"server_id": {"pid": "77"}, "uid": 5, "username": "u", "remote_machine": "pc"}}, "tcons": {"2": {"service": "s", "server_id": {"pid": "77"}, "session_id": "1", "machine": "pc"}}}')";
 
-const char *const kNotRoot = "Access is denied. The local Samba tools (smbstatus, smbcontrol) work only as root.";
+const char *const kNotRoot =
+    "This account may not read the session list: the local Samba tools (smbstatus, smbcontrol) work only as root.";
 
 } // namespace
 
@@ -54,18 +59,19 @@ TEST_F(SharewickStatusTest, ListingStatusCodes)
         const char *text;
     };
     const TCase cases[] = {
-        {"no tools", {}, 2, "The system cannot find the file specified."},
+        {"no tools", {}, 2, "smbstatus is not installed (package samba)."},
         {"not root", {{"smbstatus", "echo 'smbstatus only works as root!' >&2; exit 1"}}, 5, kNotRoot},
         {"smbcontrol not root",
          {{"smbstatus", kNoSessions}, {"smbcontrol", "echo 'Could not init messaging context, not root?' >&2; exit 1"}},
          5, kNotRoot},
         {"fails", {{"smbstatus", "echo; echo 'Failed to open locking.tdb'; exit 3"}}, 1, "Failed to open locking.tdb"},
         {"fails silently", {{"smbstatus", "exit 4"}}, 1, "smbstatus failed (exit code 4)."},
-        {"no smbcontrol", {{"smbstatus", kNoSessions}}, 2, "The system cannot find the file specified."},
-        {"server stopped", {{"smbstatus", kNoSessions}, {"smbcontrol", "echo \"Can't find pid\"; exit 1"}}, 2114,
-         "The Server service is not started."},
+        {"no smbcontrol", {{"smbstatus", kNoSessions}}, 2, "smbcontrol is not installed (package samba)."},
+        {"server stopped",
+         {{"smbstatus", kNoSessions}, {"smbcontrol", "echo \"Can't find pid for destination 'smbd'\"; exit 1"}},
+         2114, "The Samba server (smbd) is not running."},
         {"server idle", {{"smbstatus", kNoSessions}, {"smbcontrol", "echo PONG"}}, 0, ""},
-        {"no testparm", {{"smbstatus", kOneSession}}, 2, "The system cannot find the file specified."},
+        {"no testparm", {{"smbstatus", kOneSession}}, 2, "testparm is not installed (package samba-common-bin)."},
         {"listed", {{"smbstatus", kOneSession}, {"testparm", "echo /srv/s"}}, 0, ""},
     };
     for (const TCase &c : cases) {
@@ -124,7 +130,7 @@ TEST_F(SharewickStatusTest, HangingToolTimesOut)
     t.start();
     const TRawListing l = SharewickAPIUnit::List();
     EXPECT_EQ(l.Status, SharewickStatus::TimedOut);
-    EXPECT_EQ(l.StatusText, "This operation returned because the timeout period expired.");
+    EXPECT_EQ(l.StatusText, "smbstatus did not answer within 5 s.");
     EXPECT_LT(t.elapsed(), 30000);
 }
 
@@ -133,8 +139,8 @@ TEST_F(SharewickStatusTest, HangingToolTimesOut)
 TEST_F(SharewickStatusTest, ErrorBoxOncePerOpening)
 {
     SetStarted(true);
-    const QString denied =
-        "Error: Sharewick don't work. \r\nWindows error: Access is denied. \r\nCheck up, that you have enough rights.";
+    const QString denied = "Error: Sharewick don't work. \r\nWindows error: This account may not read the server's "
+                           "session list. \r\nCheck up, that you have enough rights.";
     SharewickOptionsUnit::Options().RefreshRate = 2000;
     EXPECT_EQ(SharewickUnit::IntervalMs(), 2000);
 
@@ -233,4 +239,41 @@ TEST_F(SharewickStatusTest, StartPollsAlertsAndStopSaves)
     // The lists are gone with the watcher; the fixture's own teardown finds
     // an empty history.
     SharewickUnit::Init();
+}
+
+// Samba installed, its server not running: the real tools on a private
+// configuration whose server was never started. The error box carries the
+// Linux cause inside the watcher's own sentence.
+using SharewickServerDown = TSharewickTest;
+
+TEST_F(SharewickServerDown, InstalledSambaWithoutARunningServer)
+{
+    if (::geteuid() != 0)
+        SKIP_OR_FAIL_IN_CI("the local Samba tools answer only root");
+    for (const char *tool : {"smbstatus", "smbcontrol", "testparm"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            SKIP_OR_FAIL_IN_CI(std::string(tool) + " is not installed (scripts/setup)");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString conf = "[global]\n  server role = standalone server\n  interfaces = 127.0.0.1\n"
+                   "  bind interfaces only = yes\n";
+    for (const char *sub : {"private", "lock", "state", "cache", "pid", "ncalrpc"}) {
+        ASSERT_TRUE(QDir().mkpath(dir.path() + "/" + sub));
+        conf += QString("  %1 directory = %2/%1\n").arg(sub, dir.path());
+    }
+    conf.replace("private directory", "private dir").replace("ncalrpc directory", "ncalrpc dir");
+    ASSERT_TRUE(testutil::writeBytes(dir.path() + "/smb.conf", conf.toUtf8()));
+    qputenv("QUORVEL_SMB_CONF", QFile::encodeName(dir.path() + "/smb.conf"));
+    SharewickAPIUnit::Reset();
+    const TRawListing l = SharewickAPIUnit::List();
+    qunsetenv("QUORVEL_SMB_CONF");
+    EXPECT_EQ(l.Status, SharewickStatus::ServerNotStarted) << l.StatusText.toStdString();
+    EXPECT_EQ(l.StatusText, "The Samba server (smbd) is not running.");
+
+    SetStarted(true);
+    SharewickAPIUnit::SetOnceFlag(true);
+    EXPECT_FALSE(SharewickAPIUnit::Check(l.Status, l.StatusText));
+    EXPECT_EQ(ui_.Calls, QStringList{"Error: Sharewick don't work. \r\nWindows error: The Samba server (smbd) is not "
+                                     "running. \r\nCheck up, that you have enough rights."});
 }

@@ -5,6 +5,7 @@
 #include "ErrorsUnit.h"
 #include "HotKey.h"
 #include "Config.h"
+#include "DeviceUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainFormUnit.h"
@@ -14,6 +15,7 @@
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PrintUnit.h"
+#include "ResolveUnit.h"
 #include "ProbeDialogs.h"
 #include "RuleStub.h"
 #include "ScanFormUnit.h"
@@ -39,7 +41,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netdb.h>
 #include <gtest/gtest.h>
 
 using namespace uitest;
@@ -378,6 +382,79 @@ TEST_F(ActionHandlersTest, WizardKeepsItsSettings)
     EXPECT_EQ(config.WizardRange, QStringLiteral("127.0.0.5-6"));
     EXPECT_EQ(config.WizardTimeOut, 900);
     EXPECT_TRUE(config.WizardUseTimeOut);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The wizard's devices are laid out by the arrange commands' grid, in cells
+// as wide as the widest device with its caption, below the devices the map
+// holds: a long name stays whole inside the map.
+TEST_F(ActionHandlersTest, WizardArrangesTheNewDevicesWithTheirWholeNames)
+{
+    const Resolve::TReverseFn oldReverse = Resolve::SetReverseFunction([](const in_addr &a, QString &name, int &error) {
+        const uint32_t host = ntohl(a.s_addr);
+        if (host == 0x7F000003u || host == 0x7F000004u) {
+            name = host == 0x7F000003u ? QStringLiteral("gamma.lab.test") : QStringLiteral("db.lab.test");
+            return true;
+        }
+        error = EAI_NONAME;
+        return false;
+    });
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    form_->resize(1000, 700);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    Config::Values().WizardRange = QStringLiteral("127.0.0.3-4");
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        TWizardForm *wizard = nullptr;
+        if (!PumpUntil([&] { return (wizard = qobject_cast<TWizardForm *>(QApplication::activeModalWidget())); })) {
+            ADD_FAILURE() << "no wizard";
+            return;
+        }
+        wizard->btNext->click();
+        if (!PumpUntil([&] { return !wizard->Inquiring(); })) {
+            ADD_FAILURE() << "the inquiry did not end";
+            wizard->btCancel->click();
+            return;
+        }
+        EXPECT_EQ(wizard->Rows().size(), 2u);
+        wizard->btNext->click();
+        // Named by their full DNS names.
+        wizard->btNext->click();
+        finished = true;
+    });
+    ActionsUnit::RunAction(QStringLiteral("actWizard"));
+    Resolve::SetReverseFunction(oldReverse);
+    ASSERT_TRUE(finished);
+
+    const TMap *map = MapsUnit::CurrentMap();
+    ASSERT_EQ(map->Devices.Count(), 4);
+    const TDevice *gamma = nullptr;
+    const TDevice *db = nullptr;
+    int oldBottom = 0;
+    for (const TDevice *d : map->Devices) {
+        if (d->Name == QLatin1String("gamma.lab.test"))
+            gamma = d;
+        else if (d->Name == QLatin1String("db.lab.test"))
+            db = d;
+        else
+            oldBottom = std::max(oldBottom, d->Top + d->FullHeight());
+    }
+    ASSERT_TRUE(gamma && db);
+    ASSERT_GT(gamma->CaptionWidth, gamma->Width) << "the name is wider than the picture";
+    // Sorted by caption, one row, each centred in a cell as wide as the widest.
+    const int cell = std::max(gamma->FullWidth(), db->FullWidth());
+    EXPECT_EQ(db->FullLeft(), 10 + cell / 2 - db->FullWidth() / 2);
+    EXPECT_EQ(gamma->FullLeft(), 10 + cell + 10 + cell / 2 - gamma->FullWidth() / 2);
+    EXPECT_EQ(gamma->Top, db->Top);
+    EXPECT_EQ(db->Top, oldBottom + 10) << "below the devices the map had";
+    EXPECT_GE(gamma->CaptionLeft, 0) << "the name is cut at the map's left edge";
+    EXPECT_TRUE(gamma->Selected && db->Selected);
+    const QByteArray dir = qgetenv("QUORVEL_SHOTS_DIR");
+    if (!dir.isEmpty())
+        form_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/wizard-arranged.png"));
+    // The changed map is not saved.
+    host_.Choices = {IUiHost::TAnswer::No};
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 

@@ -5,10 +5,12 @@
 #include "ClipboardUnit.h"
 #include "Config.h"
 #include "ErrorsUnit.h"
+#include "FtpPeer.h"
 #include "GrObjectsUnit.h"
 #include "LaunchRecorder.h"
 #include "LockUnit.h"
 #include "NotificationLogUnit.h"
+#include "NotificationUnit.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
 #include "MainWindowTestUtil.h"
@@ -17,6 +19,7 @@
 #include "ScriptedDispatcher.h"
 #include "ScriptedUiHost.h"
 #include "SuperHintUnit.h"
+#include "SysUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "ToolBarLayout.h"
 #include "UiTestUtil.h"
@@ -582,6 +585,38 @@ TEST_F(MainActionsTest, NotificationLogReportAndClearing)
     host_.Answers = {true};
     Action("actClearLogFile")->trigger();
     EXPECT_FALSE(QFile::exists(log));
+}
+
+// A report kept on an FTP server is opened from a private copy: the opener
+// is never handed the address, which holds the password (and which, not
+// being percent-encoded, a "#" in the password would cut short).
+TEST_F(MainActionsTest, ReportOnAServerOpensFromAPrivateCopy)
+{
+    testutil::TFtpPeer peer(QStringLiteral("u1"), QStringLiteral("pw#se:cret"));
+    if (peer.Port() == 0)
+        SKIP_OR_FAIL_IN_CI("pyftpdlib is missing (python3-pyftpdlib)");
+    launchtest::Recorder launches;
+    box_.write(QStringLiteral("Templates/Events.htm"),
+               testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm")));
+    box_.write(QStringLiteral("Notification.log"), "- 2026-12-12 10:00:00\tgate (127.0.0.9) is down\r\n");
+    Start();
+    ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    NotificationUnit::Options().HTMLFile =
+        QStringLiteral("ftp://u1:pw#se:cret@127.0.0.1:%1/Events.htm").arg(peer.Port());
+    const QStringList errorsBefore = ErrorList();
+    Action("actNotificationReport")->trigger();
+    EXPECT_EQ(ErrorList(), errorsBefore);
+    const QByteArray onServer = testutil::readBytes(peer.Root() + QStringLiteral("/Events.htm"));
+    EXPECT_TRUE(onServer.contains("gate (127.0.0.9) is down"));
+    const QList<launchtest::Call> calls = launches.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    ASSERT_EQ(calls[0].args.size(), 1);
+    const QString copy = calls[0].args[0];
+    EXPECT_EQ(copy, PrivateTempFolder() + QStringLiteral("Events.htm"));
+    EXPECT_EQ(testutil::readBytes(copy), onServer);
+    for (const QString &arg : calls[0].args)
+        EXPECT_FALSE(arg.contains(QStringLiteral("se:cret"))) << arg.toStdString();
+    NotificationUnit::Options() = TNotifyOptions();
 }
 
 TEST_F(MainActionsTest, FindSelectsTheDevice)

@@ -2,8 +2,10 @@
 // pictures sampled from the rendered view as probe results arrive, the
 // background modes, the wheel, finding a device, and the tabs of open maps
 // with their save questions.
+#include "ActionsUnit.h"
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
+#include "LanguageUnit.h"
 #include "MainFormUnit.h"
 #include "MainWindowTestUtil.h"
 #include "MapView.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -346,7 +349,9 @@ TEST_F(MapViewTest, TwoMapsInTabsSwitchAndCloseWithTheSaveQuestion)
     UndoRedoUnit::OnChanged();
     core_->actCloseMapExecute();
     EXPECT_EQ(form_->TabPictures(), (QList<int>{5, 0}));
-    EXPECT_EQ(host_.Calls.last(), QStringLiteral("YesNoCancel: Save changes?"));
+    // The question names the map it is about.
+    EXPECT_EQ(host_.Calls.last(), QStringLiteral("YesNoCancel: Save changes?\r\n\"") + ProgramFolder() +
+                                      QStringLiteral("Maps/Office.map\""));
     host_.Choices = {IUiHost::TAnswer::No};
     core_->actCloseMapExecute();
     EXPECT_EQ(TabCaptions(), QStringList{QStringLiteral("R&&D")});
@@ -484,6 +489,36 @@ TEST_F(MapViewTest, ViewAndEditModeSwitchAndLeavingEditModeAsksAboutChanges)
     EXPECT_FALSE(form_->actViewEditMode->isChecked());
 }
 
+// The commands leave "Saving..." / "Saving as..." behind them at once,
+// whether the file was written or not, not only at the next cycle.
+TEST_F(MapViewTest, SaveAndSaveAsLeaveTheirStatus)
+{
+    Start();
+    const QString saved = box_.home() + QStringLiteral("/Maps/Copy.map");
+    const struct {
+        const char *action;
+        QStringList pick; // the save dialog's answer
+        const char *status;
+    } cases[] = {
+        {"actSave", {}, "Saving"},
+        {"actSaveAs", {saved}, "SavingAs"},
+        {"actSaveAs", {}, "SavingAs"}, // the dialog cancelled
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.pick.join(QString()).toStdString());
+        Named(QStringLiteral("One")).SetPos(80, 90);
+        UndoRedoUnit::OnChanged();
+        host_.Texts.assign(c.pick.begin(), c.pick.end());
+        ASSERT_TRUE(ActionsUnit::RunAction(QLatin1String(c.action)));
+        EXPECT_NE(core_->StatusText(), Msg(QLatin1String(c.status)));
+        // What the cycle shows between its runs.
+        EXPECT_TRUE(core_->StatusText() == Msg(QStringLiteral("RightClickToAdd")) ||
+                    core_->StatusText() == Msg(QStringLiteral("Pinging")))
+            << core_->StatusText().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(saved));
+}
+
 TEST_F(MapViewTest, AMapThatFailsToLoadShowsTheErrorAndLeavesTheTabs)
 {
     Start();
@@ -501,7 +536,10 @@ TEST_F(MapViewTest, TheSessionEndClosesAfterTheSaveQuestionsAndCancelKeepsTheWin
     UndoRedoUnit::OnChanged();
     // Cancel: the window stays, and the close is no longer forced.
     EXPECT_EQ(core_->HandleMessage(17, 0, 0), 1);
-    ASSERT_TRUE(PumpUntil([this] { return host_.Calls.contains(QStringLiteral("YesNoCancel: Save changes?")); }));
+    ASSERT_TRUE(PumpUntil([this] {
+        return host_.Calls.contains(QStringLiteral("YesNoCancel: Save changes?\r\n\"") + ProgramFolder() +
+                                    QStringLiteral("Maps/Office.map\""));
+    }));
     Pump();
     EXPECT_FALSE(IsClosing());
     EXPECT_FALSE(core_->ForcedClose());

@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QRegularExpression>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace uitest;
 
@@ -128,21 +133,103 @@ TEST(HeadlessMonitor, LogsStateChangesAndKeepsTheStatesAcrossRuns)
     EXPECT_FALSE(log.text.contains("Pinging")) << log.text.toStdString();
     EXPECT_EQ(testutil::readBytes(statusFile), QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=0\r\n"));
 
-    // The next run starts from those states: the device that is still down
-    // is not reported again, and its return is.
+    // The next run starts from those states and tells each device's state
+    // once, as a restarted service's journal must show where they stand;
+    // then only the return of the device that was down.
     QProcess second;
     Start(second, box, args);
     TLog again{second, {}};
     ASSERT_TRUE(again.WaitFor("Map: Maps\\Net.map\n"));
-    // Two full periods: long enough for the first results.
+    ASSERT_TRUE(again.WaitFor(staysUp)) << again.text.toStdString();
+    ASSERT_TRUE(again.WaitFor(goesDown)) << again.text.toStdString();
+    // Two more periods: states that hold are not told again.
     PumpUntil([] { return false; }, 2500);
-    EXPECT_FALSE(again.Read().contains("Device \"")) << again.text.toStdString();
+    EXPECT_EQ(again.Read().count("Device \""), 2) << again.text.toStdString();
     ASSERT_TRUE(SetSecondAddress(true));
     ASSERT_TRUE(again.WaitFor(goesUp)) << again.text.toStdString();
     ASSERT_TRUE(Stop(second));
     again.Read();
-    EXPECT_EQ(again.text.count("Device \""), 1) << again.text.toStdString();
+    EXPECT_EQ(again.text.count("Device \""), 3) << again.text.toStdString();
+    EXPECT_EQ(again.text.count(goesUp), 1);
     EXPECT_EQ(testutil::readBytes(statusFile), QByteArray("[Maps\\Net.map]\r\n 1=1\r\n 2=1\r\n"));
+}
+
+// A device probed by a plug-in, on a loopback port nobody listens on: its
+// journal line carries the plug-in's status as the hint reads it, the
+// placeholders filled in and without the hint's tags.
+TEST(HeadlessMonitor, PluginStatusIsLoggedAsPlainText)
+{
+    Sandbox box;
+    const QString plugin = QFileInfo(QuorvelExe()).absolutePath() + QStringLiteral("/Plugins/Connect/Connect.so");
+    ASSERT_TRUE(QDir().mkpath(box.home() + QStringLiteral("/Plugins/Connect")));
+    ASSERT_TRUE(QFile::copy(plugin, box.home() + QStringLiteral("/Plugins/Connect/Connect.so"))) << plugin.toStdString();
+    QByteArray port;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0)) << "loopback is not up";
+        port = QByteArray::number(closed.serverPort());
+    }
+    box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=1\r\n PingTimeOut=1\r\n EcomonyPingMode=0\r\n"
+                                             "[Device0]\r\n ID=20\r\n Name=Web\r\n PollMode=2\r\n"
+                                             " Plugin=Connect\\Connect.so\r\n");
+    box.write(QStringLiteral("Maps/Web.map"), "[Device0]\r\n Name=Web " + port +
+                                                  "\r\n Left=40\r\n Top=40\r\n Group=20\r\n ID=1\r\n"
+                                                  " Address=127.0.0.1\r\n Port=" + port + "\r\n Hint=\r\n");
+    QProcess monitor;
+    Start(monitor, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Web")});
+    TLog log{monitor, {}};
+    const QByteArray line = "Device \"Web " + port + "\" 127.0.0.1: down (Status 127.0.0.1: Connection to port " +
+                            port + " refused)\n";
+    ASSERT_TRUE(log.WaitFor(line)) << log.text.toStdString();
+    ASSERT_TRUE(Stop(monitor));
+    EXPECT_FALSE(log.Read().contains("%")) << log.text.toStdString();
+    EXPECT_FALSE(log.text.contains("<b>"));
+}
+
+// A program folder the program's own account may not write: the stop names
+// every file it could not write, each on a line of its own. The program runs
+// in a user namespace of its own as an account that owns the folder but has
+// no capability to pass over its mode.
+TEST(HeadlessMonitor, StopNamesEveryFileNotWritten)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        SKIP_OR_FAIL_IN_CI("unshare is not installed");
+    Sandbox box;
+    box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n PingPeriod=1\r\n EcomonyPingMode=0\r\n");
+    box.write(QStringLiteral("Maps/Net.map"), kMap);
+    ASSERT_EQ(::chmod(QFile::encodeName(box.home()).constData(), 0555), 0);
+    QProcess monitor;
+    monitor.setProcessEnvironment(box.env());
+    monitor.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-user=1000"),
+                                              QStringLiteral("--map-group=1000"), QuorvelExe(),
+                                              QStringLiteral("--headless"), QStringLiteral("--home"), box.home(),
+                                              QStringLiteral("Maps/Net")});
+    ASSERT_TRUE(monitor.waitForStarted());
+    TLog log{monitor, {}};
+    const bool started = log.WaitFor("Map: Maps\\Net.map\n");
+    if (!started && log.text.contains("unshare:"))
+        SKIP_OR_FAIL_IN_CI(log.text.toStdString());
+    ASSERT_TRUE(started) << log.text.toStdString();
+    const bool stopped = Stop(monitor);
+    ::chmod(QFile::encodeName(box.home()).constData(), 0755);
+    ASSERT_TRUE(stopped) << log.Read().toStdString();
+    QStringList unwritten;
+    for (const QByteArray &l : log.Read().split('\n')) {
+        if (l.contains("Unable to write file"))
+            unwritten << QString::fromUtf8(l);
+    }
+    const QRegularExpression one(QStringLiteral("^quorvel: error: (?:.*: )?Unable to write file: (%1/[^/]+)$")
+                                     .arg(QRegularExpression::escape(box.home())));
+    QStringList files;
+    for (const QString &l : unwritten) {
+        const QRegularExpressionMatch m = one.match(l);
+        EXPECT_TRUE(m.hasMatch()) << l.toStdString();
+        files << m.captured(1);
+    }
+    files.sort();
+    const QString h = box.home();
+    EXPECT_EQ(files, QStringList({h + "/Notification.ini", h + "/Quorvel.ini", h + "/Sharewick.ini", h + "/Status.dat"}))
+        << log.text.toStdString();
 }
 
 // Rules for one device going down and waking up, as a user writes them:

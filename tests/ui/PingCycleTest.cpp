@@ -181,7 +181,12 @@ TEST_F(PingCycleTest, PlugInRequestsCarryTheDeviceSettings)
     EXPECT_EQ(request.UserName, QStringLiteral("admin"));
     EXPECT_EQ(request.Password, QStringLiteral("secret"));
     EXPECT_EQ(request.Params, QStringLiteral("/status"));
-    dispatcher.AnswerAll(cycle);
+    // A plug-in writes its status as tag text with placeholders for the
+    // hint; the log gets it as the hint reads, in plain text.
+    dispatcher.Answer(cycle, QStringLiteral("host.example"), false, false,
+                      QStringLiteral("<b>%Status %Address:</b> <i>%Name</i> refused <u>port</u> 8080"));
+    EXPECT_EQ(host.Changes, QStringList{QStringLiteral(
+                                "Device \"D1\" host.example: down (Status host.example: D1 refused port 8080)")});
     type->Plugin = nullptr;
 }
 
@@ -382,7 +387,8 @@ TEST_F(PingCycleTest, LateResultsAreDroppedButCounted)
     dispatcher.Answer(cycle, QStringLiteral("10.0.0.2"), true);
     EXPECT_EQ(cycle.PingCount(), 0);
     EXPECT_EQ(rules.CycleEnds, 1);
-    EXPECT_TRUE(host.Changes.isEmpty());
+    // Only the device still there tells its first result.
+    EXPECT_EQ(host.Changes, QStringList{QStringLiteral("Device \"D1\" 10.0.0.2: up (Received 128 bytes in 1 ms)")});
 
     cycle.PingTotally();
     EXPECT_EQ(cycle.Outstanding(), 2);
@@ -424,10 +430,12 @@ TEST_F(PingCycleTest, ResultsRedrawTheMapOnScreenAndReportChanges)
         dispatcher.Answer(cycle, QStringLiteral("10.0.0.3"), true);
         EXPECT_EQ(host.Repaints, (hidden ? QStringList() : QStringList{"Router\nfloor 2", "Router\nfloor 2#0"}));
         if (!hidden) {
+            // The first results of the run are told, changed or not.
             EXPECT_EQ(host.Changes,
                       (QStringList{"Device \"D1\" 10.0.0.1: down (Request timed out)",
                                    "Device \"Router; floor 2\" 10.0.0.2: down (Request timed out)",
-                                   "Device \"Router; floor 2\" extra address 10.0.1.2: up (Received 128 bytes in 1 ms)"}));
+                                   "Device \"Router; floor 2\" extra address 10.0.1.2: up (Received 128 bytes in 1 ms)",
+                                   "Device \"D2\" 10.0.0.3: up (Received 128 bytes in 1 ms)"}));
         } else {
             EXPECT_EQ(host.Changes,
                       (QStringList{"Device \"D1\" 10.0.0.1: up (Received 128 bytes in 1 ms)",

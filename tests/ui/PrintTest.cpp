@@ -169,6 +169,26 @@ TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
 
 // A picture of exactly one page printed at 200 % takes two pages across
 // and two down.
+// Paper shows the map as it is, not what is being edited on it: a selected
+// device's frame (or a rubber band's catch) is not printed, and the
+// selection is the same after the print.
+TEST_F(PrintTest, SelectionMarksAreNotPrinted)
+{
+    TConfigValues v;
+    const QImage plain = PrintUnit::MapPicture(*map, v);
+    for (int i = 0; i < map->Devices.Count(); ++i)
+        map->Devices.Get(i)->SetSelected(true);
+    const QImage printed = PrintUnit::MapPicture(*map, v);
+    EXPECT_EQ(printed, plain);
+    for (int i = 0; i < map->Devices.Count(); ++i)
+        EXPECT_TRUE(map->Devices.Get(i)->Selected) << i;
+    // A chosen area as well.
+    v.PrintSelectedAreaOnly = true;
+    EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect(0, 0, 200, 80)), plain.copy(0, 0, 200, 80));
+    for (int i = 0; i < map->Devices.Count(); ++i)
+        map->Devices.Get(i)->SetSelected(false);
+}
+
 TEST_F(PrintTest, OnePagePictureAtTwiceTheSizeTakesFourPages)
 {
     const QString file = dir.path() + QStringLiteral("/four.pdf");

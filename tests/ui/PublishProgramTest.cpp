@@ -1,6 +1,7 @@
 // Publishing through the program itself: "/createsetup" builds the update
 // kit without a window, and the headless monitor writes its pictures after
 // every cycle, each one whole whenever it can be seen under its name.
+#include "LaunchRecorder.h"
 #include "UiTestUtil.h"
 #include "../publish/KitReader.h"
 
@@ -225,6 +226,38 @@ struct TSeen {
         good = bytes;
     }
 };
+
+// Help > "Our Products..." runs the stub with "/p": it puts the maker's page
+// of programs before the user through the desktop's opener (here a recorder
+// of its own), and says so when the opener could not show it.
+TEST(SetupStub, ProductsOptionShowsTheProductsPage)
+{
+    const QString stub = QStringLiteral(QUORVEL_BIN_DIR "/Uninstal.exe");
+    launchtest::Recorder rec;
+    const struct {
+        const char *arg;
+        QByteArray status;
+        int exitCode;
+    } cases[] = {{"/p", "0", 0}, {"/P", "0", 0}, {"/p", "3", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.arg) + " " + c.status.toStdString());
+        QDir(rec.records()).removeRecursively();
+        QDir().mkpath(rec.records());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_TEST_EXIT_STATUS"), QString::fromLatin1(c.status));
+        p.setProcessEnvironment(env);
+        p.start(stub, {QString::fromLatin1(c.arg)});
+        ASSERT_TRUE(WaitEnd(p));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QList<launchtest::Call> calls = rec.calls();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0].args, QStringList{QStringLiteral("http://www.quorvel.example/products.htm")});
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(err.contains("Unable to show http://www.quorvel.example/products.htm"), c.exitCode != 0)
+            << err.toStdString();
+    }
+}
 
 TEST(HeadlessMonitor, ExportsPicturesAfterEveryCycleAlwaysWhole)
 {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace uitest;
@@ -55,8 +61,18 @@ protected:
     QProcessEnvironment env_;
 };
 
+// Lets every account pass through the test's folders and write the program
+// folder, as a folder prepared for a service account would.
+void OpenForEveryAccount(const QString &top, const QString &home)
+{
+    for (QString at = QFileInfo(home).absolutePath(); at.startsWith(top); at = QFileInfo(at).absolutePath())
+        ::chmod(QFile::encodeName(at).constData(), 0755);
+    ::chmod(QFile::encodeName(home).constData(), 0777);
+}
+
 TEST_F(ServiceInstall, WritesTheUnitAndUninstallRemovesIt)
 {
+    OpenForEveryAccount(box_.dir.path(), home_);
     const ProcResult install = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("daemon")}), env_);
     ASSERT_EQ(install.code, 0) << install.err.toStdString();
     EXPECT_TRUE(install.out.contains("QVService.service"));
@@ -97,6 +113,9 @@ TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)
 {
     const QString controlHome = box_.dir.path() + QStringLiteral("/line\nbreak");
     QDir().mkpath(controlHome);
+    // Each case fails for its own reason, not for the account's rights.
+    OpenForEveryAccount(box_.dir.path(), home_);
+    OpenForEveryAccount(box_.dir.path(), controlHome);
     const struct {
         const char *name;
         QStringList args;
@@ -125,6 +144,113 @@ TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)
         EXPECT_TRUE(r.err.contains("--user"));
         EXPECT_FALSE(QFileInfo::exists(unitFile()));
     }
+}
+
+// The account named must be able to keep its settings and states in the
+// program folder: one that cannot reach or write it is refused before any
+// unit is written, with the folder named. (Within a user namespace the
+// account "nobody" is none of the ids the test's files belong to.)
+TEST_F(ServiceInstall, RefusesAProgramFolderTheAccountCannotWrite)
+{
+    const QString top = box_.dir.path();
+    const QStringList nobody = args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("nobody")});
+    const QByteArray folder = "\"" + home_.toUtf8() + "\"";
+    const struct {
+        const char *name;
+        int topMode, homeMode;
+        QByteArray said;
+    } cases[] = {
+        {"folder above it closed", 0700, 0777, "may not pass through \"" + top.toUtf8() + "\""},
+        {"folder not writable for the account", 0755, 0755, "cannot write the program folder " + folder},
+        {"folder writable but not searchable", 0755, 0776, "cannot write the program folder " + folder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(top).constData(), mode_t(c.topMode)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), mode_t(c.homeMode)), 0);
+        const ProcResult r = Quorvel(nobody, env_);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith("INSTALL: The account \"nobody\"")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(unitFile()));
+    }
+    // The same account once the folder is open to it; the owner of a folder
+    // it may write is taken as well.
+    OpenForEveryAccount(top, home_);
+    const ProcResult open = Quorvel(nobody, env_);
+    EXPECT_EQ(open.code, 0) << open.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(unitFile()));
+    QFile::remove(unitFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0700), 0);
+    const ProcResult owner = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("root")}), env_);
+    EXPECT_EQ(owner.code, 0) << owner.err.toStdString();
+    // Not even the superuser writes a folder whose mode forbids it: the
+    // service keeps no capability to override that.
+    QFile::remove(unitFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0555), 0);
+    const ProcResult readOnly = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("root")}), env_);
+    EXPECT_EQ(readOnly.code, 1);
+    EXPECT_TRUE(readOnly.err.contains("cannot write the program folder " + folder)) << readOnly.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unitFile()));
+    ::chmod(QFile::encodeName(home_).constData(), 0755);
+}
+
+// An access list on the folder decides as the kernel does: an entry naming
+// the account, cut by the mask; else a group entry of the account that
+// grants every right by itself. Naming an account other than the test's own
+// takes real root.
+TEST_F(ServiceInstall, AccessListsDecideForTheAccount)
+{
+    if (!testutil::RealRoot())
+        SKIP_OR_FAIL_IN_CI("an access list naming another account needs real root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        SKIP_OR_FAIL_IN_CI("there is no account nobody");
+    OpenForEveryAccount(box_.dir.path(), home_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home_).constData(), 0750), 0);
+    enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+    struct TEntry {
+        quint16 tag, perm;
+        quint32 id;
+    };
+    const quint32 none = 0xffffffffu, uid = nobody->pw_uid, gid = nobody->pw_gid;
+    const struct {
+        const char *name;
+        std::vector<TEntry> entries;
+        bool accepted;
+    } cases[] = {
+        {"named rwx", {{UserObj, 7, none}, {User, 7, uid}, {GroupObj, 5, none}, {Mask, 7, none}, {Other, 0, none}}, true},
+        {"named rwx under an r-x mask",
+         {{UserObj, 7, none}, {User, 7, uid}, {GroupObj, 5, none}, {Mask, 5, none}, {Other, 0, none}}, false},
+        {"named r-x, others rwx",
+         {{UserObj, 7, none}, {User, 5, uid}, {GroupObj, 5, none}, {Mask, 7, none}, {Other, 7, none}}, false},
+        {"its group rwx", {{UserObj, 7, none}, {GroupObj, 5, none}, {Group, 7, gid}, {Mask, 7, none}, {Other, 0, none}}, true},
+        {"none of it", {{UserObj, 7, none}, {GroupObj, 7, none}, {Mask, 7, none}, {Other, 0, none}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray acl;
+        const auto put = [&acl](quint32 v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                acl += char((v >> (8 * i)) & 0xff);
+        };
+        put(2, 4);
+        for (const TEntry &e : c.entries) {
+            put(e.tag, 2);
+            put(e.perm, 2);
+            put(e.id, 4);
+        }
+        ASSERT_EQ(::setxattr(QFile::encodeName(home_).constData(), "system.posix_acl_access", acl.constData(),
+                             size_t(acl.size()), 0),
+                  0)
+            << strerror(errno);
+        QFile::remove(unitFile());
+        const ProcResult r = Quorvel(args(QStringLiteral("-INSTALL"), {QStringLiteral("--user"), QStringLiteral("nobody")}), env_);
+        EXPECT_EQ(r.code, c.accepted ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(unitFile()), c.accepted);
+    }
+    ::removexattr(QFile::encodeName(home_).constData(), "system.posix_acl_access");
 }
 
 TEST(ServiceUnit, ExecWordsAreQuotedForTheUnitParser)

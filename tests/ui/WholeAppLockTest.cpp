@@ -1,6 +1,8 @@
 // The window as the user meets it locked as a whole, and closed by the
 // service while the inventory window is open.
 #include "ActionsUnit.h"
+#include "Config.h"
+#include "LaunchRecorder.h"
 #include "LockFormUnit.h"
 #include "LockUnit.h"
 #include "MainWindowTestUtil.h"
@@ -89,6 +91,36 @@ TEST_F(WholeAppLockTest, TheShownWindowAsksThePasswordAndARefusalPutsItAway)
     ASSERT_TRUE(core_->Timer2.isActive());
     ASSERT_TRUE(PumpUntil([this] { return !core_->Timer2.isActive(); }));
     EXPECT_EQ(passwordQuestions(), 3);
+}
+
+// The online demonstration is offered once, when a user first sees the
+// window unlocked: never while it is put away locked; Yes opens the
+// demonstration page; after the answer it is not offered again.
+TEST_F(WholeAppLockTest, TheDemonstrationIsOfferedOnceTheUnlockedWindowShows)
+{
+    launchtest::Recorder rec;
+    const QString offer = QStringLiteral("YesNo: Would you want to see online demonstration?");
+    ASSERT_NO_FATAL_FAILURE(WriteLockedSettings());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_TRUE(PumpUntil([this] { return passwordQuestions() == 1; }));
+    ASSERT_TRUE(core_->Hidden());
+    EXPECT_FALSE(host_.Calls.contains(offer));
+    EXPECT_FALSE(Config::Values().DemoAsked);
+
+    host_.Texts = {QStringLiteral("secret")};
+    host_.Answers = {true};
+    core_->ShowAppMainForm();
+    ASSERT_TRUE(PumpUntil([&] { return host_.Calls.contains(offer); }));
+    EXPECT_TRUE(Config::Values().DemoAsked);
+    const QList<launchtest::Call> calls = rec.waitCalls(1);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{QStringLiteral("http://www.quorvel.example/quorvel/preview.htm")});
+
+    core_->MinimizeMainForm();
+    core_->ShowAppMainForm();
+    ASSERT_TRUE(PumpUntil([this] { return !core_->Timer2.isActive(); }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(host_.Calls.count(offer), 1);
 }
 
 TEST_F(WholeAppLockTest, ADialogsOkIsRefusedWithoutThePassword)

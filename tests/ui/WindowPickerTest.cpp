@@ -10,6 +10,7 @@
 #include "UiTestUtil.h"
 #include "WindowPickerUnit.h"
 #include "X11WindowList.h"
+#include "XServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,50 +29,16 @@ namespace {
 // An X server of the test's own, on the first free display number it finds.
 class WindowPickerTest : public ::testing::Test {
 protected:
-    QProcess xvfb;
+    xtest::TXServer server;
     QByteArray display;
     QList<QProcess *> helpers;
 
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
-        // Servers of other tests, in this namespace or another, may hold a
-        // number or its lock at the same moment: a server that does not come
-        // up, or does not take connections, is replaced by one on another
-        // number. Without -noreset the server resets whenever its last client
-        // leaves (every poll of the window list) and refuses connections
-        // meanwhile, which on a busy machine is long enough to turn a helper
-        // away.
-        for (int attempt = 0; attempt < 8 && display.isEmpty(); ++attempt) {
-            const int number = 100 + int((QCoreApplication::applicationPid() * 8 + attempt) % 800);
-            int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
-            xvfb.setProgram(QStringLiteral("Xvfb"));
-            xvfb.setArguments({QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QString::number(fds[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                               QStringLiteral("-noreset")});
-            xvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-            xvfb.start();
-            ::close(fds[1]);
-            char buf[16] = {};
-            const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-            ::close(fds[0]);
-            const QByteArray candidate = QByteArray(":") + QByteArray(buf, int(std::max<ssize_t>(n, 0))).trimmed();
-            if (n > 0) {
-                xcb_connection_t *c = xcb_connect(candidate.constData(), nullptr);
-                const bool up = !xcb_connection_has_error(c);
-                xcb_disconnect(c);
-                if (up) {
-                    display = candidate;
-                    break;
-                }
-            }
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
-        ASSERT_FALSE(display.isEmpty()) << "no X server of the test's own came up";
+        QString why;
+        if (!server.Start(&why))
+            SKIP_OR_FAIL_IN_CI(why.toStdString());
+        display = server.Display();
     }
     void TearDown() override
     {
@@ -80,8 +47,7 @@ protected:
             p->waitForFinished(5000);
             delete p;
         }
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
+        server.Stop();
     }
 
     void startHelper(const QString &title)
@@ -104,8 +70,8 @@ protected:
                    " error " + std::to_string(int(p->error())) + " output: " +
                    (p->readAllStandardOutput() + p->readAllStandardError()).toStdString() + "; ";
         }
-        out += "server state " + std::to_string(int(xvfb.state())) + " output: " +
-               (xvfb.readAllStandardOutput() + xvfb.readAllStandardError()).toStdString();
+        out += "server state " + std::to_string(int(server.Process().state())) + " output: " +
+               server.Output().toStdString();
         return out;
     }
 

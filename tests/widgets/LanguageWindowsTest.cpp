@@ -20,6 +20,7 @@ protected:
     void SetUp() override
     {
         LanguageFiles::SetUp();
+        InstallQtTextTranslation();
         LanguageUnit::RetranslateHook.Install(RetranslateOpenWindows);
     }
 };

@@ -46,8 +46,10 @@ TEST(SuperHint, StructuredHintBuildsTheBalloonAndPlainOnesAreLeftToTheToolTip)
     EXPECT_EQ(texts[0]->pos(), QPoint(10, 15 + 10));
     EXPECT_EQ(texts[1]->Text(), "Timeout");
     EXPECT_EQ(texts[1]->pos(), QPoint(10, 15 + 36 + 10));
-    // The tail's tip is at the pointer.
-    EXPECT_EQ(hint.pos(), upperLeft - QPoint(15, 0));
+    // The tail's tip points at the pointer from just below it; the pointer
+    // itself is outside the balloon.
+    EXPECT_EQ(hint.pos(), upperLeft + QPoint(-15, TSuperHint::PointerGap));
+    EXPECT_FALSE(hint.geometry().contains(upperLeft));
 
     const QPoint lowerRight = screen.bottomRight() - QPoint(40, 40);
     d.Status.clear();
@@ -56,7 +58,9 @@ TEST(SuperHint, StructuredHintBuildsTheBalloonAndPlainOnesAreLeftToTheToolTip)
     EXPECT_FALSE(hint.TailAtLeft());
     EXPECT_EQ(hint.size(), TSuperHint::BalloonSize({}, {110, 16}, {}, false));
     EXPECT_FALSE(texts[1]->isVisible());
-    EXPECT_EQ(hint.geometry().bottom(), lowerRight.y());
+    EXPECT_EQ(hint.geometry().bottom(), lowerRight.y() - TSuperHint::PointerGap - 1);
+    EXPECT_EQ(hint.x() + hint.width() - TSuperHint::ShadowOffset - 15, lowerRight.x());
+    EXPECT_FALSE(hint.geometry().contains(lowerRight));
 
     // For looking at the window: QUORVEL_HINT_SHOT=file.png under a display.
     const QString shot = qEnvironmentVariable("QUORVEL_HINT_SHOT");

@@ -16,6 +16,7 @@
 #include "MainWindowHooks.h"
 #include "MapsServer.h"
 #include "MapsUnit.h"
+#include "MsgTransport.h"
 #include "NotificationUnit.h"
 #include "PictureExport.h"
 #include "PingUnit.h"
@@ -26,6 +27,7 @@
 #include "TextExportUnit.h"
 #include "TotalCmdUnit.h"
 #include "WallpaperUnit.h"
+#include "X11WindowList.h"
 
 #include <cstdio>
 
@@ -84,6 +86,12 @@ void Wire(TQuorvelMainCore &core)
     DeviceUnit::FARHandOff.Install(FARUnit::Open);
     DeviceUnit::LumchatHandOff.Install(LumchatUnit::SelectInLumchat);
     LumchatUnit::NameCacheHook.Install([](const QString &address) { return DNSUnit::Get(address); });
+    // After a hit the chat program's window comes forward; one that shows
+    // none, or a desktop without a window manager, is left as it is.
+    LumchatUnit::BringForwardHook.Install([](const QString &window) {
+        QString error;
+        X11WindowList::ActivateWindowOfProcess(MsgTransport::SocketPid(window), error);
+    });
 
     // Change mails go out with the program's mail settings, a copy per
     // recipient.
@@ -98,10 +106,14 @@ void Wire(TQuorvelMainCore &core)
     InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
         TextExportUnit::ExportToWebSite(folder, isNew, &record);
     });
+    // Read and compared off this thread: a large inventory must not stop
+    // the windows and the probes.
     InventoryReceiveUnit::ReceivedTextHandler.Install([](const QString &text, const QString &peer) {
-        if (const TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text))
-            std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
-                         qPrintable(peer));
+        InventoryMergeUnit::MergeReceivedText(text, peer, [peer](const TInventoryData *record) {
+            if (record)
+                std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
+                             qPrintable(peer));
+        });
     });
 
     // The share watcher's alerts sound and show as balloons (the core reads
@@ -139,6 +151,7 @@ void Unwire(TQuorvelMainCore &core)
     InventoryReceiveUnit::ReceivedTextHandler.Uninstall();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryMergeUnit::ChangeMailSender.Uninstall();
+    LumchatUnit::BringForwardHook.Uninstall();
     LumchatUnit::NameCacheHook.Uninstall();
     DeviceUnit::LumchatHandOff.Uninstall();
     DeviceUnit::FARHandOff.Uninstall();

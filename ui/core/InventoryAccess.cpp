@@ -9,6 +9,7 @@
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -150,21 +151,19 @@ void TInventoryAccessServer::close()
         listenFd_ = -1;
     }
     port_ = 0;
+    for (const std::unique_ptr<TPeer> &peer : waiting_)
+        ::close(peer->Fd);
+    waiting_.clear();
     while (!peers_.empty())
         take(peers_.begin()->first);
 }
 
 void TInventoryAccessServer::acceptPending()
 {
-    while (listenFd_ >= 0) {
-        if (int(peers_.size()) >= kMaxConnections) {
-            const qint64 wait = makeRoom();
-            if (wait > 0) {
-                acceptNotifier_->setEnabled(false);
-                retry_->start(int(wait));
-                return;
-            }
-        }
+    // Newcomers that found no place go first, in the order they came.
+    while (!waiting_.empty() && place(waiting_.front()))
+        waiting_.pop_front();
+    while (listenFd_ >= 0 && waiting_.size() < size_t(kMaxConnections)) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length,
@@ -175,28 +174,95 @@ void TInventoryAccessServer::acceptPending()
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 acceptNotifier_->setEnabled(false);
                 retry_->start(kAcceptRetryMs);
+                return;
             }
-            return;
+            break;
         }
-
         auto peer = std::make_unique<TPeer>();
         peer->Fd = fd;
         peer->Address = addressText(from);
         peer->LastActivity = peer->Accepted = clock_.elapsed();
         peer->Sequence = ++accepted_;
-        peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-        connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
-        peer->Idle = new QTimer(this);
-        peer->Idle->setSingleShot(true);
-        connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
-        restartIdle(*peer);
-        peers_[fd] = std::move(peer);
+        // One from an address holding fewer places than another gets one at
+        // once; the others wait, accepted but unread, in the order they came.
+        if (!place(peer))
+            waiting_.push_back(std::move(peer));
     }
+    if (waiting_.empty())
+        return;
+    // Beyond them newcomers wait in the system's queue.
+    if (acceptNotifier_ && waiting_.size() >= size_t(kMaxConnections))
+        acceptNotifier_->setEnabled(false);
+    if (!retry_->isActive())
+        retry_->start(int(std::clamp<qint64>(makeRoomWait_, 1, kFairGraceMs)));
+}
+
+bool TInventoryAccessServer::place(std::unique_ptr<TPeer> &peer)
+{
+    makeRoomWait_ = 0;
+    if (int(peers_.size()) >= kMaxConnections) {
+        const qint64 wait = makeRoom();
+        // Still full: the places are shared out by address.
+        if (wait > 0 && !makeFairRoom(*peer)) {
+            makeRoomWait_ = wait;
+            return false;
+        }
+    }
+    const int fd = peer->Fd;
+    peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+    peer->Idle = new QTimer(this);
+    peer->Idle->setSingleShot(true);
+    connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
+    restartIdle(*peer);
+    peers_[fd] = std::move(peer);
+    return true;
+}
+
+bool TInventoryAccessServer::makeFairRoom(const TPeer &newcomer)
+{
+    const qint64 now = clock_.elapsed();
+    QHash<QString, int> places;
+    for (const auto &[fd, peer] : peers_)
+        ++places[peer->Address];
+    int most = 0;
+    for (const int n : std::as_const(places))
+        most = std::max(most, n);
+    const int mine = places.value(newcomer.Address);
+    const auto older = [](const TPeer *a, const TPeer *b) {
+        return !b || a->Accepted < b->Accepted || (a->Accepted == b->Accepted && a->Sequence < b->Sequence);
+    };
+    const TPeer *victim = nullptr;
+    for (const auto &[fd, peer] : peers_) {
+        bool candidate = false;
+        if (mine < most && most >= 2)
+            // An address holding more places than the newcomer's gives one up.
+            candidate = places.value(peer->Address) == most;
+        else if (mine >= most)
+            // The newcomer's address holds as many as any: it takes turns
+            // with itself.
+            candidate = peer->Address == newcomer.Address && now - peer->Accepted >= kFairGraceMs;
+        else
+            // One place per address: the oldest has had its moments.
+            candidate = now - peer->Accepted >= kFairGraceMs;
+        if (candidate && older(peer.get(), victim))
+            victim = peer.get();
+    }
+    if (!victim)
+        return false;
+    drop(victim->Fd);
+    return true;
+}
+
+qint64 TInventoryAccessServer::deadline(const TPeer &peer) const
+{
+    return peer.Accepted +
+           std::min<qint64>(kMaxConnectionMs, kDeadlineBaseMs + peer.Received * 1000 / kDeadlineBytesPerSecond);
 }
 
 void TInventoryAccessServer::restartIdle(TPeer &peer)
 {
-    const qint64 left = peer.Accepted + kMaxConnectionMs - clock_.elapsed();
+    const qint64 left = deadline(peer) - clock_.elapsed();
     peer.Idle->start(int(std::clamp<qint64>(std::min<qint64>(left, idleTimeoutMs_), 0, idleTimeoutMs_)));
 }
 
@@ -253,6 +319,10 @@ void TInventoryAccessServer::readPeer(int fd)
         if (n > 0) {
             peer.LastActivity = clock_.elapsed();
             peer.Received += n;
+            if (peer.LastActivity > deadline(peer)) {
+                drop(fd);
+                return;
+            }
             restartIdle(peer);
             if (peer.Text.size() + n > kMaxTextBytes) {
                 // Merged cut, it would read as removed hardware and software.
@@ -260,7 +330,10 @@ void TInventoryAccessServer::readPeer(int fd)
                 drop(fd);
                 return;
             }
+            if (!makeBufferRoom(peer, n))
+                return;
             peer.Text.append(buffer, qsizetype(n));
+            buffered_ += n;
             continue;
         }
         if (n == 0) {
@@ -273,6 +346,26 @@ void TInventoryAccessServer::readPeer(int fd)
             drop(fd);
         return;
     }
+}
+
+bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
+{
+    while (buffered_ + more > kMaxBufferedBytes) {
+        // The peer holding the most goes: a real agent's text is small.
+        const TPeer *largest = &reader;
+        qsizetype most = reader.Text.size() + more;
+        for (const auto &[fd, peer] : peers_) {
+            if (peer.get() != &reader && peer->Text.size() > most) {
+                largest = peer.get();
+                most = peer->Text.size();
+            }
+        }
+        const bool self = largest == &reader;
+        drop(largest->Fd);
+        if (self)
+            return false;
+    }
+    return true;
 }
 
 void TInventoryAccessServer::finish(int fd)
@@ -301,6 +394,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
         return nullptr;
     std::unique_ptr<TPeer> peer = std::move(it->second);
     peers_.erase(it);
+    buffered_ -= peer->Text.size();
     // Either may be the sender of the signal running now.
     peer->Notifier->setEnabled(false);
     peer->Notifier->deleteLater();
@@ -308,7 +402,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
     peer->Idle->deleteLater();
     ::close(fd);
     // A newcomer may be waiting for this place.
-    if (acceptNotifier_ && !acceptNotifier_->isEnabled())
+    if (acceptNotifier_ && (!acceptNotifier_->isEnabled() || !waiting_.empty()))
         retry_->start(0);
     return peer;
 }

@@ -6,19 +6,27 @@
 //
 // It bounds what it reads and whom it keeps:
 // - a text longer than kMaxTextBytes is dropped unread with an error entry;
+// - the texts of all peers together take at most kMaxBufferedBytes: the peer
+//   holding the most makes room (a real agent's text is small);
 // - a peer that sends nothing for the idle time-out is dropped unmerged;
 // - a connection that breaks (reset) is dropped unmerged: only a text ended
 //   by the sender's close is whole;
-// - a connection is held at most kMaxConnectionMs in all, however it sends;
-// - at most kMaxConnections peers are read at once. Further ones wait in the
-//   system's queue in the order they came, and each takes the place of the
-//   peer that has been quiet the longest, once that one has been quiet for
-//   kQuietGraceMs and none of its bytes wait unread; failing that, of the
-//   oldest slow peer: one that, after kSlowGraceMs, has sent less than
-//   kMinBytesPerSecond on average. Senders write at once and close, so peers
-//   that only connect, or trickle bytes, however many, cannot keep a real
-//   sender out for long; while every place holds a peer that is sending
-//   fast, newcomers wait.
+// - a connection has a deadline that fits what it sends: kDeadlineBaseMs,
+//   and a second more for each kDeadlineBytesPerSecond it sent, at most
+//   kMaxConnectionMs in all;
+// - at most kMaxConnections peers are read at once. A newcomer takes the
+//   place of the peer that has been quiet the longest, once that one has
+//   been quiet for kQuietGraceMs and none of its bytes wait unread, else of
+//   the oldest slow peer (one that, after kSlowGraceMs, has sent less than
+//   kMinBytesPerSecond on average). Failing both, places are shared out
+//   by sending address: a newcomer from an address holding fewer places
+//   than another takes the place of that address's oldest peer, and
+//   otherwise the oldest peer of kFairGraceMs or more (of its own address
+//   when that holds as many as any) makes room for it. Up to
+//   kMaxConnections newcomers wait, accepted but unread, for a place; more
+//   wait in the system's queue. So peers that only connect, trickle or
+//   crowd from a few addresses cannot keep a real sender of another
+//   computer out for more than moments.
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
@@ -26,6 +34,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,12 +59,16 @@ class TInventoryAccessServer : public QObject
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxTextBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxBufferedBytes = 64 * 1024 * 1024;
     static constexpr int kMaxConnections = 64;
     static constexpr int kIdleTimeoutMs = 60000;
     static constexpr int kQuietGraceMs = 250;
+    static constexpr int kDeadlineBaseMs = 10000;
+    static constexpr qint64 kDeadlineBytesPerSecond = 16 * 1024;
     static constexpr int kMaxConnectionMs = 300000;
     static constexpr int kSlowGraceMs = 1000;
     static constexpr qint64 kMinBytesPerSecond = 1024;
+    static constexpr int kFairGraceMs = 2000;
 
     // text is decoded by the program's rule for outside bytes; peer is the
     // sender's address.
@@ -79,6 +92,8 @@ public:
     quint16 serverPort() const { return port_; }
     QString errorString() const { return error_; }
     int connectionCount() const { return int(peers_.size()); }
+    // Bytes read and held for all peers together.
+    qsizetype bufferedBytes() const { return buffered_; }
 
 private:
     struct TPeer;
@@ -93,8 +108,20 @@ private:
     // Makes room for a newcomer by dropping the peer quiet the longest, else
     // the oldest slow one: 0 when done, else the ms until one may be dropped.
     qint64 makeRoom();
-    // Restarts the peer's timer for the idle time-out or what is left of its
-    // whole time, whichever ends first.
+    // Gives the newcomer a place, making room when all are taken; false
+    // when it must wait (peer stays with the caller).
+    bool place(std::unique_ptr<TPeer> &peer);
+    // Makes room for the newcomer by the sending addresses' shares; false
+    // when every peer is too young to go.
+    bool makeFairRoom(const TPeer &newcomer);
+    // Makes room among the texts held for `more` bytes of the reader's,
+    // dropping the peers that hold the most; false when the reader itself
+    // went.
+    bool makeBufferRoom(TPeer &reader, qsizetype more);
+    // The moment, on clock_, by which the peer must have sent its text.
+    qint64 deadline(const TPeer &peer) const;
+    // Restarts the peer's timer for the idle time-out or what is left until
+    // its deadline, whichever ends first.
     void restartIdle(TPeer &peer);
 
     int listenFd_ = -1;
@@ -104,8 +131,13 @@ private:
     // Takes waiting newcomers when a place can be had.
     QTimer *retry_;
     std::map<int, std::unique_ptr<TPeer>> peers_;
+    // Accepted newcomers that found no place yet, oldest first; not read.
+    std::deque<std::unique_ptr<TPeer>> waiting_;
+    // When the last newcomer that found no place may find one, in ms.
+    qint64 makeRoomWait_ = 0;
     QElapsedTimer clock_;
     quint64 accepted_ = 0;
+    qsizetype buffered_ = 0;
     THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;

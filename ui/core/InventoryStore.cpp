@@ -40,6 +40,8 @@ void SendOwnInventory()
 void Stop()
 {
     InventoryMergeUnit::StopSending();
+    // Files of merged inventories still on their way are written first.
+    InventoryMergeUnit::StopMerging();
     InventoryDatabaseUnit::StopAutomaticExport();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();

@@ -45,7 +45,9 @@
 #include "VersionCheck.h"
 #include "WindowMessages.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -120,6 +122,7 @@ bool TQuorvelMainCore::FormCreate()
     else if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
+    ReportUnsavedCopies(startMap);
     NotificationUnit::LinkNotifications();
     // Other copies may reach us once the open-maps list exists.
     StartBus();
@@ -183,6 +186,10 @@ bool TQuorvelMainCore::FormCreate()
     // "Send my inventory to administrators on startup": collected, merged and sent once.
     InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
+    startDone_ = true;
+    // A stop that came while the start-up asked something ends the run now.
+    if (stopPending_)
+        RequestClose();
     return true;
 }
 
@@ -267,6 +274,12 @@ bool TQuorvelMainCore::FormCloseQuery()
 {
     if (IsClosing())
         return true;
+    // Half the units are not up yet and the settings may not have been
+    // read: the close waits for the start-up's end.
+    if (!startDone_) {
+        stopPending_ = stopPending_ || forcedClose_;
+        return false;
+    }
     const bool canClose =
         forcedClose_ || (!Config::Values().MinimizeOnClose && !EntryUnit::IsRunAsService());
     if (!canClose) {
@@ -283,6 +296,9 @@ bool TQuorvelMainCore::FormCloseQuery()
         cycle_.Reset();
         return false;
     }
+    // The states are final once closing starts: written now, while a
+    // failure can still be listed.
+    MapsUnit::SSaveStatus();
     SetClosing(true);
     // Nothing may reach the units while they go down.
     bus_->close();
@@ -393,6 +409,14 @@ void TQuorvelMainCore::ServiceStop()
     if (IsClosing())
         return;
     forcedClose_ = true;
+    stopWithoutQuestions_ = true;
+    if (!startDone_) {
+        // Start-up goes on to its end (or to its own end of the run, as
+        // "/updatelng" has) without waiting for answers; the close follows.
+        stopPending_ = true;
+        view_->DismissModals();
+        return;
+    }
     RequestClose();
 }
 
@@ -424,6 +448,21 @@ void TQuorvelMainCore::RunClose()
     if (IsClosing())
         return;
     view_->DismissModals();
+    // Run from inside a dialog's or a question's own loop, the close would
+    // free the units under the code that opened it: it waits until those
+    // loops have returned, and a dialog that will not close is not waited
+    // for beyond a few seconds.
+    constexpr qint64 kWaitForDialogsMs = 3000;
+    if (QThread::currentThread()->loopLevel() > 1) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (closeDeferredSince_ < 0)
+            closeDeferredSince_ = now;
+        if (now - closeDeferredSince_ < kWaitForDialogsMs) {
+            QTimer::singleShot(20, this, &TQuorvelMainCore::RunClose);
+            return;
+        }
+    }
+    closeDeferredSince_ = -1;
     if (!view_->CloseWindow())
         FormCloseQuery();
 }
@@ -451,8 +490,19 @@ void TQuorvelMainCore::Timer2Timer()
     if (IsClosingOrNotStarted())
         return;
     Timer2.stop();
-    if (!hidden_)
-        CheckLockWholeApp();
+    if (hidden_ || !CheckLockWholeApp())
+        return;
+    // Offered once, when a user first sees the unlocked window.
+    TConfigValues &config = Config::Values();
+    if (!config.DemoAsked) {
+        const bool yes = AskYesNo(Msg(QStringLiteral("ViewDemo")));
+        // Taken away by a stop, the question was never answered.
+        if (stopWithoutQuestions_)
+            return;
+        if (yes)
+            ActionsUnit::RunAction(QStringLiteral("actDemo"));
+        config.DemoAsked = true;
+    }
 }
 
 bool TQuorvelMainCore::CheckLockWholeApp()

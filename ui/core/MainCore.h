@@ -47,7 +47,10 @@ public:
     // and of the main menu.
     void Exit2Click();
     void actExitExecute();
-    // Service control (signals).
+    // Service control (signals): the program ends without asking anything;
+    // changes of maps not saved are kept beside them (KeepUnsavedCopy). A
+    // stop during start-up ends the start-up's own questions and runs once
+    // it is over; none that comes before the settings were read writes them.
     void ServiceStop();
     // The desktop session ends: the window closes as if forced, with the
     // questions about unsaved maps.
@@ -97,6 +100,7 @@ public:
     // The tab of that map was chosen.
     void TabChanged(int seqNo);
     // True when the current map may be left (saved, or its changes given up).
+    // The question names the map; a stop asks nothing and keeps the changes.
     bool CheckForSave();
     // The same for every open map, at the program's close; then every
     // maps-server lock is released.
@@ -182,6 +186,13 @@ private:
     // Close requests run from the event loop, after open dialogs were dismissed.
     void RequestClose();
     void RunClose();
+    // Writes the map's changes beside it (MapsUnit::UnsavedCopyName) and
+    // says so on stderr: a stop cannot wait for an answer, and the map's own
+    // file keeps what the user last saved.
+    void KeepUnsavedCopy(TMap &map);
+    // Copies kept at an earlier stop that are newer than their maps are
+    // named in the error list.
+    void ReportUnsavedCopies(const QString &startMap);
     void OpenHandedOverFile();
     // The ping timer restarts with the period, the tray shows the state.
     void UpdateBackGround();
@@ -219,6 +230,13 @@ private:
     TTrayModel tray_;
     QTimer schedulerTimer_;
     bool closeMessageSeen_ = false;
+    // FormCreate ran to its end; before that a close only waits (stopPending_).
+    bool startDone_ = false;
+    bool stopPending_ = false;
+    // A stop asks no question: set by ServiceStop, never cleared.
+    bool stopWithoutQuestions_ = false;
+    // When the close first had to wait for open dialogs to end.
+    qint64 closeDeferredSince_ = -1;
     // Hot keys 1 (the window), 2 (the share watcher), 3 (the inventory).
     bool hotKeyRegistered_[3] = {false, false, false};
     QString currentMap_;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DeviceUnit.h"
 #include "DNSUnit.h"
+#include "ErrorsUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
@@ -151,9 +152,22 @@ bool TQuorvelMainCore::CheckForSave()
         return true;
     Status(Msg(QStringLiteral("ThereAreChanges")));
     UpdateMapsTabs();
+    if (stopWithoutQuestions_) {
+        KeepUnsavedCopy(*map);
+        return true;
+    }
     if (headless_)
         std::fprintf(stderr, "Unsaved changes of %s\n", qPrintable(DisplayFileName(map->FileName)));
-    switch (UiHost().AskYesNoCancel(Msg(QStringLiteral("SaveChanges")))) {
+    // With several maps open, the one asked about is named.
+    const IUiHost::TAnswer answer = UiHost().AskYesNoCancel(Msg(QStringLiteral("SaveChanges")) + QStringLiteral("\r\n\"") +
+                                                   DisplayFileName(ExpandProgramPath(map->FileName)) +
+                                                   QLatin1Char('"'));
+    // A stop that came while the question was open does not wait for it.
+    if (stopWithoutQuestions_) {
+        KeepUnsavedCopy(*map);
+        return true;
+    }
+    switch (answer) {
     case IUiHost::TAnswer::Yes:
         return Save();
     case IUiHost::TAnswer::No:
@@ -172,6 +186,10 @@ bool TQuorvelMainCore::CheckAllToClose()
         TMap *map = MapsUnit::Maps().Get(i);
         if (!map->NeedSave())
             continue;
+        if (stopWithoutQuestions_) {
+            KeepUnsavedCopy(*map);
+            continue;
+        }
         if (map != MapsUnit::CurrentMap())
             SelectMap(map, false);
         if (!CheckForSave())
@@ -180,6 +198,38 @@ bool TQuorvelMainCore::CheckAllToClose()
     // Maps behind a refusal above keep their locks; here every one goes.
     MapsServer::UnlockAll();
     return true;
+}
+
+void TQuorvelMainCore::KeepUnsavedCopy(TMap &map)
+{
+    const QString copy = MapsUnit::UnsavedCopyName(map.FileName);
+    const QString own = DisplayFileName(ExpandProgramPath(map.FileName));
+    const QString text = map.SaveCopy(copy)
+                             ? Fmt(Msg(QStringLiteral("UnsavedMapKept")), own, copy)
+                             : Fmt(Msg(QStringLiteral("UnsavedMapNotKept")), own, copy, map.LastError);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void TQuorvelMainCore::ReportUnsavedCopies(const QString &startMap)
+{
+    QStringList maps{startMap, QStringLiteral("Maps\\Default.map")};
+    for (const TMapsHistoryItem *item : MapsHistoryUnit::MapsHistory())
+        maps << item->File;
+    QStringList seen;
+    for (const QString &name : std::as_const(maps)) {
+        const QString copy = MapsUnit::UnsavedCopyName(name);
+        if (seen.contains(copy))
+            continue;
+        seen << copy;
+        const QFileInfo copyInfo(copy);
+        if (!copyInfo.isFile())
+            continue;
+        // Saved since: the copy holds nothing the map lacks.
+        const QFileInfo own(ExpandProgramPath(name));
+        if (!IsFTPPath(name) && own.isFile() && own.lastModified() > copyInfo.lastModified())
+            continue;
+        AddError(Fmt(Msg(QStringLiteral("UnsavedMapFound")), DisplayFileName(ExpandProgramPath(name)), copy));
+    }
 }
 
 void TQuorvelMainCore::CheckForUpdateOnce(TMap &map, bool reload)

@@ -44,7 +44,7 @@ QString StateChangeText(const TDevice &device, int addressIndex)
 {
     const TAddress *extra = addressIndex >= 0 ? device.Addresses.Get(addressIndex) : nullptr;
     const bool alive = extra ? extra->Alive : device.Alive;
-    const QString status = extra ? extra->StatusText : device.StatusText;
+    const QString status = extra ? extra->StatusText : device.GetPlainStatusText();
     QString line = QStringLiteral("Device \"%1\"").arg(OneLine(device.GetCaptionText()));
     if (extra)
         line += QStringLiteral(" extra address ") + OneLine(extra->Address);
@@ -241,7 +241,7 @@ void TPingCycle::DecPingCount(bool error, std::unique_ptr<TPingInfo> info, const
                 device->StatusText = statusText;
                 if (changed && shown)
                     host_->RepaintDevice(*map, *device, -1);
-                if (changed || state == 0)
+                if (FirstReport(*map, *device, -1) || changed)
                     host_->DeviceStateChanged(*device, -1);
                 if ((state == 2 && !changed) || (state == 1 && changed))
                     MapHooks::NotifyProcess(device);
@@ -256,17 +256,24 @@ void TPingCycle::DecPingCount(bool error, std::unique_ptr<TPingInfo> info, const
             const bool changed = address->Alive != alive;
             address->Alive = alive;
             address->StatusText = statusText;
-            if (!changed)
-                continue;
-            if (shown)
+            const bool first = FirstReport(*map, *device, f.AddressIndex);
+            if (changed && shown)
                 host_->RepaintDevice(*map, *device, f.AddressIndex);
-            host_->DeviceStateChanged(*device, f.AddressIndex);
+            if (changed || first)
+                host_->DeviceStateChanged(*device, f.AddressIndex);
         }
     }
     if (--pingCount_ < 1) {
         pingCount_ = 0;
         OnPingComplete();
     }
+}
+
+bool TPingCycle::FirstReport(const TMap &map, const TDevice &device, int addressIndex)
+{
+    if (addressIndex < 0)
+        return reported_.insert(quint64(quint32(map.SeqNo)) << 32 | quint32(device.ID)).second;
+    return reportedAddresses_.insert({map.SeqNo, device.ID, addressIndex}).second;
 }
 
 void TPingCycle::ShowStatus(const QString &text)
@@ -290,7 +297,7 @@ void TPingCycle::OnPingComplete()
         }
         map->Devices.UpdateBindedStates(true);
         for (const auto &[device, wasAlive] : bound) {
-            if (device->Alive != wasAlive)
+            if (FirstReport(*map, *device, -1) || device->Alive != wasAlive)
                 host_->DeviceStateChanged(*device, -1);
         }
     }

@@ -15,6 +15,9 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
+#include <unordered_set>
 
 class TDevice;
 class TMap;
@@ -36,7 +39,8 @@ public:
     // Every device may show a new state (bound devices took theirs).
     virtual void RepaintDeviceWindow() = 0;
     // A device (addressIndex -1) or one of its extra addresses changed state,
-    // or the device had its first result, on any map.
+    // or had its first result of this run, on any map: a restarted program
+    // tells its current states, whatever it remembered from the last run.
     virtual void DeviceStateChanged(const TDevice &device, int addressIndex) = 0;
 };
 
@@ -127,6 +131,9 @@ private:
     // The device of a feedback record on its open map; nullptr when either
     // is gone.
     static TDevice *FindDevice(const TFeedBack &feedBack, TMap **map);
+    // True the first time a device (addressIndex -1) or one of its extra
+    // addresses is asked about in this run.
+    bool FirstReport(const TMap &map, const TDevice &device, int addressIndex);
     // Whether the device takes part in a cycle of this mode.
     bool Chosen(const TMap &map, const TDevice &device, int mode, bool economy) const;
 
@@ -140,4 +147,8 @@ private:
     QDateTime cycleStart_;
     // Error texts already listed in this cycle.
     QSet<QString> cycleErrors_;
+    // Devices (map sequence number and ID) and extra addresses whose state
+    // has been reported in this run.
+    std::unordered_set<quint64> reported_;
+    std::set<std::tuple<int, int, int>> reportedAddresses_;
 };

@@ -32,6 +32,14 @@ bool UnitText(const QString &exe, const QString &home, const QString &user, QStr
 // superuser is taken only when it is named. False with *error otherwise.
 bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QString *error);
 
+// Whether the account may make and replace files in the folder: search
+// permission on every folder above it, write and search permission on the
+// folder itself, by its mode bits or access list, on a file system mounted
+// for writing. The superuser is judged like any account, since the unit
+// leaves the service no capability but raw sockets. False with *error
+// naming the folder (or the folder above it that stops the account).
+bool AccountCanWrite(const QString &folder, const QString &user, QString *error);
+
 // INSTALL and UNINSTALL: the process exit code (0 done, 1 failed). The
 // confirmation goes to stdout unless SILENT, errors to stderr. The service
 // manager is only told when the unit goes to the system folder and a running

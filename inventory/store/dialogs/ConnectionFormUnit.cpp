@@ -67,7 +67,7 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(edPort, 4, 2, 1, 2, Qt::AlignLeft);
     grid->addWidget(ObjectDialog::Label(this, "lbDatabase", "&Database:", edDatabase), 5, 1);
     grid->addWidget(edDatabase, 5, 2, 1, 2);
-    grid->addWidget(ObjectDialog::Label(this, "lbUser", "&User:", edUser), 6, 1);
+    grid->addWidget(ObjectDialog::Label(this, "lbUserName", "&User:", edUser), 6, 1);
     grid->addWidget(edUser, 6, 2, 1, 2);
     grid->addWidget(ObjectDialog::Label(this, "lbPassword", "Pass&word:", edPassword), 7, 1);
     grid->addWidget(edPassword, 7, 2, 1, 2);
@@ -120,6 +120,13 @@ void TConnectionForm::Load(const QString &connectionString)
     edUser->setText(f.User);
     edPassword->setPlaceholderText(password_.isEmpty() ? QString() : QStringLiteral("(unchanged)"));
     edConnectionString->setText(f.Kind == TConnectionFields::Other ? bare : QString());
+    // The stored choice shown again; one the driver manager no longer knows
+    // leaves the box at its prompt. ODBC names ignore case.
+    const auto choose = [](QComboBox *box, const QString &name) {
+        box->setCurrentIndex(name.isEmpty() ? -1 : box->findText(name, Qt::MatchFixedString));
+    };
+    choose(cbDriver, f.Kind == TConnectionFields::Other ? f.Driver : QString());
+    choose(cbDataSource, f.DataSource);
     (connectionString.isEmpty() || f.Kind == TConnectionFields::SQLite ? rbSQLite
      : f.Kind == TConnectionFields::PostgreSQL                              ? rbServer
                                                                         : rbOther)

@@ -870,6 +870,9 @@ void TInventoryConfigForm::buildHistoryFilters()
     auto *gl = new QVBoxLayout(general);
     edGeneral = new QListWidget(general);
     edGeneral->setObjectName(QStringLiteral("edGeneral"));
+    // The general values come first, ahead of the device classes.
+    for (const char *text : {"User name", "Windows", "IP addresses", "MAC addresses", "Total space"})
+        addCheck(edGeneral, QLatin1String(text), false);
     gl->addWidget(edGeneral);
     pcHistoryFilters->addTab(general, QStringLiteral("&General"));
 
@@ -1062,13 +1065,10 @@ void TInventoryConfigForm::fill()
                         o.ForExportToSQLFile, o.ForExportToTextFile,  o.ForExportToTextFiles};
     for (int i = 0; i < 6; ++i)
         edUseFilters->item(i)->setCheckState(use[i] ? Qt::Checked : Qt::Unchecked);
-    const std::pair<const char *, bool> general[] = {{"User name", o.HistoryUserName},
-                                                     {"Windows", o.HistoryWindows},
-                                                     {"IP addresses", o.HistoryIPAddresses},
-                                                     {"MAC addresses", o.HistoryMACAddresses},
-                                                     {"Total space", o.HistoryTotalSpace}};
-    for (const auto &[text, on] : general)
-        addCheck(edGeneral, QLatin1String(text), on);
+    const bool general[] = {o.HistoryUserName, o.HistoryWindows, o.HistoryIPAddresses, o.HistoryMACAddresses,
+                            o.HistoryTotalSpace};
+    for (int i = 0; i < 5; ++i)
+        edGeneral->item(i)->setCheckState(general[i] ? Qt::Checked : Qt::Unchecked);
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         const TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
         addCheck(edGeneral, c->Caption, c->InHistory);

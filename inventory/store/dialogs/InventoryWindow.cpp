@@ -171,9 +171,8 @@ void setBold(QTreeWidgetItem *item)
 QString diskText(quint64 bytes) { return FormatGB(qint64(bytes)) + QLatin1Char(' ') + msg("Gb"); }
 
 // The menu caption as a report names itself: no hot-key mark, no "...".
-QString plainCaption(const char *caption)
+QString plainCaption(QString s)
 {
-    QString s = tr8(caption);
     s.remove(QLatin1Char('&'));
     if (s.endsWith(QStringLiteral("...")))
         s.chop(3);
@@ -315,12 +314,20 @@ void TInventoryWindow::buildPages()
     lbProcessor = label("lbProcessor");
     lbProcessor->setWordWrap(true);
     lbTime = label("lbTime");
-    gl->addRow(tr8("Host name:"), edHostName);
-    gl->addRow(tr8("User name:"), edUserName);
-    gl->addRow(tr8("Operating system:"), edWindows);
-    gl->addRow(tr8("Service pack:"), edServicePack);
-    gl->addRow(tr8("Processor:"), lbProcessor);
-    gl->addRow(tr8("Collection &time:"), lbTime);
+    // The names of the fields, each with a key of its own.
+    const auto caption = [this](QWidget *page, const char *name, const char *text, QWidget *buddy) {
+        auto *l = new QLabel(tr8(text), page);
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    gl->addRow(caption(general, "stHostName", "Host name:", edHostName), edHostName);
+    gl->addRow(caption(general, "stUserName", "User name:", edUserName), edUserName);
+    gl->addRow(caption(general, "stWindows", "Operating system:", edWindows), edWindows);
+    gl->addRow(caption(general, "stServicePack", "Service pack:", edServicePack), edServicePack);
+    gl->addRow(caption(general, "stProcessor", "Processor:", lbProcessor), lbProcessor);
+    gl->addRow(caption(general, "stCollectionTime", "Collection &time:", lbTime), lbTime);
+    general->setObjectName(QStringLiteral("tsGeneral"));
     pcPages->addTab(general, tr8("&General"));
 
     // Misc
@@ -335,12 +342,13 @@ void TInventoryWindow::buildPages()
     edDrives->setObjectName(QStringLiteral("edDrives"));
     edDrives->setRootIsDecorated(false);
     edDrives->setHeaderLabels({tr8("Drive"), tr8("Type"), tr8("Size"), tr8("Free")});
-    ml->addRow(tr8("IP addresses:"), edIPAddresses);
-    ml->addRow(tr8("MAC addresses:"), edMACAddresses);
-    ml->addRow(tr8("&Display settings:"), lbDisplay);
-    ml->addRow(tr8("Disk total:"), lbDiskTotal);
-    ml->addRow(tr8("Disk free:"), lbDiskFree);
+    ml->addRow(caption(misc, "stIPAddresses", "IP addresses:", edIPAddresses), edIPAddresses);
+    ml->addRow(caption(misc, "stMACAddresses", "MAC addresses:", edMACAddresses), edMACAddresses);
+    ml->addRow(caption(misc, "stDisplay", "&Display settings:", lbDisplay), lbDisplay);
+    ml->addRow(caption(misc, "stDiskTotal", "Disk total:", lbDiskTotal), lbDiskTotal);
+    ml->addRow(caption(misc, "stDiskFree", "Disk free:", lbDiskFree), lbDiskFree);
     ml->addRow(edDrives);
+    misc->setObjectName(QStringLiteral("tsMisc"));
     pcPages->addTab(misc, tr8("&Misc"));
 
     // Hardware
@@ -373,11 +381,12 @@ void TInventoryWindow::buildPages()
     auto *hp = new QHBoxLayout;
     hp->addWidget(edSWHomePage, 1);
     hp->addWidget(btGo);
-    sd->addRow(tr8("Name:"), edSWName);
-    sd->addRow(tr8("Version:"), edSWVersion);
-    sd->addRow(tr8("Developer:"), edSWDeveloper);
+    sd->addRow(caption(software, "stSWName", "Name:", edSWName), edSWName);
+    sd->addRow(caption(software, "stSWVersion", "Version:", edSWVersion), edSWVersion);
+    sd->addRow(caption(software, "stSWDeveloper", "Developer:", edSWDeveloper), edSWDeveloper);
     sd->addRow(lbHomePage, hp);
     sl->addLayout(sd);
+    software->setObjectName(QStringLiteral("tsSoftware"));
     pcPages->addTab(software, tr8("&Software"));
     connect(edSoftware, &QListWidget::currentRowChanged, this, [this] { updateSoftwareDetail(); });
     connect(btGo, &QPushButton::clicked, this, [this] {
@@ -408,6 +417,7 @@ void TInventoryWindow::buildPages()
     edComputerValues = valuesTable("edComputerValues");
     pcAdditional->addTab(edComputerValues, tr8("&Computer"));
     auto *users = new QSplitter(Qt::Horizontal);
+    users->setObjectName(QStringLiteral("tsUsers"));
     edUsers = new QListWidget(users);
     edUsers->setObjectName(QStringLiteral("edUsers"));
     edUsers->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -415,6 +425,7 @@ void TInventoryWindow::buildPages()
     users->addWidget(edUserValues);
     pcAdditional->addTab(users, tr8("&Users"));
     auto *journals = new QSplitter(Qt::Horizontal);
+    journals->setObjectName(QStringLiteral("tsJournals"));
     edJournals = new QTreeWidget(journals);
     edJournals->setObjectName(QStringLiteral("edJournals"));
     edJournals->setHeaderHidden(true);
@@ -483,8 +494,10 @@ void TInventoryWindow::buildMenus()
     TInventoryOptions &o = InventoryConfigUnit::Options();
 
     QMenu *file = bar->addMenu(tr8("&File"));
+    file->setObjectName(QStringLiteral("menuFile"));
     file->addAction(addAction("actRefresh", "&Refresh", QStringLiteral("F5"), [this] { DoRefresh(true); }));
     QMenu *exportMenu = file->addMenu(tr8("E&xport"));
+    exportMenu->setObjectName(QStringLiteral("menuExport"));
     exportMenu->addAction(addAction("actExportTxt", "&Text File...", QStringLiteral("Ctrl+T"),
                                     [] { TextExportUnit::ExportToTextFile(); }));
     exportMenu->addAction(addAction("actExportTab", "T&ext Files with Tabulators...", QStringLiteral("Ctrl+E"),
@@ -502,6 +515,7 @@ void TInventoryWindow::buildMenus()
     file->addAction(addAction("actExit", "&Exit", QStringLiteral("Alt+X"), [this] { close(); }));
 
     QMenu *edit = bar->addMenu(tr8("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
     edit->addAction(addAction("actUndo", "&Undo", QStringLiteral("Ctrl+Z"), [this] { undo(); }));
     edit->addSeparator();
     edit->addAction(addAction("actFind", "&Find...", QStringLiteral("Ctrl+F"), [this] {
@@ -517,6 +531,7 @@ void TInventoryWindow::buildMenus()
     edit->addAction(addAction("actUnite", "&Unite Two Computers...", {}, [this] { unite(); }));
     edit->addAction(addAction("actDelete", "&Delete", {}, [this] { deleteComputer(); }));
     menuMoveTo_ = edit->addMenu(tr8("&Move to Department"));
+    menuMoveTo_->setObjectName(QStringLiteral("menuMoveTo"));
     edit->addSeparator();
     QAction *editMode = addAction("actEditMode", "&Edit Mode", QStringLiteral("F4"), [this] {
         InventoryConfigUnit::Options().EditMode = actions_.value(QStringLiteral("actEditMode"))->isChecked();
@@ -529,6 +544,7 @@ void TInventoryWindow::buildMenus()
     edit->addAction(addAction("actClear", "Cle&ar", {}, [this] { clearHistory(); }));
 
     QMenu *view = bar->addMenu(tr8("&View"));
+    view->setObjectName(QStringLiteral("menuView"));
     auto *sortGroup = new QActionGroup(this);
     const struct {
         const char *name, *caption;
@@ -547,10 +563,12 @@ void TInventoryWindow::buildMenus()
                               [this] { CollectionControl::ViewCollectionControl(this); }));
 
     QMenu *reports = bar->addMenu(tr8("&Reports"));
+    reports->setObjectName(QStringLiteral("menuReports"));
     buildReportMenu(reports, true);
     buildReportMenu(menuDepartmentReport_, false);
 
     QMenu *options = bar->addMenu(tr8("&Options"));
+    options->setObjectName(QStringLiteral("menuOptions"));
     options->addAction(addAction("actOptions", "&Configure...", QStringLiteral("F9"), [this] { openOptions(0); }));
     options->addAction(addAction("actCollection", "Collection...", QStringLiteral("F2"), [this] { openOptions(1); }));
     options->addAction(addAction("actDepartments", "&Departments...", QStringLiteral("F6"), [this] { openOptions(9); }));
@@ -574,6 +592,7 @@ void TInventoryWindow::buildMenus()
     actions_.value(QStringLiteral("actFind"))->setEnabled(bool(FindDialog));
 
     QMenu *help = bar->addMenu(tr8("&Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
     help->addAction(addAction("actHelp", "&Help", QStringLiteral("F1"),
                               [] { HelpUnit::ShowHelpTopic(QStringLiteral("Inventory")); }));
     help->addAction(addAction("actFAQ", "&FAQ", {}, [] { HelpUnit::ShowHelpTopic(QStringLiteral("FAQInventory")); }));
@@ -594,6 +613,7 @@ void TInventoryWindow::buildMenus()
     edList->addActions({actions_.value(QStringLiteral("actAddComputer")), actions_.value(QStringLiteral("actDelete")),
                         actions_.value(QStringLiteral("actUnite"))});
     menuAddHardware_ = new QMenu(tr8("&Add Hardware"), this);
+    menuAddHardware_->setObjectName(QStringLiteral("menuAddHardware"));
     edHardware->addAction(menuAddHardware_->menuAction());
     QAction *addSw = addAction("actAddSoftware", "&Add Software...", {}, [this] { addSoftware(); });
     edSoftware->addAction(addSw);
@@ -638,6 +658,7 @@ void TInventoryWindow::buildReportMenu(QMenu *menu, bool wholeStore)
     // The computer report is of the shown computer only.
     if (wholeStore) {
         QMenu *computer = menu->addMenu(tr8("&Computer Report"));
+        computer->setObjectName(QStringLiteral("menuComputerReport"));
         for (const QString &t : ComputerReportTemplates()) {
             computer->addAction(QFileInfo(t).completeBaseName(), this, [this, t] {
                 if (!current_)
@@ -648,13 +669,19 @@ void TInventoryWindow::buildReportMenu(QMenu *menu, bool wholeStore)
         }
         menu->addSeparator();
     }
-    const auto entry = [this, menu, wholeStore](const char *caption, std::function<void()> report) {
-        menu->addAction(tr8(caption), this, [this, wholeStore, report = std::move(report)] {
+    // Both report menus name an entry alike: one key translates both.
+    // A report is titled by its entry as the user reads it.
+    const auto entry = [this, menu, wholeStore](const char *name, const char *caption,
+                                                std::function<void(const QString &title)> report) {
+        QAction *a = menu->addAction(tr8(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, a, wholeStore, report = std::move(report)] {
             PrepareToReport(wholeStore, SelectedDepartment());
-            report();
+            report(plainCaption(a->text()));
         });
     };
     QMenu *hardware = menu->addMenu(tr8("&Hardware"));
+    hardware->setObjectName(QStringLiteral("menuHardwareReport"));
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
         hardware->addAction(c->Caption, this, [this, wholeStore, c] {
@@ -664,27 +691,27 @@ void TInventoryWindow::buildReportMenu(QMenu *menu, bool wholeStore)
     }
     const struct {
         int kind;
-        const char *caption;
-    } misc[] = {{mkGeneral, "&General..."},
-                {mkUserName, "&User Name..."},
-                {mkWindows, "&Windows..."},
-                {mkWindowsTotal, "Windows &Total..."},
-                {mkCollectionTime, "&Collection Time..."},
-                {mkIPAddresses, "&IP Addresses..."},
-                {mkMACAddresses, "&MAC Addresses..."},
-                {mkDisplaySettings, "&Display Settings..."},
-                {mkTotalSpace, "Total &Space..."},
-                {mkFreeSpace, "&Free Space..."},
-                {mkPerformance, "Hardware &Performance..."}};
+        const char *name, *caption;
+    } misc[] = {{mkGeneral, "actReportGeneral", "&General..."},
+                {mkUserName, "actReportUserName", "&User Name..."},
+                {mkWindows, "actReportWindows", "&Windows..."},
+                {mkWindowsTotal, "actReportWindowsTotal", "Windows &Total..."},
+                {mkCollectionTime, "actReportCollectionTime", "&Collection Time..."},
+                {mkIPAddresses, "actReportIPAddresses", "&IP Addresses..."},
+                {mkMACAddresses, "actReportMACAddresses", "&MAC Addresses..."},
+                {mkDisplaySettings, "actReportDisplaySettings", "&Display Settings..."},
+                {mkTotalSpace, "actReportTotalSpace", "Total &Space..."},
+                {mkFreeSpace, "actReportFreeSpace", "&Free Space..."},
+                {mkPerformance, "actReportPerformance", "Hardware &Performance..."}};
     for (const auto &m : misc) {
         const int kind = m.kind;
-        const QString name = plainCaption(m.caption);
-        entry(m.caption, [kind, name] { GenerateMiscReport(kind, name); });
+        entry(m.name, m.caption, [kind](const QString &title) { GenerateMiscReport(kind, title); });
     }
     menu->addSeparator();
-    entry("&Licenses Total...", [] { GenerateSoftwareReport(false, false); });
-    entry("&Owners...", [] { GenerateSoftwareReport(true, false); });
-    entry("&Undesirable Software...", [] { GenerateSoftwareReport(true, true); });
+    entry("actReportLicenses", "&Licenses Total...", [](const QString &) { GenerateSoftwareReport(false, false); });
+    entry("actReportOwners", "&Owners...", [](const QString &) { GenerateSoftwareReport(true, false); });
+    entry("actReportUndesirable", "&Undesirable Software...",
+          [](const QString &) { GenerateSoftwareReport(true, true); });
 }
 
 // ----------------------------------------------------------------- filling
@@ -1073,6 +1100,11 @@ void TInventoryWindow::Visualize(QTableWidget *table, TICPValues *values)
             }
             continue;
         }
+        if (typed)
+            continue;
+        // The control below shows the value; the cell's own text would show
+        // through beside it.
+        value->setText(QString());
         if (type == icpList) {
             // An entry of the list, or none; the button beside edits the list.
             auto *cell = new QWidget(table);

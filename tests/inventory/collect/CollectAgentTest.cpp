@@ -108,6 +108,37 @@ TEST(CollectAgentCommandLine, EverySwitchWrittenIsReadBack)
     }
 }
 
+TEST(CollectAgentCommandLine, APortOutOfRangeIsRefusedOneThatIsNoNumberIsNot)
+{
+    const struct {
+        const char *Arg;
+        const char *BadPort;
+    } cases[] = {
+        {"-s:127.0.0.1:99999", "127.0.0.1:99999"},
+        {"-s:127.0.0.1:65536", "127.0.0.1:65536"},
+        {"-s:127.0.0.1:-5", "127.0.0.1:-5"},
+        {"-s:127.0.0.1:0", "127.0.0.1:0"},
+        {"-s:127.0.0.1:99999999999999999999", "127.0.0.1:99999999999999999999"},
+        {"-s:10.0.0.5;collector: 70000 ;10.0.0.6:1", "collector: 70000"},
+        {"-s:127.0.0.1:65535", ""},
+        {"-s:127.0.0.1: 1 ", ""},
+        {"-s:127.0.0.1:+80", ""},
+        // No number: the sender takes the default port.
+        {"-s:127.0.0.1:abc", ""},
+        {"-s:127.0.0.1:", ""},
+        {"-s:127.0.0.1:12ab", ""},
+        {"-s:127.0.0.1", ""},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.Arg);
+        TInventoryFilters f;
+        const TAgentCommand c = ParseCommandLine({QLatin1String(t.Arg)}, f);
+        EXPECT_TRUE(c.Send);
+        EXPECT_TRUE(c.Unknown.isEmpty());
+        EXPECT_EQ(c.BadPort, QLatin1String(t.BadPort));
+    }
+}
+
 struct TRun {
     int ExitCode = -1;
     QByteArray Out;
@@ -173,6 +204,15 @@ TEST(CollectAgent, TellsWhatFailedByItsExitCode)
     EXPECT_TRUE(r.Out.isEmpty());
     r = runAgent({QStringLiteral("-s:")});
     EXPECT_EQ(r.ExitCode, 2);
+    for (const char *port : {"99999", "65536", "-5"}) {
+        SCOPED_TRACE(port);
+        r = runAgent({QStringLiteral("-s:127.0.0.1:") + QLatin1String(port), QStringLiteral("-Software")});
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_TRUE(r.Err.startsWith("quorvel-collect: port out of range (1 to 65535) in 127.0.0.1:"
+                                     + QByteArray(port) + "\n\nUsage: quorvel-collect"))
+            << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty());
+    }
     r = runAgent({QStringLiteral("--help")});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.Out.startsWith("Usage: quorvel-collect"));

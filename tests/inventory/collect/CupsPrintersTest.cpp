@@ -1,6 +1,7 @@
 #include "CollectSourcesUnit.h"
 #include "CupsPrintersUnit.h"
 #include "PrintServerPeer.h"
+#include "TestUtil.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (!QFileInfo::exists(QLatin1String(TPrintServerPeer::Program)))
-            GTEST_SKIP() << "no print server installed (scripts/setup installs cups-daemon)";
+            SKIP_OR_FAIL_IN_CI("no print server installed (scripts/setup installs cups-daemon)");
         server_ = std::make_unique<TPrintServerPeer>();
         ASSERT_TRUE(server_->Ready()) << server_->Log().toStdString();
         cupsSetServer(server_->Socket().toUtf8().constData());
@@ -30,12 +31,17 @@ protected:
     std::unique_ptr<TPrintServerPeer> server_;
 };
 
+// A line names where the queue prints: its device URI without user name
+// and password here, the server for a queue of another computer.
 TEST_F(CupsPrinters, QueuesOfThisComputerAndOfOthersAreListedApart)
 {
     QStringList local{QStringLiteral("stale")}, network{QStringLiteral("stale")};
     CupsPrintersUnit::ListPrinters(local, network);
-    EXPECT_EQ(local, QStringList{QStringLiteral("\"office-laser\" : Acme LaserJet 4200 'Duplex', 1.0")});
-    EXPECT_EQ(network, QStringList{QStringLiteral("\"lab_color\" : Acme ColorJet 9, 2.1")});
+    local.sort();
+    EXPECT_EQ(local, (QStringList{QStringLiteral("\"smb://fileserver/desk\" : Acme Desk 1"),
+                                  QStringLiteral("\"socket://127.0.0.1:9100\" : Acme LaserJet 4200 'Duplex', 1.0")}));
+    EXPECT_EQ(network, QStringList{QStringLiteral("\"printhost.lab\" : Acme ColorJet 9, 2.1")});
+    EXPECT_FALSE((local + network).join(QLatin1Char(' ')).contains(QLatin1String("s3cret")));
 
     // The live sources give what the installed lister reads.
     CollectSourcesUnit::PrinterListerJoin.Install(CupsPrintersUnit::ListPrinters);
@@ -64,9 +70,39 @@ TEST_F(CupsPrinters, TheAgentListsThePrintersOfThePrintServer)
     ASSERT_TRUE(agent.waitForFinished(120000));
     ASSERT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(agent.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("\"office-laser\" : Acme LaserJet 4200 'Duplex', 1.0\r\n")))
+    EXPECT_TRUE(text.contains(QStringLiteral("\"socket://127.0.0.1:9100\" : Acme LaserJet 4200 'Duplex', 1.0\r\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"lab_color\" : Acme ColorJet 9, 2.1\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"smb://fileserver/desk\" : Acme Desk 1\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"printhost.lab\" : Acme ColorJet 9, 2.1\r\n")));
+    EXPECT_FALSE(text.contains(QLatin1String("s3cret")));
+}
+
+TEST(CupsPrinterPorts, TheUserNameAndPasswordAreLeftOutAndTheServerIsTheHost)
+{
+    const struct {
+        const char *Uri;
+        const char *Port;
+        const char *Server;
+    } cases[] = {
+        {"socket://192.168.1.20:9100", "socket://192.168.1.20:9100", "192.168.1.20"},
+        {"smb://kim:s3cret@fileserver/laser", "smb://fileserver/laser", "fileserver"},
+        {"smb://kim:s3cret@WORKGROUP/fileserver/laser", "smb://WORKGROUP/fileserver/laser", "WORKGROUP"},
+        {"ipp://kim@printhost:631/printers/lab", "ipp://printhost:631/printers/lab", "printhost"},
+        {"ipps://kim:p@ss@printhost/ipp/print", "ipps://printhost/ipp/print", "printhost"},
+        {"smb://kim:p%40ss@fileserver/laser", "smb://fileserver/laser", "fileserver"},
+        {"ipp://[fe80::1%25eth0]:631/ipp", "ipp://[fe80::1%25eth0]:631/ipp", "fe80::1%25eth0"},
+        {"lpd://printhost/queue@night", "lpd://printhost/queue@night", "printhost"},
+        {"lpd://printhost?user=kim@x", "lpd://printhost?user=kim@x", "printhost"},
+        {"usb://Acme/Laser?serial=X1", "usb://Acme/Laser?serial=X1", "Acme"},
+        {"parallel:/dev/lp0", "parallel:/dev/lp0", ""},
+        {"file:///dev/null", "file:///dev/null", ""},
+        {"", "", ""},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.Uri);
+        EXPECT_EQ(CupsPrintersUnit::PortName(QLatin1String(t.Uri)), QLatin1String(t.Port));
+        EXPECT_EQ(CupsPrintersUnit::ServerName(QLatin1String(t.Uri)), QLatin1String(t.Server));
+    }
 }
 
 // This process without a print server named: HOME an empty folder,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -115,6 +116,34 @@ TEST(InventoryTransfer, WithoutAPortTheDefaultOne)
         EXPECT_EQ(receiver.Received(), QByteArray("[General]\r\n"));
         EXPECT_TRUE(status.Lines.isEmpty()) << status.Lines.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// The agent, in a namespace of its test's own as above: a port out of range
+// is refused before anything is sent, one that is no number means the
+// default.
+TEST(InventoryTransfer, TheAgentSendsNothingForAPortOutOfRange)
+{
+    QString why;
+    if (!icmptest::FreshNamespace(false, &why))
+        SKIP_OR_FAIL_IN_CI(qPrintable(why));
+    const auto agent = [](const char *address) {
+        QProcess p;
+        p.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"),
+                {QStringLiteral("-s:") + QLatin1String(address), QStringLiteral("-Software")});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    quint16 port = 0;
+    const int listening = listenOn(DefaultPort, 4, &port);
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(agent("127.0.0.1:99999"), 2);
+    pollfd p{listening, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a connection came to the default port";
+    close(listening);
+
+    TReceiver receiver(DefaultPort);
+    ASSERT_TRUE(receiver.Listening());
+    EXPECT_EQ(agent("127.0.0.1:abc"), 0);
+    EXPECT_TRUE(receiver.Received().startsWith("[General]\r\n"));
 }
 
 TEST(InventoryTransfer, FailuresAreToldInTheirOwnWords)

@@ -1,8 +1,9 @@
 #pragma once
 // A print server of the test's own: cupsd with its settings, queues and
 // driver descriptions in a temporary folder, answering on a socket there
-// only. Two queues: "office-laser" attached here and "lab_color" found on
-// another computer.
+// only. Three queues: "office-laser" and "front-desk" (reached with a user
+// name and password) attached here, and "lab_color" found on another
+// computer.
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -33,9 +34,12 @@ public:
         write(QStringLiteral("printers.conf"),
               QStringLiteral("<Printer office-laser>\nDeviceURI socket://127.0.0.1:9100\nState Idle\n"
                              "Type 8425484\nAccepting Yes\nShared No\n</Printer>\n"
-                             "<Printer lab_color>\nDeviceURI ipp://127.0.0.1/printers/lab\nState Idle\n"
-                             "Type 8425486\nAccepting Yes\nShared No\n</Printer>\n"));
+                             "<Printer front-desk>\nDeviceURI smb://kim:s3cret@fileserver/desk\nState Idle\n"
+                             "Type 8425484\nAccepting Yes\nShared No\n</Printer>\n"
+                             "<Printer lab_color>\nDeviceURI ipp://kim:s3cret@printhost.lab:631/printers/lab\n"
+                             "State Idle\nType 8425486\nAccepting Yes\nShared No\n</Printer>\n"));
         writePpd(QStringLiteral("office-laser"), QStringLiteral("Acme LaserJet 4200 \"Duplex\", 1.0"));
+        writePpd(QStringLiteral("front-desk"), QStringLiteral("Acme Desk 1"));
         writePpd(QStringLiteral("lab_color"), QStringLiteral("Acme ColorJet 9, 2.1"));
 
         process_.setProcessChannelMode(QProcess::MergedChannels);

@@ -5,7 +5,10 @@
 #include "StoreTestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace storetest;
 using namespace InventoryConfigUnit;
@@ -55,6 +58,24 @@ TEST_F(InventoryConfigTest, FreshStartWritesTheDefaults)
     EXPECT_EQ(UserParameters().ID, 2);
     EXPECT_EQ(ComputerParameters().Name, QStringLiteral("Computer Properties"));
     EXPECT_EQ(UserParameters().Name, QStringLiteral("User Properties"));
+}
+
+TEST_F(InventoryConfigTest, FileIsReadableByItsOwnerOnly)
+{
+    // It holds the enciphered database password; a file another user could
+    // read, or one made readable by hand, is written owner-only either way.
+    const mode_t before = ::umask(022);
+    ASSERT_TRUE(initConfig());
+    for (bool loosened : {false, true}) {
+        SCOPED_TRACE(loosened);
+        if (loosened)
+            ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("Inventory.ini"))).constData(), 0644), 0);
+        ASSERT_TRUE(SaveInventoryConfig());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("Inventory.ini"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
+    }
+    ::umask(before);
 }
 
 TEST_F(InventoryConfigTest, FilesRoundTripByteForByte)

@@ -207,45 +207,113 @@ TEST_F(InventoryDataTest, HostNamesThatCannotBeFileNamesAreRefused)
     EXPECT_TRUE(QDir(path(QStringLiteral("Inventory"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(InventoryDataTest, FileThatFailsToLoadIsKeptAside)
+// A file that exists but does not load holds what the administrator typed
+// and the history: it is never written over nor moved, and its computer's
+// inventories are refused, named once, until the file is dealt with.
+TEST_F(InventoryDataTest, FileThatFailsToLoadIsKeptAndItsComputerRefused)
 {
     // No [General] HostName: the file holds something, but no computer.
     const QByteArray damaged = crlf("[General]\n UserName=kim\n[ICPComputer0]\n EditorID=5\n Value=precious\n");
-    ASSERT_TRUE(putStoreFile(QStringLiteral("WS-9"), damaged));
-    EXPECT_EQ(datas().FindByHostName(QStringLiteral("WS-9")), nullptr);
-    LoadInventoryDatas();
-    EXPECT_EQ(datas().Count(), 0);
-    EXPECT_EQ(fileBytes(QStringLiteral("Inventory/WS-9.ini")), damaged);
+    const struct {
+        const char *Name;
+        QString FileHost;
+        QString SentHost;
+    } cases[] = {
+        {"same name", QStringLiteral("WS-9"), QStringLiteral("WS-9")},
+        {"other letter case", QStringLiteral("ws-8"), QStringLiteral("WS-8")},
+        // Too long to be set aside under a longer name.
+        {"longest name", QStringLiteral("y").repeated(251), QStringLiteral("y").repeated(251)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(putStoreFile(c.FileHost, damaged));
+        EXPECT_EQ(datas().FindByHostName(c.SentHost), nullptr);
+        LoadInventoryDatas();
+        EXPECT_EQ(datas().Count(), 0);
 
-    // A new record of that host sets the file aside before anything can
-    // write over it; a second failure does not write over the first.
-    ASSERT_TRUE(putFile(QStringLiteral("Inventory/WS-9.ini.bad"), "older"));
-    auto inv = std::make_unique<TInventory>();
-    inv->HostName = QStringLiteral("WS-9");
-    TInventoryData *record = datas().AddNew(std::move(inv));
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(LastError().contains(QStringLiteral("WS-9.ini.bad1")));
-    EXPECT_EQ(fileBytes(QStringLiteral("Inventory/WS-9.ini.bad1")), damaged);
-    EXPECT_EQ(fileBytes(QStringLiteral("Inventory/WS-9.ini.bad")), QByteArray("older"));
-    ASSERT_TRUE(record->Save());
-    EXPECT_EQ(fileBytes(QStringLiteral("Inventory/WS-9.ini.bad1")), damaged);
+        ErrorsUnit::Destroy();
+        ErrorsUnit::Init();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto inv = std::make_unique<TInventory>();
+            inv->HostName = c.SentHost;
+            EXPECT_EQ(datas().AddNew(std::move(inv)), nullptr);
+            // Another entry between the attempts: the list itself drops
+            // only repeats that follow each other.
+            AddError(QStringLiteral("something else"));
+        }
+        // Named once, however often the computer sends.
+        ASSERT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1);
+        ErrorsUnit::Destroy();
+        ErrorsUnit::Init();
+        {
+            auto inv = std::make_unique<TInventory>();
+            inv->HostName = c.SentHost;
+            EXPECT_EQ(datas().AddNew(std::move(inv)), nullptr);
+            // A changed file is named again.
+            ASSERT_TRUE(putStoreFile(c.FileHost, damaged + "x"));
+            auto again = std::make_unique<TInventory>();
+            again->HostName = c.SentHost;
+            EXPECT_EQ(datas().AddNew(std::move(again)), nullptr);
+            EXPECT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1);
+            ASSERT_TRUE(putStoreFile(c.FileHost, damaged));
+        }
+        EXPECT_TRUE(LastError().contains(QStringLiteral("cannot be read"))) << LastError().toStdString();
+        EXPECT_TRUE(LastError().contains(c.FileHost + QStringLiteral(".ini"))) << LastError().toStdString();
+        EXPECT_EQ(testutil::readBytes(storePath(c.FileHost)), damaged);
+        EXPECT_EQ(QDir(path(QStringLiteral("Inventory"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    // The store holds the host once.
-    auto again = std::make_unique<TInventory>();
-    again->HostName = QStringLiteral("WS-9");
-    EXPECT_EQ(datas().AddNew(std::move(again)), nullptr);
+        // Dealt with, the computer is stored again.
+        ASSERT_TRUE(QFile::remove(storePath(c.FileHost)));
+        auto inv = std::make_unique<TInventory>();
+        inv->HostName = c.SentHost;
+        TInventoryData *record = datas().AddNew(std::move(inv));
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->Save());
+        datas().Clear();
+        ASSERT_TRUE(QFile::remove(storePath(c.SentHost)));
+    }
 }
 
-TEST_F(InventoryDataTest, FileThatCannotBeSetAsideRefusesTheRecord)
+// The reader takes a file of at most 16 MiB: a history that would make the
+// file larger is shortened, oldest first, and a snapshot too large for any
+// history is not written at all, the old file staying.
+TEST_F(InventoryDataTest, NothingIsWrittenThatCannotBeReadBack)
 {
-    // A host name of 251 bytes fits with ".ini" but not with ".ini.bad".
-    const QString longName = QStringLiteral("y").repeated(251);
-    ASSERT_TRUE(putStoreFile(longName, "garbage"));
     auto inv = std::make_unique<TInventory>();
-    inv->HostName = longName;
-    EXPECT_EQ(datas().AddNew(std::move(inv)), nullptr);
-    EXPECT_TRUE(LastError().contains(QStringLiteral("could not be moved aside")));
-    EXPECT_EQ(testutil::readBytes(storePath(longName)), QByteArray("garbage"));
+    inv->HostName = QStringLiteral("HUGE");
+    for (int i = 0; i < 80000; ++i)
+        inv->Software.push_back({QStringLiteral("package-%1").arg(i), QStringLiteral("1.0"), {}, {}});
+    TInventoryData *record = datas().AddNew(std::move(inv));
+    ASSERT_TRUE(record);
+    // Two large swings, each a collection of 80,000 changes.
+    for (int n = 0; n < 4; ++n) {
+        auto events = std::make_unique<TInvEvents>();
+        events->Time = QDateTime(QDate(2026, 1, 1 + n), QTime(12, 0));
+        for (int i = 0; i < 80000; ++i)
+            events->AddNew(ietRemoved, istSoftware, QStringLiteral("an old package by the name %1").arg(i), {}, {});
+        record->History.Add(std::move(events));
+    }
+    ASSERT_TRUE(record->Save());
+    EXPECT_TRUE(LastError().contains(QStringLiteral("shortened"))) << LastError().toStdString();
+    const QByteArray bytes = testutil::readBytes(storePath(QStringLiteral("HUGE")));
+    EXPECT_LE(bytes.size(), InventoryTextUnit::MaxTextSize);
+    EXPECT_GT(record->History.Count(), 0);
+    // The newest changes stay.
+    EXPECT_EQ(record->History.Get(0)->Time, QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
+    datas().Clear();
+    TInventoryData *loaded = datas().FindByHostName(QStringLiteral("HUGE"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Inventory->Software.size(), 80000u);
+    EXPECT_GT(loaded->History.Count(), 0);
+
+    // A snapshot the reader could never take back: the file stays as it is.
+    for (int i = 0; i < 100000; ++i)
+        loaded->Inventory->Software.push_back({QStringLiteral("a long package name for the largest computer %1").arg(i),
+                                               QStringLiteral("1.0.0-with-a-long-version"),
+                                               QStringLiteral("Somebody who makes packages"), {}});
+    EXPECT_FALSE(loaded->Save());
+    EXPECT_TRUE(LastError().contains(QStringLiteral("larger than can be read back"))) << LastError().toStdString();
+    EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), bytes);
 }
 
 TEST_F(InventoryDataTest, FailedSaveIsReported)

@@ -350,7 +350,7 @@ TEST_F(ProbeDialogsTest, WizardFindsLoopbackHostsAndAddsThemWithUndo)
         Shoot(*form, "wizard-devices");
         form->btNext->click();
     });
-    added = ProbeDialogs::RunDiscoveryWizard(nullptr, settings);
+    added = ProbeDialogs::RunDiscoveryWizard(nullptr, settings, {800, 600});
     EXPECT_EQ(added, 3);
     EXPECT_EQ(settings.Range, QStringLiteral("127.1.2.12-1")) << "the last range is given back";
     ASSERT_EQ(map->Devices.Count(), 4);

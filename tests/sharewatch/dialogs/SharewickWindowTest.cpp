@@ -211,7 +211,7 @@ TEST_F(SharewickWindow, ServerFailureShownOncePerOpening)
     ASSERT_TRUE(WaitForPoll());
     ASSERT_EQ(ui_.Calls.size(), 2) << ui_.Calls.join("\n").toStdString();
     for (const QString &call : ui_.Calls)
-        EXPECT_TRUE(call.startsWith("Error: Sharewick don't work.") && call.contains("Access is denied."))
+        EXPECT_TRUE(call.startsWith("Error: Sharewick don't work.") && call.contains("work only as root."))
             << call.toStdString();
 }
 

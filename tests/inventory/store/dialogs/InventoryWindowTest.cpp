@@ -287,6 +287,33 @@ TEST_F(InventoryValuesTest, EveryKindOfValueIsEntered)
     EXPECT_GE(box->findText(QStringLiteral("Server room")), 0);
 }
 
+TEST_F(InventoryValuesTest, EditControlsHideTheCellText)
+{
+    // Every kind with a control holds a value: a date and the list's entry too.
+    define(InventoryConfigUnit::ComputerParameters(), 25, "Bought", false)->Type = icpDate;
+    window->Current()->SynchronizeICP();
+    TICPValues &v = window->Current()->ComputerValues;
+    v.FindByEditorID(23)->Value = QString::number(location->List.Get(0)->ID);
+    v.FindByEditorID(25)->Value = QStringLiteral("2023-03-04");
+    show(true);
+    QTableWidget *t = window->edComputerValues;
+    for (const char *caption : {"Notes", "Manual", "Photo", "Location", "Bought"}) {
+        SCOPED_TRACE(caption);
+        const int r = row(caption);
+        ASSERT_GE(r, 0);
+        EXPECT_NE(t->cellWidget(r, 1), nullptr);
+        EXPECT_EQ(t->item(r, 1)->text(), QString());
+    }
+    EXPECT_EQ(control<QComboBox>("cbValue", "Location")->currentText(), QStringLiteral("Basement"));
+    EXPECT_EQ(control<QDateEdit>("edDate", "Bought")->date(), QDate(2023, 3, 4));
+    EXPECT_EQ(control<QLineEdit>("edFile", "Photo")->text(), picture);
+    // A typed value is edited in the cell itself and keeps its text there.
+    EXPECT_EQ(t->item(row("Contact"), 1)->text(), QStringLiteral("kim@example.org"));
+    // Back in view mode the text is shown again where no control stands.
+    show(false);
+    EXPECT_EQ(t->item(row("Location"), 1)->text(), QStringLiteral("Basement"));
+}
+
 TEST_F(InventoryValuesTest, ReadOnlyValuesShowLinesPicturesAndLinks)
 {
     launchtest::Recorder recorder;

@@ -347,6 +347,54 @@ TEST_F(StoreDialogsTest, TheConnectionEditorOffersTheODBCDriversAndDataSources)
     EXPECT_EQ(form.ConnectionString(), QStringLiteral("Driver={SQLite3};"));
 }
 
+TEST_F(StoreDialogsTest, TheConnectionEditorShowsTheStoredDataSourceAfterARestart)
+{
+    ASSERT_TRUE(putFile(QStringLiteral("odbc.ini"), "[inv test]\nDriver=SQLite3\nDatabase=/tmp/inv.db\n\n"
+                                                   "[Lab;DB]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\n"));
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", path(QStringLiteral("odbc.ini")).toLocal8Bit());
+    TConnectionForm form;
+    if (oldIni.isNull())
+        qunsetenv("ODBCINI");
+    else
+        qputenv("ODBCINI", oldIni);
+    ASSERT_EQ(form.cbDataSource->count(), 2);
+    ASSERT_GE(form.cbDriver->findText(QStringLiteral("PostgreSQL ANSI")), 0) << "the ODBC drivers scripts/setup installs";
+
+    // The connection chosen from the box, saved, and read again by a new start.
+    InventoryConfigUnit::Options().ConnectionString = QStringLiteral("DSN=inv test;PWD={s3cret}");
+    ASSERT_TRUE(InventoryConfigUnit::SaveInventoryConfig());
+    InventoryConfigUnit::Destroy();
+    ASSERT_TRUE(initConfig());
+    form.Load(InventoryConfigUnit::Options().ConnectionString);
+    EXPECT_TRUE(form.rbOther->isChecked());
+    EXPECT_EQ(form.cbDataSource->currentText(), QStringLiteral("inv test"));
+    EXPECT_EQ(form.ConnectionString(), InventoryConfigUnit::Options().ConnectionString);
+
+    // Each load shows what its string names and clears what it does not.
+    const struct {
+        const char *Stored;
+        const char *Driver;
+        const char *DataSource;
+    } rows[] = {
+        {"DSN={Lab;DB};UID=kim", "", "Lab;DB"},
+        {"Driver={SQLite3};Database=/tmp/a.db", "", ""},
+        {"dsn=INV TEST", "", "inv test"},
+        {"Driver={PostgreSQL ANSI};Server=127.0.0.1;Database=inv", "PostgreSQL ANSI", ""},
+        {"Provider=MSDASQL.1;Persist Security Info=False;Data Source=inv test", "", "inv test"},
+        {"Driver={PostgreSQL Unicode};Server=db.example;Database=inv", "", ""},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN={Lab;DB};UID=kim\"", "", "Lab;DB"},
+        {"DSN=gone;", "", ""},
+        {"", "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Stored);
+        form.Load(QLatin1String(row.Stored));
+        EXPECT_EQ(form.cbDriver->currentText(), QLatin1String(row.Driver));
+        EXPECT_EQ(form.cbDataSource->currentText(), QLatin1String(row.DataSource));
+    }
+}
+
 TEST_F(StoreDialogsTest, EveryDialogIsTranslatedByTheNamesOfItsControls)
 {
     struct Row {

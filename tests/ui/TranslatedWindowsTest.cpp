@@ -1,0 +1,352 @@
+// A translator reaches every text a user sees: the language file that
+// "/updatelng" writes is taken with every text marked, chosen as the
+// program's language, and every window of the program is opened offscreen;
+// a visible text without the mark is one no key reaches.
+#include "LanguageForms.h"
+#include "LanguageUnit.h"
+#include "MainWindowTestUtil.h"
+#include "GroupUnit.h"
+#include "InventoryConfigUnit.h"
+#include "MapsUnit.h"
+#include "ToolBarCfgUnit.h"
+#include "WindowTestUtil.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace uitest;
+
+namespace {
+
+const QString kMark = QStringLiteral("\u00a7");
+
+// The keys of a language file "/updatelng" writes, in a fresh program folder.
+QStringList UpdateLngOutput(const Sandbox &box, const QProcessEnvironment &env, QString *log = nullptr)
+{
+    box.write(QStringLiteral("Languages/Fresh.lng"), QByteArray());
+    QProcess p;
+    Start(p, env, {QStringLiteral("/updatelng"), QStringLiteral("--home"), box.home()});
+    if (!WaitEnd(p) || p.exitCode() != 0) {
+        ADD_FAILURE() << "updatelng: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    if (log)
+        *log = QString::fromUtf8(p.readAllStandardError());
+    QStringList lines;
+    EXPECT_TRUE(LanguageUnit::ReadLines(box.home() + QStringLiteral("/Languages/Fresh.lng"), lines));
+    return lines;
+}
+
+std::set<QString> LanguageFileKeys(const QStringList &lines)
+{
+    std::set<QString> keys;
+    for (const QString &line : lines) {
+        const QString key = LanguageUnit::LineKey(line);
+        if (!key.isEmpty())
+            keys.insert(key);
+    }
+    return keys;
+}
+
+QProcessEnvironment EnvWithoutDisplay(QProcessEnvironment env)
+{
+    for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(v));
+    return env;
+}
+
+// One text a user can see, and where.
+struct TShownText {
+    QString Where;
+    QString Text;
+};
+
+// Every text of a window a user can read: its title, the texts of its
+// controls, their hints, column headers, tabs, menus and the status bar.
+class TTextCollector {
+public:
+    QList<TShownText> Seen;
+
+    void Window(QWidget *w)
+    {
+        window_ = w->objectName();
+        add(QStringLiteral("title"), w->windowTitle());
+        for (QAction *a : w->actions())
+            action(a, QStringLiteral("action"));
+        const QList<QWidget *> children = w->findChildren<QWidget *>();
+        for (QWidget *c : children)
+            control(c);
+    }
+
+private:
+    QString window_;
+    QSet<QAction *> actionsSeen_;
+
+    void add(const QString &where, const QString &text)
+    {
+        Seen.append({window_ + u'.' + where, text});
+    }
+    static QString nameOf(const QObject *o)
+    {
+        return o->objectName().isEmpty() ? QLatin1String(o->metaObject()->className()) : o->objectName();
+    }
+
+    void action(QAction *a, const QString &where)
+    {
+        // A hidden command is no text on screen (the forum entry).
+        if (actionsSeen_.contains(a) || a->isSeparator() || !a->isVisible())
+            return;
+        actionsSeen_.insert(a);
+        const QString here = where + u'/' + nameOf(a);
+        if (QMenu *m = a->menu()) {
+            add(here + QStringLiteral(" menu"), m->title());
+            for (QAction *sub : m->actions())
+                action(sub, here);
+            return;
+        }
+        add(here, a->text());
+        add(here + QStringLiteral(" hint"), a->toolTip());
+    }
+
+    void control(QWidget *c)
+    {
+        const QString name = nameOf(c);
+        if (auto *menu = qobject_cast<QMenu *>(c)) {
+            add(name + QStringLiteral(" menu"), menu->title());
+            for (QAction *a : menu->actions())
+                action(a, name);
+            return;
+        }
+        if (auto *bar = qobject_cast<QMenuBar *>(c)) {
+            for (QAction *a : bar->actions())
+                action(a, QStringLiteral("menubar"));
+            return;
+        }
+        for (QAction *a : c->actions())
+            action(a, name + QStringLiteral(" context"));
+        add(name + QStringLiteral(" hint"), c->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(c)) {
+            add(name, l->text());
+        } else if (auto *tb = qobject_cast<QToolButton *>(c); tb && tb->defaultAction()) {
+            action(tb->defaultAction(), name);
+        } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+            add(name, b->text());
+        } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
+            add(name, g->title());
+        } else if (auto *t = qobject_cast<QTabBar *>(c)) {
+            for (int i = 0; i < t->count(); ++i) {
+                add(name + QStringLiteral(" tab %1").arg(i), t->tabText(i));
+                add(name + QStringLiteral(" tab hint %1").arg(i), t->tabToolTip(i));
+            }
+        } else if (auto *tw = qobject_cast<QTreeWidget *>(c)) {
+            if (!tw->isHeaderHidden())
+                for (int i = 0; i < tw->columnCount(); ++i)
+                    add(name + QStringLiteral(" column %1").arg(i), tw->headerItem()->text(i));
+            for (QTreeWidgetItemIterator it(tw); *it; ++it)
+                add(name + QStringLiteral(" row"), (*it)->text(0));
+        } else if (auto *lw = qobject_cast<QListWidget *>(c)) {
+            for (int i = 0; i < lw->count(); ++i)
+                add(name + QStringLiteral(" row"), lw->item(i)->text());
+        } else if (auto *table = qobject_cast<QTableWidget *>(c)) {
+            if (!table->horizontalHeader()->isHidden())
+                for (int i = 0; i < table->columnCount(); ++i)
+                    if (QTableWidgetItem *h = table->horizontalHeaderItem(i))
+                        add(name + QStringLiteral(" column %1").arg(i), h->text());
+        } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
+            add(name + QStringLiteral(" placeholder"), e->placeholderText());
+        } else if (auto *s = qobject_cast<QAbstractSpinBox *>(c)) {
+            add(name + QStringLiteral(" special"), s->specialValueText());
+        } else if (auto *bar = qobject_cast<QStatusBar *>(c)) {
+            add(name, bar->currentMessage());
+        }
+    }
+};
+
+// Texts that carry no words: numbers, times, punctuation.
+bool HasNoWords(const QString &text)
+{
+    static const QRegularExpression letters(QStringLiteral("[A-Za-z]{2,}"));
+    return !letters.match(text).hasMatch();
+}
+
+class TranslatedWindowsTest : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TCoreTest::SetUp();
+        SetUiHost(&host_);
+    }
+    void TearDown() override
+    {
+        CloseWindow();
+        CurrentLanguage.clear();
+        SetUiHost(nullptr);
+        TCoreTest::TearDown();
+    }
+    // Texts without the mark, apart from names: the product's, the data's,
+    // and texts a user types as they stand.
+    QStringList Unmarked(const QList<TShownText> &seen) const
+    {
+        QStringList found;
+        for (const TShownText &s : seen) {
+            if (s.Text.contains(kMark) || HasNoWords(s.Text) || Names.contains(s.Text) || IsName(s))
+                continue;
+            found << s.Where + QStringLiteral(": \"") + s.Text + u'"';
+        }
+        found.removeDuplicates();
+        return found;
+    }
+    QStringList Names{
+        // The product and the map the window opened (title and tab).
+        QStringLiteral("Tarnwell Vantel [Demo.map]"), QStringLiteral("Demo"),
+        // An acronym no language translates.
+        QStringLiteral("BIOS")};
+
+    static bool IsName(const TShownText &s)
+    {
+        static const QRegularExpression tableName(QStringLiteral("^[A-Z]+(_[A-Z]+)*$"));
+        // The fields a message takes ("%Time") go into the text as written.
+        if (s.Text.startsWith(u'%'))
+            return true;
+        // The tables of the database export are named as the database has them.
+        if (s.Where.startsWith(QLatin1String("InventoryADOForm.")) && tableName.match(s.Text).hasMatch())
+            return true;
+        // The font button describes the font chosen.
+        if (s.Where.contains(QLatin1String("Font")) && s.Text.contains(QLatin1String(" pt")))
+            return true;
+        // The device types are the user's own list.
+        for (const TGroup *g : GroupUnit::Groups())
+            if (s.Text == g->Name)
+                return true;
+        // Lists of the user's own entries, from the settings files: the
+        // languages (files by name), external commands, line types, ports,
+        // journals, hardware left out of the history, user-defined values.
+        static const QStringList dataLists = {
+            "CfgForm.edLanguages row", "CfgForm.edExtCmds row", "CfgForm.edLines row", "ScanForm.edPortsList row",
+            "InventoryConfigForm.edLanguages row", "InventoryConfigForm.edMenu row", "InventoryConfigForm.edJournals row",
+            "InventoryConfigForm.edHWExceptions row", "InventoryConfigForm.edAPForUsers row",
+            "InventoryConfigForm.edAPForComputers row"};
+        return dataLists.contains(s.Where);
+    }
+};
+
+// The same keys with a display and without one: "/updatelng" with a display
+// writes the blocks from the program's own started window, without one from
+// a window made only for that; a key only the first has would be deleted,
+// with its translation, from a translator's file by a run without display.
+TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
+{
+    const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env())));
+    // With a display the window and its core are made and joined as the
+    // program's start makes them; "/updatelng" ends before the settings.
+    LanguageUnit::Init();
+    std::set<QString> withDisplay;
+    {
+        TQuorvelMainForm form;
+        TQuorvelMainCore core(&form, false);
+        Wiring::Wire(core, &form);
+        withDisplay = LanguageFileKeys(form.CurrentLngList());
+        Wiring::Unwire(core, &form);
+    }
+    LanguageUnit::Destroy();
+    ASSERT_GT(withDisplay.size(), 1000u);
+    QStringList onlyWith, onlyWithout;
+    for (const QString &k : withDisplay)
+        if (!without.count(k))
+            onlyWith << k;
+    for (const QString &k : without)
+        if (!withDisplay.count(k))
+            onlyWithout << k;
+    EXPECT_TRUE(onlyWith.isEmpty()) << onlyWith.join(u' ').toStdString();
+    EXPECT_TRUE(onlyWithout.isEmpty()) << onlyWithout.join(u' ').toStdString();
+}
+
+TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
+{
+    // Every value of the fresh file marked, chosen as the language.
+    QStringList lines = UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()));
+    ASSERT_GT(lines.size(), 1000);
+    for (QString &line : lines) {
+        const QString key = LanguageUnit::LineKey(line);
+        if (!key.isEmpty())
+            line = key + QStringLiteral(" = ") + kMark + line.mid(line.indexOf(u'=') + 1).trimmed();
+    }
+    ASSERT_TRUE(LanguageUnit::WriteLines(box_.home() + QStringLiteral("/Languages/Mark.lng"), lines));
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n");
+    CopyPictures();
+
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_EQ(CurrentLanguage, QStringLiteral("Mark"));
+    // The computer the inventory shows.
+    Names << InventoryConfigUnit::LocalHostName();
+    form_->show();
+    QCoreApplication::processEvents();
+    // The window's half-second round brings its hints up to date.
+    form_->TimerCheckTimer();
+
+    QStringList failures;
+    const auto check = [&](QWidget *w) {
+        TTextCollector c;
+        c.Window(w);
+        // A window with pages shows its title for each page.
+        for (QTabWidget *tabs : w->findChildren<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                c.Seen.append({w->objectName() + QStringLiteral(".title on page %1").arg(i), w->windowTitle()});
+            }
+        }
+        failures << Unmarked(c.Seen);
+    };
+    check(form_.get());
+
+    {
+        std::unique_ptr<QWidget> toolBars(new TToolBarCfgForm(form_->Actions));
+        check(toolBars.get());
+    }
+    QPrinter printer;
+    for (const auto &make : ProgramWindowMakers(*MapsUnit::CurrentMap(), printer)) {
+        std::unique_ptr<QWidget> w(make());
+        w->show();
+        QCoreApplication::processEvents();
+        check(w.get());
+        w->hide();
+    }
+    // The discovery wizard as its command opens it, and the status meanwhile.
+    bool wizardSeen = false;
+    testutil::OnNextModal([&](QDialog &wizard) {
+        check(&wizard);
+        failures << Unmarked({{QStringLiteral("QuorvelMainForm.status during the wizard"), form_->StatusPanel->text()}});
+        wizardSeen = true;
+        wizard.reject();
+    });
+    form_->Actions->GetActionByName(QStringLiteral("actWizard"))->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return wizardSeen; }, 10000));
+
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts without a key:\n"
+                                    << failures.join(u'\n').toStdString();
+}
+
+} // namespace
