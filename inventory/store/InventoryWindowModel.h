@@ -92,6 +92,25 @@ bool DeleteComputer(const QString &hostName);
 void MoveToDepartment(const QString &hostName, int department);
 // Empties the record's history and marks it modified.
 void ClearHistory(TInventoryData &record);
+
+// The record's edits by hand; each marks the record modified. Indexes out
+// of range change nothing (false).
+// A user of that name, with the user parameters.
+void AddUser(TInventoryData &record, const QString &name);
+bool DeleteUser(TInventoryData &record, int index);
+// A record of the journal named by today's date; the record added.
+TICPValues *AddJournalRecord(TInventoryData &record, const TICPEditors &journal);
+void DeleteJournalRecord(TInventoryData &record, TICPValues *journalRecord);
+void AddSoftware(TInventoryData &record, const QString &name);
+bool DeleteSoftware(TInventoryData &record, int index);
+// A device of the class, the class entry made when it has none yet.
+void AddHardware(TInventoryData &record, TDeviceClass *deviceClass, const QString &name);
+// A device of the class entry at classIndex, or the whole entry (device
+// -1); an entry left without devices goes too.
+bool DeleteHardware(TInventoryData &record, int classIndex, int device);
+// A collection of the history, or one event of a collection.
+void DeleteCollection(TInventoryData &record, int collection);
+void DeleteEvent(TInventoryData &record, int collection, int event);
 // Merges every "*.ini" of the folder; the host names merged.
 QStringList ImportFolder(const QString &folder);
 // Loads every record and marks the report's scope: every record when

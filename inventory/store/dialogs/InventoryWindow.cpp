@@ -1443,12 +1443,7 @@ void TInventoryWindow::addUser()
     QString name;
     if (!UiHost().InputQuery(msg("EnterUserName"), msg("TXTUserName"), name) || name.trimmed().isEmpty())
         return;
-    auto user = std::make_unique<TICPValues>();
-    user->Name = name.trimmed();
-    user->Synchronize(InventoryConfigUnit::UserParameters());
-    user->SetOwner(current_);
-    current_->Users.Add(std::move(user));
-    current_->Modified = true;
+    AddUser(*current_, name.trimmed());
     ShowCurrentInventory();
     edUsers->setCurrentRow(edUsers->count() - 1);
 }
@@ -1458,8 +1453,7 @@ void TInventoryWindow::deleteUser()
     const int row = edUsers->currentRow();
     if (!current_ || row < 0 || !AskYesNo(msg("DeleteSelectedRecord")))
         return;
-    current_->Users.Delete(row);
-    current_->Modified = true;
+    DeleteUser(*current_, row);
     ShowCurrentInventory();
 }
 
@@ -1473,13 +1467,7 @@ void TInventoryWindow::addRecord()
     TICPEditors *journal = InventoryConfigUnit::Journals().FindByID(i->data(0, RoleSub).toInt());
     if (!journal)
         return;
-    auto record = std::make_unique<TICPValues>();
-    record->Name = QLocale().toString(Now().date(), QLocale::ShortFormat);
-    record->JournalID = journal->ID;
-    record->Synchronize(*journal);
-    record->SetOwner(current_);
-    TICPValues *added = current_->Records.Add(std::move(record));
-    current_->Modified = true;
+    TICPValues *added = AddJournalRecord(*current_, *journal);
     if (!InventoryConfigUnit::Options().EditMode) {
         InventoryConfigUnit::Options().EditMode = true;
         actions_.value(QStringLiteral("actEditMode"))->setChecked(true);
@@ -1499,9 +1487,7 @@ void TInventoryWindow::deleteRecord()
     QTreeWidgetItem *i = edJournals->currentItem();
     if (!current_ || !i || i->data(0, RoleKind).toInt() != kRecord || !AskYesNo(msg("DeleteSelectedRecord")))
         return;
-    auto *record = reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>());
-    current_->Records.Delete(current_->Records.IndexOf(record));
-    current_->Modified = true;
+    DeleteJournalRecord(*current_, reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>()));
     ShowCurrentInventory();
 }
 
@@ -1510,8 +1496,7 @@ void TInventoryWindow::addSoftware()
     QString name;
     if (!current_ || !UiHost().InputQuery(windowTitle(), msg("NewSoftware"), name) || name.trimmed().isEmpty())
         return;
-    current_->Inventory->Software.push_back({name.trimmed(), {}, {}, {}});
-    current_->Modified = true;
+    AddSoftware(*current_, name.trimmed());
     ShowCurrentInventory();
     edSoftware->setCurrentRow(edSoftware->count() - 1);
 }
@@ -1522,8 +1507,7 @@ void TInventoryWindow::addHardware(int classIndex)
     QString name;
     if (!current_ || !c || !UiHost().InputQuery(c->Caption, msg("NewHardware"), name) || name.trimmed().isEmpty())
         return;
-    current_->Inventory->GetDevicesOfClass(c, true)->Devices.append(name.trimmed());
-    current_->Modified = true;
+    AddHardware(*current_, c, name.trimmed());
     ShowCurrentInventory();
     pcPages->setCurrentIndex(spHardware);
 }
@@ -1532,7 +1516,6 @@ void TInventoryWindow::deleteEntry()
 {
     if (!current_)
         return;
-    TInventory &inv = *current_->Inventory;
     QWidget *page = pcPages->currentWidget();
     if (page == edHardware || page == edHistory) {
         QTreeWidgetItem *i = static_cast<QTreeWidget *>(page)->currentItem();
@@ -1541,28 +1524,24 @@ void TInventoryWindow::deleteEntry()
         const int kind = i->data(0, RoleKind).toInt();
         if (kind == kClass || kind == kDevice) {
             QTreeWidgetItem *classItem = kind == kClass ? i : i->parent();
-            const int ci = edHardware->indexOfTopLevelItem(classItem);
-            auto &classes = inv.DeviceClasses;
-            if (ci < 0 || ci >= int(classes.size()))
+            if (!DeleteHardware(*current_, edHardware->indexOfTopLevelItem(classItem),
+                                kind == kDevice ? classItem->indexOfChild(i) : -1))
                 return;
-            if (kind == kDevice)
-                classes[size_t(ci)]->Devices.removeAt(classItem->indexOfChild(i));
-            if (kind == kClass || classes[size_t(ci)]->Devices.isEmpty())
-                classes.erase(classes.begin() + ci);
         } else if (kind == kCollection) {
-            current_->History.Delete(i->data(0, RoleSub).toInt());
+            DeleteCollection(*current_, i->data(0, RoleSub).toInt());
         } else if (kind == kEvent) {
-            if (TInvEvents *events = current_->History.Get(i->parent()->data(0, RoleSub).toInt()))
-                events->Delete(i->data(0, RoleSub).toInt());
+            DeleteEvent(*current_, i->parent()->data(0, RoleSub).toInt(), i->data(0, RoleSub).toInt());
+        } else {
+            // Any other item still marks the record edited.
+            current_->Modified = true;
         }
     } else {
         const int row = edSoftware->currentRow();
-        if (row < 0 || row >= int(inv.Software.size()) ||
+        if (row < 0 || row >= int(current_->Inventory->Software.size()) ||
             !AskYesNo(Fmt(msg("DelSoftware"), edSoftware->item(row)->text())))
             return;
-        inv.Software.erase(inv.Software.begin() + row);
+        DeleteSoftware(*current_, row);
     }
-    current_->Modified = true;
     ShowCurrentInventory();
 }
 
