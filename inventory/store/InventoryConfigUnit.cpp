@@ -337,7 +337,7 @@ void startState()
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
-    ICPValuesUnit::SetUsedIDsSource(usedIDs);
+    ICPValuesUnit::UsedIDsSource.Install(usedIDs);
     TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();

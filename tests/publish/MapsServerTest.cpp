@@ -79,8 +79,8 @@ protected:
         SetUiHost(&ui);
         MapsServer::Install();
         MapsServer::SetEditorIdentity(&identity);
-        MapsServer::SetTickSource([this] { return ticks; });
-        MapsServer::SetReloadMap([this](TMap &map) {
+        MapsServer::TickSource.Install([this] { return ticks; });
+        MapsServer::ReloadMap.Install([this](TMap &map) {
             ++reloads;
             map.Reload(true);
         });
@@ -94,9 +94,9 @@ protected:
         TMapModelTest::TearDown();
         MapsServer::Uninstall();
         MapsServer::SetEditorIdentity(nullptr);
-        MapsServer::SetTickSource({});
-        MapsServer::SetReloadMap({});
-        MapsServer::SetAskLogin({});
+        MapsServer::TickSource.Install({});
+        MapsServer::ReloadMap.Install({});
+        MapsServer::AskLogin.Install({});
         MapsServer::Settings() = MapsServer::TMapsServerSettings();
         MyFile::SetFTPTimeouts({});
         MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
@@ -696,7 +696,7 @@ TEST_F(MapsServerTest, UploadAddressWithoutPasswordAsksForTheLogIn)
     MapsServer::Settings().Upload = QStringLiteral("ftp://127.0.0.1:%1/Maps").arg(peer->Port());
     TMap *map = open(QStringLiteral("Maps\\x.map"));
     int asked = 0;
-    MapsServer::SetAskLogin([&](QString &user, QString &password) {
+    MapsServer::AskLogin.Install([&](QString &user, QString &password) {
         ++asked;
         EXPECT_EQ(user, QStringLiteral("anonymous"));
         if (asked == 1)
@@ -761,7 +761,7 @@ TEST_F(MapsServerTest, OfferWaitsWhileAnotherBoxIsOpen)
     put(master(), kMapV2, kT0);
     put(local(), kMapV1, kT0.addSecs(-60));
     bool boxOpen = true;
-    MapsServer::SetModalCheck([&] { return boxOpen; });
+    MapsServer::ModalCheck.Install([&] { return boxOpen; });
     TMap *map = open(QStringLiteral("Maps\\x.map"));
     map->MapServer->CheckMapForUpdate();
     EXPECT_FALSE(MapsServer::WaitForChecks(700));
@@ -772,7 +772,7 @@ TEST_F(MapsServerTest, OfferWaitsWhileAnotherBoxIsOpen)
     EXPECT_TRUE(MapsServer::WaitForChecks(30000));
     EXPECT_EQ(questions().size(), 1);
     EXPECT_EQ(server(map).UpdateThreads(), 0);
-    MapsServer::SetModalCheck({});
+    MapsServer::ModalCheck.Install({});
 }
 
 // Names are sent as they are: blanks and letters beyond ASCII.
