@@ -82,7 +82,7 @@ TEST_F(LockDialogsTest, AWrongPasswordKeepsTheDialogOpenAndStoresNothing)
     TGrLabel &label = newLabel();
     host.Texts = {QStringLiteral("müller")}; // then Cancel
     int lockChanges = 0;
-    LockUnit::SetLockChangedHook([&] { ++lockChanges; });
+    LockUnit::LockChangedHook.Install([&] { ++lockChanges; });
     bool stayedOpen = false;
     OnNextModal([&](QDialog &d) {
         auto &form = static_cast<TGrLabelCfgForm &>(d);
@@ -102,7 +102,7 @@ TEST_F(LockDialogsTest, AWrongPasswordKeepsTheDialogOpenAndStoresNothing)
     host.Texts = {QStringLiteral("Müller")};
     EXPECT_TRUE(editLabel(label, QStringLiteral("after")));
     EXPECT_EQ(lockChanges, 1);
-    LockUnit::SetLockChangedHook(nullptr);
+    LockUnit::LockChangedHook.Install(nullptr);
 }
 
 TEST_F(LockDialogsTest, ADialogOpenedBeforeLockingIsNotGuarded)
