@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "FormPlacementUnit.h"
+#include "FormTextsUnit.h"
 #include "LockFormUnit.h"
 #include "MapsUnit.h"
 #include "MyStrUnit.h"
@@ -28,6 +29,7 @@ QTreeWidget *statList(QWidget *parent, const char *name, const QStringList &colu
     list->setObjectName(QLatin1String(name));
     list->setRootIsDecorated(false);
     list->setHeaderLabels(columns);
+    SetOwnColumnTitles(list);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->header()->setStretchLastSection(false);

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr qsizetype FormKeyWidth = 50;
+constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
 
 // What QAction::toolTip() answers when no tool tip was set: an action has
 // its own hint only when its tool tip differs from this.
@@ -237,7 +238,8 @@ private:
             onMemo(pt, name);
         } else if (hasFilter(o)) {
             onFilter(o, name);
-        } else if (qobject_cast<QTreeWidget *>(o) || qobject_cast<QTableWidget *>(o)) {
+        } else if ((qobject_cast<QTreeWidget *>(o) || qobject_cast<QTableWidget *>(o))
+                   && o->property(OwnColumnTitlesProperty).toBool()) {
             onColumns(static_cast<QAbstractItemView *>(o), name);
         } else if (!tabs && !isSilent(o)) {
             onUnknown(o, name);
@@ -610,19 +612,26 @@ public:
 
 } // namespace
 
-void InstallFormTranslation()
+void SetOwnColumnTitles(QWidget *list)
+{
+    list->setProperty(OwnColumnTitlesProperty, true);
+}
+
+void InstallQtTextTranslation()
 {
     static bool qtTexts = false;
     if (!qtTexts && QCoreApplication::instance()) {
         QCoreApplication::installTranslator(new TQtTextTranslator(QCoreApplication::instance()));
         qtTexts = true;
     }
-    LanguageUnit::SetRetranslateHook([] {
-        if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isWindow() && !qobject_cast<QMenu *>(w))
-                ProcessForm(*Strings, w);
-        }
-    });
+}
+
+void RetranslateOpenWindows()
+{
+    if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && !qobject_cast<QMenu *>(w))
+            ProcessForm(*Strings, w);
+    }
 }

@@ -101,7 +101,7 @@ protected:
         oldFolder_ = ProgramFolder();
         SetProgramFolder(box_.path());
         ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
-        InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
+        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
             TextExportUnit::ExportToWebSite(folder, isNew, &record);
         });
         startServer();
@@ -110,7 +110,7 @@ protected:
     {
         server_.close();
         InventoryMergeUnit::StopMerging();
-        InventoryMergeUnit::SetWebSiteExporter({});
+        InventoryMergeUnit::WebSiteExporter.Install({});
         InventoryDataUnit::InventoryDatas().Clear();
         InventoryConfigUnit::Destroy();
         DeviceClassUnit::ClearDeviceClasses();

@@ -198,14 +198,19 @@ protected:
     {
         TCoreTest::SetUp();
         SetUiHost(&host_);
+        hadTable_ = Strings != nullptr;
     }
     void TearDown() override
     {
         CloseWindow();
-        CurrentLanguage.clear();
+        // The marked texts must not follow the next tests.
+        LanguageUnit::Destroy();
+        if (hadTable_)
+            LanguageUnit::Init();
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
+    bool hadTable_ = false;
     // Texts without the mark, apart from names: the product's, the data's,
     // and texts a user types as they stand.
     QStringList Unmarked(const QList<TShownText> &seen) const
@@ -271,7 +276,6 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
         withDisplay = LanguageFileKeys(form.CurrentLngList());
         Wiring::Unwire(core, &form);
     }
-    LanguageUnit::Destroy();
     ASSERT_GT(withDisplay.size(), 1000u);
     QStringList onlyWith, onlyWithout;
     for (const QString &k : withDisplay)

@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using testutil::fixture;
@@ -155,3 +159,50 @@ TEST(LanguageTable, FormTranslatedFromFileKeepsMissingKeys)
     EXPECT_EQ(d.actRefresh->toolTip(), QStringLiteral("Actualiser\r\nla liste"));
 }
 
+
+// Column titles are keys of the window only where the window says they are
+// its own texts: titles taken from messages stay with their messages, so an
+// older file's translated message is not overridden by a new English key.
+// A command shown in two menus is one key.
+TEST(LanguageTable, OwnColumnTitlesAndSharedCommandsHaveOneKeyEach)
+{
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("ListsForm"));
+    dlg.setWindowTitle(QStringLiteral("Lists"));
+    auto *own = new QTreeWidget(&dlg);
+    own->setObjectName(QStringLiteral("edStats"));
+    own->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("Count")});
+    SetOwnColumnTitles(own);
+    auto *fromMessages = new QTreeWidget(&dlg);
+    fromMessages->setObjectName(QStringLiteral("edFound"));
+    fromMessages->setHeaderLabels({QStringLiteral("IP address"), QStringLiteral("Name")});
+    auto *table = new QTableWidget(0, 2, &dlg);
+    table->setObjectName(QStringLiteral("edValues"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Unit")});
+    table->horizontalHeader()->hide();
+    SetOwnColumnTitles(table);
+    for (const char *menuName : {"menuMain", "menuPopup"}) {
+        auto *menu = new QMenu(&dlg);
+        menu->setObjectName(QLatin1String(menuName));
+        menu->addAction(QStringLiteral("&Licenses Total..."))->setObjectName(QStringLiteral("actLicenses"));
+    }
+
+    QStringList lines;
+    FillFromForm(lines, &dlg, false);
+    QStringList keys;
+    for (const QString &line : lines)
+        keys << LanguageUnit::LineKey(line);
+    keys.removeAll(QString());
+    EXPECT_EQ(keys, (QStringList{"ListsForm.Caption", "ListsForm.edStats.Column0", "ListsForm.edStats.Column1",
+                                 "ListsForm.actLicenses.Caption"}));
+
+    TStrHolder strings;
+    strings.LoadLines({QStringLiteral("ListsForm.edStats.Column1 = Anzahl"), QStringLiteral("ListsForm.edFound.Column0 = IP"),
+                       QStringLiteral("ListsForm.actLicenses.Caption = &Lizenzen...")});
+    ProcessForm(strings, &dlg);
+    EXPECT_EQ(own->headerItem()->text(0), QStringLiteral("Type"));
+    EXPECT_EQ(own->headerItem()->text(1), QStringLiteral("Anzahl"));
+    EXPECT_EQ(fromMessages->headerItem()->text(0), QStringLiteral("IP address"));
+    for (QMenu *menu : dlg.findChildren<QMenu *>())
+        EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("&Lizenzen..."));
+}
