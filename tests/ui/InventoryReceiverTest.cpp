@@ -371,6 +371,12 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
         senders.emplace_back([fd = fillers.back()] { writeAllBytes(fd, QByteArray(15 * 1024 * 1024, 'x')); });
     }
     qsizetype most = 0;
+    // Every filler holds a place before any can be dropped for the bound;
+    // a machine under load may accept them only one by one.
+    ASSERT_TRUE(PumpUntil([&] {
+        most = std::max(most, server_.bufferedBytes());
+        return server_.connectionCount() == kPeers;
+    }, 60000));
     PumpUntil([&] {
         most = std::max(most, server_.bufferedBytes());
         return server_.connectionCount() < kPeers;
