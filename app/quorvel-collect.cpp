@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     LanguageUnit::Init();
     DeviceClassUnit::RegisterDeviceClasses(false);
     // Printers come from the print server, as in the program.
-    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
+    CollectSourcesUnit::PrinterListerJoin.Install(CupsPrintersUnit::ListPrinters);
 
     const CollectAgentUnit::TAgentCommand command =
         CollectAgentUnit::ParseCommandLine(app.arguments().mid(1), InventoryCollectUnit::InventoryFilters());

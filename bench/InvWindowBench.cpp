@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     }
     // This computer is the first of the store; the live collection is not
     // part of what is measured.
-    InventoryWindowModel::SetLocalCollector([] { return QStringLiteral("WS-0"); });
+    InventoryWindowModel::LocalCollector.Install([] { return QStringLiteral("WS-0"); });
 
     QElapsedTimer open;
     open.start();

@@ -67,7 +67,7 @@ TCycle cycle(TDevices &devices, IcmpEngine &engine, bool delays, int timeOutMs)
 {
     TCycle c;
     TDeviceSink sink(devices);
-    PingUnit::SetSink(&sink);
+    PingUnit::ResultSink.Install(&sink);
     QElapsedTimer timer;
     timer.start();
     std::vector<std::unique_ptr<TPingInfo>> gathered;
@@ -95,7 +95,7 @@ TCycle cycle(TDevices &devices, IcmpEngine &engine, bool delays, int timeOutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // From the first request built to the last result applied.
     c.CycleMs = timer.elapsed();
-    PingUnit::SetSink(nullptr);
+    PingUnit::ResultSink.Install(nullptr);
     for (TDevice *d : devices)
         c.Alive += d->Alive;
     return c;

@@ -1,7 +1,7 @@
 #include "ExecuteUnit.h"
 
 #include "GuardTexts.h"
-#include "HookRegistry.h"
+#include "Join.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -18,20 +18,14 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+TJoin<void()> BeforeLaunchHook{"ExecuteUnit::BeforeLaunchHook", TJoinBy::Core};
+TJoin<void()> AfterLaunchHook{"ExecuteUnit::AfterLaunchHook", TJoinBy::Core};
 
-QMutex g_hookLock;
-std::function<void()> g_before;
-std::function<void()> g_after;
+namespace {
 
 void callHook(bool before)
 {
-    std::function<void()> hook;
-    {
-        QMutexLocker lock(&g_hookLock);
-        hook = before ? g_before : g_after;
-    }
-    if (hook)
+    if (const auto hook = (before ? BeforeLaunchHook : AfterLaunchHook).Function())
         hook();
 }
 
@@ -289,14 +283,6 @@ bool OpenWithHandler(const QString &file, const QString &)
 void ViewTextFile(const QString &file)
 {
     OpenDocument(ExpandProgramPath(file), true);
-}
-
-void SetExecuteHooks(std::function<void()> afterLaunch, std::function<void()> beforeLaunch)
-{
-    HookRegistry::Note("ExecuteUnit.h:SetExecuteHooks", bool(afterLaunch) || bool(beforeLaunch));
-    QMutexLocker lock(&g_hookLock);
-    g_after = std::move(afterLaunch);
-    g_before = std::move(beforeLaunch);
 }
 
 void PleaseWait(bool show)

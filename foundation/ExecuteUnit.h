@@ -5,6 +5,8 @@
 // directly with an argument list. Nothing ever passes through a shell, so
 // text from maps, devices or files can add neither arguments nor commands,
 // and the process's working folder is never changed: each launch gets its own.
+#include "Join.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,8 +50,10 @@ bool OpenWithHandler(const QString &file, const QString &extension);
 // Opens a text file (relative to the program folder) in the user's viewer.
 void ViewTextFile(const QString &file);
 
-// Called on the main thread before and after every launch of TExecuteThread.
-void SetExecuteHooks(std::function<void()> afterLaunch, std::function<void()> beforeLaunch);
+// Called on the main thread before and after every launch of TExecuteThread;
+// the core's wiring installs them.
+extern TJoin<void()> BeforeLaunchHook;
+extern TJoin<void()> AfterLaunchHook;
 
 // Shows (true) or removes (false) the please-wait window.
 void PleaseWait(bool show);

@@ -19,7 +19,6 @@ namespace {
 
 const QString DefaultHelp = QStringLiteral("Help/");
 QString g_helpFileName = DefaultHelp;
-TDocumentOpener g_opener;
 std::unique_ptr<QTemporaryDir> g_runFolder;
 
 QString programFolder()
@@ -29,8 +28,8 @@ QString programFolder()
 
 bool openDocument(const QString &path)
 {
-    if (g_opener)
-        return g_opener(path);
+    if (const auto opener = DocumentOpener.Function())
+        return opener(path);
     return OpenDocument(path, true);
 }
 
@@ -115,9 +114,6 @@ void CloseHelp()
 {
 }
 
-void SetDocumentOpener(TDocumentOpener opener)
-{
-    g_opener = std::move(opener);
-}
+TJoin<bool(const QString &path)> DocumentOpener{"HelpUnit::DocumentOpener", TJoinBy::Tests};
 
 } // namespace HelpUnit

@@ -2,6 +2,8 @@
 // The program's help: HTML pages in "Help/" of the program folder (or in
 // "Languages/<name>/Help/" when the chosen language brings its own), shown in
 // the desktop's browser. A topic is a page name with an optional "#anchor".
+#include "Join.h"
+
 #include <QString>
 #include <functional>
 
@@ -23,7 +25,6 @@ void CloseHelp();
 
 // The one place that hands a page to the desktop: the launcher's
 // OpenDocument, unless an opener is installed here (tests record pages).
-using TDocumentOpener = std::function<bool(const QString &path)>;
-void SetDocumentOpener(TDocumentOpener opener);
+extern TJoin<bool(const QString &path)> DocumentOpener;
 
 } // namespace HelpUnit

@@ -19,11 +19,13 @@ namespace IniKeyTable {
 // record's value; a missing key reads as the record's present value.
 enum class TWrite { Always, UnlessDefault };
 
-// A number read outside min..max becomes fallback.
+// A number read outside min..max becomes fallback, or with clamp the nearer
+// bound.
 struct TRange {
     int min = INT_MIN;
     int max = INT_MAX;
     int fallback = 0;
+    bool clamp = false;
 };
 
 // A file name: the password of an "ftp://" name is stored enciphered.
@@ -73,6 +75,8 @@ TOverload(F...) -> TOverload<F...>;
 
 inline int inRange(int value, const TRange &range)
 {
+    if (range.clamp)
+        return value < range.min ? range.min : value > range.max ? range.max : value;
     return value < range.min || value > range.max ? range.fallback : value;
 }
 

@@ -3,7 +3,7 @@
 #include "ColorUnit.h"
 #include "FmtUnit.h"
 #include "HelpUnit.h"
-#include "HookRegistry.h"
+#include "Join.h"
 #include "MainThread.h"
 #include "MessagesUnit.h"
 #include "ProductUnit.h"
@@ -25,7 +25,6 @@ QString CurrentLanguage;
 namespace {
 
 std::unique_ptr<TStrHolder> g_strings;
-std::function<void()> g_retranslate;
 
 // keys_ compare without regard to letter case.
 QString fold(const QString &key)
@@ -310,8 +309,8 @@ bool SetLanguage(const QString &name)
     }
     if (!Strings || !Strings->Load(name))
         return false;
-    if (g_retranslate)
-        g_retranslate();
+    if (LanguageUnit::RetranslateHook)
+        LanguageUnit::RetranslateHook();
     CurrentLanguage = name;
     HelpUnit::SetHelpLanguage(name);
     return true;
@@ -350,11 +349,7 @@ QString PaddedKey(const QString &key, qsizetype width)
     return key.leftJustified(width, u' ') + QStringLiteral(" = ");
 }
 
-void SetRetranslateHook(std::function<void()> hook)
-{
-    HookRegistry::Note("LanguageUnit.h:SetRetranslateHook", bool(hook));
-    g_retranslate = std::move(hook);
-}
+TJoin<void()> RetranslateHook{"LanguageUnit::RetranslateHook", TJoinBy::Window};
 
 QString Merge(const QString &text)
 {

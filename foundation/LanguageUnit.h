@@ -13,6 +13,8 @@
 // The table belongs to the main thread. A worker that needs a text passes the
 // key to the main thread; debug builds assert on a lookup from elsewhere, and
 // release builds still answer safely.
+#include "Join.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -48,7 +50,6 @@ public:
     bool LoadFile(const QString &path);
     // Passes every valid entry of the lines to Add.
     void LoadLines(const QStringList &lines);
-
 
     // Appends the message block.
     void Fill(QStringList &lines) const;
@@ -96,8 +97,8 @@ QString LineKey(const QString &line);
 // "key" padded to width, then " = ": the left side of a written entry.
 QString PaddedKey(const QString &key, qsizetype width);
 // Called after SetLanguage loaded a language, so that the windows layer can
-// translate every open window again.
-void SetRetranslateHook(std::function<void()> hook);
+// translate every open window again; the desktop's wiring installs it.
+extern TJoin<void()> RetranslateHook;
 // Escapes a text for a language file: LF becomes "|", CR is dropped.
 QString Merge(const QString &text);
 // A Qt file dialog filter from the stored "Desc|masks|Desc|masks" form.

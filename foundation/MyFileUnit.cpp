@@ -195,7 +195,7 @@ bool ParseFTPAddress(const QString &text, QString &host, int &port, QString &pat
     path.clear();
     password.clear();
     user.clear();
-    port = 21;
+    port = kDefaultFTPPort;
     const bool isFtp = text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
     if (!isFtp) {
         path = text;
@@ -249,7 +249,7 @@ void BuildFTPAddress(const QString &host, int port, const QString &user, QString
         address += QLatin1Char('@');
     }
     address += host;
-    if (port != 21)
+    if (port != kDefaultFTPPort)
         address += QLatin1Char(':') + QString::number(port);
     if (!path.isEmpty())
         address += QLatin1Char('/') + path;
@@ -409,7 +409,7 @@ bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly)
 bool TMyFile::OpenFTP()
 {
     QString host, path, password, user;
-    int port = 21;
+    int port = kDefaultFTPPort;
     ParseFTPAddress(fileName_, host, port, path, password, user);
 
     InitCurlOnce();

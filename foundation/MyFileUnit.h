@@ -60,6 +60,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The FTP control port of an address that names none.
+constexpr int kDefaultFTPPort = 21;
+
 // Splits "ftp://user:password@host:port/path". True when text begins with
 // "ftp://" (any letter case); otherwise path := text. Port defaults to 21
 // (also when it is not a number in 0..65535), an empty user to "anonymous".

@@ -1,25 +1,16 @@
 #include "ServiceUnit.h"
 
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 
 #include <QLibrary>
 
 namespace ServiceUnit {
-namespace {
-std::function<void(const QString &)> g_waitStatus;
-}
+TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner};
 
 void ShowWaitStatus(const QString &text)
 {
-    if (g_waitStatus)
-        g_waitStatus(Msg(QStringLiteral("Collecting")) + QStringLiteral(": ") + text);
-}
-
-void SetWaitStatusHandler(std::function<void(const QString &)> handler)
-{
-    HookRegistry::Note("ServiceUnit.h:SetWaitStatusHandler", bool(handler));
-    g_waitStatus = std::move(handler);
+    if (const auto status = WaitStatusHandler.Function())
+        status(Msg(QStringLiteral("Collecting")) + QStringLiteral(": ") + text);
 }
 
 bool BindFunction(std::atomic<void *> &cached, const QString &library, const char *function)

@@ -7,6 +7,8 @@
 // caller fails cleanly instead of the program failing to start; no unit of
 // the program binds one that way today.
 #include <QString>
+#include "Join.h"
+
 #include <atomic>
 #include <functional>
 
@@ -15,9 +17,9 @@ namespace ServiceUnit {
 // While the please-wait window is showing, its status line becomes
 // "Collecting" + ": " + text. Nothing happens while it is not showing.
 void ShowWaitStatus(const QString &text);
-// The please-wait window installs its status setter while it shows and
-// removes it (nullptr) when it hides.
-void SetWaitStatusHandler(std::function<void(const QString &)> handler);
+// The please-wait window's status setter, installed by that window (its UI
+// host) while it shows.
+extern TJoin<void(const QString &)> WaitStatusHandler;
 
 // Binds function from library once: a cached address is used as it is;
 // otherwise the library is loaded (and never unloaded) and the function

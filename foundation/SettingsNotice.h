@@ -4,7 +4,7 @@
 // itself. The dialogs thus need not know who listens.
 #include "SubscriberList.h"
 
-enum class TSettingsFile { Program, Inventory, Notification };
+enum class TSettingsFile { Program, Inventory, Notification, ShareWatch };
 
 namespace SettingsNotice {
 

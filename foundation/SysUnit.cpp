@@ -1,6 +1,6 @@
 #include "SysUnit.h"
 
-#include "HookRegistry.h"
+#include "Join.h"
 #include "ProductUnit.h"
 #include "UiHost.h"
 
@@ -27,7 +27,6 @@ QString g_programFolder;
 QStringList g_args;                       // program arguments, name excluded
 bool g_haveArgs = false;
 QString g_webSite = Product::DefaultWebSite;
-std::function<void()> g_closeMainWindow;
 
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_closing{false};
@@ -391,12 +390,7 @@ QString GetReportFileName()
 
 // --- save dialog ----------------------------------------------------------
 
-void SetCloseMainWindowHandler(std::function<void()> handler)
-{
-    HookRegistry::Note("SysUnit.h:SetCloseMainWindowHandler", bool(handler));
-    QMutexLocker lock(&g_stateLock);
-    g_closeMainWindow = std::move(handler);
-}
+TJoin<void()> CloseMainWindowHandler{"SysUnit::CloseMainWindowHandler", TJoinBy::Window};
 
 bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initialDir,
                        const QString &filter, QString &fileName, bool confirmOverwrite)
@@ -406,12 +400,7 @@ bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initial
     const bool chosen = save ? UiHost().PickSaveFile(caption, initialDir, filter, fileName)
                              : UiHost().PickOpenFile(caption, initialDir, filter, fileName);
     if (IsClosing()) {
-        std::function<void()> close;
-        {
-            QMutexLocker lock(&g_stateLock);
-            close = g_closeMainWindow;
-        }
-        if (close)
+        if (const auto close = CloseMainWindowHandler.Function())
             close();
         return false;
     }

@@ -8,6 +8,8 @@
 // are kept for display, and opening them fails. "ftp://" addresses (any
 // letter case) are left to the FTP client untouched. Every other name is
 // relative to the program folder.
+#include "Join.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -98,13 +100,12 @@ void RemovePrivateTempFolder();
 // Runs the file picker through the UI host. For a save picker with
 // confirmOverwrite, an existing chosen file is only accepted when the user
 // agrees to replace it. When the program began closing while the picker was
-// open the result is False and the close handler (SetCloseMainWindowHandler)
-// is called so the deferred close goes on.
+// open the result is False and CloseMainWindowHandler is called so the
+// deferred close goes on.
 bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initialDir,
                        const QString &filter, QString &fileName, bool confirmOverwrite = true);
-// The desktop's wiring installs the main window's close request here;
-// nullptr removes it.
-void SetCloseMainWindowHandler(std::function<void()> handler);
+// The main window's close request; the desktop's wiring installs it.
+extern TJoin<void()> CloseMainWindowHandler;
 // The folder picker, opened at folder when that exists; True and the chosen
 // folder on OK, folder unchanged otherwise.
 bool BrowseForFolder(const QString &caption, QString &folder);

@@ -13,7 +13,7 @@ inline void InitSharewick()
 {
     Init();
     // Alerts are not what is tested; without a hook each one is a log line.
-    SharewickUnit::SetSoundHook([](const QString &) {});
+    SharewickUnit::SoundHook.Install([](const QString &) {});
 }
 
 inline QByteArray SharewickTrees()

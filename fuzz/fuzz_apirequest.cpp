@@ -135,7 +135,10 @@ void CheckSorted()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    fuzz::Init();
+    // Every map starts as "Maps\\Default.map": when it exists the name is
+    // taken as it is, where a missing one is looked for in every case by
+    // listing the folder, on every input.
+    fuzz::WriteFile(fuzz::Init() + QStringLiteral("/Maps/Default.map"), QByteArray());
     SetClock(&g_clock);
     MapHooks::SetTextMeasurer(&g_measurer);
     for (TMap *&map : g_maps)
@@ -149,17 +152,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Reset();
     const QList<QByteArray> requests = fuzz::Bytes(data, size).split('\0').mid(0, 8);
+    // The model as the next request finds it: taken again only after a
+    // request that was carried out, since a refused one must leave it so.
+    QByteArray before;
     for (const QByteArray &request : requests) {
         if (request.isEmpty())
             continue;
         const int code = uchar(request.at(0)) % 100;
-        const QByteArray before = Fingerprint();
+        if (before.isEmpty())
+            before = Fingerprint();
         QString answer;
         bool answered = false;
         const bool ok = APIUnit::Execute(code, TextCodecUnit::DecodeText(request.mid(1)), &answer, &answered);
         if (!ok && (answered || !answer.isEmpty()))
             Abort("a refused request answered");
-        if (!ok && Fingerprint() != before)
+        if (ok)
+            before.clear();
+        else if (Fingerprint() != before)
             Abort("a refused request changed the model");
         CheckSorted();
     }

@@ -8,7 +8,6 @@
 #include "FuzzCommon.h"
 
 #include "DeviceClassUnit.h"
-#include "InventoryAccess.h"
 #include "InventoryConfigUnit.h"
 #include "MyIniFileUnit.h"
 #include "NotificationUnit.h"
@@ -22,14 +21,12 @@
 
 namespace {
 
-QString g_folder;
-
-QString Path(const char *name) { return g_folder + QLatin1Char('/') + QLatin1String(name); }
-
+// Read from the text as Init reads the file, without a file per input.
 QString NotificationText(const QByteArray &bytes)
 {
-    fuzz::WriteFile(Path("Notification.ini"), bytes);
-    NotificationUnit::Init();
+    TMyIniFile ini{QString()};
+    ini.LoadFromText(TextCodecUnit::DecodeText(bytes));
+    NotificationUnit::LoadFromIni(ini);
     const QString text = NotificationUnit::SaveToText();
     NotificationUnit::Destroy();
     return text;
@@ -53,14 +50,17 @@ QString SharewickText(const QByteArray &bytes)
     return SharewickOptionsUnit::SaveToText();
 }
 
+// Read as the access server and Init read the file, and written as
+// SaveInventoryConfig writes it, without a file per input.
 QString InventoryText(const QByteArray &bytes)
 {
-    fuzz::WriteFile(Path("Inventory.ini"), bytes);
-    InventoryAccess::ReadSettings();
-    InventoryConfigUnit::Init(QStringLiteral("fuzz-host"));
-    QString text;
-    if (InventoryConfigUnit::SaveInventoryConfig())
-        text = QString::fromUtf8(fuzz::ReadFile(Path("Inventory.ini")));
+    TMyIniFile ini{QString()};
+    ini.LoadFromText(TextCodecUnit::DecodeText(bytes));
+    InventoryConfigUnit::ReadConfigKeys(ini);
+    InventoryConfigUnit::InitFrom(ini, QStringLiteral("fuzz-host"));
+    TMyIniFile out{QString()};
+    InventoryConfigUnit::FillIni(out);
+    const QString text = out.SaveToText();
     InventoryConfigUnit::Destroy();
     return text;
 }
@@ -103,7 +103,12 @@ void Check(const char *what, Reader reader, const QByteArray &input, const char 
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_folder = fuzz::Init();
+    const QString folder = fuzz::Init();
+    // The readers name their files although they read text here: a name
+    // that exists is taken as it is, where a missing one is looked for in
+    // every case by listing the folder, several times per input.
+    for (const char *name : {"Notification.ini", "Sharewick.ini"})
+        fuzz::WriteFile(folder + QLatin1Char('/') + QLatin1String(name), QByteArray());
     DeviceClassUnit::RegisterDeviceClasses(false);
     return 0;
 }

@@ -30,6 +30,10 @@ QByteArray LoadAndSave(const char *from, const char *to)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     g_folder = fuzz::Init();
+    // Every map starts as this name: when it exists the name is taken as it
+    // is, where a missing one is looked for in every case by listing the
+    // folder, on every input.
+    fuzz::WriteFile(g_folder + QStringLiteral("/Maps/Default.map"), QByteArray());
     // The saved modification time is the clock's; label sizes come from
     // fixed metrics rather than the fonts of this machine.
     static TFixedClock clock(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)));

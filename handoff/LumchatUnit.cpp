@@ -1,7 +1,6 @@
 #include "LumchatUnit.h"
 
 #include "HandOffUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MsgTransport.h"
 #include "ResolveUnit.h"
@@ -18,21 +17,10 @@ namespace {
 // longer than this.
 constexpr int kLookupTimeoutMs = 5000;
 
-TNameCacheHook g_nameCache;
-TBringForwardHook g_bringForward;
-
 } // namespace
 
-void SetNameCacheHook(TNameCacheHook hook)
-{
-    HookRegistry::Note("LumchatUnit.h:SetNameCacheHook", bool(hook));
-    g_nameCache = std::move(hook);
-}
-void SetBringForwardHook(TBringForwardHook hook)
-{
-    HookRegistry::Note("LumchatUnit.h:SetBringForwardHook", bool(hook));
-    g_bringForward = std::move(hook);
-}
+TJoin<QString(const QString &address)> NameCacheHook{"LumchatUnit::NameCacheHook", TJoinBy::Core};
+TJoin<void(const QString &window)> BringForwardHook{"LumchatUnit::BringForwardHook", TJoinBy::Core};
 
 QString GetLumchatHandle()
 {
@@ -53,7 +41,8 @@ void SelectInLumchat(const QString &address)
         HandOffUnit::ShowUnknownAddress(address);
         return;
     }
-    const QString dotted = g_nameCache ? g_nameCache(address) : address;
+    const auto nameCache = NameCacheHook.Function();
+    const QString dotted = nameCache ? nameCache(address) : address;
     sockaddr_in sa{};
     if (dotted.isEmpty() || !ResolveHost(dotted, sa, kLookupTimeoutMs)) {
         HandOffUnit::ShowUnknownAddress(address);
@@ -72,8 +61,8 @@ void SelectInLumchat(const QString &address)
     }
     // Give the chat program a moment to show the selection before raising it.
     QTimer::singleShot(100, [window] {
-        if (g_bringForward)
-            g_bringForward(window);
+        if (const auto bringForward = BringForwardHook.Function())
+            bringForward(window);
     });
 }
 

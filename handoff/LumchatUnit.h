@@ -3,6 +3,8 @@
 // the window-message transport under the class "TLumchatForm"; message 1905
 // with the device's IPv4 address as wParam asks it to select the user at
 // that address, and it answers 1 when it did.
+#include "Join.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -13,15 +15,13 @@ inline constexpr const char *kWindowClass = "TLumchatForm";
 constexpr quint32 kSelectByAddress = 1024 + 881;
 
 // Turns a device address into a dotted IP from the names already known;
-// empty when the address is unknown. The program's wiring installs the name
+// empty when the address is unknown. The core's wiring installs the name
 // cache's lookup; without it the address is resolved as it stands.
-using TNameCacheHook = std::function<QString(const QString &address)>;
-void SetNameCacheHook(TNameCacheHook hook);
+extern TJoin<QString(const QString &address)> NameCacheHook;
 
 // Brings the chat program's window (named by its transport socket) forward;
-// the desktop program installs it. Without one nothing is raised.
-using TBringForwardHook = std::function<void(const QString &window)>;
-void SetBringForwardHook(TBringForwardHook hook);
+// the core's wiring installs it. Without one nothing is raised.
+extern TJoin<void(const QString &window)> BringForwardHook;
 
 // The chat program's window (its socket), empty when it does not run.
 QString GetLumchatHandle();

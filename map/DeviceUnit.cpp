@@ -4,7 +4,7 @@
 #include "AppearanceUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
-#include "HookRegistry.h"
+#include "Join.h"
 #include "LanguageUnit.h"
 #include "UiHost.h"
 #include "QtConvertUnit.h"
@@ -37,38 +37,32 @@ TPopup &Popup()
     return popup;
 }
 
-namespace {
-THandOffs &handOffs()
-{
-    static THandOffs offs;
-    return offs;
-}
+TJoin<void(const QString &address)> TotalCmdHandOff{"DeviceUnit::TotalCmdHandOff", TJoinBy::Core};
+TJoin<void(const QString &address)> FARHandOff{"DeviceUnit::FARHandOff", TJoinBy::Core};
+TJoin<void(const QString &address)> LumchatHandOff{"DeviceUnit::LumchatHandOff", TJoinBy::Core};
 
-void handOff(const std::function<void(const QString &)> &to, const QString &address)
+namespace {
+void handOff(const TJoin<void(const QString &)> &join, const QString &address)
 {
+    const auto to = join.Function();
     if (to && !address.isEmpty())
         to(address);
 }
 } // namespace
 
-void SetHandOffs(THandOffs offs)
-{
-    HookRegistry::Note("DeviceUnit.h:SetHandOffs", bool(offs.OpenInTotalCmd) || bool(offs.OpenInFAR) || bool(offs.SelectInLumchat));
-    handOffs() = std::move(offs);
-}
-
 } // namespace DeviceUnit
 
-std::function<bool(TDevice &, bool)> TDevice::ConfigureHook;
+TJoin<bool(TDevice &, bool)> TDevice::ConfigureHook{"TDevice::ConfigureHook", TJoinBy::Window};
 
 bool TDevice::Configure(bool focusName)
 {
-    return ConfigureHook ? ConfigureHook(*this, focusName) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this, focusName) : false;
 }
 
-void TDevice::OpenInTotalCmd() const { DeviceUnit::handOff(DeviceUnit::handOffs().OpenInTotalCmd, Address); }
-void TDevice::OpenInFAR() const { DeviceUnit::handOff(DeviceUnit::handOffs().OpenInFAR, Address); }
-void TDevice::SelectInLumchat() const { DeviceUnit::handOff(DeviceUnit::handOffs().SelectInLumchat, Address); }
+void TDevice::OpenInTotalCmd() const { DeviceUnit::handOff(DeviceUnit::TotalCmdHandOff, Address); }
+void TDevice::OpenInFAR() const { DeviceUnit::handOff(DeviceUnit::FARHandOff, Address); }
+void TDevice::SelectInLumchat() const { DeviceUnit::handOff(DeviceUnit::LumchatHandOff, Address); }
 
 bool TDevice::Open() const
 {
@@ -514,7 +508,7 @@ void TDevice::Load(const TMyIniFile &ini, bool &badPassword)
     ID = ini.ReadInteger(QStringLiteral("ID"), -1);
     Address = ini.ReadString(QStringLiteral("Address"), QString());
     // Stored as 16 bits: a larger number keeps its low 16 bits.
-    Port = quint16(ini.ReadInteger(QStringLiteral("Port"), 139));
+    Port = quint16(ini.ReadInteger(QStringLiteral("Port"), kDefaultDevicePort));
     UserName = ini.ReadString(QStringLiteral("UserName"), QString());
     if (SetStoredPassword(ini.ReadString(QStringLiteral("Password"), QString())))
         badPassword = true;
@@ -547,7 +541,7 @@ void TDevice::Save(TMyIniFile &ini) const
     ini.WriteInteger(QStringLiteral("Group"), GroupID);
     ini.WriteInteger(QStringLiteral("ID"), ID);
     ini.WriteStringDef(QStringLiteral("Address"), Address, QString());
-    ini.WriteIntegerDef(QStringLiteral("Port"), Port, 139);
+    ini.WriteIntegerDef(QStringLiteral("Port"), Port, kDefaultDevicePort);
     ini.WriteStringDef(QStringLiteral("UserName"), UserName, QString());
     ini.WriteStringDef(QStringLiteral("Password"), storedPassword_, QString());
     ini.WriteStringDef(QStringLiteral("Params"), Params, QString());

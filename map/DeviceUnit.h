@@ -5,6 +5,7 @@
 // which hands out IDs and derives the state of devices bound to others.
 #include "AddressesUnit.h"
 #include "GrObjectUnit.h"
+#include "Join.h"
 #include "OwnedList.h"
 #include "RuleID.h"
 
@@ -45,6 +46,9 @@ public:
     virtual void MoveLineEnds(int deviceID, int dx, int dy) = 0;
 };
 
+// The port of a device whose map names none (the plug-ins' probes use it).
+constexpr quint16 kDefaultDevicePort = 139;
+
 class TDevice : public TGrObject {
 public:
     TDevice() = default;
@@ -71,7 +75,7 @@ public:
     // The open map named by MapFile, by its sequence number (-1 none), so a
     // closed map never leaves a dangling reference.
     int SubMap = -1;
-    quint16 Port = 139;
+    quint16 Port = kDefaultDevicePort;
     QString UserName;
     QString Params;
     bool Alive = false;
@@ -141,7 +145,8 @@ public:
     // False (no change) while none is installed. focusName opens it on the
     // description with the focus on the name.
     bool Configure(bool focusName = false);
-    static std::function<bool(TDevice &, bool focusName)> ConfigureHook;
+    // The desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TDevice &, bool focusName)> ConfigureHook;
 
     QString GetCaptionText() const;
     QString GetFullCaption() const;
@@ -264,11 +269,8 @@ struct TPopup {
 TPopup &Popup();
 
 // The programs a device address is handed to. They live in a unit above the
-// map, which installs them at start-up.
-struct THandOffs {
-    std::function<void(const QString &address)> OpenInTotalCmd;
-    std::function<void(const QString &address)> OpenInFAR;
-    std::function<void(const QString &address)> SelectInLumchat;
-};
-void SetHandOffs(THandOffs handOffs);
+// map; the core's wiring installs them.
+extern TJoin<void(const QString &address)> TotalCmdHandOff;
+extern TJoin<void(const QString &address)> FARHandOff;
+extern TJoin<void(const QString &address)> LumchatHandOff;
 } // namespace DeviceUnit

@@ -31,11 +31,12 @@ TFound &Found()
 
 TGrLabel::TGrLabel() : Font(GrLabelUnit::DefaultFont()) {}
 
-std::function<bool(TGrLabel &)> TGrLabel::ConfigureHook;
+TJoin<bool(TGrLabel &)> TGrLabel::ConfigureHook{"TGrLabel::ConfigureHook", TJoinBy::Window};
 
 bool TGrLabel::Configure()
 {
-    return ConfigureHook ? ConfigureHook(*this) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this) : false;
 }
 
 void TGrLabel::Assign(const TGrObject &source)

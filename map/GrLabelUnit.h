@@ -2,6 +2,7 @@
 // Text labels: a framed, optionally filled box of text placed freely on a
 // map. An auto-sized label follows its text; a resizable one keeps the size
 // its corners were dragged to.
+#include "Join.h"
 #include "ColorUnit.h"
 #include "FontTextUnit.h"
 #include "GrObjectUnit.h"
@@ -92,7 +93,8 @@ public:
     // The label dialog, installed by the unit that builds it; False (no
     // change) while none is installed.
     bool Configure();
-    static std::function<bool(TGrLabel &)> ConfigureHook;
+    // Its dialog; the desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TGrLabel &)> ConfigureHook;
 };
 
 using TGrLabels = std::vector<TGrLabel *>;

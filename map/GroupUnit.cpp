@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-std::function<bool(TGroup &)> TGroup::ConfigureHook;
+TJoin<bool(TGroup &)> TGroup::ConfigureHook{"TGroup::ConfigureHook", TJoinBy::Window};
 
 TGroup::TGroup() : Name(Msg(QStringLiteral("NewDevice"))) {}
 
@@ -78,7 +78,8 @@ QString TGroup::PluginFileName() const
 
 bool TGroup::Configure()
 {
-    return ConfigureHook ? ConfigureHook(*this) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this) : false;
 }
 
 void TGroups::Sort()
@@ -139,9 +140,7 @@ TGroup *TGroups::AddGroup(const QString &name, const QString &imageBase, quint8 
 
 namespace GroupUnit {
 
-namespace {
-TFindPluginFunc findPluginFunc;
-}
+TJoin<IPluginInfo *(const QString &fileName)> PluginFinder{"GroupUnit::PluginFinder", TJoinBy::Unit};
 
 TGroups &Groups()
 {
@@ -149,14 +148,9 @@ TGroups &Groups()
     return groups;
 }
 
-void SetFindPlugin(TFindPluginFunc find)
+TFindPluginFunc FindPlugin()
 {
-    findPluginFunc = std::move(find);
-}
-
-const TFindPluginFunc &FindPlugin()
-{
-    return findPluginFunc;
+    return PluginFinder.Function();
 }
 
 } // namespace GroupUnit

@@ -3,6 +3,7 @@
 // program-wide, kept in one list sorted by ID so that a device's type is
 // found by binary search. The list is filled from "Quorvel.ini" by the
 // settings unit, which also supplies the standard set.
+#include "Join.h"
 #include "AnimatorUnit.h"
 #include "CfgObjectUnit.h"
 #include "OwnedList.h"
@@ -78,7 +79,8 @@ public:
     bool Configure() override;
     QString GetComment() const override { return Name; }
 
-    static std::function<bool(TGroup &)> ConfigureHook;
+    // Its dialog; the desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TGroup &)> ConfigureHook;
 
 private:
     std::unique_ptr<TMyAnimator> mainAnimator_;
@@ -118,7 +120,8 @@ public:
 namespace GroupUnit {
 // The program-wide list of device types.
 TGroups &Groups();
-// Looked up when types are read or added; installed by the plug-in unit.
-void SetFindPlugin(TFindPluginFunc find);
-const TFindPluginFunc &FindPlugin();
+// Looked up when types are read or added; the plug-in unit installs it for
+// itself (PluginsUnit::Init).
+extern TJoin<IPluginInfo *(const QString &fileName)> PluginFinder;
+TFindPluginFunc FindPlugin();
 } // namespace GroupUnit

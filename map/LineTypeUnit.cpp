@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-std::function<bool(TLineType &)> TLineType::ConfigureHook;
+TJoin<bool(TLineType &)> TLineType::ConfigureHook{"TLineType::ConfigureHook", TJoinBy::Window};
 
 TLineType::TLineType() : Name(Msg(QStringLiteral("NewLineType"))) {}
 
@@ -19,7 +19,8 @@ void TLineType::Assign(const TLineType &source)
 
 bool TLineType::Configure()
 {
-    return ConfigureHook ? ConfigureHook(*this) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this) : false;
 }
 
 TLineType *TLineTypes::FindByID(int id) const

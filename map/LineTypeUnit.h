@@ -1,6 +1,7 @@
 #pragma once
 // Line types name kinds of cable (fibre, twisted pair, ...). Lines refer to
 // their type by ID, 0 meaning undefined; the list lives in "Quorvel.ini".
+#include "Join.h"
 #include "CfgObjectUnit.h"
 #include "OwnedList.h"
 
@@ -23,7 +24,8 @@ public:
     bool Configure() override;
     QString GetComment() const override { return Name; }
 
-    static std::function<bool(TLineType &)> ConfigureHook;
+    // Its dialog; the desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TLineType &)> ConfigureHook;
 };
 
 class TLineTypes : public TOwnedList<TLineType> {

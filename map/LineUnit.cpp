@@ -20,11 +20,12 @@
 #include <algorithm>
 #include <cmath>
 
-std::function<bool(TPolyLine &)> TPolyLine::ConfigureHook;
+TJoin<bool(TPolyLine &)> TPolyLine::ConfigureHook{"TPolyLine::ConfigureHook", TJoinBy::Window};
 
 bool TPolyLine::Configure()
 {
-    return ConfigureHook ? ConfigureHook(*this) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this) : false;
 }
 
 TPolyLine::TPolyLine()

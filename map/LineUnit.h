@@ -1,6 +1,7 @@
 #pragma once
 // Cable lines: polylines of nodes between devices, hit-tested with a 3-pixel
 // tolerance, edited node by node, stored in the map file as "Line<n>".
+#include "Join.h"
 #include "ColorUnit.h"
 #include "GrObjectUnit.h"
 
@@ -112,7 +113,8 @@ public:
     // The line dialog, installed by the unit that builds it; False (no
     // change) while none is installed.
     bool Configure();
-    static std::function<bool(TPolyLine &)> ConfigureHook;
+    // Its dialog; the desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TPolyLine &)> ConfigureHook;
 };
 
 // A non-owning list of lines.

@@ -1,32 +1,29 @@
 #include "MainWindowHooks.h"
 
-#include "HookRegistry.h"
-
 namespace {
 
-IMainWindow *mainWindow = nullptr;
 ITextMeasurer *measurer = nullptr;
-MapHooks::TResolveHook resolveHook;
-MapHooks::TCompareAddressesHook g_compareHook;
-MapHooks::TLinkNotificationsHook g_linkNotificationsHook;
-MapHooks::TMapServerFactory g_mapServerFactory;
 
 } // namespace
 
 namespace MapHooks {
 
-void SetMainWindow(IMainWindow *window) { mainWindow = window; }
-IMainWindow *MainWindow() { return mainWindow; }
+TJoin<IMainWindow> Window{"MapHooks::Window", TJoinBy::Core};
+TJoin<QString(const QString &name)> ResolveHook{"MapHooks::ResolveHook", TJoinBy::Unit};
+TJoin<bool(const QString &a, const QString &b)> CompareAddressesHook{"MapHooks::CompareAddressesHook", TJoinBy::Core};
+TJoin<void()> LinkNotificationsHook{"MapHooks::LinkNotificationsHook", TJoinBy::Unit};
+TJoin<std::unique_ptr<IMapServerClient>(TMap &map)> MapServerFactory{"MapHooks::MapServerFactory", TJoinBy::Core};
+
+IMainWindow *MainWindow() { return Window.Get(); }
 
 void SetTextMeasurer(ITextMeasurer *m) { measurer = m; }
 ITextMeasurer &TextMeasurer() { return measurer ? *measurer : DefaultTextMeasurer(); }
 
-void SetResolveHook(TResolveHook hook)
+QString ResolvedIP(const QString &name)
 {
-    HookRegistry::Note("MainWindowHooks.h:SetResolveHook", bool(hook));
-    resolveHook = std::move(hook);
+    const auto resolve = ResolveHook.Function();
+    return resolve ? resolve(name) : QString();
 }
-QString ResolvedIP(const QString &name) { return resolveHook ? resolveHook(name) : QString(); }
 
 TStateSubscribers &StateChanged()
 {
@@ -44,36 +41,23 @@ TCycleSubscribers &CycleFinished()
 
 void NotifyCycleFinished() { CycleFinished().Publish(); }
 
-void SetCompareAddressesHook(TCompareAddressesHook hook)
-{
-    HookRegistry::Note("MainWindowHooks.h:SetCompareAddressesHook", bool(hook));
-    g_compareHook = std::move(hook);
-}
-
 bool CompareAddresses(const QString &a, const QString &b)
 {
-    if (g_compareHook)
-        return g_compareHook(a, b);
+    if (const auto compare = CompareAddressesHook.Function())
+        return compare(a, b);
     return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-void SetLinkNotificationsHook(TLinkNotificationsHook hook)
-{
-    HookRegistry::Note("MainWindowHooks.h:SetLinkNotificationsHook", bool(hook));
-    g_linkNotificationsHook = std::move(hook);
 }
 
 void LinkNotifications()
 {
-    if (g_linkNotificationsHook)
-        g_linkNotificationsHook();
+    if (const auto link = LinkNotificationsHook.Function())
+        link();
 }
-
-void SetMapServerFactory(TMapServerFactory factory) { g_mapServerFactory = std::move(factory); }
 
 std::unique_ptr<IMapServerClient> MakeMapServer(TMap &map)
 {
-    return g_mapServerFactory ? g_mapServerFactory(map) : nullptr;
+    const auto make = MapServerFactory.Function();
+    return make ? make(map) : nullptr;
 }
 
 } // namespace MapHooks

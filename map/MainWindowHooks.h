@@ -4,6 +4,7 @@
 // hook declared here and installed by the higher unit at start-up. With
 // nothing installed every call is a harmless no-op, so the model works on its
 // own in tools and tests.
+#include "Join.h"
 #include "SubscriberList.h"
 #include "TextMeasurer.h"
 
@@ -55,8 +56,9 @@ public:
 
 namespace MapHooks {
 
-// nullptr removes the window.
-void SetMainWindow(IMainWindow *window);
+// The main window, or the headless core in its place; the core's wiring
+// installs it.
+extern TJoin<IMainWindow> Window;
 IMainWindow *MainWindow();
 
 // Captions and labels are measured with this; nullptr goes back to the
@@ -66,8 +68,8 @@ ITextMeasurer &TextMeasurer();
 
 // The dotted IPv4 text of an address from the name cache (the address itself
 // when the cache does not know it); empty while no cache is installed.
-using TResolveHook = std::function<QString(const QString &name)>;
-void SetResolveHook(TResolveHook hook);
+// The name cache installs it for itself (DNSUnit::Init).
+extern TJoin<QString(const QString &name)> ResolveHook;
 QString ResolvedIP(const QString &name);
 
 // A device's state just changed: notification evaluation, publishing and
@@ -85,19 +87,20 @@ void NotifyCycleFinished();
 // Whether two addresses name the same host, as the name cache judges it
 // (equal after resolution; the local host's aliases are one). Without the
 // cache: both non-empty and equal ignoring letter case.
-using TCompareAddressesHook = std::function<bool(const QString &a, const QString &b)>;
-void SetCompareAddressesHook(TCompareAddressesHook hook);
+// The core's wiring installs it.
+extern TJoin<bool(const QString &a, const QString &b)> CompareAddressesHook;
 bool CompareAddresses(const QString &a, const QString &b);
 
 // Attaches the notification rules to the devices of the open maps again,
 // after devices were replaced (undo, redo, paste).
-using TLinkNotificationsHook = std::function<void()>;
-void SetLinkNotificationsHook(TLinkNotificationsHook hook);
+// The notification unit installs it for itself (NotificationUnit::Init).
+extern TJoin<void()> LinkNotificationsHook;
 void LinkNotifications();
 
-// Makes the maps-server client of a new map; nullptr removes the factory.
+// Makes the maps-server client of a new map; the core's wiring installs it
+// through MapsServer::Install.
 using TMapServerFactory = std::function<std::unique_ptr<IMapServerClient>(TMap &map)>;
-void SetMapServerFactory(TMapServerFactory factory);
+extern TJoin<std::unique_ptr<IMapServerClient>(TMap &map)> MapServerFactory;
 std::unique_ptr<IMapServerClient> MakeMapServer(TMap &map);
 
 } // namespace MapHooks

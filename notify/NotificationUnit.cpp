@@ -6,7 +6,6 @@
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MainWindowHooks.h"
@@ -39,11 +38,6 @@ bool g_unreadable = false;
 // Until Init read the file (and again after Destroy) the rules held are
 // none and the options defaults: they never replace the user's file.
 bool g_rulesRead = false;
-
-std::function<void(const QString &, const std::vector<TMessageLine> &)> g_messageHook;
-std::function<void(const QString &)> g_soundHook;
-std::function<void(const QString &, const std::vector<TRecipient> &)> g_emailHook;
-std::function<void(const QString &, const QStringList &)> g_launchHook;
 
 const QStringList &placeholders()
 {
@@ -326,14 +320,14 @@ void Init()
             g_unreadable = true;
     }
     g_rulesRead = true;
-    MapHooks::SetLinkNotificationsHook([] { LinkNotifications(); });
+    MapHooks::LinkNotificationsHook.Install([] { LinkNotifications(); });
 }
 
 void Destroy()
 {
     SmtpUnit::Destroy();
     SoundUnit::Destroy();
-    MapHooks::SetLinkNotificationsHook({});
+    MapHooks::LinkNotificationsHook.Install({});
     for (TMap *map : MapsUnit::Maps()) {
         for (TDevice *d : map->Devices) {
             d->Rules.clear();
@@ -572,47 +566,31 @@ void DoNotify()
             w->AnimateTrayIcon();
         w->UpdateTrayIcon();
     }
-    if (!messages.empty() && g_messageHook)
-        g_messageHook(caption, messages);
-    if (!sound.isEmpty() && g_soundHook)
-        g_soundHook(sound);
+    if (!messages.empty() && NotificationUnit::MessageHook)
+        NotificationUnit::MessageHook(caption, messages);
+    if (!sound.isEmpty() && NotificationUnit::SoundHook)
+        NotificationUnit::SoundHook(sound);
     NotificationLogUnit::DoLog(logLines);
-    if (!recipients.empty() && g_emailHook) {
+    if (!recipients.empty() && NotificationUnit::EMailHook) {
         std::vector<TRecipient> mails;
         for (const auto &[a, lines] : recipients) {
             QString text = body;
             ReplaceAll(text, QStringLiteral("%Events"), TrimCtl(lines.join(QStringLiteral("\r\n"))));
             mails.push_back({a, text});
         }
-        g_emailHook(caption, mails);
+        NotificationUnit::EMailHook(caption, mails);
     }
     for (const auto &[program, args] : commands) {
-        if (g_launchHook)
-            g_launchHook(program, args);
+        if (NotificationUnit::LaunchHook)
+            NotificationUnit::LaunchHook(program, args);
         else
             TExecuteThread::Create(program, args);
     }
 }
 
-void SetMessageHook(std::function<void(const QString &, const std::vector<TMessageLine> &)> hook)
-{
-    HookRegistry::Note("NotificationUnit.h:SetMessageHook", bool(hook));
-    g_messageHook = std::move(hook);
-}
-void SetSoundHook(std::function<void(const QString &)> hook)
-{
-    HookRegistry::Note("NotificationUnit.h:SetSoundHook", bool(hook));
-    g_soundHook = std::move(hook);
-}
-void SetEMailHook(std::function<void(const QString &, const std::vector<TRecipient> &)> hook)
-{
-    HookRegistry::Note("NotificationUnit.h:SetEMailHook", bool(hook));
-    g_emailHook = std::move(hook);
-}
-void SetLaunchHook(std::function<void(const QString &, const QStringList &)> hook)
-{
-    HookRegistry::Note("NotificationUnit.h:SetLaunchHook", bool(hook));
-    g_launchHook = std::move(hook);
-}
+TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook{"NotificationUnit::MessageHook", TJoinBy::Unit};
+TJoin<void(const QString &file)> SoundHook{"NotificationUnit::SoundHook", TJoinBy::Core};
+TJoin<void(const QString &subject, const std::vector<TRecipient> &recipients)> EMailHook{"NotificationUnit::EMailHook", TJoinBy::Core};
+TJoin<void(const QString &program, const QStringList &args)> LaunchHook{"NotificationUnit::LaunchHook", TJoinBy::Tests};
 
 } // namespace NotificationUnit

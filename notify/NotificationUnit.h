@@ -3,6 +3,7 @@
 // wakes up or goes down. The rules live here and are stored in
 // "Notification.ini"; devices and device types name them by ID. Evaluation
 // runs after each probe result, dispatch once per finished cycle.
+#include "Join.h"
 #include "RuleID.h"
 
 #include <QDateTime>
@@ -129,12 +130,14 @@ void Process(TDevice *device);
 void DoNotify();
 
 // What the dispatch hands to the parts that show, sound and send; each is a
-// no-op until installed.
-void SetMessageHook(std::function<void(const QString &caption, const std::vector<TMessageLine> &lines)> hook);
-void SetSoundHook(std::function<void(const QString &file)> hook);
-void SetEMailHook(std::function<void(const QString &subject, const std::vector<TRecipient> &recipients)> hook);
-// Starts an outside program; the foundation launcher unless replaced.
-void SetLaunchHook(std::function<void(const QString &program, const QStringList &args)> hook);
+// no-op until installed. The message window installs its own
+// (NotifyDialogs::Install); the core's wiring the sound and the mail.
+extern TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook;
+extern TJoin<void(const QString &file)> SoundHook;
+extern TJoin<void(const QString &subject, const std::vector<TRecipient> &recipients)> EMailHook;
+// Starts an outside program; the foundation launcher unless a test
+// replaces it.
+extern TJoin<void(const QString &program, const QStringList &args)> LaunchHook;
 
 // The dispatch time as the log and the messages show it.
 QString TimeText(const QDateTime &moment);

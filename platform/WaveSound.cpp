@@ -1,7 +1,5 @@
 #include "WaveSound.h"
 
-#include "HookRegistry.h"
-
 #include <QFile>
 #include <QtEndian>
 #include <alsa/asoundlib.h>
@@ -11,9 +9,6 @@
 namespace WaveSound {
 
 namespace {
-
-std::mutex g_fallbackMutex;
-std::function<void()> g_beepFallback;
 
 // ALSA writes its complaints to stderr unless told otherwise; a machine
 // without a sound card would fill the terminal on every sound.
@@ -208,24 +203,14 @@ TWave BeepWave()
     return wave;
 }
 
+TJoin<void()> BeepFallback{"WaveSound::BeepFallback", TJoinBy::Window};
+
 void Beep(const QString &device)
 {
     if (PlayWave(BeepWave(), device))
         return;
-    std::function<void()> fallback;
-    {
-        std::lock_guard lock(g_fallbackMutex);
-        fallback = g_beepFallback;
-    }
-    if (fallback)
+    if (const auto fallback = BeepFallback.Function())
         fallback();
-}
-
-void SetBeepFallback(std::function<void()> fallback)
-{
-    HookRegistry::Note("WaveSound.h:SetBeepFallback", bool(fallback));
-    std::lock_guard lock(g_fallbackMutex);
-    g_beepFallback = std::move(fallback);
 }
 
 bool Record(const QString &device, const std::function<bool()> &stop, TWave &wave, QString *error)

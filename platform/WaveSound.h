@@ -4,6 +4,8 @@
 // calling thread until the sound is out, so callers run it on a thread of
 // their own. The device is a name in ALSA's sense: "default" for the user's
 // output, "null", or "file:FILE=...,FORMAT=raw" to capture the samples.
+#include "Join.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -32,10 +34,10 @@ bool PlayFile(const QString &fileName, const QString &device, QString *error = n
 
 // The tone of the beep: 150 ms at 880 Hz, with soft edges.
 TWave BeepWave();
-// Plays the beep on the device; when that fails, the fallback (a desktop
-// beep, set by the program) instead.
+// Plays the beep on the device; when that fails, the fallback instead.
 void Beep(const QString &device);
-void SetBeepFallback(std::function<void()> fallback);
+// The desktop's own beep; the desktop's wiring installs it.
+extern TJoin<void()> BeepFallback;
 
 // Records from the capture device until stop is set, mono 16-bit at 22050
 // samples per second; false with a reason when the device refuses.

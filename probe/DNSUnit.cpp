@@ -32,7 +32,6 @@ struct TState {
     std::set<QString, TTextLess> FailedNames;
     QString LocalHostName;
     QString LocalIP;
-    std::function<void()> OnChanged;
 };
 
 // Null while the unit is not initialised.
@@ -93,8 +92,8 @@ private:
             DNSUnit::Add(name, ip);
         else
             s->FailedNames.insert(name);
-        if (s->OnChanged)
-            s->OnChanged();
+        if (const auto changed = DNSUnit::OnChanged.Function())
+            changed();
     }
 };
 
@@ -199,14 +198,16 @@ bool Init(const TLocalAddressSource &source)
     TState *s = State();
     s->LocalHostName = source.HostName ? source.HostName().left(255) : QString();
     s->LocalIP = FindLocalIP(source, s->LocalHostName);
-    MapHooks::SetResolveHook([](const QString &name) { return Get(name); });
+    MapHooks::ResolveHook.Install([](const QString &name) { return Get(name); });
     return true;
 }
 
 void Destroy()
 {
     Trace("DU.DDestroy");
-    MapHooks::SetResolveHook(nullptr);
+    MapHooks::ResolveHook.Install(nullptr);
+    // Whoever listened, listened to this cache.
+    OnChanged.Uninstall();
     ResolverPool().clear();
     g_state.Get().reset();
 }
@@ -290,11 +291,7 @@ QString LocalIP()
     return s ? s->LocalIP : QString();
 }
 
-void SetOnChanged(std::function<void()> onChanged)
-{
-    if (TState *s = State())
-        s->OnChanged = std::move(onChanged);
-}
+TJoin<void()> OnChanged{"DNSUnit::OnChanged", TJoinBy::Unit};
 
 QString FindLocalIP(const TLocalAddressSource &source, const QString &hostName)
 {

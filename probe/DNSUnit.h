@@ -7,6 +7,8 @@
 //
 // The lists belong to the main thread. Lookups run on workers and hand what
 // they found to the main thread by queued calls.
+#include "Join.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -91,8 +93,9 @@ bool Compare(const QString &a, const QString &b);
 QString LocalHostName();
 QString LocalIP();
 
-// Called on the main thread after every background lookup has been applied.
-void SetOnChanged(std::function<void()> onChanged);
+// Called on the main thread after every background lookup has been applied;
+// the share watcher installs it for itself, and it goes with the cache.
+extern TJoin<void()> OnChanged;
 
 // The address of the interface that holds the default route (the one with
 // the lowest metric), else of the first interface that is up and not

@@ -25,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-TMainThreadOnly<IProbeSink *> g_sink;
 TMainThreadOnly<std::set<QThread *>> g_batches;
 
 constexpr int PingDataSize = 128;
@@ -87,7 +86,7 @@ void DeliverBatch()
     if (more)
         QMetaObject::invokeMethod(QCoreApplication::instance(), DeliverBatch, Qt::QueuedConnection);
     for (TOutgoing &o : batch) {
-        IProbeSink *sink = g_sink.Get();
+        IProbeSink *sink = PingUnit::ResultSink.Get();
         if (!sink)
             continue;
         if (o.IsStatus)
@@ -466,14 +465,12 @@ void TPingInfos::AddAll(std::vector<std::unique_ptr<TPingInfo>> requests)
 
 namespace PingUnit {
 
-void SetSink(IProbeSink *sink)
-{
-    g_sink.Get() = sink;
-}
+TJoin<IProbeSink> ResultSink{"PingUnit::ResultSink", TJoinBy::Core};
 
 IProbeSink *Sink()
 {
-    return g_sink.Get();
+    AssertMainThread();
+    return ResultSink.Get();
 }
 
 void MultyPing(TPingInfos &requests, const TPingOptions &options)

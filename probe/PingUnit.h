@@ -7,7 +7,10 @@
 // thread), raw-mode requests of a cycle to one batch thread, plug-in calls to
 // a pool of 64 threads; so a cycle over thousands of devices costs neither a
 // thread nor a socket per device.
+#include "DeviceUnit.h"
+#include "Join.h"
 #include "OwnedList.h"
+#include "PingTimeOut.h"
 
 #include <QString>
 #include <cstdint>
@@ -49,7 +52,7 @@ public:
     sockaddr_in SockAddr{};  // filled by the raw-mode batch
     TPlugin *Plugin = nullptr;  // none: the built-in echo
     QString Address;            // as typed: dotted address or host name
-    int32_t Port = 139;         // plug-ins only, like the three texts below
+    int32_t Port = kDefaultDevicePort; // plug-ins only, like the three texts below
     QString UserName;
     QString Password;
     QString Params;
@@ -103,7 +106,7 @@ public:
 };
 
 struct TPingOptions {
-    int TimeOutMs = 3000;           // the "PingTimeOut" setting, in milliseconds
+    int TimeOutMs = kDefaultPingTimeOutS * 1000; // the "PingTimeOut" setting, in milliseconds
     bool EasyPingMode = false;      // the RAW-socket ping mode: one batch for all echoes
     // Each request waits 50 to 149 ms before it starts, so a cycle does not
     // fire at once; off only to measure the cycle itself.
@@ -116,8 +119,9 @@ struct TPingOptions {
 
 namespace PingUnit {
 
-// nullptr: results are dropped. Main thread.
-void SetSink(IProbeSink *sink);
+// Where results go (the core's probe cycle; the core's wiring installs it);
+// without one they are dropped. Main thread.
+extern TJoin<IProbeSink> ResultSink;
 IProbeSink *Sink();
 
 // Starts one cycle over the requests, taking every one of them out of the

@@ -6,6 +6,7 @@
 #include "ExecuteUnit.h"
 #include "GroupUnit.h"
 #include "MainThread.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "OptionGuard.h"
 #include "SysUnit.h"
@@ -25,7 +26,6 @@ const QString kPort = QStringLiteral("Port");
 const QString kImage = QStringLiteral("Image");
 const QString kCommand = QStringLiteral("Command");
 const QString kScanAll = QStringLiteral("ScanAll");
-constexpr int kDefaultPort = 80;
 
 // "%IP", "%Address" and "%Port" (letter case ignored) in one pass: a filled
 // value is never searched again.
@@ -94,9 +94,9 @@ void AddStandardPorts(TPortInfos &ports)
         const char *Image;
         const char *Command;
     } standard[] = {
-        {"HTTP", 80, true, "Images\\Ports\\HTTP.bmp", "http://%Address"},
+        {"HTTP", kDefaultScanPort, true, "Images\\Ports\\HTTP.bmp", "http://%Address"},
         {"HTTPS", 443, true, "Images\\Ports\\HTTP.bmp", "https://%Address"},
-        {"FTP", 21, true, "Images\\Ports\\FTP.bmp", "ftp://%Address"},
+        {"FTP", kDefaultFTPPort, true, "Images\\Ports\\FTP.bmp", "ftp://%Address"},
         {"POP3", 110, false, "Images\\Ports\\POP3.bmp", ""},
         {"POP3(SSL)", 995, false, "Images\\Ports\\POP3.bmp", ""},
         {"SMTP", 25, false, "Images\\Ports\\POP3.bmp", ""},
@@ -124,7 +124,7 @@ void LoadFrom(TMyIniFile &ini, TPortInfos &ports, bool &scanAll)
         TPortInfo p;
         p.Scan = ini.ReadBool(kScan, true);
         p.Name = ini.ReadString(kName, section);
-        p.Port = ini.ReadInteger(kPort, kDefaultPort);
+        p.Port = ini.ReadInteger(kPort, kDefaultScanPort);
         p.Image = ini.ReadString(kImage, QString());
         p.Command = ini.ReadString(kCommand, QString());
         AddPort(ports, p);
@@ -142,7 +142,7 @@ void SaveTo(TMyIniFile &ini, const TPortInfos &ports, bool scanAll)
         ini.AddSection(section);
         ini.WriteBoolDef(kScan, p.Scan, true);
         ini.WriteStringDef(kName, p.Name, section);
-        ini.WriteIntegerDef(kPort, p.Port, kDefaultPort);
+        ini.WriteIntegerDef(kPort, p.Port, kDefaultScanPort);
         ini.WriteStringDef(kImage, p.Image, QString());
         ini.WriteStringDef(kCommand, p.Command, QString());
     }

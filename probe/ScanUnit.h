@@ -14,10 +14,13 @@
 class TDevices;
 class TMyIniFile;
 
+// The port a new or stored row without a number scans.
+constexpr int kDefaultScanPort = 80;
+
 struct TPortInfo {
     bool Scan = true;
     QString Name;
-    int Port = 80;
+    int Port = kDefaultScanPort;
     QString Image;   // a 16 x 16 bitmap, relative to the program folder
     QString Command; // "%Address", "%IP" and "%Port" are filled per row
     int ImageIndex = -1;

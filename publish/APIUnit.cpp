@@ -3,7 +3,6 @@
 #include "DebugUnit.h"
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
-#include "HookRegistry.h"
 #include "MainWindowHooks.h"
 #include "MapIndexUnit.h"
 #include "MapsUnit.h"
@@ -18,11 +17,9 @@
 
 namespace {
 
-std::function<bool()> g_modalCheck;
-
 bool ModalOpen()
 {
-    return g_modalCheck && g_modalCheck();
+    return APIUnit::ModalCheck && APIUnit::ModalCheck();
 }
 
 // Optional "-" and ASCII digits within 32 bits, nothing else: no blanks,
@@ -637,10 +634,6 @@ qint64 ProcessAPIRequest(quint64 wParam, qint64 lParam)
     return 1;
 }
 
-void SetModalCheck(std::function<bool()> check)
-{
-    HookRegistry::Note("APIUnit.h:SetModalCheck", bool(check));
-    g_modalCheck = std::move(check);
-}
+TJoin<bool()> ModalCheck{"APIUnit::ModalCheck", TJoinBy::Window};
 
 } // namespace APIUnit

@@ -6,6 +6,8 @@
 // request code as lParam, and on a result of 1 finds the answer in the block.
 // Changes go into the in-memory model only; request kApply redraws the maps,
 // records undo snapshots of the maps changed and lets the main window follow.
+#include "Join.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -35,8 +37,8 @@ bool Execute(int code, const QString &request, QString *answer, bool *answered);
 qint64 ProcessAPIRequest(quint64 wParam, qint64 lParam);
 
 // True while a modal dialog is open: the dialog may hold the very object a
-// removal would free, so removals are refused then. Installed by the window;
-// none means never.
-void SetModalCheck(std::function<bool()> check);
+// removal would free, so removals are refused then. The desktop's wiring
+// installs it; none means never.
+extern TJoin<bool()> ModalCheck;
 
 } // namespace APIUnit

@@ -4,7 +4,6 @@
 #include "Config.h"
 #include "DNSUnit.h"
 #include "FmtUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MapsUnit.h"
@@ -38,10 +37,6 @@ constexpr quint32 kNoopPeriodMs = 20000;
 constexpr int kNoopTimeoutSeconds = 5;
 
 const MapsServer::IEditorIdentity *g_identity = nullptr;
-MapsServer::TAskLogin g_askLogin;
-MapsServer::TTickSource g_tick;
-MapsServer::TReloadMap g_reload;
-std::function<bool()> g_modalOpen;
 std::atomic<int> g_running{0};
 
 MapsServerUtils::TEditor editor()
@@ -52,8 +47,8 @@ MapsServerUtils::TEditor editor()
 
 quint32 tick()
 {
-    if (g_tick)
-        return g_tick();
+    if (MapsServer::TickSource)
+        return MapsServer::TickSource();
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -62,8 +57,8 @@ quint32 tick()
 
 bool askLogin(QString &user, QString &password)
 {
-    if (g_askLogin)
-        return g_askLogin(user, password);
+    if (MapsServer::AskLogin)
+        return MapsServer::AskLogin(user, password);
     const QString caption = QStringLiteral("Connect to FTP server");
     if (!UiHost().InputQuery(caption, QStringLiteral("User name:"), user))
         return false;
@@ -85,7 +80,7 @@ QString invalidAddress(const QString &address)
 bool validFTPAddress(const QString &address)
 {
     QString host, path, password, user;
-    int port = 21;
+    int port = kDefaultFTPPort;
     return ParseFTPAddress(address, host, port, path, password, user) && !host.trimmed().isEmpty();
 }
 
@@ -218,45 +213,31 @@ void SetEditorIdentity(const IEditorIdentity *identity)
     g_identity = identity;
 }
 
-void SetAskLogin(TAskLogin ask)
-{
-    g_askLogin = std::move(ask);
-}
+TJoin<bool(QString &user, QString &password)> AskLogin{"MapsServer::AskLogin", TJoinBy::Window};
 
-void SetTickSource(TTickSource source)
-{
-    HookRegistry::Note("MapsServer.h:SetTickSource", bool(source));
-    g_tick = std::move(source);
-}
+TJoin<quint32()> TickSource{"MapsServer::TickSource", TJoinBy::Tests};
 
-void SetReloadMap(TReloadMap reload)
-{
-    g_reload = std::move(reload);
-}
+TJoin<void(TMap &map)> ReloadMap{"MapsServer::ReloadMap", TJoinBy::Core};
 
-void SetModalCheck(std::function<bool()> modalOpen)
-{
-    HookRegistry::Note("MapsServer.h:SetModalCheck", bool(modalOpen));
-    g_modalOpen = std::move(modalOpen);
-}
+TJoin<bool()> ModalCheck{"MapsServer::ModalCheck", TJoinBy::Window};
 
 void InstallSettingsHandler()
 {
-    Config::SetMapsServerHook({&LoadConfig, &SaveConfig});
+    Config::MapsServerLoad.Install(&LoadConfig);
+    Config::MapsServerSave.Install(&SaveConfig);
 }
 
 void Install()
 {
-    HookRegistry::Note("MapsServer.h:Install", true);
-    MapHooks::SetMapServerFactory([](TMap &map) { return std::make_unique<TMapServer>(map); });
+    MapHooks::MapServerFactory.Install([](TMap &map) { return std::make_unique<TMapServer>(map); });
     InstallSettingsHandler();
 }
 
 void Uninstall()
 {
-    HookRegistry::Note("MapsServer.h:Install", false);
-    MapHooks::SetMapServerFactory(nullptr);
-    Config::SetMapsServerHook({});
+    MapHooks::MapServerFactory.Uninstall();
+    Config::MapsServerLoad.Uninstall();
+    Config::MapsServerSave.Uninstall();
 }
 
 int RunningChecks()
@@ -383,7 +364,7 @@ void TMapServer::CheckDone(const TCheckResult &r)
     } else if (r.Differs) {
         // A box of its own is open: the offer waits until it is answered,
         // and the check counts as running until then.
-        if (g_modalOpen && g_modalOpen() && !IsClosing()) {
+        if (MapsServer::ModalCheck && MapsServer::ModalCheck() && !IsClosing()) {
             ++g_running;
             const int seqNo = r.SeqNo;
             QTimer::singleShot(100, QCoreApplication::instance(), [seqNo, r] {
@@ -410,8 +391,8 @@ void TMapServer::showResult(const TCheckResult &r)
     QString backupFile;
     if (!replaceLocal(r, backupFile))
         return;
-    if (g_reload)
-        g_reload(map_);
+    if (MapsServer::ReloadMap)
+        MapsServer::ReloadMap(map_);
     else
         map_.Reload(true);
     ShowInfo(Fmt(Msg(QStringLiteral("MSOK")), backupFile));
@@ -500,7 +481,7 @@ bool TMapServer::lockOverFTP(const QString &remote)
 {
     const QString upload = MapsServer::Settings().Upload;
     QString host, path, password, user;
-    int port = 21;
+    int port = kDefaultFTPPort;
     if (!validFTPAddress(upload)) {
         MapsServerError(LockError, invalidAddress(upload), upload);
         return false;

@@ -5,6 +5,7 @@
 // local map moved into a backup folder first); in upload mode the master is
 // locked while the map is edited, every save is written through to it, and
 // leaving edit mode unlocks it.
+#include "Join.h"
 #include "MainWindowHooks.h"
 #include "MapsServerUtils.h"
 
@@ -36,23 +37,25 @@ public:
 void SetEditorIdentity(const IEditorIdentity *identity);
 
 // User name and password for an upload address that carries no password;
-// false on Cancel. The default asks through the UI host.
-using TAskLogin = std::function<bool(QString &user, QString &password)>;
-void SetAskLogin(TAskLogin ask);
+// false on Cancel. The default asks through the UI host; the desktop's
+// wiring installs its login dialog.
+extern TJoin<bool(QString &user, QString &password)> AskLogin;
 
-// Milliseconds of a monotonic clock, for the keep-alive; tests set their own.
-using TTickSource = std::function<quint32()>;
-void SetTickSource(TTickSource source);
+// Milliseconds of a monotonic clock, for the keep-alive; only tests install
+// their own.
+extern TJoin<quint32()> TickSource;
 
 // Makes the map show its new file after an update; the default reloads it.
-using TReloadMap = std::function<void(TMap &map)>;
-void SetReloadMap(TReloadMap reload);
+// The core's wiring installs the core's reload.
+extern TJoin<void(TMap &map)> ReloadMap;
 
 // A modal window is open: the update offer waits until it is gone. The
-// default knows of none.
-void SetModalCheck(std::function<bool()> modalOpen);
+// default knows of none; the desktop's wiring installs the window's check.
+extern TJoin<bool()> ModalCheck;
 
-// Installs the client factory of maps and the settings section handler.
+// Installs the client factory of maps and the settings section handler
+// (MapHooks::MapServerFactory, Config::MapsServerLoad and MapsServerSave);
+// the core's wiring calls it.
 void Install();
 // Only the settings section handler (tools that read and write settings).
 void InstallSettingsHandler();

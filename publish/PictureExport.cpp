@@ -4,7 +4,6 @@
 #include "FmtUnit.h"
 #include "GrLabelUnit.h"
 #include "GrObjectsUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MapDrawUnit.h"
@@ -36,13 +35,6 @@ namespace {
 int g_exportsRunning[2] = {0, 0};
 // Workers not yet reported back; joined and freed on the main thread.
 std::vector<QThread *> g_threads;
-
-class TNoRefresh : public PictureExport::IWallpaperRefresher {
-public:
-    void Refresh() override {}
-};
-TNoRefresh g_noRefresh;
-PictureExport::IWallpaperRefresher *g_refresher = &g_noRefresh;
 
 int KindOf(int format)
 {
@@ -170,8 +162,9 @@ void SaveFinished(QThread *thread, int format, bool interactive, bool ok, const 
         return;
     }
     // Automatic exports fail silently: the next cycle tries again.
-    if (ok && format == PictureExport::FormatBmp && Config::Values().UpdateDesktop)
-        g_refresher->Refresh();
+    PictureExport::IWallpaperRefresher *refresher = PictureExport::WallpaperRefresher.Get();
+    if (ok && format == PictureExport::FormatBmp && Config::Values().UpdateDesktop && refresher)
+        refresher->Refresh();
 }
 
 } // namespace
@@ -408,10 +401,6 @@ bool WaitForExports(int waitMs)
     return g_threads.empty();
 }
 
-void SetWallpaperRefresher(IWallpaperRefresher *refresher)
-{
-    HookRegistry::Note("PictureExport.h:SetWallpaperRefresher", refresher != nullptr);
-    g_refresher = refresher ? refresher : &g_noRefresh;
-}
+TJoin<IWallpaperRefresher> WallpaperRefresher{"PictureExport::WallpaperRefresher", TJoinBy::Core};
 
 } // namespace PictureExport

@@ -4,6 +4,7 @@
 // that a web page or a desktop wallpaper always shows the network's state.
 // Rendering runs on the main thread; encoding and writing run on a worker,
 // so a slow FTP server never holds up the cycle.
+#include "Join.h"
 #include "ColorUnit.h"
 
 #include <QByteArray>
@@ -85,7 +86,8 @@ public:
     virtual ~IWallpaperRefresher() = default;
     virtual void Refresh() = 0;
 };
-// nullptr goes back to the default.
-void SetWallpaperRefresher(IWallpaperRefresher *refresher);
+// The desktop's refresher, which the core's wiring installs; without one
+// the default does nothing.
+extern TJoin<IWallpaperRefresher> WallpaperRefresher;
 
 } // namespace PictureExport

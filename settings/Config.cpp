@@ -6,7 +6,6 @@
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
-#include "HookRegistry.h"
 #include "IniKeyTable.h"
 #include "LineTypeUnit.h"
 #include "LockUnit.h"
@@ -33,8 +32,6 @@ bool loadFailed = false;
 // the read (a command-line mode, a stop during start-up) and a save after
 // the close freed the lists both find this false.
 bool loaded = false;
-Config::TSectionHook mapsServerHook;
-std::function<void()> beforeSave;
 // The "MapsServer" keys as read, written back while no handler is installed.
 std::vector<TIniEntry> mapsServerKeys;
 
@@ -145,7 +142,7 @@ const TKey<TValues> configKeys[] = {
     {"MapFile", TFileNameField{&TValues::MapFile}},
     {"PrevMapFile", TFileNameField{&TValues::PrevMapFile}, TWrite::UnlessDefault},
     {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
-    {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {1, INT_MAX, 1}},
+    {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {kMinPingPeriod, kMaxPingPeriod, kMinPingPeriod, true}},
     {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
     {"EasyPingMode", &TValues::EasyPingMode},
     {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
@@ -272,8 +269,8 @@ void saveSections(TMyIniFile &ini, const TValues &v)
 void loadMapsServer(TMyIniFile &ini)
 {
     mapsServerKeys.clear();
-    if (mapsServerHook.Load) {
-        mapsServerHook.Load(ini);
+    if (const auto load = Config::MapsServerLoad.Function()) {
+        load(ini);
         return;
     }
     if (!ini.OpenSection(kMapsServer))
@@ -287,8 +284,8 @@ void loadMapsServer(TMyIniFile &ini)
 
 void saveMapsServer(TMyIniFile &ini)
 {
-    if (mapsServerHook.Save) {
-        mapsServerHook.Save(ini);
+    if (const auto save = Config::MapsServerSave.Function()) {
+        save(ini);
         return;
     }
     if (mapsServerKeys.empty())
@@ -384,8 +381,8 @@ bool SaveConfig()
 {
     if (!loaded)
         return false;
-    if (beforeSave)
-        beforeSave();
+    if (const auto before = BeforeSave.Function())
+        before();
     const QString fileName = ConfigFileName();
     if (loadFailed) {
         AddError(Fmt(Msg(QStringLiteral("SettingsNotOverwritten")), DisplayFileName(fileName)));
@@ -472,15 +469,8 @@ void AddStdGroups()
     GroupUnit::Groups().Sort();
 }
 
-void SetMapsServerHook(TSectionHook hook)
-{
-    HookRegistry::Note("Config.h:SetMapsServerHook", bool(hook.Load) || bool(hook.Save));
-    mapsServerHook = std::move(hook);
-}
-
-void SetBeforeSave(std::function<void()> hook)
-{
-    beforeSave = std::move(hook);
-}
+TJoin<void(TMyIniFile &)> MapsServerLoad{"Config::MapsServerLoad", TJoinBy::Core};
+TJoin<void(TMyIniFile &)> MapsServerSave{"Config::MapsServerSave", TJoinBy::Core};
+TJoin<void()> BeforeSave{"Config::BeforeSave", TJoinBy::Core};
 
 } // namespace Config

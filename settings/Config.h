@@ -5,14 +5,23 @@
 // appearance, the lock, the recent maps and the maps-server section; each of
 // those units reads and writes its own sections of the same settings object.
 #include "ColorUnit.h"
+#include "Join.h"
+#include "PingTimeOut.h"
 #include "PlacementUnit.h"
 #include "ShortcutUnit.h"
 
 #include <QString>
+#include <climits>
 #include <functional>
 
 class TMyIniFile;
 class TGroup;
+
+// The ping period in seconds, as the settings keep it after loading (a value
+// outside becomes the nearer bound) and as the options dialog offers it: the
+// longest is the longest a cycle timer holds in milliseconds.
+constexpr int kMinPingPeriod = 1;
+constexpr int kMaxPingPeriod = INT_MAX / 1000;
 
 struct TConfigValues {
     // "Config"
@@ -20,7 +29,7 @@ struct TConfigValues {
     QString PrevMapFile;
     quint8 LastCfgPage = 1;
     int PingPeriod = 60;
-    int PingTimeOut = 3;
+    int PingTimeOut = kDefaultPingTimeOutS;
     bool EasyPingMode = false;
     bool EcomonyPingMode = true;
     TColor LineColor = clLime;
@@ -142,17 +151,16 @@ TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,
 // The 37 standard types, then the list sorted by ID.
 void AddStdGroups();
 
-// A unit above this one that owns a section of the file ("MapsServer").
-struct TSectionHook {
-    std::function<void(TMyIniFile &)> Load;
-    std::function<void(TMyIniFile &)> Save;
-};
-// Until one is installed, the section's keys are kept as read and written
-// back unchanged.
-void SetMapsServerHook(TSectionHook hook);
+// A unit above this one that owns a section of the file ("MapsServer"): the
+// core's wiring installs both through MapsServer::Install (tools that only
+// read and write settings through MapsServer::InstallSettingsHandler). Until
+// they are installed, the section's keys are kept as read and written back
+// unchanged.
+extern TJoin<void(TMyIniFile &)> MapsServerLoad;
+extern TJoin<void(TMyIniFile &)> MapsServerSave;
 // Called first by SaveConfig so that the main window can put the current
 // map's appearance, file name and edit mode and the window placements into
-// the values written; nullptr removes it.
-void SetBeforeSave(std::function<void()> beforeSave);
+// the values written; the core's wiring installs it.
+extern TJoin<void()> BeforeSave;
 
 } // namespace Config

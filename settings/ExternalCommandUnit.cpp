@@ -10,7 +10,7 @@
 #include "MyIniFileUnit.h"
 #include "OptionGuard.h"
 
-std::function<bool(TExternalCommand &)> TExternalCommand::ConfigureHook;
+TJoin<bool(TExternalCommand &)> TExternalCommand::ConfigureHook{"TExternalCommand::ConfigureHook", TJoinBy::Window};
 
 namespace {
 
@@ -74,7 +74,8 @@ void TExternalCommand::Assign(const TExternalCommand &source)
 
 bool TExternalCommand::Configure()
 {
-    return ConfigureHook ? ConfigureHook(*this) : false;
+    const auto configure = ConfigureHook.Function();
+    return configure ? configure(*this) : false;
 }
 
 int TExternalCommand::Execute(const TDevices &devices, const TDevice *target) const

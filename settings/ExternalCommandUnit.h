@@ -2,6 +2,7 @@
 // External commands: programs started from the device menu with the
 // device's address, IP or name filled into their parameters. Stored in
 // "Quorvel.ini" as "ExtCmd0", "ExtCmd1", ... in list (and menu) order.
+#include "Join.h"
 #include "CfgObjectUnit.h"
 #include "MyStrUnit.h"
 #include "OwnedList.h"
@@ -44,7 +45,8 @@ public:
     // Returns the number of launches started.
     int Execute(const TDevices &devices, const TDevice *target = nullptr) const;
 
-    static std::function<bool(TExternalCommand &)> ConfigureHook;
+    // Its dialog; the desktop's wiring installs it (SettingsDialogs::Install).
+    static TJoin<bool(TExternalCommand &)> ConfigureHook;
 };
 
 // In menu order.

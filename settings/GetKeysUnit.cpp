@@ -1,13 +1,8 @@
 #include "GetKeysUnit.h"
 
-#include "HookRegistry.h"
 #include "UiHost.h"
 
 namespace GetKeysUnit {
-
-namespace {
-TGetKeysHook g_hook;
-} // namespace
 
 bool IsDeviceKey(const QString &key)
 {
@@ -22,11 +17,8 @@ bool IsPasswordKey(const QString &key)
     return key.contains(QLatin1String("password"), Qt::CaseInsensitive);
 }
 
-void SetGetKeysHook(TGetKeysHook hook)
-{
-    HookRegistry::Note("GetKeysUnit.h:SetGetKeysHook", bool(hook));
-    g_hook = std::move(hook);
-}
+TJoin<bool(const QString &caption, const QStringList &keys, QStringList &values)> GetKeysHook{
+    "GetKeysUnit::GetKeysHook", TJoinBy::Window};
 
 bool GetKeys(const QString &caption, const QStringList &keys, QStringList &values)
 {
@@ -37,8 +29,8 @@ bool GetKeys(const QString &caption, const QStringList &keys, QStringList &value
         asks = asks || !IsDeviceKey(key);
     if (!asks)
         return true;
-    if (g_hook)
-        return g_hook(caption, keys, values);
+    if (const auto prompt = GetKeysHook.Function())
+        return prompt(caption, keys, values);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (IsDeviceKey(keys.at(i)))
             continue;

@@ -1,6 +1,8 @@
 #pragma once
 // The values an external command asks the user for: every placeholder of
 // its texts that no device fills ("%User", "%Password", "%Text", ...).
+#include "Join.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,11 +15,10 @@ bool IsDeviceKey(const QString &key);
 // is typed masked and never shown.
 bool IsPasswordKey(const QString &key);
 
-// The prompt window, installed by the unit that builds it: values has one
-// entry per key; the window fills those of the keys no device fills. True
-// on OK.
-using TGetKeysHook = std::function<bool(const QString &caption, const QStringList &keys, QStringList &values)>;
-void SetGetKeysHook(TGetKeysHook hook);
+// The prompt window, installed by the unit that builds it
+// (SettingsDialogs::Install, from the desktop's wiring): values has one entry
+// per key; the window fills those of the keys no device fills. True on OK.
+extern TJoin<bool(const QString &caption, const QStringList &keys, QStringList &values)> GetKeysHook;
 
 // True at once, asking nothing, when every key is filled by the device.
 // Otherwise the prompt window asks; without one, each value is asked in turn

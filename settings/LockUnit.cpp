@@ -3,7 +3,6 @@
 
 #include "Config.h"
 #include "ErrorsUnit.h"
-#include "HookRegistry.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
 
@@ -27,15 +26,10 @@ bool isVerifier(const QByteArray &v)
     return iterations != 0 && iterations <= 10000000;
 }
 
-TLockWizard g_wizard;
-std::function<void()> g_lockChanged;
-
-std::function<void()> g_wholeAppRefused;
-
 void lockChanged()
 {
-    if (g_lockChanged)
-        g_lockChanged();
+    if (const auto changed = LockUnit::LockChangedHook.Function())
+        changed();
 }
 
 // The right password lifts the lock; anything else keeps it and, while the
@@ -43,8 +37,9 @@ void lockChanged()
 bool askToUnlock()
 {
     if (!AskPassword(StrToHex(State().Password))) {
-        if (IsWholeAppLocked() && g_wholeAppRefused)
-            g_wholeAppRefused();
+        const auto refused = LockUnit::WholeAppRefusedHandler.Function();
+        if (IsWholeAppLocked() && refused)
+            refused();
         return false;
     }
     State().Locked = false;
@@ -98,18 +93,9 @@ bool CheckLockWholeApp()
     return askToUnlock();
 }
 
-void SetWholeAppRefusedHandler(std::function<void()> handler)
-{
-    HookRegistry::Note("LockUnit.h:SetWholeAppRefusedHandler", bool(handler));
-    g_wholeAppRefused = std::move(handler);
-}
-
-void SetLockWizard(TLockWizard wizard) { g_wizard = std::move(wizard); }
-void SetLockChangedHook(std::function<void()> hook)
-{
-    HookRegistry::Note("LockUnit.h:SetLockChangedHook", bool(hook));
-    g_lockChanged = std::move(hook);
-}
+TJoin<void()> WholeAppRefusedHandler{"LockUnit::WholeAppRefusedHandler", TJoinBy::Window};
+TJoin<bool(TLockChoice &choice)> LockWizard{"LockUnit::LockWizard", TJoinBy::Window};
+TJoin<void()> LockChangedHook{"LockUnit::LockChangedHook", TJoinBy::Window};
 
 bool Lock()
 {
@@ -117,7 +103,8 @@ bool Lock()
     TLockChoice choice;
     choice.Mode = s.Mode <= ModeMoving ? s.Mode : quint8(ModeWholeApp);
     choice.AutoUnlock = s.AutoUnlock;
-    if (!g_wizard || !g_wizard(choice))
+    const auto wizard = LockWizard.Function();
+    if (!wizard || !wizard(choice))
         return s.Locked;
     // Without a verifier nobody could unlock again: then nothing is locked.
     if (!SetPassword(choice.Password))

@@ -2,6 +2,8 @@
 // The lock that keeps other people at the same computer from changing the
 // maps. It is a convenience for a shared desk, not a security boundary: the
 // settings file it lives in belongs to the same user.
+#include "Join.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -43,8 +45,8 @@ bool CheckCanClose();
 // away (False). True at once without such a lock.
 bool CheckLockWholeApp();
 // How the main window is put away after a refused password in the whole
-// program's lock; nullptr removes it.
-void SetWholeAppRefusedHandler(std::function<void()> handler);
+// program's lock; the desktop's wiring installs it.
+extern TJoin<void()> WholeAppRefusedHandler;
 
 // What the lock wizard asks: the way of locking, the unlock password (which
 // may be empty) and whether the lock ends with the program.
@@ -53,17 +55,17 @@ struct TLockChoice {
     QString Password;
     bool AutoUnlock = true;
 };
-// The wizard, installed by the unit that builds it: starts from the choice
-// given and returns True when finished with matching passwords.
-using TLockWizard = std::function<bool(TLockChoice &choice)>;
-void SetLockWizard(TLockWizard wizard);
+// The wizard, installed by the unit that builds it (SettingsDialogs::Install,
+// from the desktop's wiring): starts from the choice given and returns True
+// when finished with matching passwords.
+extern TJoin<bool(TLockChoice &choice)> LockWizard;
 // Runs the wizard; when it finishes, the program is locked in the chosen
 // way, only the verifier of the password is kept, and the settings are
 // saved. Cancel (or no wizard) changes nothing. Returns Locked.
 bool Lock();
 // Told after the lock was set or lifted, so that the main window brings its
-// commands up to date.
-void SetLockChangedHook(std::function<void()> hook);
+// commands up to date; the desktop's wiring installs it.
+extern TJoin<void()> LockChangedHook;
 
 // Reads the "Lock" section. The program starts locked only when the file
 // says locked without automatic unlock and holds a verifier this program

@@ -3,7 +3,6 @@
 #include "ClockUnit.h"
 #include "DNSUnit.h"
 #include "DebugUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -34,12 +33,6 @@ QString g_balloonTitle;
 QString g_balloonText;
 bool g_connectionsExist = false;
 bool g_filesExist = false;
-
-std::function<void(const QString &)> g_soundHook;
-std::function<void(const QString &, const QString &, int)> g_balloonHook;
-std::function<void()> g_popupHook;
-std::function<void(bool, bool)> g_changedHook;
-std::function<std::vector<TWindowTitle>()> g_titleSource;
 
 // Polling: one listing at a time on a worker of its own; a result that
 // arrives after Stop (another generation) is dropped.
@@ -287,14 +280,14 @@ void CheckConnections()
         if (notify) {
             const TSharewickOptions &o = SharewickOptionsUnit::Options();
             if (o.Popup) {
-                if (g_popupHook)
-                    g_popupHook();
+                if (SharewickUnit::PopupHook)
+                    SharewickUnit::PopupHook();
                 else
                     Trace("Sharewick: popup");
             }
             if (o.Balloon) {
-                if (g_balloonHook)
-                    g_balloonHook(g_balloonTitle, g_balloonText, BalloonTimeOutMs);
+                if (SharewickUnit::BalloonHook)
+                    SharewickUnit::BalloonHook(g_balloonTitle, g_balloonText, BalloonTimeOutMs);
                 else
                     qInfo("Sharewick: %s: %s", qPrintable(g_balloonTitle), qPrintable(g_balloonText));
             }
@@ -402,7 +395,7 @@ void Start()
     g_timer = new QTimer;
     g_timer->setSingleShot(true);
     QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { CheckConnections(); });
-    DNSUnit::SetOnChanged([] { OnIPDetermined(); });
+    DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
     g_timer->start(0);
 }
 
@@ -413,7 +406,7 @@ void Stop()
         return;
     delete g_timer;
     g_timer = nullptr;
-    DNSUnit::SetOnChanged({});
+    DNSUnit::OnChanged.Install({});
     ++g_generation;
     if (g_pool)
         g_pool->waitForDone();
@@ -504,16 +497,16 @@ bool Compare()
     makeBalloon(snapshot);
     if (notify && o.PlaySound) {
         const QString file = ExpandProgramPath(o.SoundFileName);
-        if (g_soundHook)
-            g_soundHook(file);
+        if (SharewickUnit::SoundHook)
+            SharewickUnit::SoundHook(file);
         else
             qInfo("Sharewick: sound %s", qPrintable(file));
     }
     g_connectionsExist = current.Count() > 0;
     g_filesExist = current.FilesExists();
     snapshot.Clear();
-    if (g_changedHook)
-        g_changedHook(currentChanged, formerChanged);
+    if (SharewickUnit::ChangedHook)
+        SharewickUnit::ChangedHook(currentChanged, formerChanged);
     return notify;
 }
 
@@ -531,10 +524,10 @@ bool NeedKick(const QString &computer, const QString &user)
 bool NeedKickByAppTitle()
 {
     const TSharewickOptions &o = SharewickOptionsUnit::Options();
-    if (!o.KickAllWhileExecutedApp || !g_titleSource)
+    if (!o.KickAllWhileExecutedApp || !SharewickUnit::WindowTitleSource)
         return false;
     const qint64 self = ::getpid();
-    for (const TWindowTitle &w : g_titleSource()) {
+    for (const TWindowTitle &w : SharewickUnit::WindowTitleSource()) {
         if (!w.Visible || w.HasParent || w.Title.isEmpty() || w.Pid == self)
             continue;
         if (w.Title == QStringLiteral("Tarnwell Vantel") || w.Title == QStringLiteral("Quorvel"))
@@ -599,8 +592,8 @@ void OnIPDetermined()
         return;
     lists(g_current).OnIPDetermined();
     lists(g_former).OnIPDetermined();
-    if (g_changedHook)
-        g_changedHook(true, true);
+    if (SharewickUnit::ChangedHook)
+        SharewickUnit::ChangedHook(true, true);
 }
 
 void AddHint(QString &hint)
@@ -614,30 +607,10 @@ void AddHint(QString &hint)
         hint += QStringLiteral("...");
 }
 
-void SetSoundHook(std::function<void(const QString &)> hook)
-{
-    HookRegistry::Note("SharewickUnit.h:SetSoundHook", bool(hook));
-    g_soundHook = std::move(hook);
-}
-void SetBalloonHook(std::function<void(const QString &, const QString &, int)> hook)
-{
-    HookRegistry::Note("SharewickUnit.h:SetBalloonHook", bool(hook));
-    g_balloonHook = std::move(hook);
-}
-void SetPopupHook(std::function<void()> hook)
-{
-    HookRegistry::Note("SharewickUnit.h:SetPopupHook", bool(hook));
-    g_popupHook = std::move(hook);
-}
-void SetChangedHook(std::function<void(bool, bool)> hook)
-{
-    HookRegistry::Note("SharewickUnit.h:SetChangedHook", bool(hook));
-    g_changedHook = std::move(hook);
-}
-void SetWindowTitleSource(std::function<std::vector<TWindowTitle>()> source)
-{
-    HookRegistry::Note("SharewickUnit.h:SetWindowTitleSource", bool(source));
-    g_titleSource = std::move(source);
-}
+TJoin<void(const QString &file)> SoundHook{"SharewickUnit::SoundHook", TJoinBy::Core};
+TJoin<void(const QString &title, const QString &text, int timeOutMs)> BalloonHook{"SharewickUnit::BalloonHook", TJoinBy::Core};
+TJoin<void()> PopupHook{"SharewickUnit::PopupHook", TJoinBy::Core};
+TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Unit};
+TJoin<std::vector<TWindowTitle>()> WindowTitleSource{"SharewickUnit::WindowTitleSource", TJoinBy::Core};
 
 } // namespace SharewickUnit

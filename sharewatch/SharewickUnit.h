@@ -4,6 +4,7 @@
 // disconnect clients. Each poll lists the server on a worker thread (the
 // ping cycle never waits for Samba) and merges the listing on the main
 // thread, where everything below lives.
+#include "Join.h"
 #include "SharewickAPIUnit.h"
 #include "SharewickItems.h"
 
@@ -73,15 +74,17 @@ void OnIPDetermined();
 // The tray hint's summary of the connections.
 void AddHint(QString &hint);
 
-// Where alerts go; each is a log line until installed.
-void SetSoundHook(std::function<void(const QString &file)> hook);
-void SetBalloonHook(std::function<void(const QString &title, const QString &text, int timeOutMs)> hook);
+// Where alerts go; each is a log line until installed. The core's wiring
+// installs the sound, the balloon, the pop-up and the window titles.
+extern TJoin<void(const QString &file)> SoundHook;
+extern TJoin<void(const QString &title, const QString &text, int timeOutMs)> BalloonHook;
 // Bring the program to the front and open the watcher window.
-void SetPopupHook(std::function<void()> hook);
-// After each merge: the tray icon, and the window's trees (which changed).
-void SetChangedHook(std::function<void(bool currentChanged, bool formerChanged)> hook);
+extern TJoin<void()> PopupHook;
+// After each merge: the tray icon, and the window's trees (which changed);
+// the watcher's windows install it for themselves (SharewickDialogs::Install).
+extern TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook;
 // The top-level windows of the desktop for the application-window rule;
 // none until installed.
-void SetWindowTitleSource(std::function<std::vector<TWindowTitle>()> source);
+extern TJoin<std::vector<TWindowTitle>()> WindowTitleSource;
 
 } // namespace SharewickUnit

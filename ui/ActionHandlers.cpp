@@ -132,11 +132,7 @@ void InstallActionHandlers(TQuorvelMainForm &form, TQuorvelMainCore &core)
     h.Set(QStringLiteral("actNotificationOptions"), [] { NotifyDialogs::ChangeOptions(0); });
 
     h.Set(QStringLiteral("actSharewick"), [f] { SharewickDialogs::ShowWatcher(f); });
-    // The watcher's hot key follows its options.
-    h.Set(QStringLiteral("actSharewickOptions"), [f, c] {
-        if (SharewickDialogs::ShowWatcherOptions(f))
-            c->RegisterHotKeys();
-    });
+    h.Set(QStringLiteral("actSharewickOptions"), [f] { SharewickDialogs::ShowWatcherOptions(f); });
 
     h.Set(QStringLiteral("actUpdateTheMap"), [f, c] {
         MapsServer::UpdateCurrentMap();

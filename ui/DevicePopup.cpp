@@ -60,30 +60,21 @@ QAction *descend(QAction *item)
 
 } // namespace
 
-namespace {
-std::function<void(TDevice *)> g_showInventory;
-} // namespace
-
-void TDevicePopup::SetShowInventoryHook(std::function<void(TDevice *device)> hook)
-{
-    g_showInventory = std::move(hook);
-}
+TJoin<void(TDevice *device)> TDevicePopup::ShowInventoryHook{"TDevicePopup::ShowInventoryHook", TJoinBy::Window};
 
 TDevicePopup::TDevicePopup(TQuorvelMainForm *form, TQuorvelMainCore *core, TMapEditing *editing)
     : QObject(editing), form_(form), core_(core), editing_(editing)
 {
     buildMenus();
     installHandlers();
-    ActionsUnit::InputHooks().CanGoBack = [this] { return !backFile_.isEmpty(); };
-    ActionsUnit::InputHooks().PopupDevice = [this]() -> const TDevice * {
-        return fromPopup_ ? TargetDevice() : nullptr;
-    };
+    ActionsUnit::CanGoBack.Install([this] { return !backFile_.isEmpty(); });
+    ActionsUnit::PopupDevice.Install([this]() -> const TDevice * { return fromPopup_ ? TargetDevice() : nullptr; });
 }
 
 TDevicePopup::~TDevicePopup()
 {
-    ActionsUnit::InputHooks().CanGoBack = nullptr;
-    ActionsUnit::InputHooks().PopupDevice = nullptr;
+    ActionsUnit::CanGoBack.Uninstall();
+    ActionsUnit::PopupDevice.Uninstall();
 }
 
 QAction *TDevicePopup::action(const char *name) const
@@ -639,8 +630,8 @@ void TDevicePopup::installHandlers()
     });
     set("actDeviceInventory", [this] {
         CheckNotPopup();
-        if (TDevice *d = TargetDevice(); d && g_showInventory)
-            g_showInventory(d);
+        if (TDevice *d = TargetDevice(); d && ShowInventoryHook)
+            ShowInventoryHook(d);
     });
     set("actTraceRoute", [this] {
         if (IsClosingOrNotStarted())

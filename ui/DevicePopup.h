@@ -4,6 +4,7 @@
 // its default item, and the device commands, which act on what lay under the
 // last right click when they come from a pop-up menu and on the selection
 // otherwise.
+#include "Join.h"
 #include "ActionsUnit.h"
 #include "MapEditModel.h"
 
@@ -77,9 +78,8 @@ public:
     // The map to go back to (Up One Map); empty for none.
     QString BackFile() const { return backFile_; }
 
-    // The inventory window of a device, installed by the inventory feature;
-    // nullptr removes it.
-    static void SetShowInventoryHook(std::function<void(TDevice *device)> hook);
+    // The inventory window of a device; the desktop's wiring installs it.
+    static TJoin<void(TDevice *device)> ShowInventoryHook;
 
 private:
     void buildMenus();

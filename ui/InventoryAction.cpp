@@ -1,13 +1,10 @@
 #include "InventoryAction.h"
 
 #include "CollectionControl.h"
-#include "DNSUnit.h"
 #include "DeviceUnit.h"
 #include "GroupUnit.h"
 #include "DevicePopup.h"
 #include "InventoryConfigUnit.h"
-#include "InventoryFilterDialog.h"
-#include "InventoryFindDialog.h"
 #include "InventoryOptionsDialog.h"
 #include "InventoryWindow.h"
 #include "MainCore.h"
@@ -34,43 +31,37 @@ std::vector<TGroup *> mapTypes()
     return types;
 }
 
-CollectionControl::TMapSource mapSource()
-{
-    CollectionControl::TMapSource s;
-    s.Types = [] {
-        std::vector<CollectionControl::TDeviceType> out;
-        for (const TGroup *g : mapTypes())
-            out.push_back({g->Name, g->UseInInventoryControl});
-        return out;
-    };
-    s.SetTypeUsed = [](int index, bool used) {
-        const std::vector<TGroup *> types = mapTypes();
-        if (index >= 0 && index < int(types.size()))
-            types[size_t(index)]->UseInInventoryControl = used;
-    };
-    s.Devices = [] {
-        std::vector<InventoryMergeUnit::TMapComputer> out;
-        const TMap *map = MapsUnit::CurrentMap();
-        if (!map)
-            return out;
-        for (TDevice *d : map->Devices) {
-            const TGroup *g = d->Group;
-            if (g && g->PollMode != 1 && g->UseInInventoryControl && !d->Address.isEmpty())
-                out.push_back({d->GetFullCaption(), d->Address});
-        }
-        return out;
-    };
-    s.SameHost = [](const QString &a, const QString &b) { return DNSUnit::Compare(a, b); };
-    return s;
-}
-
 } // namespace
 
 namespace InventoryAction {
 
-CollectionControl::TMapSource MapSource()
+std::vector<CollectionControl::TDeviceType> MapTypes()
 {
-    return mapSource();
+    std::vector<CollectionControl::TDeviceType> out;
+    for (const TGroup *g : mapTypes())
+        out.push_back({g->Name, g->UseInInventoryControl});
+    return out;
+}
+
+void MarkTypeUsed(int index, bool used)
+{
+    const std::vector<TGroup *> types = mapTypes();
+    if (index >= 0 && index < int(types.size()))
+        types[size_t(index)]->UseInInventoryControl = used;
+}
+
+std::vector<InventoryMergeUnit::TMapComputer> MapComputers()
+{
+    std::vector<InventoryMergeUnit::TMapComputer> out;
+    const TMap *map = MapsUnit::CurrentMap();
+    if (!map)
+        return out;
+    for (TDevice *d : map->Devices) {
+        const TGroup *g = d->Group;
+        if (g && g->PollMode != 1 && g->UseInInventoryControl && !d->Address.isEmpty())
+            out.push_back({d->GetFullCaption(), d->Address});
+    }
+    return out;
 }
 
 bool SelectOnMap(TQuorvelMainCore &core, const QStringList &addresses)
@@ -82,17 +73,11 @@ bool SelectOnMap(TQuorvelMainCore &core, const QStringList &addresses)
     return true;
 }
 
-TInventoryDialogs Dialogs()
+bool OpenOptions(QWidget *parent, int page)
 {
-    TInventoryDialogs dialogs;
-    dialogs.Options = [](QWidget *parent, int page) {
-        if (page > 0)
-            InventoryConfigUnit::Options().LastInvPage = page;
-        return InventoryOptionsDialog::ChangeData(parent);
-    };
-    dialogs.Filters = [](QWidget *parent) { return InventoryFilterDialog::ChangeData(parent); };
-    dialogs.Find = [](QWidget *parent) { return InventoryFindDialog::Process(parent); };
-    return dialogs;
+    if (page > 0)
+        InventoryConfigUnit::Options().LastInvPage = page;
+    return InventoryOptionsDialog::ChangeData(parent);
 }
 
 void ShowFor(QWidget *window, TDevice *device)

@@ -354,7 +354,7 @@ void TCfgForm::buildPing()
     QWidget *p = newPage("Ping");
     auto *l = new QVBoxLayout(p);
     auto *form = new QFormLayout;
-    edPingPeriod = Spin(p, "edPingPeriod", 1, 86400);
+    edPingPeriod = Spin(p, "edPingPeriod", kMinPingPeriod, kMaxPingPeriod);
     edPingTimeOut = Spin(p, "edPingTimeOut", 1, 3600);
     edPingPeriod->installEventFilter(this);
     edPingTimeOut->installEventFilter(this);

@@ -30,8 +30,6 @@
 
 namespace {
 
-std::function<bool()> g_printerInstalled;
-
 } // namespace
 
 namespace PrintUnit {
@@ -87,15 +85,12 @@ bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &v, const QRect 
 
 bool PrinterInstalled()
 {
-    if (g_printerInstalled)
-        return g_printerInstalled();
+    if (PrintUnit::PrinterInstalledHook)
+        return PrintUnit::PrinterInstalledHook();
     return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
-void SetPrinterInstalledHook(std::function<bool()> hook)
-{
-    g_printerInstalled = std::move(hook);
-}
+TJoin<bool()> PrinterInstalledHook{"PrintUnit::PrinterInstalledHook", TJoinBy::Tests};
 
 bool Print(QWidget *parent, const QRect &area)
 {

@@ -2,6 +2,7 @@
 // Printing the current map: the "Print" dialog with its live preview of the
 // first page, and the printing itself through a QPrinter. Where no printer
 // is installed the same pages go into a PDF file the user names.
+#include "Join.h"
 #include "Config.h"
 #include "PrintLayout.h"
 
@@ -36,7 +37,7 @@ bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &settings, const
 
 // Whether a printer is installed; the system's list unless replaced (tests).
 bool PrinterInstalled();
-void SetPrinterInstalledHook(std::function<bool()> hook);
+extern TJoin<bool()> PrinterInstalledHook;
 
 // The dialog on the current map. True when the user confirmed and the map
 // was printed (or written to the PDF file); the print settings are then

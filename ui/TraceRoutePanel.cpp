@@ -1,5 +1,6 @@
 #include "TraceRoutePanel.h"
 
+#include "SettingsNotice.h"
 #include "Config.h"
 #include "DeviceUnit.h"
 #include "LanguageUnit.h"
@@ -34,6 +35,12 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
             return;
         ClearTraceRoute();
         startTrace();
+    });
+    // The repeat period lives in the program's settings, which both options
+    // dialogs may store.
+    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+        if (file == TSettingsFile::Program || file == TSettingsFile::Inventory)
+            UpdateTraceRouteTimer();
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
@@ -125,6 +132,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
 
 TTraceRoutePanel::~TTraceRoutePanel()
 {
+    SettingsNotice::Changed().Unsubscribe(settingsToken_);
     if (trace_)
         trace_->Cancel();
 }

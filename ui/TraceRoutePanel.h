@@ -3,6 +3,7 @@
 // they come in, each in its colour, and the route drawn on the map from the
 // device of one hop to the device of the next. Hiding the panel stops the
 // trace.
+#include "SettingsNotice.h"
 #include "TraceRouteUnit.h"
 
 #include <QList>
@@ -69,6 +70,7 @@ private:
     // The address of the last trace, traced again by the repeat timer.
     QString address_;
     QTimer repeatTimer_;
+    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
     int traces_ = 0;
     int height_ = 160;
     QAction *copyIP_ = nullptr;

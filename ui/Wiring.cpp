@@ -4,20 +4,19 @@
 #include "ActionHandlers.h"
 #include "ActionsUnit.h"
 #include "CollectionControl.h"
+#include "CoreWiring.h"
 #include "Config.h"
 #include "DNSUnit.h"
-#include "DeviceUnit.h"
 #include "DevicePopup.h"
 #include "SearchUnit.h"
-#include "FARUnit.h"
 #include "FormTextsUnit.h"
 #include "InventoryADOFormUnit.h"
 #include "InventoryAction.h"
 #include "InventoryDatabaseUnit.h"
+#include "InventoryFindDialog.h"
 #include "InventoryWindow.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
-#include "LumchatUnit.h"
 #include "MainCore.h"
 #include "MainActions.h"
 #include "MainFormUnit.h"
@@ -26,23 +25,19 @@
 #include "MapsServer.h"
 #include "MapsServerLoginDialog.h"
 #include "MapsUnit.h"
+#include "MessageNotificationUnit.h"
 #include "MinimizeMainUnit.h"
-#include "MsgTransport.h"
 #include "NotifyDialogsUnit.h"
 #include "OptionsDialog.h"
 #include "PictureExport.h"
 #include "PluginsUnit.h"
 #include "ProbeDialogs.h"
 #include "SettingsDialogs.h"
-#include "SettingsNotice.h"
 #include "SharewickDialogs.h"
 #include "SuperHintUnit.h"
 #include "SysUnit.h"
-#include "TotalCmdUnit.h"
-#include "TraceRoutePanel.h"
 #include "WaveSound.h"
 #include "WindowPickerUnit.h"
-#include "X11WindowList.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -67,42 +62,6 @@ bool modalOpen()
 }
 
 QMetaObject::Connection g_sessionEnd;
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
-
-// --- both shapes --------------------------------------------------------------
-
-void wireModel(TQuorvelMainCore &core)
-{
-    // A language chosen at run time retranslates the open windows.
-    InstallFormTranslation();
-    // A device's address handed to outside programs.
-    DeviceUnit::SetHandOffs({TotalCmdUnit::Open, FARUnit::Open, LumchatUnit::SelectInLumchat});
-    // The chat program gets the address the name cache knows.
-    LumchatUnit::SetNameCacheHook([](const QString &address) { return DNSUnit::Get(address); });
-    // After a hit the chat program's window comes forward; one that shows
-    // none, or a desktop without a window manager, is left as it is.
-    LumchatUnit::SetBringForwardHook([](const QString &window) {
-        QString error;
-        X11WindowList::ActivateWindowOfProcess(MsgTransport::SocketPid(window), error);
-    });
-    // The cycle's picture exports.
-    core.Cycle().ExportToFile = [](const QString &fileName, int format) {
-        PictureExport::ExportToFile(fileName, format, false);
-    };
-    // Other programs of this user drive the model through the external
-    // control interface, with or without a window.
-    core.SetAPIRequestHandler(APIUnit::ProcessAPIRequest);
-}
-
-void unwireModel(TQuorvelMainCore &core)
-{
-    core.SetAPIRequestHandler(nullptr);
-    core.Cycle().ExportToFile = nullptr;
-    LumchatUnit::SetBringForwardHook(nullptr);
-    LumchatUnit::SetNameCacheHook(nullptr);
-    DeviceUnit::SetHandOffs({});
-    LanguageUnit::SetRetranslateHook(nullptr);
-}
 
 // --- the desktop --------------------------------------------------------------
 
@@ -110,38 +69,42 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
 {
     TQuorvelMainCore *c = &core;
     TQuorvelMainForm *f = &form;
+    // A language chosen at run time retranslates the open windows.
+    LanguageUnit::RetranslateHook.Install(RetranslateOpenWindows);
     // A save picker open while the program began closing lets the close go on.
-    SetCloseMainWindowHandler([f] { QTimer::singleShot(0, f, [f] { f->close(); }); });
+    CloseMainWindowHandler.Install([f] { QTimer::singleShot(0, f, [f] { f->close(); }); });
     // The sound thread asks for it; the desktop's beep belongs to the main thread.
-    WaveSound::SetBeepFallback([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }); });
+    WaveSound::BeepFallback.Install([] { QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }); });
     // A newer master copy is offered, and an external request served, only
     // when no other box is open.
-    MapsServer::SetModalCheck(modalOpen);
-    APIUnit::SetModalCheck(modalOpen);
-    MapsServer::SetAskLogin([](QString &user, QString &password) {
+    MapsServer::ModalCheck.Install(modalOpen);
+    APIUnit::ModalCheck.Install(modalOpen);
+    MapsServer::AskLogin.Install([](QString &user, QString &password) {
         return MapsServerLoginDialog::AskLogin(user, password, QApplication::activeWindow());
     });
-    // A notification message's device is pointed out on the map.
-    NotifyDialogs::Install([c](TDevice *device) {
+    // The notifications show their message window; a line's device is
+    // pointed out on the map.
+    NotifyDialogs::Install();
+    MessageNotificationUnit::SelectDeviceHook.Install([c](TDevice *device) {
         c->ShowAppMainForm();
         c->SuperSelectDevice(device);
     });
     // The mail server of the notifications is edited on the options
     // dialog's mail page.
-    NotifyDialogs::SetEMailOptionsHook([f, c] {
+    NotifyDialogs::EMailOptionsHook.Install([f, c] {
         Config::Values().LastCfgPage = quint8(kMailServerPage);
         OptionsDialog::ChangeData(dialogParent(f));
         c->Cycle().Reset();
     });
-    // The record dialogs learn what the plug-ins need.
-    SettingsDialogs::THooks hooks;
-    hooks.Plugins = [] {
+    // The record dialogs, and what they learn of the plug-ins.
+    SettingsDialogs::Install();
+    SettingsDialogs::Plugins.Install([] {
         QList<IPluginInfo *> list;
         for (TPlugin *p : PluginsUnit::Plugins())
             list << p;
         return list;
-    };
-    hooks.PluginNeeds = [](const IPluginInfo &info) {
+    });
+    SettingsDialogs::PluginNeeds.Install([](const IPluginInfo &info) {
         SettingsDialogs::TPluginNeeds needs;
         if (const auto *p = dynamic_cast<const TPlugin *>(&info)) {
             needs.Port = p->PortRequired;
@@ -150,83 +113,91 @@ void wireDialogs(TQuorvelMainCore &core, TQuorvelMainForm &form)
             needs.Params = p->ParamsRequired;
         }
         return needs;
-    };
+    });
     // A device just given an address shows its state without waiting for
     // the cycle.
-    hooks.ProbeSelected = [c] { c->Cycle().actPingDeviceExecute(); };
+    SettingsDialogs::ProbeSelected.Install([c] { c->Cycle().actPingDeviceExecute(); });
     // The line dialog's type button edits the list on the options dialog's
     // line-type page.
-    hooks.EditLineTypes = [f] {
+    SettingsDialogs::EditLineTypes.Install([f] {
         Config::Values().LastCfgPage = quint8(kLinesPage);
         return OptionsDialog::ChangeData(dialogParent(f));
-    };
-    SettingsDialogs::Install(std::move(hooks));
-    // New settings reach the trace-route panel's timer.
-    g_settingsToken = SettingsNotice::Changed().Subscribe([f](TSettingsFile) {
-        if (f->Editing)
-            f->Editing->TraceRoute()->UpdateTraceRouteTimer();
     });
     // The probe dialogs keep their changes only past the lock.
-    ProbeDialogs::SetCanChangeHook(LockUnit::CheckCanClose);
+    ProbeDialogs::CanChangeHook.Install(LockUnit::CheckCanClose);
     // The share watcher's window; the tray follows each merge.
-    SharewickDialogs::THooks watcher;
-    watcher.Changed = [c](bool, bool) { c->UpdateTrayIcon(); };
-    watcher.SelectOnMap = [c](const QString &computer) {
+    SharewickDialogs::Install();
+    SharewickDialogs::Changed.Install([c](bool, bool) { c->UpdateTrayIcon(); });
+    SharewickDialogs::SelectOnMap.Install([c](const QString &computer) {
         TDevice *device = SearchUnit::FindComputer(computer);
         if (device)
             c->SuperSelectDevice(device);
         return device != nullptr;
-    };
-    watcher.PickAppTitle = [](QString &title, QWidget *parent) { return GetAppTitleUnit::GetAppTitle(title, parent); };
-    watcher.CanChange = LockUnit::CheckCanClose;
-    SharewickDialogs::Install(std::move(watcher));
+    });
+    SharewickDialogs::PickAppTitle.Install(
+        [](QString &title, QWidget *parent) { return GetAppTitleUnit::GetAppTitle(title, parent); });
+    SharewickDialogs::CanChange.Install(LockUnit::CheckCanClose);
     // The maps server's master copy of the current map enables its command.
-    ActionsUnit::InputHooks().HasServerCopy = [] { return MapsServer::CurrentMapHasMaster(); };
+    ActionsUnit::HasServerCopy.Install([] { return MapsServer::CurrentMapHasMaster(); });
     // The inventory window and its collection control learn the open map.
-    CollectionControl::SetMapSource(InventoryAction::MapSource());
-    TInventoryWindow::SetMapLink([c](const QStringList &addresses) { return InventoryAction::SelectOnMap(*c, addresses); });
+    CollectionControl::MapTypes.Install(InventoryAction::MapTypes);
+    CollectionControl::MarkTypeUsed.Install(InventoryAction::MarkTypeUsed);
+    CollectionControl::MapComputers.Install(InventoryAction::MapComputers);
+    CollectionControl::SameHost.Install([](const QString &a, const QString &b) { return DNSUnit::Compare(a, b); });
+    TInventoryWindow::MapLink.Install(
+        [c](const QStringList &addresses) { return InventoryAction::SelectOnMap(*c, addresses); });
     // The hint of that device while the mouse is over a computer.
-    TInventoryWindow::SetMapHint([](const QStringList &addresses) {
+    TInventoryWindow::MapHint.Install([](const QStringList &addresses) {
         const TDevice *device = SearchUnit::GetDeviceByAddresses(addresses);
         return device ? device->GetHint() : QString();
     });
-    TInventoryWindow::SetDialogs(InventoryAction::Dialogs());
+    TInventoryWindow::OptionsDialog.Install(InventoryAction::OpenOptions);
+    TInventoryWindow::FindDialog.Install(InventoryFindDialog::Process);
     // The device menu's Inventory opens the window on that computer.
-    TDevicePopup::SetShowInventoryHook([f](TDevice *device) { InventoryAction::ShowFor(f, device); });
+    TDevicePopup::ShowInventoryHook.Install([f](TDevice *device) { InventoryAction::ShowFor(f, device); });
     // The daily database export shows its dialog, which closes by itself.
-    InventoryDatabaseUnit::SetAutomaticExportHandler([] { InventoryADOFormUnit::BeginADOExport(true); });
+    InventoryDatabaseUnit::AutomaticExportHandler.Install([] { InventoryADOFormUnit::BeginADOExport(true); });
     // Minimising the scanner, the wizard or the share watcher minimises the
     // program.
-    MinimizeMainUnit::SetMinimizeMainHandler([c] { c->MinimizeMainForm(); });
+    MinimizeMainUnit::MinimizeMainHandler.Install([c] { c->MinimizeMainForm(); });
     // The Lock command's caption and the tray's menu follow the lock.
-    LockUnit::SetLockChangedHook([f] { f->UpdateLockState(); });
+    LockUnit::LockChangedHook.Install([f] { f->UpdateLockState(); });
     // A refused password while the whole program is locked puts the window
     // away again.
-    LockUnit::SetWholeAppRefusedHandler([c] { c->MinimizeMainForm(); });
+    LockUnit::WholeAppRefusedHandler.Install([c] { c->MinimizeMainForm(); });
 }
 
 void unwireDialogs()
 {
+    LockUnit::WholeAppRefusedHandler.Uninstall();
+    LockUnit::LockChangedHook.Uninstall();
+    MinimizeMainUnit::MinimizeMainHandler.Uninstall();
+    InventoryDatabaseUnit::AutomaticExportHandler.Uninstall();
+    TDevicePopup::ShowInventoryHook.Uninstall();
+    TInventoryWindow::FindDialog.Uninstall();
+    TInventoryWindow::OptionsDialog.Uninstall();
+    TInventoryWindow::MapHint.Uninstall();
+    TInventoryWindow::MapLink.Uninstall();
+    CollectionControl::SameHost.Uninstall();
+    CollectionControl::MapComputers.Uninstall();
+    CollectionControl::MarkTypeUsed.Uninstall();
+    CollectionControl::MapTypes.Uninstall();
+    ActionsUnit::HasServerCopy.Uninstall();
+    SharewickDialogs::CanChange.Uninstall();
+    SharewickDialogs::PickAppTitle.Uninstall();
+    SharewickDialogs::SelectOnMap.Uninstall();
+    SharewickDialogs::Changed.Uninstall();
+    ProbeDialogs::CanChangeHook.Uninstall();
+    // The record dialogs and the four joins above them.
     SettingsDialogs::Uninstall();
-    LockUnit::SetLockChangedHook(nullptr);
-    LockUnit::SetWholeAppRefusedHandler(nullptr);
-    MinimizeMainUnit::SetMinimizeMainHandler(nullptr);
-    InventoryDatabaseUnit::SetAutomaticExportHandler(nullptr);
-    TDevicePopup::SetShowInventoryHook(nullptr);
-    TInventoryWindow::SetDialogs({});
-    TInventoryWindow::SetMapLink(nullptr);
-    TInventoryWindow::SetMapHint(nullptr);
-    CollectionControl::SetMapSource({});
-    ActionsUnit::InputHooks().HasServerCopy = nullptr;
-    SharewickDialogs::Install({});
-    ProbeDialogs::SetCanChangeHook(nullptr);
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    NotifyDialogs::SetEMailOptionsHook(nullptr);
-    MapsServer::SetAskLogin(nullptr);
-    APIUnit::SetModalCheck(nullptr);
-    MapsServer::SetModalCheck(nullptr);
-    WaveSound::SetBeepFallback(nullptr);
-    SetCloseMainWindowHandler(nullptr);
+    NotifyDialogs::EMailOptionsHook.Uninstall();
+    MessageNotificationUnit::SelectDeviceHook.Uninstall();
+    MapsServer::AskLogin.Uninstall();
+    APIUnit::ModalCheck.Uninstall();
+    MapsServer::ModalCheck.Uninstall();
+    WaveSound::BeepFallback.Uninstall();
+    CloseMainWindowHandler.Uninstall();
+    LanguageUnit::RetranslateHook.Uninstall();
 }
 
 } // namespace
@@ -235,7 +206,10 @@ namespace Wiring {
 
 void Wire(TQuorvelMainCore &core, TQuorvelMainForm *form)
 {
-    wireModel(core);
+    // Qt's own few texts follow the language table.
+    InstallQtTextTranslation();
+    // The core's own joins are made at its start; this one before it.
+    CoreWiring::WireExternalControl(core);
     if (!form)
         return;
     // Every hint goes through the balloon hint window.
@@ -257,7 +231,7 @@ void Unwire(TQuorvelMainCore &core, TQuorvelMainForm *form)
         QObject::disconnect(g_sessionEnd);
         unwireDialogs();
     }
-    unwireModel(core);
+    CoreWiring::UnwireExternalControl(core);
 }
 
 } // namespace Wiring

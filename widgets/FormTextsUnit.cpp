@@ -623,19 +623,21 @@ void SetDataTexts(QWidget *control)
     control->setProperty(DataTextsProperty, true);
 }
 
-void InstallFormTranslation()
+void InstallQtTextTranslation()
 {
     static bool qtTexts = false;
     if (!qtTexts && QCoreApplication::instance()) {
         QCoreApplication::installTranslator(new TQtTextTranslator(QCoreApplication::instance()));
         qtTexts = true;
     }
-    LanguageUnit::SetRetranslateHook([] {
-        if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isWindow() && !qobject_cast<QMenu *>(w))
-                ProcessForm(*Strings, w);
-        }
-    });
+}
+
+void RetranslateOpenWindows()
+{
+    if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && !qobject_cast<QMenu *>(w))
+            ProcessForm(*Strings, w);
+    }
 }

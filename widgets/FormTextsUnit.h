@@ -17,8 +17,12 @@ void FillFromForm(QStringList &lines, QWidget *form, bool mainWindow);
 // never shown, and deleted afterwards.
 void FillForm(QStringList &lines, const std::function<QWidget *()> &create,
               bool mainWindow, QWidget *instance = nullptr);
-// A language chosen later translates every open window again.
-void InstallFormTranslation();
+// Translates every open window again with the language now loaded; the
+// desktop's wiring installs it as LanguageUnit::RetranslateHook.
+void RetranslateOpenWindows();
+// The few texts Qt's own controls show come from the language table too
+// (once per application; later calls do nothing).
+void InstallQtTextTranslation();
 // Marks a list (tree or table) whose column titles are texts of its window
 // rather than messages: they are written and translated under the list's
 // name as "Column0", "Column1", ... Titles taken from messages stay with

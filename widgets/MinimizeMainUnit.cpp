@@ -1,15 +1,11 @@
 #include "MinimizeMainUnit.h"
 
-#include "HookRegistry.h"
-
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
-
-std::function<void()> g_minimizeMain;
 
 class TFollower : public QObject
 {
@@ -39,16 +35,12 @@ private:
 
 namespace MinimizeMainUnit {
 
-void SetMinimizeMainHandler(std::function<void()> handler)
-{
-    HookRegistry::Note("MinimizeMainUnit.h:SetMinimizeMainHandler", bool(handler));
-    g_minimizeMain = std::move(handler);
-}
+TJoin<void()> MinimizeMainHandler{"MinimizeMainUnit::MinimizeMainHandler", TJoinBy::Window};
 
 void MinimizeMain()
 {
-    if (g_minimizeMain)
-        g_minimizeMain();
+    if (MinimizeMainHandler)
+        MinimizeMainHandler();
 }
 
 void FollowMainWindow(QWidget *window)

@@ -174,7 +174,7 @@ void TQtUiHost::BeginWait(const QString &text)
         wait_ = dlg;
         // Long work reports its steps on the window's line while it shows;
         // a step reported from a worker thread is shown by the main thread.
-        ServiceUnit::SetWaitStatusHandler([line = QPointer<QLabel>(panel)](const QString &status) {
+        ServiceUnit::WaitStatusHandler.Install([line = QPointer<QLabel>(panel)](const QString &status) {
             const auto show = [line, status] {
                 if (line) {
                     line->setText(status);
@@ -197,7 +197,7 @@ void TQtUiHost::BeginWait(const QString &text)
 void TQtUiHost::EndWait()
 {
     if (QDialog *w = wait_.data()) {
-        ServiceUnit::SetWaitStatusHandler(nullptr);
+        ServiceUnit::WaitStatusHandler.Install(nullptr);
         wait_ = nullptr;
         w->close(); // deletes itself
     }

@@ -1,6 +1,5 @@
 #include "SuperHintUnit.h"
 
-#include "HookRegistry.h"
 #include "HtmlTextUnit.h"
 #include "SysUnit.h"
 
@@ -196,7 +195,6 @@ TSuperHint *TSuperHint::Instance()
 
 void TSuperHint::Install()
 {
-    HookRegistry::Note("SuperHintUnit.h:Install", true);
     if (g_instance)
         return;
     g_instance = new TSuperHint;

@@ -8,31 +8,9 @@
 
 namespace {
 
-struct TFilterSwitch {
-    const char *Name;
-    bool TInventoryFilters::*Flag;
-    // The value the switch sets.
-    bool Value;
-};
-
-constexpr TFilterSwitch g_filterSwitches[] = {
-    {"UserName", &TInventoryFilters::UserName, false},
-    {"Windows", &TInventoryFilters::WindowsVersion, false},
-    {"IP", &TInventoryFilters::IPAddresses, false},
-    {"MAC", &TInventoryFilters::MACAddresses, false},
-    {"Drives", &TInventoryFilters::LocalDiskDrives, false},
-    {"Software", &TInventoryFilters::Software, false},
-    {"Desktop", &TInventoryFilters::ScanDesktop, true},
-    {"StartMenu", &TInventoryFilters::ScanStartMenu, true},
-    {"HDSerials", &TInventoryFilters::HDSerials, false},
-    {"DisplaySettings", &TInventoryFilters::DisplaySettings, false},
-    {"VideoMemory", &TInventoryFilters::VideoMemory, false},
-    {"HDWithoutSerials", &TInventoryFilters::HDWithoutSerials, false},
-};
-
 bool applySwitch(const QString &name, TInventoryFilters &filters)
 {
-    for (const TFilterSwitch &s : g_filterSwitches) {
+    for (const CollectAgentUnit::TFilterSwitch &s : CollectAgentUnit::FilterSwitches) {
         if (name.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0) {
             filters.*s.Flag = s.Value;
             return true;
@@ -66,6 +44,30 @@ bool portOutOfRange(const QString &address)
 } // namespace
 
 namespace CollectAgentUnit {
+
+const TFilterSwitch FilterSwitches[12] = {
+    {"UserName", &TInventoryFilters::UserName, false},
+    {"Windows", &TInventoryFilters::WindowsVersion, false},
+    {"IP", &TInventoryFilters::IPAddresses, false},
+    {"MAC", &TInventoryFilters::MACAddresses, false},
+    {"Drives", &TInventoryFilters::LocalDiskDrives, false},
+    {"Software", &TInventoryFilters::Software, false},
+    {"Desktop", &TInventoryFilters::ScanDesktop, true},
+    {"StartMenu", &TInventoryFilters::ScanStartMenu, true},
+    {"HDSerials", &TInventoryFilters::HDSerials, false},
+    {"DisplaySettings", &TInventoryFilters::DisplaySettings, false},
+    {"VideoMemory", &TInventoryFilters::VideoMemory, false},
+    {"HDWithoutSerials", &TInventoryFilters::HDWithoutSerials, false},
+};
+
+QString FilterSwitchesFor(const TInventoryFilters &filters)
+{
+    QString line;
+    for (const TFilterSwitch &s : FilterSwitches)
+        if (filters.*s.Flag == s.Value)
+            line += QStringLiteral(" -") + QLatin1String(s.Name);
+    return line;
+}
 
 TAgentCommand ParseCommandLine(const QStringList &args, TInventoryFilters &filters)
 {

@@ -1,14 +1,11 @@
 #include "CollectSourcesUnit.h"
 
-#include "HookRegistry.h"
 #include "MachineResources.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
-
-CollectSourcesUnit::TPrinterLister g_printerLister = nullptr;
 
 class TLiveSources final : public ICollectSources {
 public:
@@ -55,8 +52,8 @@ public:
     {
         local.clear();
         network.clear();
-        if (g_printerLister)
-            g_printerLister(local, network);
+        if (const auto lister = CollectSourcesUnit::PrinterListerJoin.Function())
+            lister(local, network);
     }
 };
 
@@ -70,15 +67,14 @@ ICollectSources &LiveSources()
     return sources;
 }
 
-void SetPrinterLister(TPrinterLister lister)
-{
-    HookRegistry::Note("CollectSourcesUnit.h:SetPrinterLister", bool(lister));
-    g_printerLister = lister;
-}
+TJoin<void(QStringList &local, QStringList &network)> PrinterListerJoin{"CollectSourcesUnit::PrinterListerJoin",
+                                                                      TJoinBy::Core};
 
 TPrinterLister PrinterLister()
 {
-    return g_printerLister;
+    const auto lister = PrinterListerJoin.Function();
+    const TPrinterLister *plain = lister.target<TPrinterLister>();
+    return plain ? *plain : nullptr;
 }
 
 } // namespace CollectSourcesUnit

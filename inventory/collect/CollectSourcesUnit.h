@@ -3,6 +3,7 @@
 // names, the account, interfaces and memory, the processor, mounted file
 // systems, the screen and the printers. The live sources ask the system;
 // tests give their own.
+#include "Join.h"
 #include "Cpuid.h"
 #include "SystemIdentity.h"
 
@@ -51,12 +52,11 @@ namespace CollectSourcesUnit {
 // come from the lister the program installs (none until then).
 ICollectSources &LiveSources();
 
-// The printer lister (CupsPrintersUnit::ListPrinters), installed at start by
-// the main window's start (TQuorvelMainCore::FormCreate) and by the
-// collection agent's main; a test may put its own. Main thread only; nullptr
-// removes it.
+// The printer lister (CupsPrintersUnit::ListPrinters), installed by the
+// core's wiring and by the collection agent's main; a test may put its own.
+extern TJoin<void(QStringList &local, QStringList &network)> PrinterListerJoin;
+// The plain function installed, nullptr for none or another kind.
 using TPrinterLister = void (*)(QStringList &local, QStringList &network);
-void SetPrinterLister(TPrinterLister lister);
 TPrinterLister PrinterLister();
 
 } // namespace CollectSourcesUnit

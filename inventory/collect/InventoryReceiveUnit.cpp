@@ -3,7 +3,6 @@
 #include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
-#include "HookRegistry.h"
 #include "InventoryTextUnit.h"
 #include "MainThread.h"
 #include "SysUnit.h"
@@ -12,8 +11,6 @@
 
 namespace {
 
-TMainThreadOnly<InventoryReceiveUnit::TReceivedTextHandler> g_handler;
-
 // NAME_MAX less ".ini".
 constexpr qsizetype kMaxHostFileNameBytes = 251;
 
@@ -21,16 +18,12 @@ constexpr qsizetype kMaxHostFileNameBytes = 251;
 
 namespace InventoryReceiveUnit {
 
-void SetReceivedTextHandler(TReceivedTextHandler handler)
-{
-    HookRegistry::Note("InventoryReceiveUnit.h:SetReceivedTextHandler", bool(handler));
-    g_handler.Get() = std::move(handler);
-}
+TJoin<void(const QString &text, const QString &peer)> ReceivedTextHandler{"InventoryReceiveUnit::ReceivedTextHandler", TJoinBy::Core};
 
 void ProcessReceivedText(const QString &text, const QString &peer)
 {
     // A copy: the handler may install another one while it runs.
-    const TReceivedTextHandler handler = g_handler.Get();
+    const TReceivedTextHandler handler = InventoryReceiveUnit::ReceivedTextHandler.Function();
     if (handler)
         handler(text, peer);
     else

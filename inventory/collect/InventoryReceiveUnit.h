@@ -3,6 +3,8 @@
 // them once it installs its handler; until then each text that names its
 // computer is kept whole as that computer's file in "Inventory/", where the
 // store keeps every computer. Main thread only.
+#include "Join.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,8 +15,9 @@ namespace InventoryReceiveUnit {
 // messages.
 using TReceivedTextHandler = std::function<void(const QString &text, const QString &peer)>;
 
-// Installs the handler; an empty one restores the default.
-void SetReceivedTextHandler(TReceivedTextHandler handler);
+// What a received text is handed to: the core's wiring installs the merge
+// into the store; without it the text is kept as a file.
+extern TJoin<void(const QString &text, const QString &peer)> ReceivedTextHandler;
 // Hands a received text to the installed handler.
 void ProcessReceivedText(const QString &text, const QString &peer);
 

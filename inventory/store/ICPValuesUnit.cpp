@@ -2,7 +2,6 @@
 
 #include "ColorUnit.h"
 #include "ExecuteUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -16,7 +15,6 @@ namespace {
 
 struct TIDCounter {
     int Last = 0;
-    std::function<std::vector<int>()> Used;
 };
 TMainThreadOnly<TIDCounter> g_ids;
 
@@ -66,7 +64,8 @@ int NextID()
     TIDCounter &ids = g_ids.Get();
     if (ids.Last < INT_MAX)
         return ++ids.Last;
-    return SmallestUnusedID(ids.Used ? ids.Used() : std::vector<int>{}, 1);
+    const auto used = ICPValuesUnit::UsedIDsSource.Function();
+    return SmallestUnusedID(used ? used() : std::vector<int>{}, 1);
 }
 
 void KeepIDsAbove(int id)
@@ -85,11 +84,7 @@ void ResetIDs()
     g_ids.Get().Last = 0;
 }
 
-void SetUsedIDsSource(std::function<std::vector<int>()> source)
-{
-    HookRegistry::Note("ICPValuesUnit.h:SetUsedIDsSource", bool(source));
-    g_ids.Get().Used = std::move(source);
-}
+TJoin<std::vector<int>()> UsedIDsSource{"ICPValuesUnit::UsedIDsSource", TJoinBy::Unit};
 
 QString MyStrToFilter(const QString &text)
 {

@@ -7,6 +7,7 @@
 // List value names its entry by ID, so IDs must never be handed out twice.
 //
 // Everything here belongs to the main thread.
+#include "Join.h"
 #include "OwnedList.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ int LastID();
 // Back to the start of a run (the first NextID is 1).
 void ResetIDs();
 // Once the counter has reached the largest integer, NextID hands out the
-// smallest positive ID this source does not list.
-void SetUsedIDsSource(std::function<std::vector<int>()> source);
+// smallest positive ID this source does not list; the inventory settings
+// install it for themselves as they load (InventoryConfigUnit).
+extern TJoin<std::vector<int>()> UsedIDsSource;
 
 } // namespace ICPValuesUnit
 

@@ -331,24 +331,24 @@ QString ConfigFileName()
     return ProgramFolder() + QStringLiteral("Inventory.ini");
 }
 
-bool Init(const QString &localHostName, bool otherVersion)
+namespace {
+
+void startState()
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
-    ICPValuesUnit::SetUsedIDsSource(usedIDs);
+    ICPValuesUnit::UsedIDsSource.Install(usedIDs);
     TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();
     s.Journals = std::make_unique<TJournals>();
     s.Departments = std::make_unique<TDepartments>();
     resetClassFlags();
+}
 
-    TMyIniFile ini(ConfigFileName());
-    ini.Load();
-    s.ReadOnly = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
-    if (s.ReadOnly)
-        AddError(Fmt(Msg(QStringLiteral("InventorySettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
-
+void loadState(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
+{
+    TConfigState &s = state();
     readOptions(ini, s.Options, localHostName);
 
     s.ComputerParameters->LoadFields(ini, QStringLiteral("ICPComputers"));
@@ -372,7 +372,27 @@ bool Init(const QString &localHostName, bool otherVersion)
     if (ini.OpenSection(QStringLiteral("BadSoftware")))
         ini.ReadStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
     ReadSection(ini, "Search", g_searchKeys, s.Options);
+}
+
+} // namespace
+
+bool Init(const QString &localHostName, bool otherVersion)
+{
+    startState();
+    TConfigState &s = state();
+    TMyIniFile ini(ConfigFileName());
+    ini.Load();
+    s.ReadOnly = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
+    if (s.ReadOnly)
+        AddError(Fmt(Msg(QStringLiteral("InventorySettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
+    loadState(ini, localHostName, otherVersion);
     return !s.ReadOnly;
+}
+
+void InitFrom(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
+{
+    startState();
+    loadState(ini, localHostName, otherVersion);
 }
 
 void Destroy()
@@ -391,15 +411,9 @@ bool ReadOnly()
     return state().ReadOnly;
 }
 
-bool SaveInventoryConfig()
+void FillIni(TMyIniFile &ini)
 {
     TConfigState &s = state();
-    if (s.ReadOnly)
-        return false;
-    TMyIniFile ini(ConfigFileName());
-    // It holds the enciphered database password.
-    ini.OwnerOnly = true;
-    ini.OnError = [](const QString &text) { AddError(text); };
     writeOptions(ini, s.Options);
     s.ComputerParameters->SaveFields(ini, QStringLiteral("ICPComputers"));
     s.UserParameters->SaveFields(ini, QStringLiteral("ICPUsers"));
@@ -409,6 +423,17 @@ bool SaveInventoryConfig()
     ini.AddSection(QStringLiteral("BadSoftware"));
     ini.WriteStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
     WriteSection(ini, "Search", g_searchKeys, s.Options, freshOptions());
+}
+
+bool SaveInventoryConfig()
+{
+    if (state().ReadOnly)
+        return false;
+    TMyIniFile ini(ConfigFileName());
+    // It holds the enciphered database password.
+    ini.OwnerOnly = true;
+    ini.OnError = [](const QString &text) { AddError(text); };
+    FillIni(ini);
     return ini.Save(false);
 }
 
@@ -456,9 +481,14 @@ TInventoryOptions &Options()
 
 TInventoryOptions ReadConfigKeys()
 {
-    TInventoryOptions o = freshOptions();
     TMyIniFile ini(ConfigFileName());
     ini.Load();
+    return ReadConfigKeys(ini);
+}
+
+TInventoryOptions ReadConfigKeys(TMyIniFile &ini)
+{
+    TInventoryOptions o = freshOptions();
     if (ini.OpenSection(QStringLiteral("Config")))
         ReadKeys(ini, g_configKeys, o);
     return o;

@@ -109,6 +109,8 @@ struct TInventoryOptions {
     bool BySoftwareName = true;
 };
 
+class TMyIniFile;
+
 namespace InventoryConfigUnit {
 
 // The recipient offered while none is configured.
@@ -123,6 +125,8 @@ constexpr const char *PlaceholderEmail = "administrator@example.invalid";
 // otherVersion says the main settings were written by another version of the
 // program. False when the file could not be read.
 bool Init(const QString &localHostName, bool otherVersion = false);
+// Init's reading from settings already at hand, as a read file gives them.
+void InitFrom(TMyIniFile &ini, const QString &localHostName, bool otherVersion = false);
 // Frees the lists; the options go back to their defaults.
 void Destroy();
 // True between Init and Destroy.
@@ -136,6 +140,8 @@ bool ReadOnly();
 // Rewrites "Inventory.ini" from memory. False when read-only or the file
 // could not be written (the old file then stays as it was).
 bool SaveInventoryConfig();
+// What SaveInventoryConfig writes, into ini.
+void FillIni(TMyIniFile &ini);
 // The default definitions and journals of a first run.
 void CreateDefaultICP();
 
@@ -145,6 +151,7 @@ TInventoryOptions &Options();
 // inventory's settings are not loaded); fresh values without the file or
 // the section.
 TInventoryOptions ReadConfigKeys();
+TInventoryOptions ReadConfigKeys(TMyIniFile &ini);
 TICPEditors &ComputerParameters();
 TICPEditors &UserParameters();
 TJournals &Journals();

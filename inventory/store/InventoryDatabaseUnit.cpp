@@ -3,7 +3,6 @@
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
-#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "LanguageUnit.h"
@@ -164,7 +163,6 @@ std::vector<TRawPiece> rawPieces(const QString &text)
     return pieces;
 }
 
-std::function<void()> g_automaticHandler;
 bool g_exportBusy = false;
 // The daily export run without a window; kept for the next day.
 std::unique_ptr<TDatabaseExport> g_automatic;
@@ -398,8 +396,8 @@ bool ScheduledExportTick()
         return false;
     o.LastDate = DateToStrYMD(today);
     InventoryConfigUnit::SaveInventoryConfig();
-    if (g_automaticHandler) {
-        g_automaticHandler();
+    if (InventoryDatabaseUnit::AutomaticExportHandler) {
+        InventoryDatabaseUnit::AutomaticExportHandler();
         return true;
     }
     QString script, error;
@@ -419,11 +417,7 @@ bool ScheduledExportTick()
     return true;
 }
 
-void SetAutomaticExportHandler(std::function<void()> handler)
-{
-    HookRegistry::Note("InventoryDatabaseUnit.h:SetAutomaticExportHandler", bool(handler));
-    g_automaticHandler = std::move(handler);
-}
+TJoin<void()> AutomaticExportHandler{"InventoryDatabaseUnit::AutomaticExportHandler", TJoinBy::Window};
 
 void SetExportBusy(bool busy)
 {

@@ -6,6 +6,7 @@
 // owns the connection, so that the program stays responsive and a received
 // inventory never meets a half-read store. Also the daily automatic export
 // and the connection strings as ODBC takes them.
+#include "Join.h"
 #include "InventoryExportUnit.h"
 
 #include <QObject>
@@ -77,8 +78,9 @@ bool DailyExportDue(const TInventoryOptions &options, const QDate &today);
 // without one, on its own, failures going to the error list. True when an
 // export was started.
 bool ScheduledExportTick();
-// The window's way of running the daily export; empty: none.
-void SetAutomaticExportHandler(std::function<void()> handler);
+// The window's way of running the daily export, which the desktop's wiring
+// installs; none: the export runs without a window.
+extern TJoin<void()> AutomaticExportHandler;
 // Another export (the dialog's) runs: no daily export starts meanwhile.
 void SetExportBusy(bool busy);
 // The headless daily export runs.

@@ -4,7 +4,6 @@
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "FmtUnit.h"
-#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryTextUnit.h"
 #include "InventoryTransferUnit.h"
@@ -28,9 +27,6 @@
 #include <thread>
 
 namespace {
-
-std::function<void(const InventoryMergeUnit::TChangeMail &)> g_mailSender;
-std::function<void(const QString &, bool, TInventoryData &)> g_webSiteExporter;
 
 QString diskText(quint64 bytes, const QString &gb)
 {
@@ -194,8 +190,8 @@ void TInventoryData::AssignAdditionalInfoFromInventory()
 
 void TInvEvents::SendEmail(const QString &hostName) const
 {
-    if (g_mailSender)
-        g_mailSender(InventoryMergeUnit::MakeChangeMail(*this, hostName));
+    if (const auto send = InventoryMergeUnit::ChangeMailSender.Function())
+        send(InventoryMergeUnit::MakeChangeMail(*this, hostName));
 }
 
 namespace InventoryMergeUnit {
@@ -295,8 +291,9 @@ TInventoryData *ProcessInventory(std::unique_ptr<TInventory> inventory)
     record->History.DeleteOld();
     record->Save();
     const TInventoryOptions &options = InventoryConfigUnit::Options();
-    if (options.bWebSite && g_webSiteExporter)
-        g_webSiteExporter(options.WebFolder, isNew, *record);
+    const auto exporter = InventoryMergeUnit::WebSiteExporter.Function();
+    if (options.bWebSite && exporter)
+        exporter(options.WebFolder, isNew, *record);
     return record;
 }
 
@@ -341,17 +338,9 @@ TChangeMail MakeChangeMail(const TInvEvents &events, const QString &hostName)
     return mail;
 }
 
-void SetChangeMailSender(std::function<void(const TChangeMail &)> sender)
-{
-    HookRegistry::Note("InventoryMergeUnit.h:SetChangeMailSender", bool(sender));
-    g_mailSender = std::move(sender);
-}
+TJoin<void(const TChangeMail &mail)> ChangeMailSender{"InventoryMergeUnit::ChangeMailSender", TJoinBy::Core};
 
-void SetWebSiteExporter(std::function<void(const QString &, bool, TInventoryData &)> exporter)
-{
-    HookRegistry::Note("InventoryMergeUnit.h:SetWebSiteExporter", bool(exporter));
-    g_webSiteExporter = std::move(exporter);
-}
+TJoin<void(const QString &folder, bool isNew, TInventoryData &record)> WebSiteExporter{"InventoryMergeUnit::WebSiteExporter", TJoinBy::Core};
 
 // ------------------------------------------------------ collection control
 
@@ -713,8 +702,9 @@ void apply(const TJob &job)
     }
     job->InventoryText = QString();
     const TInventoryOptions &options = InventoryConfigUnit::Options();
-    if (options.bWebSite && g_webSiteExporter)
-        g_webSiteExporter(options.WebFolder, isNew, *record);
+    const auto exporter = InventoryMergeUnit::WebSiteExporter.Function();
+    if (options.bWebSite && exporter)
+        exporter(options.WebFolder, isNew, *record);
     finish(job, record);
 }
 

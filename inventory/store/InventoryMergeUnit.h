@@ -14,6 +14,7 @@
 // holds the windows, the probes and the message socket for no more than
 // the short step that puts the result in place.
 #include "DeviceClassUnit.h"
+#include "Join.h"
 #include "InventoryDataUnit.h"
 
 #include <QDateTime>
@@ -84,13 +85,13 @@ struct TChangeMail {
 };
 // The mail of a collection of changes of the host.
 TChangeMail MakeChangeMail(const TInvEvents &events, const QString &hostName);
-// Who sends change mails: the program installs its mail sender; without one
-// the mails are dropped.
-void SetChangeMailSender(std::function<void(const TChangeMail &)> sender);
+// Who sends change mails: the core's wiring installs the program's mail
+// sender; without one the mails are dropped.
+extern TJoin<void(const TChangeMail &mail)> ChangeMailSender;
 
 // Called after each merge when the web site is kept up to date (the record
-// was new when isNew).
-void SetWebSiteExporter(std::function<void(const QString &folder, bool isNew, TInventoryData &record)> exporter);
+// was new when isNew); the core's wiring installs the text export.
+extern TJoin<void(const QString &folder, bool isNew, TInventoryData &record)> WebSiteExporter;
 
 // ------------------------------------------------------ collection control
 

@@ -22,7 +22,6 @@ namespace InventoryWindowModel {
 namespace {
 
 QString g_localHost;
-TLocalCollector g_collector;
 
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 
@@ -96,20 +95,21 @@ std::vector<TTreeNode> BuildTree(const QStringList &names, const TDepartments &d
     return nodes;
 }
 
-void SetLocalCollector(TLocalCollector collector) { g_collector = std::move(collector); }
+TJoin<QString()> LocalCollector{"InventoryWindowModel::LocalCollector", TJoinBy::Tests};
 
 QString EnsureLocalInventory()
 {
     if (!g_localHost.isEmpty() && InventoryDataUnit::InventoryDatas().FindByHostName(g_localHost))
         return g_localHost;
-    g_localHost = g_collector ? g_collector() : collectLive();
+    const auto collect = LocalCollector.Function();
+    g_localHost = collect ? collect() : collectLive();
     return g_localHost;
 }
 
 void ForgetLocalInventory()
 {
     g_localHost.clear();
-    if (!g_collector)
+    if (!LocalCollector)
         InventoryCollectUnit::FreeLocalInventory();
 }
 
@@ -277,6 +277,91 @@ void MoveToDepartment(const QString &hostName, int department)
 void ClearHistory(TInventoryData &record)
 {
     record.History.Clear();
+    record.Modified = true;
+}
+
+void AddUser(TInventoryData &record, const QString &name)
+{
+    auto user = std::make_unique<TICPValues>();
+    user->Name = name;
+    user->Synchronize(InventoryConfigUnit::UserParameters());
+    user->SetOwner(&record);
+    record.Users.Add(std::move(user));
+    record.Modified = true;
+}
+
+bool DeleteUser(TInventoryData &record, int index)
+{
+    if (index < 0 || index >= record.Users.Count())
+        return false;
+    record.Users.Delete(index);
+    record.Modified = true;
+    return true;
+}
+
+TICPValues *AddJournalRecord(TInventoryData &record, const TICPEditors &journal)
+{
+    auto entry = std::make_unique<TICPValues>();
+    entry->Name = QLocale().toString(Now().date(), QLocale::ShortFormat);
+    entry->JournalID = journal.ID;
+    entry->Synchronize(journal);
+    entry->SetOwner(&record);
+    TICPValues *added = record.Records.Add(std::move(entry));
+    record.Modified = true;
+    return added;
+}
+
+void DeleteJournalRecord(TInventoryData &record, TICPValues *journalRecord)
+{
+    record.Records.Delete(record.Records.IndexOf(journalRecord));
+    record.Modified = true;
+}
+
+void AddSoftware(TInventoryData &record, const QString &name)
+{
+    record.Inventory->Software.push_back({name, {}, {}, {}});
+    record.Modified = true;
+}
+
+bool DeleteSoftware(TInventoryData &record, int index)
+{
+    auto &software = record.Inventory->Software;
+    if (index < 0 || index >= int(software.size()))
+        return false;
+    software.erase(software.begin() + index);
+    record.Modified = true;
+    return true;
+}
+
+void AddHardware(TInventoryData &record, TDeviceClass *deviceClass, const QString &name)
+{
+    record.Inventory->GetDevicesOfClass(deviceClass, true)->Devices.append(name);
+    record.Modified = true;
+}
+
+bool DeleteHardware(TInventoryData &record, int classIndex, int device)
+{
+    auto &classes = record.Inventory->DeviceClasses;
+    if (classIndex < 0 || classIndex >= int(classes.size()))
+        return false;
+    if (device >= 0)
+        classes[size_t(classIndex)]->Devices.removeAt(device);
+    if (device < 0 || classes[size_t(classIndex)]->Devices.isEmpty())
+        classes.erase(classes.begin() + classIndex);
+    record.Modified = true;
+    return true;
+}
+
+void DeleteCollection(TInventoryData &record, int collection)
+{
+    record.History.Delete(collection);
+    record.Modified = true;
+}
+
+void DeleteEvent(TInventoryData &record, int collection, int event)
+{
+    if (TInvEvents *events = record.History.Get(collection))
+        events->Delete(event);
     record.Modified = true;
 }
 

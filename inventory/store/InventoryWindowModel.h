@@ -6,6 +6,7 @@
 // import, save, report scope). The window keeps only the widgets' state.
 //
 // Everything here belongs to the main thread.
+#include "Join.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 
@@ -40,11 +41,10 @@ struct TTreeNode {
 // department with its computers (a host listed twice belongs to the first).
 std::vector<TTreeNode> BuildTree(const QStringList &names, const TDepartments &departments);
 
-// The local inventory is collected and merged when it is missing: the
-// program installs the live collection; tests install a stand-in. The
-// function gives the host name of this computer's record (empty on failure).
-using TLocalCollector = std::function<QString()>;
-void SetLocalCollector(TLocalCollector collector);
+// The local inventory is collected and merged when it is missing: the live
+// collection, unless a test installs a stand-in here. The function gives the
+// host name of this computer's record (empty on failure).
+extern TJoin<QString()> LocalCollector;
 // The host name of this computer's record, collecting it first when needed.
 QString EnsureLocalInventory();
 // Forgets the local record so that the next EnsureLocalInventory collects.
@@ -92,6 +92,25 @@ bool DeleteComputer(const QString &hostName);
 void MoveToDepartment(const QString &hostName, int department);
 // Empties the record's history and marks it modified.
 void ClearHistory(TInventoryData &record);
+
+// The record's edits by hand; each marks the record modified. Indexes out
+// of range change nothing (false).
+// A user of that name, with the user parameters.
+void AddUser(TInventoryData &record, const QString &name);
+bool DeleteUser(TInventoryData &record, int index);
+// A record of the journal named by today's date; the record added.
+TICPValues *AddJournalRecord(TInventoryData &record, const TICPEditors &journal);
+void DeleteJournalRecord(TInventoryData &record, TICPValues *journalRecord);
+void AddSoftware(TInventoryData &record, const QString &name);
+bool DeleteSoftware(TInventoryData &record, int index);
+// A device of the class, the class entry made when it has none yet.
+void AddHardware(TInventoryData &record, TDeviceClass *deviceClass, const QString &name);
+// A device of the class entry at classIndex, or the whole entry (device
+// -1); an entry left without devices goes too.
+bool DeleteHardware(TInventoryData &record, int classIndex, int device);
+// A collection of the history, or one event of a collection.
+void DeleteCollection(TInventoryData &record, int collection);
+void DeleteEvent(TInventoryData &record, int collection, int event);
 // Merges every "*.ini" of the folder; the host names merged.
 QStringList ImportFolder(const QString &folder);
 // Loads every record and marks the report's scope: every record when

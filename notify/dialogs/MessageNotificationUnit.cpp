@@ -1,7 +1,6 @@
 #include "MessageNotificationUnit.h"
 
 #include "DeviceUnit.h"
-#include "HookRegistry.h"
 #include "MapsUnit.h"
 #include "SysUnit.h"
 
@@ -19,7 +18,6 @@ constexpr int kNotPlaced = 15466495;
 
 std::vector<TMessageLine> g_lines;
 QPointer<TMessageNotificationForm> g_form;
-std::function<void(TDevice *)> g_selectHook;
 
 // The device of a line while its map is open and still holds it.
 TDevice *deviceOf(const TMessageLine &line)
@@ -121,11 +119,7 @@ void Destroy()
     g_lines.clear();
 }
 
-void SetSelectDeviceHook(std::function<void(TDevice *)> hook)
-{
-    HookRegistry::Note("MessageNotificationUnit.h:SetSelectDeviceHook", bool(hook));
-    g_selectHook = std::move(hook);
-}
+TJoin<void(TDevice *device)> SelectDeviceHook{"MessageNotificationUnit::SelectDeviceHook", TJoinBy::Window};
 
 void lineClicked(int index)
 {
@@ -136,8 +130,8 @@ void lineClicked(int index)
     if (!current || current->SeqNo != line.MapSeqNo)
         return;
     TDevice *device = current->Devices.FindByID(line.DeviceID);
-    if (device && g_selectHook)
-        g_selectHook(device);
+    if (device && MessageNotificationUnit::SelectDeviceHook)
+        MessageNotificationUnit::SelectDeviceHook(device);
 }
 
 } // namespace MessageNotificationUnit

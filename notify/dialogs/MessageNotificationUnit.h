@@ -2,6 +2,7 @@
 // The pop-up message of a dispatch: its event lines in green (woke up) or red
 // (went down), a top-most window near the corner of the screen that the user
 // last left it in. A click on a line points its device out on the map.
+#include "Join.h"
 #include "NotificationUnit.h"
 
 #include <QDialog>
@@ -44,8 +45,8 @@ TMessageNotificationForm *Form();
 const std::vector<TMessageLine> &MessageLines();
 void Destroy();
 
-// What a click on a line does with its device; the main window installs it
-// (show the window, select the device, point it out).
-void SetSelectDeviceHook(std::function<void(TDevice *device)> hook);
+// What a click on a line does with its device; the desktop's wiring installs
+// it (show the window, select the device, point it out).
+extern TJoin<void(TDevice *device)> SelectDeviceHook;
 
 } // namespace MessageNotificationUnit

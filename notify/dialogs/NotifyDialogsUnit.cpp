@@ -5,13 +5,13 @@
 #include "FormTextsUnit.h"
 #include "FtpAddressDialog.h"
 #include "HelpUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MediaCommand.h"
 #include "MessageNotificationUnit.h"
 #include "MyStrUnit.h"
 #include "ProductUnit.h"
+#include "SettingsNotice.h"
 #include "QtUiHost.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -34,8 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::function<void()> g_emailOptionsHook;
 
 template <class T>
 T *named(T *widget, const char *name)
@@ -596,34 +594,29 @@ bool ChangeOptions(int page)
     form.Store(NotificationUnit::Options());
     NotificationUnit::SaveNotificationConfig();
     MessageNotificationUnit::Update();
+    SettingsNotice::Changed().Publish(TSettingsFile::Notification);
     return true;
 }
 
-void SetEMailOptionsHook(std::function<void()> hook)
-{
-    HookRegistry::Note("NotifyDialogsUnit.h:SetEMailOptionsHook", bool(hook));
-    g_emailOptionsHook = std::move(hook);
-}
+TJoin<void()> EMailOptionsHook{"NotifyDialogs::EMailOptionsHook", TJoinBy::Window};
 
 void OpenEMailOptions()
 {
-    if (g_emailOptionsHook)
-        g_emailOptionsHook();
+    if (NotifyDialogs::EMailOptionsHook)
+        NotifyDialogs::EMailOptionsHook();
 }
 
-void Install(std::function<void(TDevice *)> selectDevice)
+void Install()
 {
-    HookRegistry::Note("NotifyDialogsUnit.h:Install", bool(selectDevice));
-    MessageNotificationUnit::SetSelectDeviceHook(std::move(selectDevice));
-    NotificationUnit::SetMessageHook([](const QString &caption, const std::vector<TMessageLine> &lines) {
+    NotificationUnit::MessageHook.Install([](const QString &caption, const std::vector<TMessageLine> &lines) {
         MessageNotificationUnit::DoMessageNotify(caption, &lines);
     });
 }
 
 void Uninstall()
 {
-    NotificationUnit::SetMessageHook({});
-    MessageNotificationUnit::SetSelectDeviceHook({});
+    NotificationUnit::MessageHook.Uninstall();
+    MessageNotificationUnit::SelectDeviceHook.Uninstall();
     MessageNotificationUnit::Destroy();
 }
 

@@ -3,6 +3,7 @@
 // recipients from the standard list, and the options of the log, report,
 // message window and mail texts. Each is translated, and while changes are
 // locked its OK asks for the unlock password first.
+#include "Join.h"
 #include "NotificationUnit.h"
 
 #include <QDialog>
@@ -139,13 +140,15 @@ bool ChangeRecipients(QString &recipients);
 // The options dialog on page 0 (General) or 1 (Message); saves on OK.
 bool ChangeOptions(int page);
 
-// Where the program's Options dialog opens on its mail page; installed by ui.
-void SetEMailOptionsHook(std::function<void()> hook);
+// Where the program's Options dialog opens on its mail page; the desktop's
+// wiring installs it.
+extern TJoin<void()> EMailOptionsHook;
 void OpenEMailOptions();
 
-// Makes the notifications show their message window, play their sounds
-// and send their mails.
-void Install(std::function<void(TDevice *)> selectDevice);
+// Makes the notifications show their message window: installs
+// NotificationUnit::MessageHook, which stays for the program's life.
+void Install();
+// Removes it and closes the window (tests).
 void Uninstall();
 
 } // namespace NotifyDialogs

@@ -1,13 +1,10 @@
 #include "ProbeDialogs.h"
 
-#include "HookRegistry.h"
 #include "MapsUnit.h"
 #include "ScanFormUnit.h"
 #include "WizardFormUnit.h"
 
 namespace {
-
-std::function<bool()> g_canChange;
 
 bool RunScanner(QWidget *parent, bool scanNow, const QString &address)
 {
@@ -30,13 +27,13 @@ bool RunScanner(QWidget *parent, bool scanNow, const QString &address)
 
 namespace ProbeDialogs {
 
-void SetCanChangeHook(std::function<bool()> hook)
-{
-    HookRegistry::Note("ProbeDialogs.h:SetCanChangeHook", bool(hook));
-    g_canChange = std::move(hook);
-}
+TJoin<bool()> CanChangeHook{"ProbeDialogs::CanChangeHook", TJoinBy::Window};
 
-bool CanChange() { return !g_canChange || g_canChange(); }
+bool CanChange()
+{
+    const auto canChange = CanChangeHook.Function();
+    return !canChange || canChange();
+}
 
 bool ShowPortScanner(QWidget *parent, bool scanNow) { return RunScanner(parent, scanNow, QString()); }
 

@@ -2,6 +2,7 @@
 // Entry points of the probing windows for the main window's commands: the
 // port scanner and the discovery wizard.
 #include "DiscoveryUnit.h"
+#include "Join.h"
 
 #include <QString>
 #include <functional>
@@ -12,9 +13,9 @@ class TMap;
 namespace ProbeDialogs {
 
 // Asked before the scanner's OK and each Next of the wizard, so that locked
-// settings stay unchanged; installed by the unit that owns the lock. Without
-// it changes are allowed.
-void SetCanChangeHook(std::function<bool()> hook);
+// settings stay unchanged; the desktop's wiring installs the lock's question.
+// Without it changes are allowed.
+extern TJoin<bool()> CanChangeHook;
 bool CanChange();
 
 // The port scanner, modal. With scanNow it opens on its scan page and scans

@@ -212,7 +212,7 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     connect(btAdd, &QPushButton::clicked, this, [this] {
         TPortInfo p;
         p.Name = Msg(QStringLiteral("NewPort"));
-        p.Port = 80;
+        p.Port = kDefaultScanPort;
         p.Scan = true;
         ports_.push_back(p);
         fillPortsList();

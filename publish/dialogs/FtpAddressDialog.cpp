@@ -15,10 +15,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kDefaultPort = 21;
-} // namespace
-
 TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FTPForm"));
@@ -31,7 +27,7 @@ TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
     edPort = new QSpinBox(gbServer);
     edPort->setObjectName(QStringLiteral("edPort"));
     edPort->setRange(1, 65535);
-    edPort->setValue(kDefaultPort);
+    edPort->setValue(kDefaultFTPPort);
     btDefaultPort = new QPushButton(QStringLiteral("&Default"), gbServer);
     btDefaultPort->setObjectName(QStringLiteral("btDefaultPort"));
     btDefaultPort->setAutoDefault(false);
@@ -93,7 +89,7 @@ TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
     all->addLayout(buttons);
     setMinimumWidth(420);
 
-    connect(btDefaultPort, &QPushButton::clicked, this, [this] { edPort->setValue(kDefaultPort); });
+    connect(btDefaultPort, &QPushButton::clicked, this, [this] { edPort->setValue(kDefaultFTPPort); });
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btHelp, &QPushButton::clicked, this, [] { HelpUnit::ShowHelpTopic(QStringLiteral("FTP")); });
@@ -105,7 +101,7 @@ TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
 void TFTPForm::SetAddress(const QString &address)
 {
     QString host, path, password, user;
-    int port = kDefaultPort;
+    int port = kDefaultFTPPort;
     ParseFTPAddress(address, host, port, path, password, user);
     edHost->setText(host);
     edPort->setValue(port);

@@ -133,7 +133,7 @@ quint16 TextToPort(const QString &text)
         --start;
     bool ok = false;
     const uint port = t.mid(start).toUInt(&ok);
-    return ok && port <= 65535 ? quint16(port) : quint16(139);
+    return ok && port <= 65535 ? quint16(port) : kDefaultDevicePort;
 }
 
 QString PortToText(quint16 port, const QStringList &entries)
@@ -380,8 +380,8 @@ void TDeviceCfgDialog::LayoutTypePage()
     const bool bound = t && t->PollMode == 1;
     const bool probed = t && !bound;
     SettingsDialogs::TPluginNeeds needs;
-    if (probed && t->Plugin && SettingsDialogs::Hooks().PluginNeeds)
-        needs = SettingsDialogs::Hooks().PluginNeeds(*t->Plugin);
+    if (probed && t->Plugin && SettingsDialogs::PluginNeeds)
+        needs = SettingsDialogs::PluginNeeds(*t->Plugin);
     btCfgType->setEnabled(t && editable_);
     typeRows_->setRowVisible(edAddress, probed);
     typeRows_->setRowVisible(edMapFile, t && t->MapFile);
@@ -549,8 +549,8 @@ bool Configure(TDevice &device, bool focusName)
     MapsUnit::UpdateDeviceMap(device);
     if (IMainWindow *window = MapHooks::MainWindow())
         window->OnGroupOrDeviceChanged();
-    if (device.NeedProbe() && SettingsDialogs::Hooks().ProbeSelected)
-        SettingsDialogs::Hooks().ProbeSelected();
+    if (device.NeedProbe() && SettingsDialogs::ProbeSelected)
+        SettingsDialogs::ProbeSelected();
     if (map)
         map->OnChanged();
     return true;

@@ -105,7 +105,7 @@ namespace DeviceCfgUnit {
 bool Configure(TDevice &device, bool focusName);
 
 // A port text: the trailing decimal digits of the trimmed text (entries of
-// the services file end in their port); 139 without digits or above 65535.
+// the services file end in their port); the default device port without digits or above 65535.
 quint16 TextToPort(const QString &text);
 // The first entry that reads as the port, else the port in decimal.
 QString PortToText(quint16 port, const QStringList &entries);

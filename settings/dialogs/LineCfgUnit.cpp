@@ -126,7 +126,7 @@ TCfgLineForm::TCfgLineForm(QWidget *parent) : QDialog(parent)
     connect(cbCabiningDate, &QCheckBox::toggled, edCabiningDate, &QWidget::setEnabled);
     connect(btCfgType, &QToolButton::clicked, this, [this] {
         const int id = SelectedTypeID();
-        if (SettingsDialogs::Hooks().EditLineTypes && SettingsDialogs::Hooks().EditLineTypes())
+        if (SettingsDialogs::EditLineTypes && SettingsDialogs::EditLineTypes())
             fillTypes(id);
     });
     ObjectDialog::Translate(this);
@@ -155,7 +155,7 @@ void TCfgLineForm::Load(const TPolyLine &line, bool editable)
     edCabiningDate->setDate(date.isValid() ? date : CurrentClock().Now().date());
     edCabiningDate->setEnabled(date.isValid());
     HintEditor->SetTagText(line.Hint);
-    btCfgType->setEnabled(bool(SettingsDialogs::Hooks().EditLineTypes));
+    btCfgType->setEnabled(bool(SettingsDialogs::EditLineTypes));
     if (editable)
         return;
     for (QWidget *w : properties_)

@@ -75,7 +75,7 @@ void TPluginsForm::selectionChanged()
 bool ChoosePlugin(IPluginInfo *&plugin, QWidget *parent)
 {
     QList<IPluginInfo *> plugins;
-    if (const auto &list = SettingsDialogs::Hooks().Plugins)
+    if (const auto list = SettingsDialogs::Plugins.Function())
         plugins = list();
     TPluginsForm form(plugins, parent ? parent : QtUiHostParent());
     form.Select(plugin);

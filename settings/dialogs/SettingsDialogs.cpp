@@ -10,7 +10,6 @@
 #include "GrLabelUnit.h"
 #include "GroupCfgUnit.h"
 #include "GroupUnit.h"
-#include "HookRegistry.h"
 #include "LanguageUnit.h"
 #include "LineCfgUnit.h"
 #include "LineTypeUnit.h"
@@ -35,38 +34,37 @@ bool configureLineType(TLineType &type)
 
 } // namespace
 
-THooks &Hooks()
-{
-    static THooks hooks;
-    return hooks;
-}
+TJoin<QList<IPluginInfo *>()> Plugins{"SettingsDialogs::Plugins", TJoinBy::Window};
+TJoin<TPluginNeeds(const IPluginInfo &plugin)> PluginNeeds{"SettingsDialogs::PluginNeeds", TJoinBy::Window};
+TJoin<void()> ProbeSelected{"SettingsDialogs::ProbeSelected", TJoinBy::Window};
+TJoin<bool()> EditLineTypes{"SettingsDialogs::EditLineTypes", TJoinBy::Window};
 
-void Install(THooks hooks)
+void Install()
 {
-    HookRegistry::Note("SettingsDialogs.h:Install", bool(hooks.Plugins));
-    Hooks() = std::move(hooks);
-    TGroup::ConfigureHook = GroupCfgUnit::Configure;
-    TLineType::ConfigureHook = configureLineType;
-    TExternalCommand::ConfigureHook = ExternalCommandCfgUnit::Configure;
-    TDevice::ConfigureHook = DeviceCfgUnit::Configure;
-    TPolyLine::ConfigureHook = LineCfgUnit::Configure;
-    TGrLabel::ConfigureHook = GrLabelCfgUnit::Configure;
-    GetKeysUnit::SetGetKeysHook(GetKeysFormUnit::GetKeys);
-    LockUnit::SetLockWizard(LockUnit::RunLockWizard);
+    TGroup::ConfigureHook.Install(GroupCfgUnit::Configure);
+    TLineType::ConfigureHook.Install(configureLineType);
+    TExternalCommand::ConfigureHook.Install(ExternalCommandCfgUnit::Configure);
+    TDevice::ConfigureHook.Install(DeviceCfgUnit::Configure);
+    TPolyLine::ConfigureHook.Install(LineCfgUnit::Configure);
+    TGrLabel::ConfigureHook.Install(GrLabelCfgUnit::Configure);
+    GetKeysUnit::GetKeysHook.Install(GetKeysFormUnit::GetKeys);
+    LockUnit::LockWizard.Install(LockUnit::RunLockWizard);
 }
 
 void Uninstall()
 {
-    HookRegistry::Note("SettingsDialogs.h:Install", false);
-    Hooks() = THooks();
-    TGroup::ConfigureHook = nullptr;
-    TLineType::ConfigureHook = nullptr;
-    TExternalCommand::ConfigureHook = nullptr;
-    TDevice::ConfigureHook = nullptr;
-    TPolyLine::ConfigureHook = nullptr;
-    TGrLabel::ConfigureHook = nullptr;
-    GetKeysUnit::SetGetKeysHook(nullptr);
-    LockUnit::SetLockWizard(nullptr);
+    Plugins.Uninstall();
+    PluginNeeds.Uninstall();
+    ProbeSelected.Uninstall();
+    EditLineTypes.Uninstall();
+    TGroup::ConfigureHook.Uninstall();
+    TLineType::ConfigureHook.Uninstall();
+    TExternalCommand::ConfigureHook.Uninstall();
+    TDevice::ConfigureHook.Uninstall();
+    TPolyLine::ConfigureHook.Uninstall();
+    TGrLabel::ConfigureHook.Uninstall();
+    GetKeysUnit::GetKeysHook.Uninstall();
+    LockUnit::LockWizard.Uninstall();
 }
 
 } // namespace SettingsDialogs

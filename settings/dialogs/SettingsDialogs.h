@@ -1,8 +1,10 @@
 #pragma once
 // The windows of the settings and map records, reached from the model
-// through the hooks that Install sets. What the dialogs need of units above
-// this one comes in through THooks; anything left unset is simply not
-// offered.
+// through the joins that Install sets. What the dialogs need of units above
+// this one comes in through the joins below, which the desktop's wiring
+// installs; anything left uninstalled is simply not offered.
+#include "Join.h"
+
 #include <QList>
 #include <functional>
 
@@ -18,23 +20,21 @@ struct TPluginNeeds {
     bool Params = false;
 };
 
-struct THooks {
-    // The installed probe plug-ins, in their order.
-    std::function<QList<IPluginInfo *>()> Plugins;
-    std::function<TPluginNeeds(const IPluginInfo &plugin)> PluginNeeds;
-    // Probes the selected devices of the current map at once, so that a device
-    // just given an address shows its state without waiting for the cycle.
-    std::function<void()> ProbeSelected;
-    // Opens the editor of the line-type list; True when the list changed.
-    std::function<bool()> EditLineTypes;
-};
+// The installed probe plug-ins, in their order.
+extern TJoin<QList<IPluginInfo *>()> Plugins;
+extern TJoin<TPluginNeeds(const IPluginInfo &plugin)> PluginNeeds;
+// Probes the selected devices of the current map at once, so that a device
+// just given an address shows its state without waiting for the cycle.
+extern TJoin<void()> ProbeSelected;
+// Opens the editor of the line-type list; True when the list changed.
+extern TJoin<bool()> EditLineTypes;
 
 // Installs the dialogs of device types, line types, external commands,
-// devices, lines and labels, the placeholder prompt and the lock wizard, and
-// keeps the hooks.
-void Install(THooks hooks = {});
-// Removes them again: the records go back to answering False.
+// devices, lines and labels, the placeholder prompt and the lock wizard
+// into the records' joins.
+void Install();
+// Removes them again, and the joins above: the records go back to
+// answering False.
 void Uninstall();
-THooks &Hooks();
 
 } // namespace SettingsDialogs

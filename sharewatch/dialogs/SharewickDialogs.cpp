@@ -1,16 +1,14 @@
 #include "SharewickDialogs.h"
 
 #include "FormPlacementUnit.h"
-#include "HookRegistry.h"
 #include "SharewickForm.h"
 #include "SharewickOptionsDialog.h"
+#include "SettingsNotice.h"
 #include "SharewickUnit.h"
 
 #include <QTabWidget>
 
 namespace {
-
-SharewickDialogs::THooks g_hooks;
 
 // What the window showed when it was last closed: its page and the node
 // chosen on each page, as paths of comments.
@@ -21,19 +19,20 @@ QStringList g_lastSelection[2];
 
 namespace SharewickDialogs {
 
-void Install(THooks hooks)
+TJoin<void(bool currentChanged, bool formerChanged)> Changed{"SharewickDialogs::Changed", TJoinBy::Window};
+TJoin<bool(const QString &computer)> SelectOnMap{"SharewickDialogs::SelectOnMap", TJoinBy::Window};
+TJoin<bool(QString &title, QWidget *parent)> PickAppTitle{"SharewickDialogs::PickAppTitle", TJoinBy::Window};
+TJoin<bool()> CanChange{"SharewickDialogs::CanChange", TJoinBy::Window};
+
+void Install()
 {
-    HookRegistry::Note("SharewickDialogs.h:Install", bool(hooks.Changed));
-    g_hooks = std::move(hooks);
-    SharewickUnit::SetChangedHook([](bool currentChanged, bool formerChanged) {
+    SharewickUnit::ChangedHook.Install([](bool currentChanged, bool formerChanged) {
         if (TSharewickForm *form = TSharewickForm::Instance())
             form->OnChanged(currentChanged, formerChanged);
-        if (g_hooks.Changed)
-            g_hooks.Changed(currentChanged, formerChanged);
+        if (const auto changed = Changed.Function())
+            changed(currentChanged, formerChanged);
     });
 }
-
-const THooks &Hooks() { return g_hooks; }
 
 void ShowWatcher(QWidget *parent)
 {
@@ -59,6 +58,10 @@ bool ShowWatcherOptions(QWidget *parent)
     TSharewickOptionsDialog dialog(parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
     SharewickOptionsUnit::CfgPage() = dialog.Page();
+    // Its OK saved the options: whoever applies them (the hot key) hears of
+    // it, whichever window opened the dialog.
+    if (ok)
+        SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
     return ok;
 }
 

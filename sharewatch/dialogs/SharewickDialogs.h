@@ -1,6 +1,8 @@
 #pragma once
 // Entry points of the share watcher's windows for the main window, and the
 // hooks through which the windows reach what lies above them.
+#include "Join.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,24 +10,23 @@ class QWidget;
 
 namespace SharewickDialogs {
 
-struct THooks {
-    // After each merge, once the open watcher window has shown it: the tray
-    // icon of the main window.
-    std::function<void(bool currentChanged, bool formerChanged)> Changed;
-    // Selects the device of that computer on the open maps; false when none
-    // is found. Without it the window offers no such command.
-    std::function<bool(const QString &computer)> SelectOnMap;
-    // Picks a window title (fragment) for the applications list; true with
-    // the title on OK. Without it the title is typed in an input box.
-    std::function<bool(QString &title, QWidget *parent)> PickAppTitle;
-    // Asked before the options dialog keeps its changes (the lock).
-    std::function<bool()> CanChange;
-};
+// What the windows need of the program above them; the desktop's wiring
+// installs each.
+// After each merge, once the open watcher window has shown it: the tray
+// icon of the main window.
+extern TJoin<void(bool currentChanged, bool formerChanged)> Changed;
+// Selects the device of that computer on the open maps; false when none
+// is found. Without it the window offers no such command.
+extern TJoin<bool(const QString &computer)> SelectOnMap;
+// Picks a window title (fragment) for the applications list; true with
+// the title on OK. Without it the title is typed in an input box.
+extern TJoin<bool(QString &title, QWidget *parent)> PickAppTitle;
+// Asked before the options dialog keeps its changes (the lock).
+extern TJoin<bool()> CanChange;
 
-// Installs the hooks and the watcher's changed hook, which keeps an open
-// window's trees current.
-void Install(THooks hooks);
-const THooks &Hooks();
+// Installs the watcher's changed hook, which keeps an open window's trees
+// current and then calls Changed; it stays for the program's life.
+void Install();
 
 // The watcher window, modal ("SharewickForm"). While it is open, a failing
 // server is reported once. Opening it again while it is open raises it.

@@ -133,7 +133,7 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
         a->setCheckable(true);
     actKick->setIcon(SharewickIcons::Icon(SharewickIcons::TKind::Computer));
     actReport->setIcon(SharewickIcons::Icon(SharewickIcons::TKind::File));
-    actSelect->setVisible(bool(SharewickDialogs::Hooks().SelectOnMap));
+    actSelect->setVisible(bool(SharewickDialogs::SelectOnMap));
 
     auto *menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu"));
@@ -594,7 +594,7 @@ void TSharewickForm::OpenComputer()
 void TSharewickForm::SelectOnMap()
 {
     const TConnection *c = SelectedConnection();
-    const auto &select = SharewickDialogs::Hooks().SelectOnMap;
+    const auto select = SharewickDialogs::SelectOnMap.Function();
     if (c && select && !select(c->Computer))
         UiHost().ShowInfo(Msg(QStringLiteral("DeviceNotFound")));
 }

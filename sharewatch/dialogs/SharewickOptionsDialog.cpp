@@ -491,7 +491,7 @@ void TSharewickOptionsDialog::ClearKicks()
 
 bool TSharewickOptionsDialog::pickTitle(QString &title)
 {
-    const auto &pick = SharewickDialogs::Hooks().PickAppTitle;
+    const auto pick = SharewickDialogs::PickAppTitle.Function();
     const bool chosen = pick ? pick(title, this)
                              : UiHost().InputQuery(Msg(QStringLiteral("Applications")), QStringLiteral("Title:"), title);
     title = title.trimmed();
@@ -538,7 +538,7 @@ void TSharewickOptionsDialog::ClearApps()
 
 void TSharewickOptionsDialog::accept()
 {
-    const auto &canChange = SharewickDialogs::Hooks().CanChange;
+    const auto canChange = SharewickDialogs::CanChange.Function();
     if (canChange && !canChange())
         return;
     TSharewickOptions &o = SharewickOptionsUnit::Options();

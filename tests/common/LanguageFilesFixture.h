@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         SetUiHost(nullptr);
-        LanguageUnit::SetRetranslateHook({});
+        LanguageUnit::RetranslateHook.Install({});
         LanguageUnit::Destroy();
         HelpUnit::SetHelpLanguage(QString());
         SetProgramFolder(OldFolder);

@@ -81,11 +81,13 @@ protected:
         SetClosing(false);
         // The program: the same recorder, in the program folder.
         Recorder::install(home.path() + "/recorder");
-        SetExecuteHooks([this] { ++afterCalls; }, [this] { ++beforeCalls; });
+        AfterLaunchHook.Install([this] { ++afterCalls; });
+        BeforeLaunchHook.Install([this] { ++beforeCalls; });
     }
     void TearDown() override
     {
-        SetExecuteHooks({}, {});
+        AfterLaunchHook.Uninstall();
+        BeforeLaunchHook.Uninstall();
         SetUiHost(nullptr);
         SetClosing(false);
     }
@@ -167,12 +169,11 @@ TEST_F(LaunchTest, HooksRunOnTheMainThreadAroundLaunchesMadeFromWorkers)
 {
     QThread *mainThread = QThread::currentThread();
     bool beforeOnMain = false, afterOnMain = false;
-    SetExecuteHooks(
-        [&] {
-            afterOnMain = QThread::currentThread() == mainThread;
-            ++afterCalls;
-        },
-        [&] { beforeOnMain = QThread::currentThread() == mainThread; });
+    AfterLaunchHook.Install([&] {
+        afterOnMain = QThread::currentThread() == mainThread;
+        ++afterCalls;
+    });
+    BeforeLaunchHook.Install([&] { beforeOnMain = QThread::currentThread() == mainThread; });
     QThread *worker = QThread::create([] { TExecuteThread::Create("recorder", "from-worker"); });
     worker->start();
     worker->wait();

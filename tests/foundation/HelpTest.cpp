@@ -25,14 +25,14 @@ protected:
         SetProgramFolder(Home.path());
         SetUiHost(&Host);
         HelpUnit::SetHelpLanguage(QString());
-        HelpUnit::SetDocumentOpener([this](const QString &p) {
+        HelpUnit::DocumentOpener.Install([this](const QString &p) {
             Opened.append(p);
             return true;
         });
     }
     void TearDown() override
     {
-        HelpUnit::SetDocumentOpener(nullptr);
+        HelpUnit::DocumentOpener.Install(nullptr);
         SetUiHost(nullptr);
         SetProgramFolder(OldFolder);
     }
@@ -90,7 +90,7 @@ TEST(Service, WaitStatusAndLateBinding)
     LanguageUnit::Init();
     QStringList shown;
     ServiceUnit::ShowWaitStatus(QStringLiteral("nobody listens"));   // no window: nothing happens
-    ServiceUnit::SetWaitStatusHandler([&](const QString &t) { shown.append(t); });
+    ServiceUnit::WaitStatusHandler.Install([&](const QString &t) { shown.append(t); });
 
     std::atomic<void *> missing{nullptr};
     EXPECT_FALSE(ServiceUnit::BindFunction(missing, QStringLiteral("libm.so.6"), "no_such_function_here"));
@@ -107,5 +107,5 @@ TEST(Service, WaitStatusAndLateBinding)
     // A bound function is not looked up again, even under another name.
     EXPECT_TRUE(ServiceUnit::BindFunction(cosine, QStringLiteral("libquorvel-none.so"), "f"));
     EXPECT_EQ(cosine.load(), reinterpret_cast<void *>(fn));
-    ServiceUnit::SetWaitStatusHandler(nullptr);
+    ServiceUnit::WaitStatusHandler.Install(nullptr);
 }

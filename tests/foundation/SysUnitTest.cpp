@@ -345,13 +345,13 @@ TEST(SysUnit, SaveDialogAsksBeforeReplacingAnExistingFile)
 
     // Closing while the picker was open: nothing is written, the close goes on.
     int closes = 0;
-    SetCloseMainWindowHandler([&] { ++closes; });
+    CloseMainWindowHandler.Install([&] { ++closes; });
     host.Texts = {dir.path() + "/new.map"};
     SetClosing(true);
     EXPECT_FALSE(ExecuteSaveDialog(true, "Save map", dir.path(), "*.map", name));
     EXPECT_EQ(closes, 1);
     SetClosing(false);
-    SetCloseMainWindowHandler(nullptr);
+    CloseMainWindowHandler.Install(nullptr);
     SetUiHost(nullptr);
 }
 

@@ -78,17 +78,17 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         LanguageUnit::Init();
         SetUiHost(&host);
-        LumchatUnit::SetNameCacheHook([](const QString &a) -> QString {
+        LumchatUnit::NameCacheHook.Install([](const QString &a) -> QString {
             if (a == QLatin1String("chatpeer"))
                 return QStringLiteral("10.1.2.3");
             return a.front().isDigit() ? a : QString();
         });
-        LumchatUnit::SetBringForwardHook([this](const QString &w) { raised << w; });
+        LumchatUnit::BringForwardHook.Install([this](const QString &w) { raised << w; });
     }
     void TearDown() override
     {
-        LumchatUnit::SetNameCacheHook(nullptr);
-        LumchatUnit::SetBringForwardHook(nullptr);
+        LumchatUnit::NameCacheHook.Install(nullptr);
+        LumchatUnit::BringForwardHook.Install(nullptr);
         SetUiHost(nullptr);
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }

@@ -140,7 +140,7 @@ TEST_F(GroupOperationsTest, ScopesCollectInMapOrder)
 
 TEST_F(GroupOperationsTest, ReplacementsAndTheirUndoStep)
 {
-    MapHooks::SetResolveHook([](const QString &name) {
+    MapHooks::ResolveHook.Install([](const QString &name) {
         return name == QStringLiteral("localhost") ? QStringLiteral("127.0.0.1") : name;
     });
     TMap *map = newMap(true);
@@ -178,7 +178,7 @@ TEST_F(GroupOperationsTest, ReplacementsAndTheirUndoStep)
     UndoRedoUnit::Undo();
     EXPECT_EQ(map->Devices.Get(0)->Address, QStringLiteral("localhost"));
     EXPECT_FALSE(map->NeedSave());
-    MapHooks::SetResolveHook(nullptr);
+    MapHooks::ResolveHook.Install(nullptr);
 }
 
 } // namespace

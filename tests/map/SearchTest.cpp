@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         TMapModelTest::SetUp();
-        MapHooks::SetCompareAddressesHook([this](const QString &a, const QString &b) { return cache.compare(a, b); });
+        MapHooks::CompareAddressesHook.Install([this](const QString &a, const QString &b) { return cache.compare(a, b); });
         top = newMap(true);
         b1 = newMap();
         b2 = newMap();
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        MapHooks::SetCompareAddressesHook(nullptr);
+        MapHooks::CompareAddressesHook.Install(nullptr);
         TMapModelTest::TearDown();
     }
 
@@ -217,7 +217,7 @@ TEST_F(SearchTest, FindInListSelectsEveryMatch)
 
 TEST_F(SearchTest, WithoutANameCacheAddressesCompareAsText)
 {
-    MapHooks::SetCompareAddressesHook(nullptr);
+    MapHooks::CompareAddressesHook.Install(nullptr);
     EXPECT_EQ(idOf(SearchUnit::GetDeviceByAddress("SRV-B")), 5);
     EXPECT_EQ(SearchUnit::GetDeviceByAddress("router.lan"), nullptr);
     EXPECT_FALSE(MapHooks::CompareAddresses("", ""));

@@ -322,13 +322,13 @@ TEST_F(UndoTest, MainWindowAndRulesFollow)
     struct Hooks {
         Hooks(IMainWindow *window, int &linked)
         {
-            MapHooks::SetMainWindow(window);
-            MapHooks::SetLinkNotificationsHook([&linked] { ++linked; });
+            MapHooks::Window.Install(window);
+            MapHooks::LinkNotificationsHook.Install([&linked] { ++linked; });
         }
         ~Hooks()
         {
-            MapHooks::SetMainWindow(nullptr);
-            MapHooks::SetLinkNotificationsHook(nullptr);
+            MapHooks::Window.Install(nullptr);
+            MapHooks::LinkNotificationsHook.Install(nullptr);
         }
     } hooks(&window, linked);
 

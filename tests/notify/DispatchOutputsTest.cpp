@@ -18,8 +18,8 @@ TEST_F(DispatchOutputsTest, DeviceGoingDownSendsOneMailLogsAndSounds)
 {
     testutil::TSmtpPeer peer;
     ASSERT_NE(peer.Port(), 0);
-    NotificationUnit::SetSoundHook(SoundUnit::PlaySoundFile);
-    NotificationUnit::SetEMailHook(SmtpUnit::SendMail);
+    NotificationUnit::SoundHook.Install(SoundUnit::PlaySoundFile);
+    NotificationUnit::EMailHook.Install(SmtpUnit::SendMail);
     const QString raw = home.filePath(QStringLiteral("sound.raw"));
     SoundUnit::SetDevice(QStringLiteral("file:FILE=%1,FORMAT=raw").arg(raw));
     WaveSound::TWave tone = WaveSound::BeepWave();

@@ -28,14 +28,14 @@ protected:
         ErrorsUnit::Init();
         NotificationUnit::Init();
         NotificationLogUnit::Init();
-        NotificationUnit::SetLaunchHook([this](const QString &p, const QStringList &a) { launches.push_back({p, a}); });
-        NotificationUnit::SetMessageHook([this](const QString &caption, const std::vector<TMessageLine> &lines) {
+        NotificationUnit::LaunchHook.Install([this](const QString &p, const QStringList &a) { launches.push_back({p, a}); });
+        NotificationUnit::MessageHook.Install([this](const QString &caption, const std::vector<TMessageLine> &lines) {
             captions << caption;
             for (const TMessageLine &l : lines)
                 messages << l.Text;
         });
-        NotificationUnit::SetSoundHook([this](const QString &file) { sounds << file; });
-        NotificationUnit::SetEMailHook([this](const QString &subject, const std::vector<TRecipient> &r) {
+        NotificationUnit::SoundHook.Install([this](const QString &file) { sounds << file; });
+        NotificationUnit::EMailHook.Install([this](const QString &subject, const std::vector<TRecipient> &r) {
             subjects << subject;
             mails.insert(mails.end(), r.begin(), r.end());
         });
@@ -43,10 +43,10 @@ protected:
     void TearDown() override
     {
         NotificationLogUnit::Destroy();
-        NotificationUnit::SetLaunchHook({});
-        NotificationUnit::SetMessageHook({});
-        NotificationUnit::SetSoundHook({});
-        NotificationUnit::SetEMailHook({});
+        NotificationUnit::LaunchHook.Install({});
+        NotificationUnit::MessageHook.Install({});
+        NotificationUnit::SoundHook.Install({});
+        NotificationUnit::EMailHook.Install({});
         NotificationUnit::Destroy();
         ErrorsUnit::Destroy();
         LanguageUnit::Destroy();

@@ -52,7 +52,7 @@ protected:
     {
         SoundUnit::WaitIdle(10000);
         SoundUnit::SetDevice(QStringLiteral("default"));
-        WaveSound::SetBeepFallback({});
+        WaveSound::BeepFallback.Install({});
     }
     QString device(const QString &name) const
     {
@@ -97,7 +97,7 @@ TEST_F(SoundTest, WhatCannotBePlayedGivesTheBeep)
     }
     // A device that refuses even the beep leaves it to the desktop's beep.
     int fallbacks = 0;
-    WaveSound::SetBeepFallback([&] { ++fallbacks; });
+    WaveSound::BeepFallback.Install([&] { ++fallbacks; });
     SoundUnit::SetDevice(QStringLiteral("no_such_alsa_device"));
     SoundUnit::PlaySoundFile(dir.filePath(QStringLiteral("missing.wav")));
     ASSERT_TRUE(SoundUnit::WaitIdle(10000));

@@ -119,7 +119,7 @@ TEST_F(DNSUnitTest, AProbeThreadsLookupFeedsTheCache)
 TEST_F(DNSUnitTest, DifferedGetResolvesInTheBackgroundOncePerName)
 {
     int changed = 0;
-    DNSUnit::SetOnChanged([&] { ++changed; });
+    DNSUnit::OnChanged.Install([&] { ++changed; });
 
     EXPECT_EQ(DNSUnit::DifferedGet("192.0.2.001"), "192.0.2.1");
     EXPECT_EQ(DNSUnit::DifferedGet("slow.test"), "");
@@ -144,7 +144,7 @@ TEST_F(DNSUnitTest, DifferedGetResolvesInTheBackgroundOncePerName)
 TEST_F(DNSUnitTest, ALookupThatEndsAfterDestroyIsDropped)
 {
     int changed = 0;
-    DNSUnit::SetOnChanged([&] { ++changed; });
+    DNSUnit::OnChanged.Install([&] { ++changed; });
     EXPECT_EQ(DNSUnit::DifferedGet("slow.later"), "");
     ASSERT_TRUE(WaitFor([&] { return !asked().isEmpty(); }, 2000));
     DNSUnit::Destroy();
@@ -308,7 +308,7 @@ TEST(DNSUnitRealLookup, NamesFromTheNamespacesOwnHostsFile)
         GTEST_SKIP() << qPrintable(why);
     ASSERT_TRUE(DNSUnit::Init(TLocalAddressSource{}));
     int changed = 0;
-    DNSUnit::SetOnChanged([&] { ++changed; });
+    DNSUnit::OnChanged.Install([&] { ++changed; });
     EXPECT_EQ(DNSUnit::DifferedGet("qv-alpha"), "");
     EXPECT_EQ(DNSUnit::DifferedGet("qv-missing.test"), "");
     ASSERT_TRUE(WaitFor([&] { return changed == 2; }, 10000));

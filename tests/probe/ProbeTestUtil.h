@@ -28,8 +28,8 @@ struct TResult {
 // Records results in the order they arrive; installed for its lifetime.
 class TRecordingSink : public IProbeSink {
 public:
-    TRecordingSink() { PingUnit::SetSink(this); }
-    ~TRecordingSink() override { PingUnit::SetSink(nullptr); }
+    TRecordingSink() { PingUnit::ResultSink.Install(this); }
+    ~TRecordingSink() override { PingUnit::ResultSink.Install(nullptr); }
 
     void DecPingCount(bool error, std::unique_ptr<TPingInfo> info, const QString &statusText, bool alive) override
     {

@@ -36,7 +36,7 @@ public:
         TMapModelTest::SetUp();
         names({{kProbed, "Probed"}, {kBound, "Bound"}, {kAlwaysOn, "Always"}, {kBuilding, "Building"}});
         GroupUnit::Groups().NextGroupID = 5;
-        GroupUnit::SetFindPlugin([this](const QString &file) -> IPluginInfo * {
+        GroupUnit::PluginFinder.Install([this](const QString &file) -> IPluginInfo * {
             return file == plugin_.PluginFileName() ? &plugin_ : nullptr;
         });
         a_ = newMap(true);
@@ -59,8 +59,8 @@ public:
     }
     void TearDown() override
     {
-        APIUnit::SetModalCheck(nullptr);
-        GroupUnit::SetFindPlugin({});
+        APIUnit::ModalCheck.Install(nullptr);
+        GroupUnit::PluginFinder.Install({});
         GroupUnit::Groups().NextGroupID = 1;
         TMapModelTest::TearDown();
     }
@@ -390,7 +390,7 @@ TEST_F(APIUnitTest, RemoveThenApply)
 // are refused then; other requests go on.
 TEST_F(APIUnitTest, RemovalsWaitForOpenDialogs)
 {
-    APIUnit::SetModalCheck([] { return true; });
+    APIUnit::ModalCheck.Install([] { return true; });
     const struct {
         int code;
         const char *request;

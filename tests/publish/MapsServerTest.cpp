@@ -79,8 +79,8 @@ protected:
         SetUiHost(&ui);
         MapsServer::Install();
         MapsServer::SetEditorIdentity(&identity);
-        MapsServer::SetTickSource([this] { return ticks; });
-        MapsServer::SetReloadMap([this](TMap &map) {
+        MapsServer::TickSource.Install([this] { return ticks; });
+        MapsServer::ReloadMap.Install([this](TMap &map) {
             ++reloads;
             map.Reload(true);
         });
@@ -94,9 +94,9 @@ protected:
         TMapModelTest::TearDown();
         MapsServer::Uninstall();
         MapsServer::SetEditorIdentity(nullptr);
-        MapsServer::SetTickSource({});
-        MapsServer::SetReloadMap({});
-        MapsServer::SetAskLogin({});
+        MapsServer::TickSource.Install({});
+        MapsServer::ReloadMap.Install({});
+        MapsServer::AskLogin.Install({});
         MapsServer::Settings() = MapsServer::TMapsServerSettings();
         MyFile::SetFTPTimeouts({});
         MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
@@ -465,11 +465,12 @@ TEST_P(MapsServerAt, MasterAboveTheReadLimitIsRefused)
     // Nothing near the master's size was taken in.
     EXPECT_LT(testutil::peakMemoryKb() - peakBefore, 32 * 1024);
     if (GetParam() == TWhere::FTP) {
-        // The server was stopped early, not drained.
+        // The size the server gives is refused before the transfer; where
+        // the transfer starts anyway, it is stopped early, not drained.
         static const QRegularExpression retr(QStringLiteral("RETR .*bytes=(\\d+)"));
-        const QRegularExpressionMatch sent = retr.match(serverLog().join(QLatin1Char('\n')));
-        ASSERT_TRUE(sent.hasMatch()) << serverLog().join(QLatin1Char('\n')).toStdString();
-        EXPECT_LT(sent.captured(1).toLongLong(), size / 2);
+        QRegularExpressionMatchIterator sent = retr.globalMatch(serverLog().join(QLatin1Char('\n')));
+        while (sent.hasNext())
+            EXPECT_LT(sent.next().captured(1).toLongLong(), size / 2);
     }
 
     // Editing needs the master read as well: refused, nothing written.
@@ -695,7 +696,7 @@ TEST_F(MapsServerTest, UploadAddressWithoutPasswordAsksForTheLogIn)
     MapsServer::Settings().Upload = QStringLiteral("ftp://127.0.0.1:%1/Maps").arg(peer->Port());
     TMap *map = open(QStringLiteral("Maps\\x.map"));
     int asked = 0;
-    MapsServer::SetAskLogin([&](QString &user, QString &password) {
+    MapsServer::AskLogin.Install([&](QString &user, QString &password) {
         ++asked;
         EXPECT_EQ(user, QStringLiteral("anonymous"));
         if (asked == 1)
@@ -760,7 +761,7 @@ TEST_F(MapsServerTest, OfferWaitsWhileAnotherBoxIsOpen)
     put(master(), kMapV2, kT0);
     put(local(), kMapV1, kT0.addSecs(-60));
     bool boxOpen = true;
-    MapsServer::SetModalCheck([&] { return boxOpen; });
+    MapsServer::ModalCheck.Install([&] { return boxOpen; });
     TMap *map = open(QStringLiteral("Maps\\x.map"));
     map->MapServer->CheckMapForUpdate();
     EXPECT_FALSE(MapsServer::WaitForChecks(700));
@@ -771,7 +772,7 @@ TEST_F(MapsServerTest, OfferWaitsWhileAnotherBoxIsOpen)
     EXPECT_TRUE(MapsServer::WaitForChecks(30000));
     EXPECT_EQ(questions().size(), 1);
     EXPECT_EQ(server(map).UpdateThreads(), 0);
-    MapsServer::SetModalCheck({});
+    MapsServer::ModalCheck.Install({});
 }
 
 // Names are sent as they are: blanks and letters beyond ASCII.

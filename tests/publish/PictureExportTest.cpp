@@ -172,14 +172,14 @@ protected:
         SetProgramFolder(home.path());
         Config::Init();
         Config::Values().UpdateDesktop = true;
-        SetWallpaperRefresher(&refresher);
+        WallpaperRefresher.Install(&refresher);
         SetUiHost(&ui);
     }
     void TearDown() override
     {
         EXPECT_TRUE(WaitForExports(30000));
         SetUiHost(nullptr);
-        SetWallpaperRefresher(nullptr);
+        WallpaperRefresher.Install(nullptr);
         MapsUnit::SetCurrentMap(nullptr);
         MapsUnit::Maps().FreeAndClear();
         GroupUnit::Groups().Clear();

@@ -43,7 +43,8 @@ protected:
     }
     void TearDown() override
     {
-        Config::SetMapsServerHook({});
+        Config::MapsServerLoad.Uninstall();
+        Config::MapsServerSave.Uninstall();
         Config::Destroy();
         SetProgramFolder(oldFolder);
     }
@@ -160,6 +161,8 @@ TEST_F(ConfigTest, LoadNormalisesBadAndLegacyValues)
         {"[Config]\n LastCfgPage=-1\n", "Config", "LastCfgPage=2"},
         {"[Config]\n LastCfgPage=12\n", "Config", "LastCfgPage=12"},
         {"[Config]\n PingPeriod=0\n", "Config", "PingPeriod=1"},
+        // Longer than a cycle timer holds: the longest it holds.
+        {"[Config]\n PingPeriod=3000000\n", "Config", "PingPeriod=2147483"},
         {"[Config]\n PingTimeOut=-5\n", "Config", "PingTimeOut=1"},
         {"[Config]\n HotKey=alt+CTRL+shift+p\n", "Config", "HotKey=Shift+Ctrl+Alt+P"},
         {"[Config]\n LineColor=nonsense\n", "Config", "LineColor=clLime"},

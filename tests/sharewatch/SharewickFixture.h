@@ -88,11 +88,11 @@ protected:
         SharewickAPIUnit::Reset();
         SharewickOptionsUnit::Init();
         SharewickUnit::Init();
-        SharewickUnit::SetSoundHook([this](const QString &file) { sounds << file; });
+        SharewickUnit::SoundHook.Install([this](const QString &file) { sounds << file; });
     }
     void TearDown() override
     {
-        SharewickUnit::SetSoundHook({});
+        SharewickUnit::SoundHook.Install({});
         SharewickUnit::Destroy();
         SharewickOptionsUnit::Destroy();
         SharewickAPIUnit::Reset();

@@ -42,8 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        SharewickUnit::SetWindowTitleSource({});
-        DNSUnit::SetOnChanged({});
+        SharewickUnit::WindowTitleSource.Install({});
+        DNSUnit::OnChanged.Install({});
         DNSUnit::ResolverPool().waitForDone(5000);
         DNSUnit::Destroy();
         Resolve::SetLookupFunction(nullptr);
@@ -132,7 +132,7 @@ TEST_F(SharewickKick, PidsToKick)
         SharewickOptionsUnit::Options().KickStatus = c.status;
         SharewickOptionsUnit::Options().KickAllWhileExecutedApp = c.appRule;
         const std::vector<TWindowTitle> windows = c.windows;
-        SharewickUnit::SetWindowTitleSource([windows] { return windows; });
+        SharewickUnit::WindowTitleSource.Install([windows] { return windows; });
         EXPECT_EQ(SharewickUnit::PidsToKick(l), c.pids);
     }
 }
@@ -140,7 +140,7 @@ TEST_F(SharewickKick, PidsToKick)
 // A client known by name gets its address once the name cache found it.
 TEST_F(SharewickKick, AddressFilledWhenTheNameIsResolved)
 {
-    DNSUnit::SetOnChanged([] { SharewickUnit::OnIPDetermined(); });
+    DNSUnit::OnChanged.Install([] { SharewickUnit::OnIPDetermined(); });
     SharewickUnit::Process(ListingOf({{"pc.known", "u", {}}, {"10.0.0.9", "v", {}}}));
     const TConnection *named = SharewickUnit::Current().Get(1);
     ASSERT_EQ(named->Computer, "pc.known");

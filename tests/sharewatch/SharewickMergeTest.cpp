@@ -104,12 +104,12 @@ TEST_F(SharewickMerge, CurrentFollowsEachPoll)
     const QStringList former = Dump(SharewickUnit::Former());
     bool formerChanged = true;
     bool currentChanged = true;
-    SharewickUnit::SetChangedHook([&](bool c, bool f) {
+    SharewickUnit::ChangedHook.Install([&](bool c, bool f) {
         currentChanged = c;
         formerChanged = f;
     });
     poll({{"pcA", "ua", {{"s1", {"f2"}}, {"s2", {"g"}}}}});
-    SharewickUnit::SetChangedHook({});
+    SharewickUnit::ChangedHook.Install({});
     EXPECT_FALSE(currentChanged);
     EXPECT_FALSE(formerChanged);
     EXPECT_EQ(Dump(SharewickUnit::Former()), former);

@@ -208,10 +208,10 @@ TEST_F(SharewickStatusTest, StartPollsAlertsAndStopSaves)
     tool("testparm", "echo /srv/s");
     QStringList balloons;
     int popups = 0;
-    SharewickUnit::SetBalloonHook([&](const QString &title, const QString &text, int ms) {
+    SharewickUnit::BalloonHook.Install([&](const QString &title, const QString &text, int ms) {
         balloons << title + "|" + text + "|" + QString::number(ms);
     });
-    SharewickUnit::SetPopupHook([&] { ++popups; });
+    SharewickUnit::PopupHook.Install([&] { ++popups; });
     SharewickUnit::Start();
     EXPECT_TRUE(SharewickUnit::Started());
     EXPECT_EQ(SharewickUnit::IntervalMs(), 100);
@@ -224,8 +224,8 @@ TEST_F(SharewickStatusTest, StartPollsAlertsAndStopSaves)
     while (t.elapsed() < 600)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     SharewickUnit::Stop();
-    SharewickUnit::SetBalloonHook({});
-    SharewickUnit::SetPopupHook({});
+    SharewickUnit::BalloonHook.Install({});
+    SharewickUnit::PopupHook.Install({});
     EXPECT_FALSE(SharewickUnit::Started());
     EXPECT_EQ(balloons, QStringList{"pc (u)|s\r\n  /srv/s/f.txt|10000"});
     EXPECT_EQ(popups, 1);

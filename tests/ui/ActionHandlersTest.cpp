@@ -21,6 +21,8 @@
 #include "ScanFormUnit.h"
 #include "ScanUnit.h"
 #include "ScriptedUiHost.h"
+#include "SharewickForm.h"
+#include "SharewickOptionsDialog.h"
 #include "SharewickUnit.h"
 #include "UiTestUtil.h"
 #include "Wiring.h"
@@ -30,6 +32,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QTest>
 #include <QLineEdit>
@@ -91,11 +94,11 @@ protected:
     {
         TCoreTest::SetUp();
         SetUiHost(&host_);
-        PrintUnit::SetPrinterInstalledHook([] { return false; });
+        PrintUnit::PrinterInstalledHook.Install([] { return false; });
     }
     void TearDown() override
     {
-        PrintUnit::SetPrinterInstalledHook(nullptr);
+        PrintUnit::PrinterInstalledHook.Install(nullptr);
         if (core_)
             Wiring::Unwire(*core_, form_.get());
         SetUiHost(nullptr);
@@ -209,6 +212,62 @@ TEST_F(ActionHandlersTest, EachHotKeyOpensItsWindow)
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// The share watcher's options take effect wherever they were opened: the
+// hot key set in them is registered when the watcher's own window opened
+// them (its F9) as when the main menu did.
+TEST_F(ActionHandlersTest, WatcherHotKeyIsRegisteredFromEitherOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    class TRecordingRegistrar : public HotKey::IHotKeyRegistrar {
+    public:
+        QStringList Calls;
+        bool Register(QObject *, int id, unsigned key, unsigned modifiers) override
+        {
+            Calls << QStringLiteral("register %1 %2 %3").arg(id).arg(key).arg(modifiers);
+            return true;
+        }
+        void Unregister(QObject *, int id) override { Calls << QStringLiteral("unregister %1").arg(id); }
+    } registrar;
+    HotKey::SetRegistrar(&registrar);
+    const struct {
+        const char *where;
+        const char *key;
+        const char *registered; // id 2, 'W' or 'Q', Shift 1 + Ctrl 2 + Alt 4
+        std::function<void()> open;
+    } cases[] = {
+        {"watcher's F9", "Ctrl+Shift+W", "register 2 87 3",
+         [this] {
+             TSharewickForm watcher(form_.get());
+             ASSERT_TRUE(watcher.actOptions->shortcuts().contains(QKeySequence(Qt::Key_F9)));
+             watcher.actOptions->trigger();
+         }},
+        {"main menu", "Ctrl+Alt+Q", "register 2 81 6",
+         [] { ASSERT_TRUE(ActionsUnit::RunAction(QStringLiteral("actSharewickOptions"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        registrar.Calls.clear();
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *options = qobject_cast<TSharewickOptionsDialog *>(w);
+                if (!options || !options->isVisible() || answered)
+                    continue;
+                answered = true;
+                options->edHotKey->setKeySequence(QKeySequence(QLatin1String(c.key)));
+                QTest::mouseClick(options->btOK, Qt::LeftButton);
+            }
+        });
+        answer.start(20);
+        c.open();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(registrar.Calls.contains(QLatin1String(c.registered))) << registrar.Calls.join(u',').toStdString();
+    }
+    HotKey::SetRegistrar(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
 // The window's own minimise and Esc (with "MinimizeByESC") go through the
 // core: hidden, and shown again with a full cycle when restored.
 TEST_F(ActionHandlersTest, MinimiseAndEscReachTheCore)
@@ -270,14 +329,14 @@ TEST_F(ActionHandlersTest, NewMapOnAMapsServerLeavesEditMode)
         int &Unlocks;
     };
     int unlocks = 0;
-    MapHooks::SetMapServerFactory([&unlocks](TMap &) { return std::make_unique<TFakeServer>(unlocks); });
+    MapHooks::MapServerFactory.Install([&unlocks](TMap &) { return std::make_unique<TFakeServer>(unlocks); });
     MapsUnit::DefaultEditMode() = true;
     ASSERT_TRUE(core_->NewProject());
     EXPECT_FALSE(MapsUnit::CurrentMap()->EditMode);
     EXPECT_GE(unlocks, 1);
     EXPECT_FALSE(form_->actViewEditMode->isChecked());
     ASSERT_NO_FATAL_FAILURE(Close());
-    MapHooks::SetMapServerFactory(nullptr);
+    MapHooks::MapServerFactory.Install(nullptr);
 }
 
 // Minimising the port scanner or the discovery wizard puts the whole program

@@ -269,7 +269,9 @@ protected:
     }
     void TearDown() override
     {
-        ActionsUnit::InputHooks() = ActionsUnit::TInputHooks();
+        ActionsUnit::CanGoBack.Uninstall();
+        ActionsUnit::HasServerCopy.Uninstall();
+        ActionsUnit::PopupDevice.Uninstall();
         CloseWindow();
         // What the tests installed goes with them.
         ActionsUnit::ClearActionHandlers();
@@ -449,9 +451,9 @@ TEST_F(MainActionsTest, EveryKeyRunsItsCommand)
     UndoRedoUnit::OnChanged();
     UndoRedoUnit::OnChanged();
     UndoRedoUnit::Undo();
-    ActionsUnit::InputHooks().CanGoBack = [] { return true; };
+    ActionsUnit::CanGoBack.Install([] { return true; });
     bool serverCopy = true;
-    ActionsUnit::InputHooks().HasServerCopy = [&serverCopy] { return serverCopy; };
+    ActionsUnit::HasServerCopy.Install([&serverCopy] { return serverCopy; });
     QStringList ran;
     for (const ActionsUnit::TActionDef &def : ActionsUnit::Table()) {
         const QString name = def.Name;
@@ -767,13 +769,13 @@ TEST_F(MainActionsTest, PauseShowsWhatItWillDo)
 TEST_F(MainActionsTest, LockCommandLocksAndUnlocks)
 {
     Start();
-    LockUnit::SetLockWizard([](LockUnit::TLockChoice &choice) {
+    LockUnit::LockWizard.Install([](LockUnit::TLockChoice &choice) {
         choice.Mode = LockUnit::ModeChanges;
         choice.Password = QStringLiteral("pw");
         return true;
     });
     QTest::keyClick(form_->PaintBox1, Qt::Key_B, Qt::ControlModifier);
-    LockUnit::SetLockWizard(nullptr);
+    LockUnit::LockWizard.Install(nullptr);
     EXPECT_TRUE(LockUnit::State().Locked);
     EXPECT_EQ(Action("actLock")->text(), QStringLiteral("&Unlock..."));
     // A wrong password is refused and asked again; Cancel keeps the lock.

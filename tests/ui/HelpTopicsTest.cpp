@@ -97,7 +97,7 @@ TEST(HelpTopicsTest, EveryTopicTheProgramAsksForHasAPage)
     LanguageUnit::Init();
     HelpUnit::SetHelpLanguage(QString());
     QStringList opened;
-    HelpUnit::SetDocumentOpener([&opened](const QString &path) {
+    HelpUnit::DocumentOpener.Install([&opened](const QString &path) {
         opened << path;
         return true;
     });
@@ -115,7 +115,7 @@ TEST(HelpTopicsTest, EveryTopicTheProgramAsksForHasAPage)
             PressHelpOnEveryPage(window.get());
         }
     }
-    HelpUnit::SetDocumentOpener(nullptr);
+    HelpUnit::DocumentOpener.Install(nullptr);
 
     QStringList missing;
     for (const QString &call : host.Calls)

@@ -101,7 +101,7 @@ protected:
         oldFolder_ = ProgramFolder();
         SetProgramFolder(box_.path());
         ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
-        InventoryMergeUnit::SetWebSiteExporter([](const QString &folder, bool isNew, TInventoryData &record) {
+        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
             TextExportUnit::ExportToWebSite(folder, isNew, &record);
         });
         startServer();
@@ -110,7 +110,7 @@ protected:
     {
         server_.close();
         InventoryMergeUnit::StopMerging();
-        InventoryMergeUnit::SetWebSiteExporter({});
+        InventoryMergeUnit::WebSiteExporter.Install({});
         InventoryDataUnit::InventoryDatas().Clear();
         InventoryConfigUnit::Destroy();
         DeviceClassUnit::ClearDeviceClasses();
@@ -178,7 +178,7 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
     EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), broken);
     EXPECT_EQ(QDir(box_.path() + QStringLiteral("/Inventory")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("HUGE.ini")});
-    EXPECT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1) << ErrorList().join('\n').toStdString();
+    ASSERT_EQ(ErrorList().filter(QStringLiteral("cannot be read")).size(), 1) << ErrorList().join('\n').toStdString();
     EXPECT_TRUE(ErrorList().filter(QStringLiteral("cannot be read")).first().contains(QStringLiteral("HUGE.ini")));
 }
 

@@ -56,7 +56,7 @@ TEST_F(MailLoginTest, PasswordTypedInOptionsLogsInWhenARuleFires)
     testutil::TSmtpPeer peer({QStringLiteral("--user"), QStringLiteral("monitor"), QStringLiteral("--password"),
                               password});
     ASSERT_NE(peer.Port(), 0);
-    NotificationUnit::SetEMailHook(SmtpUnit::SendMail);
+    NotificationUnit::EMailHook.Install(SmtpUnit::SendMail);
     SmtpUnit::SetTimeouts({5000, 5000, 5000});
 
     {

@@ -95,7 +95,7 @@ TEST_F(MainCoreTest, CoreDestroyedWithoutClosingLeavesNoHookBehind)
 
 TEST_F(MainCoreTest, StartInstallsThePrinterLister)
 {
-    CollectSourcesUnit::SetPrinterLister(nullptr);
+    CollectSourcesUnit::PrinterListerJoin.Install(nullptr);
     TRecordingView view;
     TQuorvelMainCore core(&view, false);
     core.SetRunFolder(box_.runFolder());
@@ -115,14 +115,14 @@ TEST_F(MainCoreTest, ExternalControlRequestsOnlyWhileRunning)
         seen.emplace_back(client, code);
         return 1;
     };
-    core.SetAPIRequestHandler(handler);
+    core.APIRequestHandler.Install(handler);
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
     ASSERT_TRUE(core.FormCreate());
     EXPECT_EQ(core.HandleMessage(APIRequest, 4294967295u, 97), 1);
     EXPECT_EQ(seen, (std::vector<std::pair<quint64, qint64>>{{4294967295u, 97}}));
-    core.SetAPIRequestHandler(nullptr);
+    core.APIRequestHandler.Install(nullptr);
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);
-    core.SetAPIRequestHandler(handler);
+    core.APIRequestHandler.Install(handler);
     core.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
     EXPECT_EQ(core.HandleMessage(APIRequest, 7, 62), 0);

@@ -88,37 +88,37 @@ protected:
         box_.write(QStringLiteral("Maps/Office.map"), kOffice);
         box_.write(QStringLiteral("Maps/Lab.map"), kLab);
         SetUiHost(&host_);
-        savedDeviceHook_ = TDevice::ConfigureHook;
-        savedLabelHook_ = TGrLabel::ConfigureHook;
-        savedLineHook_ = TPolyLine::ConfigureHook;
+        savedDeviceHook_ = TDevice::ConfigureHook.Function();
+        savedLabelHook_ = TGrLabel::ConfigureHook.Function();
+        savedLineHook_ = TPolyLine::ConfigureHook.Function();
     }
     // The record dialogs answer as the test says and tell what they got: in
     // place of the real dialogs the program's wiring installs.
     void StubRecordDialogs()
     {
-        TDevice::ConfigureHook = [this](TDevice &d, bool) {
+        TDevice::ConfigureHook.Install([this](TDevice &d, bool) {
             dialogs_ << QStringLiteral("device ") + d.Name;
             return accept_;
-        };
-        TGrLabel::ConfigureHook = [this](TGrLabel &l) {
+        });
+        TGrLabel::ConfigureHook.Install([this](TGrLabel &l) {
             dialogs_ << QStringLiteral("label");
             l.Text = QStringLiteral("New");
             return accept_;
-        };
-        TPolyLine::ConfigureHook = [this](TPolyLine &) {
+        });
+        TPolyLine::ConfigureHook.Install([this](TPolyLine &) {
             dialogs_ << QStringLiteral("line");
             return accept_;
-        };
+        });
     }
     void TearDown() override
     {
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         CloseWindow();
-        TDevice::ConfigureHook = savedDeviceHook_;
-        TGrLabel::ConfigureHook = savedLabelHook_;
-        TPolyLine::ConfigureHook = savedLineHook_;
-        TDevicePopup::SetShowInventoryHook(nullptr);
+        TDevice::ConfigureHook.Install(savedDeviceHook_);
+        TGrLabel::ConfigureHook.Install(savedLabelHook_);
+        TPolyLine::ConfigureHook.Install(savedLineHook_);
+        TDevicePopup::ShowInventoryHook.Install(nullptr);
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
@@ -567,7 +567,7 @@ TEST_F(MapEditingTest, DeviceCommandsReachTheirUnits)
     }
     Config::Values().MenuForExtCmds = true;
     TDevice *inventoried = nullptr;
-    TDevicePopup::SetShowInventoryHook([&](TDevice *d) { inventoried = d; });
+    TDevicePopup::ShowInventoryHook.Install([&](TDevice *d) { inventoried = d; });
     TDevice &srv = Named(QStringLiteral("Srv"));
     const auto onSrv = [this](const char *item) {
         ASSERT_EQ(RightClick({50, 50}), QStringLiteral("menuDevice"));
@@ -905,7 +905,7 @@ TEST_F(MapEditingTest, TestingARuleDispatchesItAndPutsTheDeviceBack)
     }
     NotificationUnit::LinkNotifications();
     QStringList shown;
-    NotificationUnit::SetMessageHook([&](const QString &, const std::vector<TMessageLine> &lines) {
+    NotificationUnit::MessageHook.Install([&](const QString &, const std::vector<TMessageLine> &lines) {
         shown << QString::number(int(lines.size()));
     });
     srv.Alive = true;
@@ -918,7 +918,7 @@ TEST_F(MapEditingTest, TestingARuleDispatchesItAndPutsTheDeviceBack)
     EXPECT_EQ(srv.NotifyState, 1);
     EXPECT_EQ(srv.PendingRule, TRuleID::None);
     EXPECT_EQ(srv.VerifyCounter, 0);
-    NotificationUnit::SetMessageHook(nullptr);
+    NotificationUnit::MessageHook.Install(nullptr);
     NotificationUnit::Notifications().clear();
     NotificationUnit::LinkNotifications();
 }

@@ -51,14 +51,18 @@ protected:
         LanguageUnit::Init();
         ASSERT_TRUE(testutil::writeBytes(ini(), testutil::readBytes(testutil::fixture(QStringLiteral("settings/fresh.ini")))));
         ASSERT_TRUE(Config::Init());
+        // The notification rules are read as the program reads them at start:
+        // the mail page's OK writes them back.
+        NotificationUnit::Init();
         // The device-type dialog answers OK without changes.
-        TGroup::ConfigureHook = [](TGroup &) { return true; };
+        TGroup::ConfigureHook.Install([](TGroup &) { return true; });
     }
     void TearDown() override
     {
-        TGroup::ConfigureHook = nullptr;
+        TGroup::ConfigureHook.Uninstall();
         SetUiHost(nullptr);
         LanguageUnit::Destroy();
+        NotificationUnit::Destroy();
         Config::Destroy();
         SetProgramFolder(oldFolder);
         if (oldConfigHome.isNull())
@@ -167,7 +171,7 @@ TEST_F(OptionsDialogTest, CancelLeavesFileAndListsUntouched)
             TCfgListBox *list;
             const char *command;
         };
-        TLineType::ConfigureHook = [](TLineType &) { return true; };
+        TLineType::ConfigureHook.Install([](TLineType &) { return true; });
         for (const Step &s : {Step{form.edList, "Delete"}, Step{form.edList, "AddCopy"}, Step{form.edList, "Add"},
                               Step{form.edLines, "Delete"}, Step{form.edLines, "AddCopy"},
                               Step{form.edExtCmds, "Delete"}, Step{form.edExtCmds, "Down"}}) {
@@ -176,7 +180,7 @@ TEST_F(OptionsDialogTest, CancelLeavesFileAndListsUntouched)
             ASSERT_NE(b, nullptr);
             b->click();
         }
-        TLineType::ConfigureHook = nullptr;
+        TLineType::ConfigureHook.Uninstall();
         form.SelectPage(5);
         form.edPingTimeOut->setValue(20);
         form.btCancel->click();

@@ -479,9 +479,9 @@ TEST_F(PingCycleTest, PictureExportAfterTheCycle)
     };
     for (const auto &c : cases) {
         QStringList exported;
-        cycle.ExportToFile = [&exported, this](const QString &file, int format) {
+        cycle.ExportToFile.Install([&exported, this](const QString &file, int format) {
             exported << QDir(home.path()).relativeFilePath(file) + QLatin1Char(' ') + QString::number(format);
-        };
+        });
         Config::Values().ExportToBitmap = c.bitmap;
         Config::Values().ExportToGif = c.gif;
         Config::Values().GifFileName = QLatin1String(c.gifName);

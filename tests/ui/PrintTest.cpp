@@ -146,7 +146,7 @@ TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
     EXPECT_EQ(part, whole.copy(clipped));
     EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect()).width(), 1240) << "no area: the whole map";
 
-    PrintUnit::SetPrinterInstalledHook([] { return false; });
+    PrintUnit::PrinterInstalledHook.Install([] { return false; });
     const bool oldAreaOnly = Config::Values().PrintSelectedAreaOnly;
     Config::Values().PrintSelectedAreaOnly = true;
     QPrinter printer(QPrinter::HighResolution);
@@ -163,7 +163,7 @@ TEST_F(PrintTest, TheSelectedAreaIsTheLastRubberBand)
         EXPECT_FALSE(form.cbPrintSelectedAreaOnly->isChecked()) << selected;
     }
     map->Devices.Get(0)->SetSelected(false);
-    PrintUnit::SetPrinterInstalledHook(nullptr);
+    PrintUnit::PrinterInstalledHook.Install(nullptr);
     Config::Values().PrintSelectedAreaOnly = oldAreaOnly;
 }
 
@@ -184,7 +184,8 @@ TEST_F(PrintTest, SelectionMarksAreNotPrinted)
         EXPECT_TRUE(map->Devices.Get(i)->Selected) << i;
     // A chosen area as well.
     v.PrintSelectedAreaOnly = true;
-    EXPECT_EQ(PrintUnit::MapPicture(*map, v, QRect(0, 0, 200, 80)), plain.copy(0, 0, 200, 80));
+    const QRect area(0, 0, 200, plain.height());
+    EXPECT_EQ(PrintUnit::MapPicture(*map, v, area), plain.copy(area));
     for (int i = 0; i < map->Devices.Count(); ++i)
         map->Devices.Get(i)->SetSelected(false);
 }
@@ -207,7 +208,7 @@ TEST_F(PrintTest, OnePagePictureAtTwiceTheSizeTakesFourPages)
 // and OK writes the pages into a PDF file the user names.
 TEST_F(PrintTest, NoPrinterWritesAPdfFile)
 {
-    PrintUnit::SetPrinterInstalledHook([] { return false; });
+    PrintUnit::PrinterInstalledHook.Install([] { return false; });
     const QString file = dir.path() + QStringLiteral("/map.pdf");
     host.Texts.push_back(file);
     bool checked = false;
@@ -234,7 +235,7 @@ TEST_F(PrintTest, NoPrinterWritesAPdfFile)
     EXPECT_TRUE(PrintUnit::Print());
     EXPECT_TRUE(checked);
     EXPECT_EQ(pages(file), 1);
-    PrintUnit::SetPrinterInstalledHook(nullptr);
+    PrintUnit::PrinterInstalledHook.Install(nullptr);
 }
 
 // The pages as a person sees them: a picture 1.5 pages wide, centred,

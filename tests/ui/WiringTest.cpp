@@ -1,67 +1,33 @@
-// The program as its start-up joins it: every hook the libraries below the
-// window expose is installed by the real wiring, and every command a menu or
-// tool bar shows has exactly one handler. A hook added later that nobody
-// installs fails here.
+// The program as its start-up joins it: every join the libraries declare is
+// installed by the real wiring, and every command a menu or tool bar shows
+// has exactly one handler. A join added later that nobody installs fails
+// here, whatever its name: each join registers itself when it is built.
 #include "ActionsUnit.h"
+#include "DevicePopup.h"
 #include "ErrorsUnit.h"
-#include "HookRegistry.h"
+#include "GroupUnit.h"
+#include "Join.h"
 #include "MainActions.h"
+#include "MainWindowHooks.h"
 #include "MainWindowTestUtil.h"
+#include "MapsServer.h"
+#include "PingUnit.h"
 #include "QtUiHost.h"
 #include "ServiceUnit.h"
 #include "SettingsDialogs.h"
 #include "UiHost.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace uitest;
 
 namespace {
-
-// The folders of the libraries below the window.
-const char *const kLibraryFolders[] = {"platform", "foundation", "widgets",   "map",       "probe",  "handoff",
-                                       "settings", "notify",     "publish",   "sharewatch", "inventory", "ui/core"};
-
-// Hooks the running program leaves empty on purpose, and why.
-const std::map<QString, const char *> kLeftEmpty = {
-    // Seams that only replace a working default for tests.
-    {"NotificationUnit.h:SetLaunchHook", "the default starts the program itself"},
-    {"MapsServer.h:SetTickSource", "the default is the system clock"},
-    // Installed by the please-wait window while it shows (checked below).
-    {"ServiceUnit.h:SetWaitStatusHandler", "installed while the please-wait window shows"},
-};
-
-// "<header>:<setter>" of every hook the libraries declare.
-QStringList DeclaredHooks()
-{
-    static const QRegularExpression declaration(QStringLiteral(
-        R"(\bvoid\s+(Set\w*(?:Hook|Hooks|Source|Handler|Lister|Refresher|Sender|Exporter|Fallback|Check|Offs)|Install)\s*\()"));
-    QStringList hooks;
-    for (const char *folder : kLibraryFolders) {
-        QDirIterator it(QStringLiteral(QUORVEL_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString text = QString::fromUtf8(testutil::readBytes(file));
-            for (auto m = declaration.globalMatch(text); m.hasNext();)
-                hooks << QFileInfo(file).fileName() + QLatin1Char(':') + m.next().captured(1);
-        }
-    }
-    // The command registry is checked through the commands themselves.
-    hooks.removeAll(QStringLiteral("ActionsUnit.h:SetActionHandler"));
-    hooks.sort();
-    return hooks;
-}
 
 class WiringTest : public TMainWindowTest
 {
@@ -82,58 +48,96 @@ protected:
     }
 };
 
-TEST_F(WiringTest, EveryHookIsInstalledAtStartAndRemovedAtTheEnd)
+// The guard: the joins of the program's two installers that are not in place.
+QStringList Missing() { return JoinRegistry::NotInstalled({TJoinBy::Core, TJoinBy::Window}); }
+
+TEST_F(WiringTest, EveryJoinIsInstalledAtStartAndRemovedAtTheEnd)
 {
-    const QStringList declared = DeclaredHooks();
-    // The scan itself finds what it is meant to.
-    ASSERT_TRUE(declared.contains(QStringLiteral("SysUnit.h:SetCloseMainWindowHandler")));
-    ASSERT_TRUE(declared.contains(QStringLiteral("SuperHintUnit.h:Install")));
-    for (const auto &[name, reason] : kLeftEmpty)
-        EXPECT_TRUE(declared.contains(name)) << "no longer declared: " << name.toStdString();
+    // The registry knows joins of every former shape, whatever their names.
+    QStringList names;
+    for (const JoinRegistry::TEntry &e : JoinRegistry::Joins())
+        names << e.Name;
+    for (const char *name : {"MapsServer::ReloadMap", "PingUnit::ResultSink", "MapHooks::Window",
+                             "TDevice::ConfigureHook", "TExternalCommand::ConfigureHook",
+                             "TDevicePopup::ShowInventoryHook", "SettingsDialogs::ProbeSelected",
+                             "ActionsUnit::HasServerCopy", "ServiceUnit::WaitStatusHandler"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(names.removeDuplicates(), 0) << "two joins of one name";
 
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
-    for (const QString &hook : declared) {
-        if (kLeftEmpty.count(hook))
-            continue;
-        EXPECT_TRUE(HookRegistry::Installed(hook)) << "not installed by the program: " << hook.toStdString();
-    }
-    // The record dialogs take their hooks as one record: each member is set.
-    const SettingsDialogs::THooks &dialogs = SettingsDialogs::Hooks();
-    EXPECT_TRUE(dialogs.Plugins);
-    EXPECT_TRUE(dialogs.PluginNeeds);
-    EXPECT_TRUE(dialogs.ProbeSelected);
-    EXPECT_TRUE(dialogs.EditLineTypes);
+    EXPECT_EQ(Missing(), QStringList()) << "not installed by the program";
     // The please-wait window's line shows the steps of long work while it
     // shows.
     {
         TQtUiHost desktop;
         SetUiHost(&desktop);
         desktop.BeginWait(QStringLiteral("Please wait..."));
+        EXPECT_TRUE(JoinRegistry::Installed(QStringLiteral("ServiceUnit::WaitStatusHandler")));
         ServiceUnit::ShowWaitStatus(QStringLiteral("Printers"));
         auto *line = desktop.WaitWindow()->findChild<QLabel *>(QStringLiteral("Panel"));
         ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->text().endsWith(QStringLiteral(": Printers"))) << line->text().toStdString();
         desktop.EndWait();
-        EXPECT_FALSE(HookRegistry::Installed(QStringLiteral("ServiceUnit.h:SetWaitStatusHandler")));
+        EXPECT_FALSE(JoinRegistry::Installed(QStringLiteral("ServiceUnit::WaitStatusHandler")));
         SetUiHost(&host_);
     }
 
     CloseWindow();
-    // Nothing the wiring installed outlives the window and its core, but
-    // what the units install for themselves at their start.
-    const QStringList ownedByUnits = {
-        "MainWindowHooks.h:SetResolveHook", "MainWindowHooks.h:SetLinkNotificationsHook",
-        "GetKeysUnit.h:SetGetKeysHook",     "Config.h:SetMapsServerHook",
-        "NotifyDialogsUnit.h:Install",
-        "NotificationUnit.h:SetMessageHook", "MessageNotificationUnit.h:SetSelectDeviceHook",
-        "SharewickUnit.h:SetChangedHook",   "ICPValuesUnit.h:SetUsedIDsSource",
-        "SuperHintUnit.h:Install",
+    // Nothing the wiring installed outlives the window and its core, and
+    // nothing an object installed outlives the object.
+    EXPECT_EQ(JoinRegistry::StillInstalled({TJoinBy::Core, TJoinBy::Window, TJoinBy::Owner}), QStringList())
+        << "left installed";
+}
+
+// The headless program: the core's joins, and none of the window's.
+TEST_F(WiringTest, HeadlessCoreInstallsEveryCoreJoin)
+{
+    TNullMainView view;
+    core_ = std::make_unique<TQuorvelMainCore>(&view, true);
+    Wiring::Wire(*core_, nullptr);
+    core_->SetRunFolder(box_.runFolder());
+    core_->SetDispatcher(&dispatcher_);
+    ASSERT_TRUE(core_->FormCreate());
+    EXPECT_EQ(JoinRegistry::NotInstalled({TJoinBy::Core}), QStringList()) << "not installed headless";
+    EXPECT_EQ(JoinRegistry::StillInstalled({TJoinBy::Window}), QStringList()) << "window joins headless";
+    dispatcher_.AnswerAll(core_->Cycle());
+    core_->ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    Wiring::Unwire(*core_, nullptr);
+    core_.reset();
+    EXPECT_EQ(JoinRegistry::StillInstalled({TJoinBy::Core}), QStringList()) << "left installed";
+}
+
+// A join of each former shape left out: the guard names it, and only it.
+TEST_F(WiringTest, GuardFailsWhenAnyJoinIsLeftOut)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_EQ(Missing(), QStringList());
+    const auto leftOut = [](auto &join) {
+        const auto kept = join.Function();
+        join.Uninstall();
+        const QStringList missing = Missing();
+        join.Install(kept);
+        return missing;
     };
-    for (const QString &hook : declared) {
-        if (!ownedByUnits.contains(hook)) {
-            EXPECT_FALSE(HookRegistry::Installed(hook)) << "left installed: " << hook.toStdString();
-        }
-    }
+    // A former setter function, one of a hook record, a static member of a
+    // record class, a public member assigned from outside, one of a member
+    // of an object, and a setter of an object behind an interface.
+    EXPECT_EQ(leftOut(MapsServer::ReloadMap), QStringList{"MapsServer::ReloadMap"});
+    EXPECT_EQ(leftOut(SettingsDialogs::ProbeSelected), QStringList{"SettingsDialogs::ProbeSelected"});
+    EXPECT_EQ(leftOut(TDevice::ConfigureHook), QStringList{"TDevice::ConfigureHook"});
+    EXPECT_EQ(leftOut(ActionsUnit::HasServerCopy), QStringList{"ActionsUnit::HasServerCopy"});
+    EXPECT_EQ(leftOut(core_->Cycle().ExportToFile), QStringList{"TPingCycle::ExportToFile"});
+    EXPECT_EQ(leftOut(TDevicePopup::ShowInventoryHook), QStringList{"TDevicePopup::ShowInventoryHook"});
+    IProbeSink *sink = PingUnit::ResultSink.Get();
+    PingUnit::ResultSink.Uninstall();
+    EXPECT_EQ(Missing(), QStringList{"PingUnit::ResultSink"});
+    PingUnit::ResultSink.Install(sink);
+    IMainWindow *window = MapHooks::Window.Get();
+    MapHooks::Window.Uninstall();
+    EXPECT_EQ(Missing(), QStringList{"MapHooks::Window"});
+    MapHooks::Window.Install(window);
+    EXPECT_EQ(Missing(), QStringList());
 }
 
 TEST_F(WiringTest, EveryShownCommandHasOneHandler)

@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         LanguageFiles::SetUp();
-        InstallFormTranslation();
+        InstallQtTextTranslation();
+        LanguageUnit::RetranslateHook.Install(RetranslateOpenWindows);
     }
 };
 

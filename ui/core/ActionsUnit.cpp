@@ -281,24 +281,23 @@ bool Enabled(TRule rule, const TInputs &in)
     return false;
 }
 
-TInputHooks &InputHooks()
-{
-    static TInputHooks hooks;
-    return hooks;
-}
+TJoin<bool()> CanGoBack{"ActionsUnit::CanGoBack", TJoinBy::Owner};
+TJoin<bool()> HasServerCopy{"ActionsUnit::HasServerCopy", TJoinBy::Window};
+TJoin<const TDevice *()> PopupDevice{"ActionsUnit::PopupDevice", TJoinBy::Owner};
 
 TInputs CurrentInputs()
 {
     TInputs in;
-    const TInputHooks &hooks = InputHooks();
-    in.CanGoBack = hooks.CanGoBack && hooks.CanGoBack();
+    const auto canGoBack = CanGoBack.Function();
+    in.CanGoBack = canGoBack && canGoBack();
     in.CanPaste = ClipboardUnit::CanPaste();
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return in;
     in.HasMap = true;
     in.Edit = map->EditMode;
-    in.HasServerCopy = hooks.HasServerCopy && hooks.HasServerCopy();
+    const auto hasServerCopy = HasServerCopy.Function();
+    in.HasServerCopy = hasServerCopy && hasServerCopy();
     in.CanUndo = UndoRedoUnit::CanUndo();
     in.CanRedo = UndoRedoUnit::CanRedo();
     const TDevice *single = nullptr;
@@ -318,7 +317,8 @@ TInputs CurrentInputs()
         in.L += line->Selected ? 1 : 0;
     for (const auto &label : map->GrLabels)
         in.B += label->Selected ? 1 : 0;
-    if (const TDevice *target = hooks.PopupDevice ? hooks.PopupDevice() : nullptr) {
+    const auto popupDevice = PopupDevice.Function();
+    if (const TDevice *target = popupDevice ? popupDevice() : nullptr) {
         in.PopupTarget = true;
         single = target;
     }

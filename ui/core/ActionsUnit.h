@@ -3,6 +3,8 @@
 // command (name, caption, shortcut, main menu, picture, enabling rule), the
 // rules that enable them for the state of the current map, and the registry
 // through which each command's feature installs what the command runs.
+#include "Join.h"
+
 #include <QList>
 #include <QString>
 
@@ -106,15 +108,15 @@ inline bool Enabled(const TActionDef &def, const TInputs &in) { return Enabled(d
 // The inputs of the current map, the clipboard and the undo history; the
 // parts owned by later features come from their hooks.
 TInputs CurrentInputs();
-struct TInputHooks {
-    // A map to go back to (Up One Map) is remembered.
-    std::function<bool()> CanGoBack;
-    // The current map has a master copy on a maps server.
-    std::function<bool()> HasServerCopy;
-    // The device of the pop-up menu open now; nullptr without one.
-    std::function<const TDevice *()> PopupDevice;
-};
-TInputHooks &InputHooks();
+// A map to go back to (Up One Map) is remembered; the device pop-up menu
+// installs it while it exists.
+extern TJoin<bool()> CanGoBack;
+// The current map has a master copy on a maps server; the desktop's wiring
+// installs it.
+extern TJoin<bool()> HasServerCopy;
+// The device of the pop-up menu open now, nullptr without one; the device
+// pop-up menu installs it while it exists.
+extern TJoin<const TDevice *()> PopupDevice;
 
 // What a command runs, installed by the feature that does the work. A
 // command without a handler exists all the same and does nothing. A command

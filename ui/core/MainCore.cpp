@@ -14,7 +14,6 @@
 #include "ExecuteUnit.h"
 #include "CollectSourcesUnit.h"
 #include "FmtUnit.h"
-#include "HookRegistry.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
 #include "InventoryAccess.h"
@@ -32,6 +31,7 @@
 #include "RegistryUnit.h"
 #include "ScanUnit.h"
 #include "SharewickOptionsUnit.h"
+#include "SettingsNotice.h"
 #include "SharewickUnit.h"
 #include "SoundUnit.h"
 #include "MsgTransportServer.h"
@@ -87,6 +87,7 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
 TQuorvelMainCore::~TQuorvelMainCore()
 {
     // A core that never closed leaves no join behind pointing at it.
+    SettingsNotice::Changed().Unsubscribe(settingsToken_);
     CoreWiring::Unwire(*this);
 }
 
@@ -103,6 +104,8 @@ bool TQuorvelMainCore::FormCreate()
     view_->InitErrorIndicator();
     // The joins between the model units, before any of them is brought up.
     CoreWiring::Wire(*this);
+    // Settings stored by an options dialog take effect at once.
+    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
@@ -318,6 +321,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapsUnit::Destroy();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
+    SettingsNotice::Changed().Unsubscribe(settingsToken_);
     CoreWiring::Unwire(*this);
     emit Finished();
     return true;
@@ -327,9 +331,9 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64 lPara
 {
     switch (msg) {
     case WindowMessages::APIRequest:
-        if (IsClosingOrNotStarted() || !apiRequest_)
+        if (IsClosingOrNotStarted() || !APIRequestHandler)
             return 0;
-        return apiRequest_(wParam, lParam);
+        return APIRequestHandler(wParam, lParam);
     case SelectChatter:
         // The sender waits: the device is pointed out after the answer.
         if (!IsClosingOrNotStarted())
@@ -655,15 +659,31 @@ void TQuorvelMainCore::TimerSchedullerTimer()
     InventoryDatabaseUnit::ScheduledExportTick();
 }
 
-void TQuorvelMainCore::SetAPIRequestHandler(TAPIRequestHandler handler)
-{
-    HookRegistry::Note("MainCore.h:SetAPIRequestHandler", bool(handler));
-    apiRequest_ = std::move(handler);
-}
-
 void TQuorvelMainCore::StartShareWatch()
 {
     SharewickUnit::Start();
+}
+
+void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
+{
+    switch (file) {
+    case TSettingsFile::Inventory:
+        // The access server starts, stops or moves to its new port.
+        UpdateInventoryAccess();
+        ApplySettings();
+        break;
+    case TSettingsFile::Program:
+        // The ping period, the tray, the hot keys and the map.
+        ApplySettings();
+        break;
+    case TSettingsFile::ShareWatch:
+        // Only its hot key is the core's to apply.
+        if (!IsClosingOrNotStarted())
+            RegisterHotKeys();
+        break;
+    case TSettingsFile::Notification:
+        break;
+    }
 }
 
 void TQuorvelMainCore::ApplySettings()

@@ -3,7 +3,9 @@
 // which the units come up and go down, the close query, the window messages
 // and the service controls. The desktop window and the headless run share it
 // and differ only in the IMainView they give it.
+#include "Join.h"
 #include "MainView.h"
+#include "SettingsNotice.h"
 #include "PingCycle.h"
 #include "TrayModel.h"
 
@@ -69,6 +71,9 @@ public:
     // After the options dialog stored new settings: the ping period, the tray
     // and the hot key follow them, the map is drawn again and probed at once.
     void ApplySettings();
+    // What a stored settings file changes for the core (its subscription to
+    // the settings notice).
+    void SettingsChanged(TSettingsFile file);
 
     // The three global hot keys as the settings give them: the window's,
     // the share watcher's and the inventory's (at start-up and after each
@@ -131,10 +136,11 @@ public:
     const TTrayModel &Tray() const { return tray_; }
     // A request of the external control interface (client number, request
     // code); the result goes back to the client. The interface lives with
-    // the window's units, so the wiring installs it; nullptr removes it and
-    // requests then answer 0.
+    // the publishing units, so the program's entry installs it
+    // (CoreWiring::WireExternalControl); without it requests answer 0.
     using TAPIRequestHandler = std::function<qint64(quint64 client, qint64 code)>;
-    void SetAPIRequestHandler(TAPIRequestHandler handler);
+    TJoin<qint64(quint64 client, qint64 code)> APIRequestHandler{"TQuorvelMainCore::APIRequestHandler",
+                                                                 TJoinBy::Core};
     // Where cycles send their requests; nullptr goes back to the dispatcher.
     void SetDispatcher(IProbeDispatcher *dispatcher);
     // The last status text, shown or not.
@@ -208,6 +214,7 @@ private:
     void DeviceStateChanged(const TDevice &device, int addressIndex) override;
 
     IMainView *view_;
+    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
     MsgTransportServer *bus_;
     TInventoryAccessServer *inventoryAccessServer_;
     TVersionCheck *versionCheck_;
@@ -221,7 +228,6 @@ private:
     TSettingsDispatcher settingsDispatcher_;
     TPingCycle cycle_;
     TTrayModel tray_;
-    TAPIRequestHandler apiRequest_;
     QTimer schedulerTimer_;
     bool closeMessageSeen_ = false;
     // FormCreate ran to its end; before that a close only waits (stopPending_).

@@ -5,6 +5,7 @@
 // devices and hands changes to the notification evaluation; after the last
 // result OnPingComplete either probes the devices whose change is being
 // verified once more or ends the cycle (tray, export, notification dispatch).
+#include "Join.h"
 #include "PingUnit.h"
 
 #include <QDateTime>
@@ -122,9 +123,9 @@ public:
     bool WaitForOutstanding(int waitMs);
 
     // The picture export after a cycle: file name (expanded) and format
-    // (0 BMP, 1 GIF, 2 PNG). The program entry installs the picture export;
+    // (0 BMP, 1 GIF, 2 PNG). The core's wiring installs the picture export;
     // without it nothing is written.
-    std::function<void(const QString &fileName, int format)> ExportToFile;
+    TJoin<void(const QString &fileName, int format)> ExportToFile{"TPingCycle::ExportToFile", TJoinBy::Core};
 
 private:
     // The device of a feedback record on its open map; nullptr when either

@@ -1,6 +1,5 @@
 #include "CollectionControl.h"
 
-#include "HookRegistry.h"
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
 #include "ObjectDialogUnit.h"
@@ -15,17 +14,15 @@
 #include <QVBoxLayout>
 
 namespace {
-CollectionControl::TMapSource g_source;
-
 QString totalText(int count) { return Msg(QStringLiteral("Total")) + QStringLiteral(": ") + QString::number(count); }
 } // namespace
 
 namespace CollectionControl {
-void SetMapSource(TMapSource source)
-{
-    HookRegistry::Note("CollectionControl.h:SetMapSource", bool(source.Types));
-    g_source = std::move(source);
-}
+TJoin<std::vector<TDeviceType>()> MapTypes{"CollectionControl::MapTypes", TJoinBy::Window};
+TJoin<void(int index, bool used)> MarkTypeUsed{"CollectionControl::MarkTypeUsed", TJoinBy::Window};
+TJoin<std::vector<InventoryMergeUnit::TMapComputer>()> MapComputers{"CollectionControl::MapComputers", TJoinBy::Window};
+TJoin<bool(const QString &mapAddress, const QString &recordAddress)> SameHost{"CollectionControl::SameHost",
+                                                                               TJoinBy::Window};
 } // namespace CollectionControl
 
 TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent)
@@ -75,8 +72,8 @@ TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent
 
     ++updating_;
     edDays->setValue(qBound(1, InventoryConfigUnit::Options().OlderThanDays, 65535));
-    if (g_source.Types) {
-        for (const CollectionControl::TDeviceType &t : g_source.Types()) {
+    if (CollectionControl::MapTypes) {
+        for (const CollectionControl::TDeviceType &t : CollectionControl::MapTypes()) {
             auto *item = new QListWidgetItem(t.Caption, lbTypes);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(t.Used ? Qt::Checked : Qt::Unchecked);
@@ -92,8 +89,8 @@ TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent
     connect(lbTypes, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (updating_ > 0)
             return;
-        if (g_source.SetTypeUsed)
-            g_source.SetTypeUsed(lbTypes->row(item), item->checkState() == Qt::Checked);
+        if (CollectionControl::MarkTypeUsed)
+            CollectionControl::MarkTypeUsed(lbTypes->row(item), item->checkState() == Qt::Checked);
         UpdateData(false, true);
     });
     ObjectDialog::Translate(this);
@@ -114,11 +111,11 @@ void TCollectionControlForm::UpdateData(bool collected, bool uncollected)
     }
     if (uncollected) {
         lbUncollected->clear();
-        if (g_source.Devices) {
-            InventoryMergeUnit::TAddressCompare same = g_source.SameHost;
+        if (CollectionControl::MapComputers) {
+            InventoryMergeUnit::TAddressCompare same = CollectionControl::SameHost.Function();
             if (!same)
                 same = [](const QString &a, const QString &b) { return a == b; };
-            lbUncollected->addItems(InventoryMergeUnit::UncollectedComputers(g_source.Devices(), same));
+            lbUncollected->addItems(InventoryMergeUnit::UncollectedComputers(CollectionControl::MapComputers(), same));
         }
         lbUncollectedTotal->setText(totalText(lbUncollected->count()));
     }

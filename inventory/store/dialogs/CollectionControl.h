@@ -2,6 +2,7 @@
 // The collection-control dialog: stored computers whose inventory is old, and
 // devices of the open map that have no inventory at all.
 #include "InventoryMergeUnit.h"
+#include "Join.h"
 
 #include <QDialog>
 
@@ -20,17 +21,14 @@ struct TDeviceType {
     // Use in inventory control.
     bool Used = false;
 };
-// What the dialog learns of the open map; the main window installs it.
-struct TMapSource {
-    // The types used by the map's devices, once each.
-    std::function<std::vector<TDeviceType>()> Types;
-    // Writes the flag of the type at that index of Types.
-    std::function<void(int index, bool used)> SetTypeUsed;
-    // The map's devices whose type counts and that have an address.
-    std::function<std::vector<InventoryMergeUnit::TMapComputer>()> Devices;
-    InventoryMergeUnit::TAddressCompare SameHost;
-};
-void SetMapSource(TMapSource source);
+// What the dialog learns of the open map; the desktop's wiring installs each.
+// The types used by the map's devices, once each.
+extern TJoin<std::vector<TDeviceType>()> MapTypes;
+// Writes the flag of the type at that index of MapTypes.
+extern TJoin<void(int index, bool used)> MarkTypeUsed;
+// The map's devices whose type counts and that have an address.
+extern TJoin<std::vector<InventoryMergeUnit::TMapComputer>()> MapComputers;
+extern TJoin<bool(const QString &mapAddress, const QString &recordAddress)> SameHost;
 
 } // namespace CollectionControl
 

@@ -1,7 +1,9 @@
 #include "InventoryOptionsDialog.h"
+#include "InventoryOptionsParts.h"
 
 #include "AddressesFormUnit.h"
 #include "AddressesUnit.h"
+#include "CollectAgentUnit.h"
 #include "Config.h"
 #include "DNSUnit.h"
 #include "DepartmentUnit.h"
@@ -55,16 +57,6 @@ namespace {
 
 constexpr int kDefaultPort = InventoryTransferUnit::DefaultPort;
 
-const char *const kTypeCaptions[] = {"&String", "String from &list", "&Text",    "&Integer number",
-                                     "Real &number", "&Date",             "&File",  "&Picture"};
-
-QPushButton *button(QWidget *parent, const char *name, const char *text)
-{
-    auto *b = new QPushButton(QLatin1String(text), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QLabel *note(QWidget *parent, QBoxLayout *layout, const char *name, const char *text)
 {
     auto *l = new QLabel(QLatin1String(text), parent);
@@ -85,58 +77,6 @@ QListWidgetItem *addCheck(QListWidget *list, const QString &text, bool checked)
 bool isChecked(const QListWidget *list, int row)
 {
     return list->item(row)->checkState() == Qt::Checked;
-}
-
-// A list with a column of buttons at its right; only the buttons named are
-// made ("Add", "Delete", "Edit", "Up", "Down", "Clear").
-TListButtons listPanel(QWidget *parent, QBoxLayout *layout, const char *name,
-                       std::initializer_list<const char *> buttons)
-{
-    TListButtons p;
-    auto *row = new QHBoxLayout;
-    p.List = new QListWidget(parent);
-    p.List->setObjectName(QLatin1String(name));
-    row->addWidget(p.List, 1);
-    auto *col = new QVBoxLayout;
-    for (const char *b : buttons) {
-        const QString id = QLatin1String(b);
-        QPushButton *pb = button(parent, (QByteArray(name) + "_bt" + b).constData(), "");
-        pb->setText(QLatin1Char('&') + id);
-        if (id == QLatin1String("Add"))
-            p.btAdd = pb;
-        else if (id == QLatin1String("Delete"))
-            p.btDelete = pb;
-        else if (id == QLatin1String("Edit"))
-            p.btEdit = pb;
-        else if (id == QLatin1String("Up"))
-            p.btUp = pb;
-        else if (id == QLatin1String("Down"))
-            p.btDown = pb;
-        else if (id == QLatin1String("Clear"))
-            p.btClear = pb;
-        col->addWidget(pb);
-    }
-    col->addStretch(1);
-    row->addLayout(col);
-    layout->addLayout(row, 1);
-    return p;
-}
-
-// Enables the buttons as the selection allows.
-void updatePanel(const TListButtons &p)
-{
-    const int row = p.List->currentRow();
-    const int count = p.List->count();
-    const bool selected = row >= 0 && row < count;
-    for (QPushButton *b : {p.btDelete, p.btEdit})
-        if (b)
-            b->setEnabled(selected);
-    if (p.btUp)
-        p.btUp->setEnabled(selected && row > 0);
-    if (p.btDown)
-        p.btDown->setEnabled(selected && row < count - 1);
-    if (p.btClear)
-        p.btClear->setEnabled(count > 0);
 }
 
 QStringList texts(const QListWidget *list)
@@ -241,260 +181,6 @@ void moveRow(QListWidget *list, std::vector<T> &items, int delta)
 
 } // namespace
 
-// ------------------------------------------------------------ field dialog
-
-TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("ICPEditorForm"));
-    setWindowTitle(QStringLiteral("Editor Properties"));
-    auto *all = new QVBoxLayout(this);
-    edCaption = Edit(this, "edCaption");
-    all->addWidget(ObjectDialog::Label(this, "lbCaption", "&Caption", edCaption));
-    all->addWidget(edCaption);
-    auto *body = new QHBoxLayout;
-    auto *types = new QGroupBox(QStringLiteral("Type"), this);
-    types->setObjectName(QStringLiteral("rgType"));
-    auto *tl = new QVBoxLayout(types);
-    for (int i = 0; i < 8; ++i) {
-        auto *r = new QRadioButton(QLatin1String(kTypeCaptions[i]), types);
-        r->setObjectName(QStringLiteral("rbType%1").arg(i));
-        tl->addWidget(r);
-        rbTypes.push_back(r);
-    }
-    body->addWidget(types);
-    pcTypes = new QStackedWidget(this);
-    pcTypes->setObjectName(QStringLiteral("pcTypes"));
-    // Page 0: nothing to set.
-    pcTypes->addWidget(new QWidget(pcTypes));
-    auto *listPage = new QWidget(pcTypes);
-    auto *ll = new QVBoxLayout(listPage);
-    edList = new QListWidget(listPage);
-    edList->setObjectName(QStringLiteral("edList"));
-    ll->addWidget(ObjectDialog::Label(listPage, "lbList", "List of values", edList));
-    ll->addWidget(edList, 1);
-    edListItem = Edit(listPage, "edListItem");
-    ll->addWidget(edListItem);
-    auto *lb = new QHBoxLayout;
-    btAdd = button(listPage, "btAdd", "&Add");
-    btRemove = button(listPage, "btRemove", "&Remove");
-    btEdit = button(listPage, "btEdit", "&Edit");
-    for (QPushButton *b : {btAdd, btRemove, btEdit})
-        lb->addWidget(b);
-    ll->addLayout(lb);
-    pcTypes->addWidget(listPage);
-    auto *textPage = new QWidget(pcTypes);
-    auto *txl = new QFormLayout(textPage);
-    edHeight = Spin(textPage, "edHeight", 1, 100);
-    txl->addRow(ObjectDialog::Label(textPage, "lbHeight", "&Visible quantity of lines", edHeight), edHeight);
-    pcTypes->addWidget(textPage);
-    auto *realPage = new QWidget(pcTypes);
-    auto *rl = new QFormLayout(realPage);
-    edPrecision = Spin(realPage, "edPrecision", 1, 10);
-    rl->addRow(ObjectDialog::Label(realPage, "lbPrecision", "&Precision", edPrecision), edPrecision);
-    pcTypes->addWidget(realPage);
-    auto *filePage = new QWidget(pcTypes);
-    auto *fl = new QVBoxLayout(filePage);
-    edFilter = new QPlainTextEdit(filePage);
-    edFilter->setObjectName(QStringLiteral("edFilter"));
-    fl->addWidget(ObjectDialog::Label(filePage, "lbFilter", "&Filter", edFilter));
-    fl->addWidget(edFilter, 1);
-    pcTypes->addWidget(filePage);
-    body->addWidget(pcTypes, 1);
-    all->addLayout(body, 1);
-
-    for (int i = 0; i < 8; ++i)
-        connect(rbTypes[size_t(i)], &QRadioButton::toggled, this, [this](bool on) {
-            if (!on)
-                return;
-            // The page of the type: list, text, real and file have settings.
-            static const int page[] = {0, 1, 2, 0, 3, 0, 4, 0};
-            pcTypes->setCurrentIndex(page[type()]);
-        });
-    connect(btAdd, &QPushButton::clicked, this, [this] {
-        auto *item = new QListWidgetItem(edListItem->text(), edList);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        // A fresh ID when the dialog is confirmed.
-        item->setData(Qt::UserRole, 0);
-        edListItem->clear();
-        edList->setCurrentItem(item);
-        updateButtons();
-    });
-    connect(btRemove, &QPushButton::clicked, this, [this] {
-        const int row = edList->currentRow();
-        delete edList->takeItem(row);
-        edList->setCurrentRow(std::min(row, edList->count() - 1));
-        updateButtons();
-    });
-    connect(btEdit, &QPushButton::clicked, this, [this] {
-        if (QListWidgetItem *item = edList->currentItem())
-            edList->editItem(item);
-    });
-    connect(edListItem, &QLineEdit::textChanged, this, [this] { updateButtons(); });
-    connect(edList, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
-
-    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
-    btOK = b.btOK;
-    btCancel = b.btCancel;
-    ObjectDialog::Translate(this);
-    updateButtons();
-}
-
-int TICPEditorForm::type() const
-{
-    for (size_t i = 0; i < rbTypes.size(); ++i)
-        if (rbTypes[i]->isChecked())
-            return int(i);
-    return 0;
-}
-
-void TICPEditorForm::updateButtons()
-{
-    btAdd->setEnabled(!edListItem->text().isEmpty());
-    btRemove->setEnabled(edList->currentRow() >= 0);
-    btEdit->setEnabled(edList->currentRow() >= 0);
-}
-
-void TICPEditorForm::Load(const TICPEditor &editor)
-{
-    edCaption->setText(editor.Caption);
-    rbTypes[std::min<size_t>(editor.Type, 7)]->setChecked(true);
-    edList->clear();
-    for (const TListRecord *r : editor.List) {
-        auto *item = new QListWidgetItem(r->Text, edList);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setData(Qt::UserRole, r->ID);
-    }
-    edHeight->setValue(editor.Height);
-    edPrecision->setValue(editor.Precision);
-    edFilter->setPlainText(editor.Filter);
-    updateButtons();
-}
-
-void TICPEditorForm::Store(TICPEditor &editor) const
-{
-    editor.Caption = edCaption->text();
-    editor.Type = quint8(type());
-    editor.Height = edHeight->value();
-    editor.Precision = edPrecision->value();
-    editor.Filter = edFilter->toPlainText();
-    TListRecords list;
-    for (int i = 0; i < edList->count(); ++i) {
-        const QListWidgetItem *item = edList->item(i);
-        const int id = item->data(Qt::UserRole).toInt();
-        if (id > 0)
-            list.Add(std::make_unique<TListRecord>(TListRecord{id, item->text()}));
-        else
-            list.AddNew(item->text());
-    }
-    editor.List.Assign(list);
-}
-
-// ----------------------------------------------------------- field groups
-
-namespace {
-
-void fillGroup(QListWidget *list, const TICPEditors &group, int select)
-{
-    list->clear();
-    for (const TICPEditor *e : group)
-        new QListWidgetItem(e->Caption, list);
-    if (list->count() > 0)
-        list->setCurrentRow(std::clamp(select, 0, list->count() - 1));
-}
-
-// Add, Delete, Edit, Up and Down of a list of fields, on the group that
-// group() gives at the time of the click.
-void wireFields(QWidget *owner, const TListButtons &p, std::function<TICPEditors *()> group)
-{
-    QListWidget *list = p.List;
-    const auto refresh = [p] { updatePanel(p); };
-    QObject::connect(list, &QListWidget::currentRowChanged, owner, refresh);
-    QObject::connect(p.btAdd, &QPushButton::clicked, owner, [owner, list, group, refresh] {
-        auto editor = std::make_unique<TICPEditor>();
-        if (!InventoryOptionsDialog::ConfigureEditor(*editor, owner))
-            return;
-        TICPEditors *g = group();
-        g->Add(std::move(editor));
-        fillGroup(list, *g, g->Count() - 1);
-        refresh();
-    });
-    QObject::connect(p.btEdit, &QPushButton::clicked, owner, [owner, list, group] {
-        TICPEditors *g = group();
-        const int row = list->currentRow();
-        if (row < 0 || row >= g->Count())
-            return;
-        if (InventoryOptionsDialog::ConfigureEditor(*g->Get(row), owner))
-            fillGroup(list, *g, row);
-    });
-    QObject::connect(list, &QListWidget::itemDoubleClicked, owner, [p] { p.btEdit->click(); });
-    QObject::connect(p.btDelete, &QPushButton::clicked, owner, [list, group, refresh] {
-        TICPEditors *g = group();
-        const int row = list->currentRow();
-        if (row < 0 || row >= g->Count() || !AskYesNo(Msg(QStringLiteral("DeleteSelectedRecord"))))
-            return;
-        g->Delete(row);
-        fillGroup(list, *g, row);
-        refresh();
-    });
-    const auto move = [list, group](int delta) {
-        TICPEditors *g = group();
-        const int row = list->currentRow();
-        const int to = row + delta;
-        if (row < 0 || to < 0 || to >= g->Count())
-            return;
-        g->Exchange(row, to);
-        fillGroup(list, *g, to);
-    };
-    QObject::connect(p.btUp, &QPushButton::clicked, owner, [move] { move(-1); });
-    QObject::connect(p.btDown, &QPushButton::clicked, owner, [move] { move(1); });
-}
-
-} // namespace
-
-// ---------------------------------------------------------- journal dialog
-
-TICPEditorsForm::TICPEditorsForm(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("ICPEditorsForm"));
-    setWindowTitle(QStringLiteral("Journal"));
-    auto *all = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    edName = Edit(this, "edName");
-    form->addRow(ObjectDialog::Label(this, "lbName", "&Name", edName), edName);
-    edIcon = Spin(this, "edIcon", 0, 999);
-    form->addRow(ObjectDialog::Label(this, "lbIcon", "&Icon", edIcon), edIcon);
-    all->addLayout(form);
-    Fields = listPanel(this, all, "edFields", {"Add", "Delete", "Edit", "Up", "Down"});
-    wireFields(this, Fields, [this] { return copy_.get(); });
-    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
-    btOK = b.btOK;
-    btCancel = b.btCancel;
-    ObjectDialog::Translate(this);
-    resize(420, 360);
-}
-
-TICPEditorsForm::~TICPEditorsForm() = default;
-
-void TICPEditorsForm::Load(const TICPEditors &journal)
-{
-    copy_ = journal.NewCopy();
-    edName->setText(journal.Name);
-    edIcon->setValue(journal.Icon);
-    fillGroup(Fields.List, *copy_, 0);
-    updatePanel(Fields);
-}
-
-void TICPEditorsForm::Store(TICPEditors &journal) const
-{
-    const int id = journal.ID;
-    const bool opened = journal.Opened;
-    journal.Assign(*copy_);
-    journal.ID = id;
-    journal.Opened = opened;
-    journal.Name = edName->text();
-    journal.Icon = edIcon->value();
-}
-
 // ---------------------------------------------------------- options dialog
 
 TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
@@ -569,7 +255,7 @@ void TInventoryConfigForm::buildCollect()
     form->addRow(ObjectDialog::Label(p, "lbPathToCollectExe", "&Collection agent", edPathToCollectExe),
                  edPathToCollectExe);
     edSendTo = Edit(p, "edSendTo");
-    btSendTo = button(p, "btSendTo", "...");
+    btSendTo = InventoryOptionsParts::button(p, "btSendTo", "...");
     form->addRow(ObjectDialog::Label(p, "lbSendTo", "Send &to", edSendTo), withListButton(edSendTo, btSendTo));
     l->addLayout(form);
     rbCollectAll = new QRadioButton(QStringLiteral("Collect &all information (it takes a lot of time)"), p);
@@ -665,7 +351,7 @@ void TInventoryConfigForm::buildServer()
     auto *form = new QFormLayout;
     auto *portRow = new QHBoxLayout;
     edPort = Spin(p, "edPort", 1, 65535);
-    btDefaultPort = button(p, "btDefaultPort", "&Default");
+    btDefaultPort = InventoryOptionsParts::button(p, "btDefaultPort", "&Default");
     portRow->addWidget(edPort);
     portRow->addWidget(btDefaultPort);
     portRow->addStretch(1);
@@ -690,7 +376,7 @@ void TInventoryConfigForm::buildMail()
     cbSendEMail = Check(p, l, "cbSendEMail", "&Send e-mail about changes of inventory data");
     auto *form = new QFormLayout;
     edEmails = Edit(p, "edEmails");
-    btEmails = button(p, "btEmails", "...");
+    btEmails = InventoryOptionsParts::button(p, "btEmails", "...");
     form->addRow(ObjectDialog::Label(p, "lbEmails", "Send &to", edEmails), withListButton(edEmails, btEmails));
     l->addLayout(form);
     auto *server = new QGroupBox(QStringLiteral("Mail server"), p);
@@ -705,19 +391,19 @@ void TInventoryConfigForm::buildDefinitions()
 {
     QWidget *pc = newPage("APForComputers");
     auto *lc = new QVBoxLayout(pc);
-    APForComputers = listPanel(pc, lc, "edAPForComputers", {"Add", "Delete", "Edit", "Up", "Down"});
-    wireFields(this, APForComputers, [this] { return computer_.get(); });
+    APForComputers = InventoryOptionsParts::listPanel(pc, lc, "edAPForComputers", {"Add", "Delete", "Edit", "Up", "Down"});
+    InventoryOptionsParts::wireFields(this, APForComputers, [this] { return computer_.get(); });
 
     QWidget *pu = newPage("APForUsers");
     auto *lu = new QVBoxLayout(pu);
-    APForUsers = listPanel(pu, lu, "edAPForUsers", {"Add", "Delete", "Edit", "Up", "Down"});
-    wireFields(this, APForUsers, [this] { return user_.get(); });
+    APForUsers = InventoryOptionsParts::listPanel(pu, lu, "edAPForUsers", {"Add", "Delete", "Edit", "Up", "Down"});
+    InventoryOptionsParts::wireFields(this, APForUsers, [this] { return user_.get(); });
 
     QWidget *pj = newPage("Journals");
     auto *lj = new QVBoxLayout(pj);
-    Journals = listPanel(pj, lj, "edJournals", {"Add", "Delete", "Edit", "Up", "Down"});
+    Journals = InventoryOptionsParts::listPanel(pj, lj, "edJournals", {"Add", "Delete", "Edit", "Up", "Down"});
     QListWidget *list = Journals.List;
-    connect(list, &QListWidget::currentRowChanged, this, [this] { updatePanel(Journals); });
+    connect(list, &QListWidget::currentRowChanged, this, [this] { InventoryOptionsParts::updatePanel(Journals); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this] { editJournal(Journals.List->currentRow()); });
     connect(Journals.btAdd, &QPushButton::clicked, this, [this] {
         auto journal = std::make_unique<TICPEditors>();
@@ -759,7 +445,7 @@ void TInventoryConfigForm::fillJournals(int select)
         new QListWidgetItem(j->Name, Journals.List);
     if (Journals.List->count() > 0)
         Journals.List->setCurrentRow(std::clamp(select, 0, Journals.List->count() - 1));
-    updatePanel(Journals);
+    InventoryOptionsParts::updatePanel(Journals);
     // The tree lists the journals below the definitions.
     if (!entries_.empty())
         buildTree();
@@ -785,10 +471,10 @@ void TInventoryConfigForm::buildNames()
 {
     QWidget *pd = newPage("Departments");
     auto *ld = new QVBoxLayout(pd);
-    Departments = listPanel(pd, ld, "edDepartments", {"Add", "Delete", "Edit", "Clear"});
+    Departments = InventoryOptionsParts::listPanel(pd, ld, "edDepartments", {"Add", "Delete", "Edit", "Clear"});
     QWidget *pu = newPage("U_SW");
     auto *lu = new QVBoxLayout(pu);
-    BadSoftware = listPanel(pu, lu, "edBadSoftware", {"Add", "Delete", "Edit", "Clear"});
+    BadSoftware = InventoryOptionsParts::listPanel(pu, lu, "edBadSoftware", {"Add", "Delete", "Edit", "Clear"});
 
     wireNames(Departments, "Department");
     wireNames(BadSoftware, "BadSoftware");
@@ -800,7 +486,7 @@ void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
     const QString prompt = QLatin1String(promptKey);
     // Departments keep their hosts: the rows stay parallel to the copies.
     const bool departments = &panel == &Departments;
-    connect(p.List, &QListWidget::currentRowChanged, this, [p] { updatePanel(p); });
+    connect(p.List, &QListWidget::currentRowChanged, this, [p] { InventoryOptionsParts::updatePanel(p); });
     connect(p.btAdd, &QPushButton::clicked, this, [this, p, prompt, departments] {
         const int before = p.List->count();
         AddName(p.List, prompt);
@@ -809,7 +495,7 @@ void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
             d->Name = p.List->item(before)->text();
             departments_.push_back(std::move(d));
         }
-        updatePanel(p);
+        InventoryOptionsParts::updatePanel(p);
     });
     connect(p.btDelete, &QPushButton::clicked, this, [this, p, departments] {
         const int row = p.List->currentRow();
@@ -819,7 +505,7 @@ void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
         if (departments)
             departments_.erase(departments_.begin() + row);
         p.List->setCurrentRow(std::min(row, p.List->count() - 1));
-        updatePanel(p);
+        InventoryOptionsParts::updatePanel(p);
     });
     connect(p.btEdit, &QPushButton::clicked, this, [this, p, prompt, departments] {
         QListWidgetItem *item = p.List->currentItem();
@@ -842,7 +528,7 @@ void TInventoryConfigForm::wireNames(TListButtons &panel, const char *promptKey)
         p.List->clear();
         if (departments)
             departments_.clear();
-        updatePanel(p);
+        InventoryOptionsParts::updatePanel(p);
     });
 }
 
@@ -890,7 +576,7 @@ void TInventoryConfigForm::buildHistoryFilters()
     hardware->setObjectName(QStringLiteral("tsHardware"));
     auto *hl = new QVBoxLayout(hardware);
     note(hardware, hl, "lbHWExceptions", "Don't inform about changes of hardware with the following names");
-    HWExceptions = listPanel(hardware, hl, "edHWExceptions", {"Add", "Delete", "Edit", "Clear"});
+    HWExceptions = InventoryOptionsParts::listPanel(hardware, hl, "edHWExceptions", {"Add", "Delete", "Edit", "Clear"});
     pcHistoryFilters->addTab(hardware, QStringLiteral("&Hardware names"));
     wireNames(HWExceptions, "Hardware name");
 }
@@ -918,8 +604,8 @@ void TInventoryConfigForm::buildService()
     note(p, l, "lbService",
          "The program can run as a system service that receives inventories and monitors the maps without a "
          "desktop session.");
-    btInstallService = button(p, "btInstallService", "Install as service");
-    btUninstallService = button(p, "btUninstallService", "Uninstall from services");
+    btInstallService = InventoryOptionsParts::button(p, "btInstallService", "Install as service");
+    btUninstallService = InventoryOptionsParts::button(p, "btUninstallService", "Uninstall from services");
     l->addWidget(btInstallService);
     l->addWidget(btUninstallService);
     l->addStretch(1);
@@ -1037,10 +723,10 @@ void TInventoryConfigForm::fill()
 
     computer_ = InventoryConfigUnit::ComputerParameters().NewCopy();
     user_ = InventoryConfigUnit::UserParameters().NewCopy();
-    fillGroup(APForComputers.List, *computer_, 0);
-    fillGroup(APForUsers.List, *user_, 0);
-    updatePanel(APForComputers);
-    updatePanel(APForUsers);
+    InventoryOptionsParts::fillGroup(APForComputers.List, *computer_, 0);
+    InventoryOptionsParts::fillGroup(APForUsers.List, *user_, 0);
+    InventoryOptionsParts::updatePanel(APForComputers);
+    InventoryOptionsParts::updatePanel(APForUsers);
     journals_.clear();
     for (const TICPEditors *j : InventoryConfigUnit::Journals())
         journals_.push_back(j->NewCopy());
@@ -1055,8 +741,8 @@ void TInventoryConfigForm::fill()
     for (QListWidget *list : {Departments.List, BadSoftware.List})
         if (list->count() > 0)
             list->setCurrentRow(0);
-    updatePanel(Departments);
-    updatePanel(BadSoftware);
+    InventoryOptionsParts::updatePanel(Departments);
+    InventoryOptionsParts::updatePanel(BadSoftware);
 
     const bool use[] = {o.ForHistoryStoring,  o.ForHistoryDisplaying, o.ForEmailNotification,
                         o.ForExportToSQLFile, o.ForExportToTextFile,  o.ForExportToTextFiles};
@@ -1079,7 +765,7 @@ void TInventoryConfigForm::fill()
         new QListWidgetItem(s, HWExceptions.List);
     if (HWExceptions.List->count() > 0)
         HWExceptions.List->setCurrentRow(0);
-    updatePanel(HWExceptions);
+    InventoryOptionsParts::updatePanel(HWExceptions);
     pcHistoryFilters->setCurrentIndex(std::clamp(o.HistoryFiltersTabIndex, 0, 2));
     cbUndesirableSWOnly->setChecked(o.UndesirableSWOnly);
 
@@ -1102,22 +788,11 @@ QString TInventoryConfigForm::CommandLine() const
     QString line = edPathToCollectExe->text() + QStringLiteral(" -s:");
     const QStringList to = splitList(edSendTo->text());
     line += to.isEmpty() ? DNSUnit::LocalIP() : to.join(QLatin1Char(';'));
-    // The filters' switches, in the agent's order: those it collects by
-    // default are named when off, the two slow scans when on.
     TInventoryFilters f;
     const auto &items = InventoryFilterDialog::FilterItems();
     for (size_t i = 0; i < items.size(); ++i)
         f.*items[i].Flag = collect_[i];
-    const std::pair<bool, const char *> switches[] = {
-        {!f.UserName, " -UserName"},     {!f.WindowsVersion, " -Windows"},   {!f.IPAddresses, " -IP"},
-        {!f.MACAddresses, " -MAC"},      {!f.LocalDiskDrives, " -Drives"},   {!f.Software, " -Software"},
-        {f.ScanDesktop, " -Desktop"},    {f.ScanStartMenu, " -StartMenu"},   {!f.HDSerials, " -HDSerials"},
-        {!f.DisplaySettings, " -DisplaySettings"}, {!f.VideoMemory, " -VideoMemory"},
-        {!f.HDWithoutSerials, " -HDWithoutSerials"},
-    };
-    for (const auto &[on, text] : switches)
-        if (on)
-            line += QLatin1String(text);
+    line += CollectAgentUnit::FilterSwitchesFor(f);
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i)
         if (!collect_[items.size() + size_t(i)])
             line += QStringLiteral(" -") + DeviceClassUnit::DeviceClassAt(i)->Key;

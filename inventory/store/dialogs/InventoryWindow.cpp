@@ -70,10 +70,6 @@ using namespace InventoryWindowModel;
 
 namespace {
 
-TInventoryDialogs g_dialogs;
-std::function<bool(const QStringList &)> g_mapLink;
-std::function<QString(const QStringList &)> g_mapHint;
-
 QString msg(const char *key) { return Msg(QLatin1String(key)); }
 
 // A change as a person reads it in the history: what happened to which item
@@ -212,19 +208,21 @@ private:
 
 } // namespace
 
-void TInventoryWindow::SetDialogs(TInventoryDialogs dialogs) { g_dialogs = std::move(dialogs); }
+TJoin<bool(QWidget *parent, int page)> TInventoryWindow::OptionsDialog{"TInventoryWindow::OptionsDialog",
+                                                                         TJoinBy::Window};
+TJoin<bool(QWidget *parent)> TInventoryWindow::FindDialog{"TInventoryWindow::FindDialog", TJoinBy::Window};
 
-void TInventoryWindow::SetMapLink(std::function<bool(const QStringList &)> link) { g_mapLink = std::move(link); }
+TJoin<bool(const QStringList &addresses)> TInventoryWindow::MapLink{"TInventoryWindow::MapLink", TJoinBy::Window};
 
-void TInventoryWindow::SetMapHint(std::function<QString(const QStringList &)> hint) { g_mapHint = std::move(hint); }
+TJoin<QString(const QStringList &addresses)> TInventoryWindow::MapHint{"TInventoryWindow::MapHint", TJoinBy::Window};
 
 void TInventoryWindow::ShowOnMap()
 {
-    if (!current_ || !g_mapLink)
+    if (!current_ || !MapLink)
         return;
     QStringList addresses = current_->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     addresses << current_->HostName();
-    if (g_mapLink(addresses))
+    if (MapLink(addresses))
         close();
 }
 
@@ -523,7 +521,7 @@ void TInventoryWindow::buildMenus()
     edit->addAction(addAction("actUndo", "&Undo", QStringLiteral("Ctrl+Z"), [this] { undo(); }));
     edit->addSeparator();
     edit->addAction(addAction("actFind", "&Find...", QStringLiteral("Ctrl+F"), [this] {
-        if (g_dialogs.Find && g_dialogs.Find(this)) {
+        if (FindDialog && FindDialog(this)) {
             actions_.value(QStringLiteral("actSearchAgain"))->setEnabled(true);
             searchAgain(true);
         }
@@ -588,12 +586,12 @@ void TInventoryWindow::buildMenus()
     inWord->setCheckable(true);
     inWord->setChecked(o.OpenInWord);
     options->addAction(inWord);
-    if (!g_dialogs.Options) {
+    if (!OptionsDialog) {
         for (const char *name : {"actOptions", "actCollection", "actDepartments", "actBadSoftware",
                                  "actHistoryFilters", "actCfgComputerReport"})
             actions_.value(QLatin1String(name))->setEnabled(false);
     }
-    actions_.value(QStringLiteral("actFind"))->setEnabled(bool(g_dialogs.Find));
+    actions_.value(QStringLiteral("actFind"))->setEnabled(bool(FindDialog));
 
     QMenu *help = bar->addMenu(tr8("&Help"));
     help->setObjectName(QStringLiteral("menuHelp"));
@@ -1308,11 +1306,11 @@ void TInventoryWindow::storeExpansion(QTreeWidgetItem *item, bool expanded)
 
 void TInventoryWindow::openOptions(int page)
 {
-    if (!g_dialogs.Options)
+    if (!OptionsDialog)
         return;
     if (page > 0)
         InventoryConfigUnit::Options().LastInvPage = page;
-    if (g_dialogs.Options(this, page))
+    if (OptionsDialog(this, page))
         Resort();
 }
 
@@ -1447,12 +1445,7 @@ void TInventoryWindow::addUser()
     QString name;
     if (!UiHost().InputQuery(msg("EnterUserName"), msg("TXTUserName"), name) || name.trimmed().isEmpty())
         return;
-    auto user = std::make_unique<TICPValues>();
-    user->Name = name.trimmed();
-    user->Synchronize(InventoryConfigUnit::UserParameters());
-    user->SetOwner(current_);
-    current_->Users.Add(std::move(user));
-    current_->Modified = true;
+    AddUser(*current_, name.trimmed());
     ShowCurrentInventory();
     edUsers->setCurrentRow(edUsers->count() - 1);
 }
@@ -1462,8 +1455,7 @@ void TInventoryWindow::deleteUser()
     const int row = edUsers->currentRow();
     if (!current_ || row < 0 || !AskYesNo(msg("DeleteSelectedRecord")))
         return;
-    current_->Users.Delete(row);
-    current_->Modified = true;
+    DeleteUser(*current_, row);
     ShowCurrentInventory();
 }
 
@@ -1477,13 +1469,7 @@ void TInventoryWindow::addRecord()
     TICPEditors *journal = InventoryConfigUnit::Journals().FindByID(i->data(0, RoleSub).toInt());
     if (!journal)
         return;
-    auto record = std::make_unique<TICPValues>();
-    record->Name = QLocale().toString(Now().date(), QLocale::ShortFormat);
-    record->JournalID = journal->ID;
-    record->Synchronize(*journal);
-    record->SetOwner(current_);
-    TICPValues *added = current_->Records.Add(std::move(record));
-    current_->Modified = true;
+    TICPValues *added = AddJournalRecord(*current_, *journal);
     if (!InventoryConfigUnit::Options().EditMode) {
         InventoryConfigUnit::Options().EditMode = true;
         actions_.value(QStringLiteral("actEditMode"))->setChecked(true);
@@ -1503,9 +1489,7 @@ void TInventoryWindow::deleteRecord()
     QTreeWidgetItem *i = edJournals->currentItem();
     if (!current_ || !i || i->data(0, RoleKind).toInt() != kRecord || !AskYesNo(msg("DeleteSelectedRecord")))
         return;
-    auto *record = reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>());
-    current_->Records.Delete(current_->Records.IndexOf(record));
-    current_->Modified = true;
+    DeleteJournalRecord(*current_, reinterpret_cast<TICPValues *>(i->data(0, RoleSub).value<quintptr>()));
     ShowCurrentInventory();
 }
 
@@ -1514,8 +1498,7 @@ void TInventoryWindow::addSoftware()
     QString name;
     if (!current_ || !UiHost().InputQuery(windowTitle(), msg("NewSoftware"), name) || name.trimmed().isEmpty())
         return;
-    current_->Inventory->Software.push_back({name.trimmed(), {}, {}, {}});
-    current_->Modified = true;
+    AddSoftware(*current_, name.trimmed());
     ShowCurrentInventory();
     edSoftware->setCurrentRow(edSoftware->count() - 1);
 }
@@ -1526,8 +1509,7 @@ void TInventoryWindow::addHardware(int classIndex)
     QString name;
     if (!current_ || !c || !UiHost().InputQuery(c->Caption, msg("NewHardware"), name) || name.trimmed().isEmpty())
         return;
-    current_->Inventory->GetDevicesOfClass(c, true)->Devices.append(name.trimmed());
-    current_->Modified = true;
+    AddHardware(*current_, c, name.trimmed());
     ShowCurrentInventory();
     pcPages->setCurrentIndex(spHardware);
 }
@@ -1536,7 +1518,6 @@ void TInventoryWindow::deleteEntry()
 {
     if (!current_)
         return;
-    TInventory &inv = *current_->Inventory;
     QWidget *page = pcPages->currentWidget();
     if (page == edHardware || page == edHistory) {
         QTreeWidgetItem *i = static_cast<QTreeWidget *>(page)->currentItem();
@@ -1545,28 +1526,24 @@ void TInventoryWindow::deleteEntry()
         const int kind = i->data(0, RoleKind).toInt();
         if (kind == kClass || kind == kDevice) {
             QTreeWidgetItem *classItem = kind == kClass ? i : i->parent();
-            const int ci = edHardware->indexOfTopLevelItem(classItem);
-            auto &classes = inv.DeviceClasses;
-            if (ci < 0 || ci >= int(classes.size()))
+            if (!DeleteHardware(*current_, edHardware->indexOfTopLevelItem(classItem),
+                                kind == kDevice ? classItem->indexOfChild(i) : -1))
                 return;
-            if (kind == kDevice)
-                classes[size_t(ci)]->Devices.removeAt(classItem->indexOfChild(i));
-            if (kind == kClass || classes[size_t(ci)]->Devices.isEmpty())
-                classes.erase(classes.begin() + ci);
         } else if (kind == kCollection) {
-            current_->History.Delete(i->data(0, RoleSub).toInt());
+            DeleteCollection(*current_, i->data(0, RoleSub).toInt());
         } else if (kind == kEvent) {
-            if (TInvEvents *events = current_->History.Get(i->parent()->data(0, RoleSub).toInt()))
-                events->Delete(i->data(0, RoleSub).toInt());
+            DeleteEvent(*current_, i->parent()->data(0, RoleSub).toInt(), i->data(0, RoleSub).toInt());
+        } else {
+            // Any other item still marks the record edited.
+            current_->Modified = true;
         }
     } else {
         const int row = edSoftware->currentRow();
-        if (row < 0 || row >= int(inv.Software.size()) ||
+        if (row < 0 || row >= int(current_->Inventory->Software.size()) ||
             !AskYesNo(Fmt(msg("DelSoftware"), edSoftware->item(row)->text())))
             return;
-        inv.Software.erase(inv.Software.begin() + row);
+        DeleteSoftware(*current_, row);
     }
-    current_->Modified = true;
     ShowCurrentInventory();
 }
 
@@ -1646,14 +1623,14 @@ bool TInventoryWindow::eventFilter(QObject *watched, QEvent *event)
 QString TInventoryWindow::mapHint(const QTreeWidgetItem *item) const
 {
     const int index = item ? item->data(0, RoleIndex).toInt() : -1;
-    if (!g_mapHint || index < 0 || index >= int(nodes_.size()) || nodes_[size_t(index)].IsDepartment)
+    if (!MapHint || index < 0 || index >= int(nodes_.size()) || nodes_[size_t(index)].IsDepartment)
         return {};
     const QString host = nodes_[size_t(index)].HostName;
     const TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
     QStringList addresses =
         record ? record->Inventory->IPAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts) : QStringList();
     addresses << host;
-    return g_mapHint(addresses);
+    return MapHint(addresses);
 }
 
 void TInventoryWindow::departmentRenamed(QTreeWidgetItem *item)

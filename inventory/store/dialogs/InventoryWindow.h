@@ -2,6 +2,7 @@
 // The inventory window: the computers grouped by department on the left, the
 // shown computer's snapshot, history and user-defined values on the right,
 // with the store's actions, reports and exports in its menus and tool bar.
+#include "Join.h"
 #include "InventoryWindowModel.h"
 
 #include <QDialog>
@@ -26,30 +27,25 @@ class TICPValue;
 class TICPValues;
 
 // The dialogs the window opens but does not own; unset ones are not offered.
-struct TInventoryDialogs {
-    // The options dialog on a page of "LastInvPage" (0: the last one shown).
-    std::function<bool(QWidget *parent, int page)> Options;
-    // The collection filters.
-    std::function<bool(QWidget *parent)> Filters;
-    // The find criteria.
-    std::function<bool(QWidget *parent)> Find;
-};
-
 class TInventoryWindow : public QDialog {
     Q_OBJECT
 public:
     explicit TInventoryWindow(QWidget *parent = nullptr);
     ~TInventoryWindow() override;
 
-    static void SetDialogs(TInventoryDialogs dialogs);
+    // The dialogs the window opens, which the desktop's wiring installs: the
+    // options on a page of "LastInvPage" (0: the last one shown), and the
+    // find criteria.
+    static TJoin<bool(QWidget *parent, int page)> OptionsDialog;
+    static TJoin<bool(QWidget *parent)> FindDialog;
     // Finds the map device of one of the addresses and host name given and
-    // has the main window select it; true when found. The main window
+    // has the main window select it; true when found. The desktop's wiring
     // installs it; without it a double click does nothing.
-    static void SetMapLink(std::function<bool(const QStringList &addresses)> link);
+    static TJoin<bool(const QStringList &addresses)> MapLink;
     // The hint of the map device of one of the addresses and host name given
-    // (empty when there is none), shown while the mouse is over a computer.
-    // The main window installs it (ui/InventoryAction.cpp).
-    static void SetMapHint(std::function<QString(const QStringList &addresses)> hint);
+    // (empty when there is none), shown while the mouse is over a computer;
+    // the desktop's wiring installs it.
+    static TJoin<QString(const QStringList &addresses)> MapHint;
     QString mapHint(const QTreeWidgetItem *item) const;
     // A double click on the computer: its device selected on the map closes
     // the window.

@@ -87,6 +87,27 @@ TEST(CollectAgentCommandLine, SwitchesAsTheOptionsComposeThem)
     EXPECT_TRUE(c.Addresses.isEmpty());
 }
 
+// Each filter the options dialog names on the command line is read back by
+// the agent as the filter it was: off for the parts collected by default, on
+// for the two shortcut scans.
+TEST(CollectAgentCommandLine, EverySwitchWrittenIsReadBack)
+{
+    collectEverything();
+    const TInventoryFilters defaults;
+    EXPECT_EQ(FilterSwitchesFor(defaults), QString());
+    for (const TFilterSwitch &s : FilterSwitches) {
+        SCOPED_TRACE(s.Name);
+        TInventoryFilters wanted;
+        wanted.*s.Flag = s.Value;
+        const QString line = FilterSwitchesFor(wanted);
+        EXPECT_EQ(line, QStringLiteral(" -") + QLatin1String(s.Name));
+        TInventoryFilters read;
+        const TAgentCommand c = ParseCommandLine(line.split(QLatin1Char(' '), Qt::SkipEmptyParts), read);
+        EXPECT_TRUE(c.Unknown.isEmpty());
+        EXPECT_EQ(read.*s.Flag, s.Value);
+    }
+}
+
 TEST(CollectAgentCommandLine, APortOutOfRangeIsRefusedOneThatIsNoNumberIsNot)
 {
     const struct {

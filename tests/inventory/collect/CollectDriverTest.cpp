@@ -387,14 +387,14 @@ TEST_F(CollectDriver, LocalCollectionHappensOnceAndNeverInsideItself)
 {
     EXPECT_EQ(LocalInventory(), nullptr);
     int nested = 0;
-    ServiceUnit::SetWaitStatusHandler([&nested](const QString &) {
+    ServiceUnit::WaitStatusHandler.Install([&nested](const QString &) {
         // The status line serves events: a refresh may ask again meanwhile.
         EXPECT_TRUE(IsCollecting());
         CollectInventory();
         ++nested;
     });
     CollectInventory();
-    ServiceUnit::SetWaitStatusHandler(nullptr);
+    ServiceUnit::WaitStatusHandler.Install(nullptr);
     EXPECT_GT(nested, 0);
     EXPECT_FALSE(IsCollecting());
     TInventory *first = LocalInventory();

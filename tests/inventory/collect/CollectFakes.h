@@ -179,9 +179,9 @@ public:
     QStringList Lines;
     TStatusRecorder()
     {
-        ServiceUnit::SetWaitStatusHandler([this](const QString &line) { Lines << line; });
+        ServiceUnit::WaitStatusHandler.Install([this](const QString &line) { Lines << line; });
     }
-    ~TStatusRecorder() { ServiceUnit::SetWaitStatusHandler(nullptr); }
+    ~TStatusRecorder() { ServiceUnit::WaitStatusHandler.Install(nullptr); }
 };
 
 } // namespace collecttest

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         cupsSetServer(nullptr);
-        CollectSourcesUnit::SetPrinterLister(nullptr);
+        CollectSourcesUnit::PrinterListerJoin.Install(nullptr);
     }
     std::unique_ptr<TPrintServerPeer> server_;
 };
@@ -44,7 +44,7 @@ TEST_F(CupsPrinters, QueuesOfThisComputerAndOfOthersAreListedApart)
     EXPECT_FALSE((local + network).join(QLatin1Char(' ')).contains(QLatin1String("s3cret")));
 
     // The live sources give what the installed lister reads.
-    CollectSourcesUnit::SetPrinterLister(CupsPrintersUnit::ListPrinters);
+    CollectSourcesUnit::PrinterListerJoin.Install(CupsPrintersUnit::ListPrinters);
     QStringList liveLocal, liveNetwork;
     CollectSourcesUnit::LiveSources().Printers(liveLocal, liveNetwork);
     EXPECT_EQ(liveLocal, local);

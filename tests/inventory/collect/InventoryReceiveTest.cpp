@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override
     {
-        SetReceivedTextHandler(nullptr);
+        ReceivedTextHandler.Install(nullptr);
         SetProgramFolder(saved_);
     }
     QString file(const QString &host) const
@@ -69,11 +69,11 @@ TEST_F(InventoryReceive, TextsThatNameNoPlainFileAreLeftAlone)
 TEST_F(InventoryReceive, AnInstalledHandlerTakesEveryText)
 {
     QStringList seen;
-    SetReceivedTextHandler([&seen](const QString &text, const QString &peer) { seen << peer + QLatin1Char('|') + text; });
+    ReceivedTextHandler.Install([&seen](const QString &text, const QString &peer) { seen << peer + QLatin1Char('|') + text; });
     ProcessReceivedText(QStringLiteral("anything"), QStringLiteral("192.0.2.1"));
     EXPECT_EQ(seen, QStringList{QStringLiteral("192.0.2.1|anything")});
     EXPECT_TRUE(files().isEmpty());
-    SetReceivedTextHandler(nullptr);
+    ReceivedTextHandler.Install(nullptr);
     ProcessReceivedText(inventoryOf(QStringLiteral("WS-18")), QStringLiteral("192.0.2.18"));
     EXPECT_EQ(files(), QStringList{QStringLiteral("WS-18.ini")});
 }

@@ -535,9 +535,9 @@ TEST_F(InventoryDatabaseTest, DailyExportOnlyAfterAManualOneAndOncePerDay)
     EXPECT_FALSE(ScheduledExportTick());
     SetExportBusy(false);
     bool handled = false;
-    SetAutomaticExportHandler([&handled] { handled = true; });
+    AutomaticExportHandler.Install([&handled] { handled = true; });
     EXPECT_TRUE(ScheduledExportTick());
-    SetAutomaticExportHandler({});
+    AutomaticExportHandler.Install({});
     EXPECT_TRUE(handled) << "the window runs it when there is one";
     EXPECT_EQ(options.LastDate, QStringLiteral("2024-05-07"));
     StopAutomaticExport();

@@ -80,11 +80,11 @@ protected:
         StoreTest::SetUp();
         ErrorsUnit::Init();
         ASSERT_TRUE(initConfig());
-        SetChangeMailSender([this](const TChangeMail &mail) { mails.push_back(mail); });
+        ChangeMailSender.Install([this](const TChangeMail &mail) { mails.push_back(mail); });
     }
     void TearDown() override
     {
-        SetChangeMailSender({});
+        ChangeMailSender.Install({});
         ErrorsUnit::Destroy();
         StoreTest::TearDown();
     }

@@ -3,6 +3,7 @@
 // change the store.
 #include "WindowTestFixture.h"
 
+#include "DeviceClassUnit.h"
 #include "InventoryTextUnit.h"
 
 #include <QDir>
@@ -201,6 +202,51 @@ TEST_F(WindowModelTest, ClearHistoryMarksTheRecord)
     ClearHistory(*ws1);
     EXPECT_EQ(ws1->History.Count(), 0);
     EXPECT_TRUE(ws1->Modified);
+}
+
+// The edits by hand change the record and mark it; an entry out of range
+// changes nothing.
+TEST_F(WindowModelTest, HandEditsChangeAndMarkTheRecord)
+{
+    InventoryDataUnit::LoadInventoryDatas();
+    TInventoryData *ws3 = record("WS-3");
+    ASSERT_NE(ws3, nullptr);
+    TDeviceClass *net = DeviceClassUnit::FindDeviceClass(QStringLiteral("Net"));
+    const auto users = [](const TInventoryData &d) { return d.Users.Count(); };
+    const auto software = [](const TInventoryData &d) { return int(d.Inventory->Software.size()); };
+    const auto devices = [](const TInventoryData &d) {
+        int n = 0;
+        for (const auto &c : d.Inventory->DeviceClasses)
+            n += int(c->Devices.size());
+        return n;
+    };
+    const struct {
+        const char *name;
+        std::function<bool(TInventoryData &)> edit;
+        std::function<int(const TInventoryData &)> count;
+        int delta;
+    } cases[] = {
+        {"user added", [](TInventoryData &d) { AddUser(d, QStringLiteral("kim")); return true; }, users, 1},
+        {"user out of range", [](TInventoryData &d) { return DeleteUser(d, d.Users.Count()); }, users, 0},
+        {"user deleted", [](TInventoryData &d) { return DeleteUser(d, 0); }, users, -1},
+        {"program added", [](TInventoryData &d) { AddSoftware(d, QStringLiteral("Editor")); return true; }, software, 1},
+        {"program deleted", [](TInventoryData &d) { return DeleteSoftware(d, 0); }, software, -1},
+        {"program out of range", [](TInventoryData &d) { return DeleteSoftware(d, 99); }, software, 0},
+        {"device added", [net](TInventoryData &d) { AddHardware(d, net, QStringLiteral("Spare NIC")); return true; },
+         devices, 1},
+        {"device deleted", [](TInventoryData &d) { return DeleteHardware(d, 0, 0); }, devices, -1},
+        {"class out of range", [](TInventoryData &d) { return DeleteHardware(d, 5, -1); }, devices, 0},
+        {"class deleted", [](TInventoryData &d) { return DeleteHardware(d, 0, -1); }, devices, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ws3->Modified = false;
+        const int before = c.count(*ws3);
+        const bool changed = c.edit(*ws3);
+        EXPECT_EQ(changed, c.delta != 0);
+        EXPECT_EQ(ws3->Modified, changed);
+        EXPECT_EQ(c.count(*ws3), before + c.delta);
+    }
 }
 
 TEST_F(WindowModelTest, ImportMergesInventoryFiles)

@@ -45,13 +45,13 @@ protected:
         QDir().mkpath(path(folder));
         InventoryConfigUnit::Options().bWebSite = true;
         InventoryConfigUnit::Options().WebFolder = folder;
-        InventoryMergeUnit::SetWebSiteExporter([](const QString &f, bool isNew, TInventoryData &record) {
+        InventoryMergeUnit::WebSiteExporter.Install([](const QString &f, bool isNew, TInventoryData &record) {
             ExportToWebSite(f, isNew, &record);
         });
     }
     void TearDown() override
     {
-        InventoryMergeUnit::SetWebSiteExporter({});
+        InventoryMergeUnit::WebSiteExporter.Install({});
         ReportTest::TearDown();
     }
     // Each file's rows as a tab-separated reader (Python's, the spreadsheet
@@ -302,7 +302,7 @@ TEST_F(TextExportTest, TheMergeKeepsTheWebSiteUpToDate)
         ASSERT_NE(InventoryMergeUnit::ProcessInventory(std::move(inv)), nullptr);
         EXPECT_EQ(filesUnder(out), c.files);
     }
-    InventoryMergeUnit::SetWebSiteExporter({});
+    InventoryMergeUnit::WebSiteExporter.Install({});
     EXPECT_TRUE(host.Calls.isEmpty());
 }
 

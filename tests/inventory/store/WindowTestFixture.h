@@ -29,7 +29,7 @@ protected:
             ASSERT_TRUE(d->Save());
         InventoryDataUnit::InventoryDatas().Clear();
         collections = 0;
-        InventoryWindowModel::SetLocalCollector([this] {
+        InventoryWindowModel::LocalCollector.Install([this] {
             ++collections;
             return QStringLiteral("WS-2");
         });
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        InventoryWindowModel::SetLocalCollector(nullptr);
+        InventoryWindowModel::LocalCollector.Install(nullptr);
         InventoryWindowModel::ForgetLocalInventory();
         SetUiHost(nullptr);
         ExportStoreTest::TearDown();

@@ -235,7 +235,8 @@ TEST_F(NotifyDialogsTest, MessageWindowPlacement)
     up->Alive = true;
     addDevice(*map, 2, 0, QStringLiteral("down"), QStringLiteral("127.0.0.2"))->Alive = false;
     std::vector<TDevice *> selected;
-    NotifyDialogs::Install([&](TDevice *d) { selected.push_back(d); });
+    NotifyDialogs::Install();
+    MessageNotificationUnit::SelectDeviceHook.Install([&](TDevice *d) { selected.push_back(d); });
     TNotifyOptions &o = NotificationUnit::Options();
     const std::vector<TMessageLine> lines{{QStringLiteral("up is up"), map->SeqNo, 1},
                                           {QStringLiteral("down is down"), map->SeqNo, 2}};

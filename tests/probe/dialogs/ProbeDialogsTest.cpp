@@ -89,7 +89,7 @@ protected:
     void TearDown() override
     {
         Resolve::SetReverseFunction(oldReverse);
-        ProbeDialogs::SetCanChangeHook(nullptr);
+        ProbeDialogs::CanChangeHook.Install(nullptr);
         ScanUnit::Ports().clear();
         MapsUnit::SetCurrentMap(nullptr);
         MapsUnit::Maps().FreeAndClear();
@@ -255,14 +255,14 @@ TEST_F(ProbeDialogsTest, ScannerOptionsAreKeptOnlyByOkAndWhileUnlocked)
     EXPECT_EQ(ScanUnit::Ports().size(), 1u) << "cancel drops the copies";
     EXPECT_FALSE(QFile::exists(ScanUnit::ConfigFileName()));
 
-    ProbeDialogs::SetCanChangeHook([] { return false; });
+    ProbeDialogs::CanChangeHook.Install([] { return false; });
     {
         TScanForm form;
         form.show();
         form.btAdd->click();
         form.btOK->click();
         EXPECT_TRUE(form.isVisible()) << "locked: OK changes nothing";
-        ProbeDialogs::SetCanChangeHook(nullptr);
+        ProbeDialogs::CanChangeHook.Install(nullptr);
         form.cbScanAllComputers->setChecked(true);
         form.btOK->click();
         EXPECT_FALSE(form.isVisible());

@@ -28,9 +28,8 @@ protected:
     void SetUp() override
     {
         TDialogTest::SetUp();
-        SettingsDialogs::THooks hooks = CredentialHooks();
-        hooks.ProbeSelected = [this] { ++probes; };
-        SettingsDialogs::Install(hooks);
+        InstallCredentialHooks();
+        SettingsDialogs::ProbeSelected.Install([this] { ++probes; });
         TGroup *service = addType(kService, QStringLiteral("Mail server"), 2, false);
         service->SetPlugin(&plugin);
         GroupUnit::Groups().Sort();

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         TDialogTest::SetUp();
-        SettingsDialogs::Install(CredentialHooks());
+        InstallCredentialHooks();
         const QString source = QStringLiteral(QUORVEL_SOURCE_DIR);
         testutil::writeBytes(home.path() + QStringLiteral("/Plugins/Connect/Services.txt"),
                              testutil::readBytes(source + QStringLiteral("/plugins/Connect/Services.txt")));

@@ -43,15 +43,13 @@ private:
 
 // Dialog hooks under which every plug-in asks for a port, a user name and a
 // password.
-inline SettingsDialogs::THooks CredentialHooks()
+inline void InstallCredentialHooks()
 {
-    SettingsDialogs::THooks hooks;
-    hooks.PluginNeeds = [](const IPluginInfo &) {
+    SettingsDialogs::PluginNeeds.Install([](const IPluginInfo &) {
         SettingsDialogs::TPluginNeeds needs;
         needs.Port = needs.UserName = needs.Password = true;
         return needs;
-    };
-    return hooks;
+    });
 }
 
 class TDialogTest : public ::testing::Test {

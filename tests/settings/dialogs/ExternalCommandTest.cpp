@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        MapHooks::SetResolveHook(nullptr);
+        MapHooks::ResolveHook.Install(nullptr);
         ErrorsUnit::Destroy();
         TDialogTest::TearDown();
     }
@@ -200,7 +200,7 @@ TEST_F(ExternalCommandTest, DeviceValuesNeverPromptAndAreFilledOnce)
 {
     addDevice(1, kProbed, QStringLiteral("host1"))->Selected = true;
     addDevice(2, kProbed, QStringLiteral("%User"))->Selected = true;
-    MapHooks::SetResolveHook([](const QString &name) {
+    MapHooks::ResolveHook.Install([](const QString &name) {
         return name == QLatin1String("host1") ? QStringLiteral("192.0.2.1") : QString();
     });
     // Letter case of the device keys does not matter; a value holding a

@@ -82,7 +82,7 @@ TEST_F(LockDialogsTest, AWrongPasswordKeepsTheDialogOpenAndStoresNothing)
     TGrLabel &label = newLabel();
     host.Texts = {QStringLiteral("müller")}; // then Cancel
     int lockChanges = 0;
-    LockUnit::SetLockChangedHook([&] { ++lockChanges; });
+    LockUnit::LockChangedHook.Install([&] { ++lockChanges; });
     bool stayedOpen = false;
     OnNextModal([&](QDialog &d) {
         auto &form = static_cast<TGrLabelCfgForm &>(d);
@@ -102,7 +102,7 @@ TEST_F(LockDialogsTest, AWrongPasswordKeepsTheDialogOpenAndStoresNothing)
     host.Texts = {QStringLiteral("Müller")};
     EXPECT_TRUE(editLabel(label, QStringLiteral("after")));
     EXPECT_EQ(lockChanges, 1);
-    LockUnit::SetLockChangedHook(nullptr);
+    LockUnit::LockChangedHook.Install(nullptr);
 }
 
 TEST_F(LockDialogsTest, ADialogOpenedBeforeLockingIsNotGuarded)
@@ -127,6 +127,8 @@ TEST_F(LockDialogsTest, ADialogOpenedBeforeLockingIsNotGuarded)
 
 TEST_F(LockDialogsTest, TheWizardLocksInTheChosenWay)
 {
+    // The settings are read, as the program has them before any dialog.
+    ASSERT_TRUE(Config::Init());
     struct Row {
         const char *button;
         quint8 mode;
@@ -169,6 +171,7 @@ TEST_F(LockDialogsTest, TheWizardLocksInTheChosenWay)
         EXPECT_EQ(saved.contains(QStringLiteral(" Password=")), !r.autoUnlock);
         EXPECT_TRUE(saved.contains(QStringLiteral(" Mode=%1").arg(r.mode)));
     }
+    Config::Destroy();
 }
 
 TEST_F(LockDialogsTest, MismatchedEntriesKeepTheWizardOnItsPasswordPage)

@@ -214,9 +214,7 @@ TEST_F(ObjectDialogsTest, TheTypeDialogStoresTheType)
 {
     TFakePlugin connect(QStringLiteral("Connect"));
     TFakePlugin folder(QStringLiteral("FolderExist"));
-    SettingsDialogs::THooks hooks;
-    hooks.Plugins = [&] { return QList<IPluginInfo *>{&connect, &folder}; };
-    SettingsDialogs::Install(hooks);
+    SettingsDialogs::Plugins.Install([&] { return QList<IPluginInfo *>{&connect, &folder}; });
 
     TGroup &group = *GroupUnit::Groups().Find(kBuilding);
     group.PluginFile = QStringLiteral("Gone\\Gone.so"); // a plug-in not installed here
@@ -278,9 +276,7 @@ TEST_F(ObjectDialogsTest, ThePluginChooserTellsPluginsApart)
     TFakePlugin connect(QStringLiteral("Connect"), {}, QStringLiteral("Connects to the device's port."));
     TFakePlugin web(QStringLiteral("Web"), QStringLiteral("Web.so"), QStringLiteral("Asks for a page."));
     TFakePlugin web2(QStringLiteral("Web"), QStringLiteral("Old\\Web.so"));
-    SettingsDialogs::THooks hooks;
-    hooks.Plugins = [&] { return QList<IPluginInfo *>{&connect, &web, &web2}; };
-    SettingsDialogs::Install(hooks);
+    SettingsDialogs::Plugins.Install([&] { return QList<IPluginInfo *>{&connect, &web, &web2}; });
 
     IPluginInfo *plugin = &web;
     OnNextModal([&](QDialog &d) {

@@ -36,12 +36,13 @@ protected:
         local.RouteTable = [] { return QByteArray(); };
         ASSERT_TRUE(DNSUnit::Init(local));
         dns_ = true;
-        SharewickDialogs::Install({});
+        SharewickDialogs::Install();
     }
     void TearDown() override
     {
         WaitForPoll();
-        SharewickUnit::SetChangedHook({});
+        SharewickUnit::ChangedHook.Install({});
+        SharewickDialogs::Changed.Uninstall();
         if (dns_) {
             DNSUnit::ResolverPool().waitForDone(5000);
             DNSUnit::Destroy();

@@ -218,9 +218,7 @@ TEST_F(SharewickWindow, ServerFailureShownOncePerOpening)
 TEST_F(SharewickWindow, EntryRemembersPageSelectionAndPlaceAndPassesMergesOn)
 {
     std::vector<std::pair<bool, bool>> changes;
-    SharewickDialogs::THooks hooks;
-    hooks.Changed = [&](bool current, bool former) { changes.push_back({current, former}); };
-    SharewickDialogs::Install(hooks);
+    SharewickDialogs::Changed.Install([&](bool current, bool former) { changes.push_back({current, former}); });
     SharewickUnit::Process(ListingOf(kTwoClients));
     EXPECT_EQ(changes, (std::vector<std::pair<bool, bool>>{{true, true}}));
     SharewickUnit::Process(ListingOf(kTwoClients));

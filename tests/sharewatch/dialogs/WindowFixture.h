@@ -26,12 +26,13 @@ protected:
         tool("smbcontrol", "#!/bin/sh\nexit 0\n");
         oldPath_ = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(Home() + "bin") + ":" + oldPath_);
-        SharewickDialogs::Install({});
+        SharewickDialogs::Install();
     }
     void TearDown() override
     {
         WaitForPoll();
-        SharewickUnit::SetChangedHook({});
+        SharewickUnit::ChangedHook.Install({});
+        SharewickDialogs::Changed.Uninstall();
         qputenv("PATH", oldPath_);
         TSharewickTest::TearDown();
     }

@@ -45,7 +45,8 @@ protected:
     void SetUp() override
     {
         WindowStoreTest::SetUp();
-        TInventoryWindow::SetDialogs({});
+        TInventoryWindow::OptionsDialog.Uninstall();
+        TInventoryWindow::FindDialog.Uninstall();
         window = std::make_unique<TInventoryWindow>();
         window->ApplyOptions();
         window->Refresh();
@@ -53,8 +54,12 @@ protected:
     void TearDown() override
     {
         window.reset();
-        TInventoryWindow::SetDialogs({});
-        CollectionControl::SetMapSource({});
+        TInventoryWindow::OptionsDialog.Uninstall();
+        TInventoryWindow::FindDialog.Uninstall();
+        CollectionControl::MapTypes.Uninstall();
+        CollectionControl::MarkTypeUsed.Uninstall();
+        CollectionControl::MapComputers.Uninstall();
+        CollectionControl::SameHost.Uninstall();
         WindowStoreTest::TearDown();
     }
     void trigger(const char *action)
@@ -410,7 +415,7 @@ TEST_F(InventoryValuesTest, Picture)
 TEST_F(InventoryWindowTest, TheMouseOverAComputerShowsItsMapDevicesHint)
 {
     QStringList asked;
-    TInventoryWindow::SetMapHint([&asked](const QStringList &addresses) {
+    TInventoryWindow::MapHint.Install([&asked](const QStringList &addresses) {
         asked = addresses;
         return addresses.contains(QStringLiteral("10.0.0.5")) ? QStringLiteral("Server room switch") : QString();
     });
@@ -422,7 +427,7 @@ TEST_F(InventoryWindowTest, TheMouseOverAComputerShowsItsMapDevicesHint)
     asked.clear();
     EXPECT_EQ(window->mapHint(lab), QString());
     EXPECT_TRUE(asked.isEmpty());
-    TInventoryWindow::SetMapHint({});
+    TInventoryWindow::MapHint.Install({});
     EXPECT_EQ(window->mapHint(lab->child(0)), QString());
 }
 
@@ -571,7 +576,7 @@ TEST_F(InventoryWindowTest, DoubleClickShowsTheComputerOnTheMap)
 {
     QStringList asked;
     bool found = false;
-    TInventoryWindow::SetMapLink([&](const QStringList &addresses) {
+    TInventoryWindow::MapLink.Install([&](const QStringList &addresses) {
         asked = addresses;
         return found;
     });
@@ -583,7 +588,7 @@ TEST_F(InventoryWindowTest, DoubleClickShowsTheComputerOnTheMap)
     found = true;
     emit window->edList->itemDoubleClicked(window->edList->currentItem(), 0);
     EXPECT_FALSE(window->isVisible());
-    TInventoryWindow::SetMapLink(nullptr);
+    TInventoryWindow::MapLink.Install(nullptr);
 }
 
 TEST_F(InventoryWindowTest, OpenedModallyCollectsOnScreenAndSavesOnClose)
@@ -718,12 +723,12 @@ TEST_F(InventoryWindowTest, SearchShowsTheHitAndGoesOn)
 
     // The find dialog's OK searches from the top when "Entire scope" is chosen.
     int asked = 0;
-    TInventoryWindow::SetDialogs({nullptr, nullptr, [&asked](QWidget *) {
-                                      ++asked;
-                                      InventoryConfigUnit::Options().TextToFind = QStringLiteral("kim");
-                                      InventoryConfigUnit::Options().FromCursor = false;
-                                      return true;
-                                  }});
+    TInventoryWindow::FindDialog.Install([&asked](QWidget *) {
+        ++asked;
+        InventoryConfigUnit::Options().TextToFind = QStringLiteral("kim");
+        InventoryConfigUnit::Options().FromCursor = false;
+        return true;
+    });
     TInventoryWindow second;
     second.Refresh();
     second.Action(QStringLiteral("actFind"))->trigger();
@@ -735,11 +740,10 @@ TEST_F(InventoryWindowTest, SearchShowsTheHitAndGoesOn)
 TEST_F(InventoryWindowTest, OptionsOpenOnTheirPages)
 {
     std::vector<int> pages;
-    TInventoryWindow::SetDialogs({[&pages](QWidget *, int page) {
-                                      pages.push_back(page);
-                                      return false;
-                                  },
-                                  nullptr, nullptr});
+    TInventoryWindow::OptionsDialog.Install([&pages](QWidget *, int page) {
+        pages.push_back(page);
+        return false;
+    });
     TInventoryWindow w;
     w.Refresh();
     for (const char *a : {"actOptions", "actCollection", "actDepartments", "actBadSoftware", "actHistoryFilters",
@@ -796,23 +800,21 @@ TEST_F(InventoryWindowTest, CollectionControlOkAndCancel)
 {
     // WS-3 was collected 15.8 days before the fixed "now", WS-1 today, WS-2 never.
     std::vector<bool> typeUsed{true, false};
-    CollectionControl::SetMapSource(
-        {[&typeUsed] {
-             return std::vector<CollectionControl::TDeviceType>{{QStringLiteral("Workstation"), typeUsed[0]},
-                                                                {QStringLiteral("Printer"), typeUsed[1]}};
-         },
-         [&typeUsed](int i, bool used) { typeUsed[size_t(i)] = used; },
-         [&typeUsed] {
-             std::vector<InventoryMergeUnit::TMapComputer> d;
-             if (typeUsed[0]) {
-                 d.push_back({QStringLiteral("Kim's PC"), QStringLiteral("192.168.1.5")});
-                 d.push_back({QStringLiteral("New PC"), QStringLiteral("10.0.0.99")});
-             }
-             if (typeUsed[1])
-                 d.push_back({QStringLiteral("Printer"), QStringLiteral("10.0.0.50")});
-             return d;
-         },
-         nullptr});
+    CollectionControl::MapTypes.Install([&typeUsed] {
+        return std::vector<CollectionControl::TDeviceType>{{QStringLiteral("Workstation"), typeUsed[0]},
+                                                           {QStringLiteral("Printer"), typeUsed[1]}};
+    });
+    CollectionControl::MarkTypeUsed.Install([&typeUsed](int i, bool used) { typeUsed[size_t(i)] = used; });
+    CollectionControl::MapComputers.Install([&typeUsed] {
+        std::vector<InventoryMergeUnit::TMapComputer> d;
+        if (typeUsed[0]) {
+            d.push_back({QStringLiteral("Kim's PC"), QStringLiteral("192.168.1.5")});
+            d.push_back({QStringLiteral("New PC"), QStringLiteral("10.0.0.99")});
+        }
+        if (typeUsed[1])
+            d.push_back({QStringLiteral("Printer"), QStringLiteral("10.0.0.50")});
+        return d;
+    });
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok);
         OnNextModal([ok](QDialog &d) {

@@ -1,0 +1,82 @@
+#include "InventoryOptionsDialog.h"
+#include "InventoryOptionsParts.h"
+
+#include "AddressesFormUnit.h"
+#include "AddressesUnit.h"
+#include "CollectAgentUnit.h"
+#include "Config.h"
+#include "DNSUnit.h"
+#include "DepartmentUnit.h"
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "ExecuteUnit.h"
+#include "HelpUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryFilterDialog.h"
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
+#include "LockFormUnit.h"
+#include "MyIniFileUnit.h"
+#include "NotificationUnit.h"
+#include "ObjectDialogUnit.h"
+#include "OptionsPagesUnit.h"
+#include "ProductUnit.h"
+#include "RegistryUnit.h"
+#include "SettingsNotice.h"
+#include "ShortcutUnit.h"
+#include "UiHost.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+
+#include <algorithm>
+
+using OptionsPages::Edit;
+using OptionsPages::Spin;
+
+// ---------------------------------------------------------- journal dialog
+
+TICPEditorsForm::TICPEditorsForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ICPEditorsForm"));
+    setWindowTitle(QStringLiteral("Journal"));
+    auto *all = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edName = Edit(this, "edName");
+    form->addRow(ObjectDialog::Label(this, "lbName", "&Name", edName), edName);
+    edIcon = Spin(this, "edIcon", 0, 999);
+    form->addRow(ObjectDialog::Label(this, "lbIcon", "&Icon", edIcon), edIcon);
+    all->addLayout(form);
+    Fields = InventoryOptionsParts::listPanel(this, all, "edFields", {"Add", "Delete", "Edit", "Up", "Down"});
+    InventoryOptionsParts::wireFields(this, Fields, [this] { return copy_.get(); });
+    const ObjectDialog::TButtons b = ObjectDialog::AddButtons(this, all, QStringLiteral("InventoryCfg"));
+    btOK = b.btOK;
+    btCancel = b.btCancel;
+    ObjectDialog::Translate(this);
+    resize(420, 360);
+}
+
+TICPEditorsForm::~TICPEditorsForm() = default;
+
+void TICPEditorsForm::Load(const TICPEditors &journal)
+{
+    copy_ = journal.NewCopy();
+    edName->setText(journal.Name);
+    edIcon->setValue(journal.Icon);
+    InventoryOptionsParts::fillGroup(Fields.List, *copy_, 0);
+    InventoryOptionsParts::updatePanel(Fields);
+}
+
+void TICPEditorsForm::Store(TICPEditors &journal) const
+{
+    const int id = journal.ID;
+    const bool opened = journal.Opened;
+    journal.Assign(*copy_);
+    journal.ID = id;
+    journal.Opened = opened;
+    journal.Name = edName->text();
+    journal.Icon = edIcon->value();
+}
+
+// ---------------------------------------------------------- options dialog
