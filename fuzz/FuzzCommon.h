@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -116,6 +117,32 @@ inline void ExpectStable(const char *what, const QByteArray &once, const QByteAr
     if (once != twice)
         Unstable(what, once, twice);
 }
+
+// Saves already read back and found the same. Read back again they would
+// give the same bytes once more, and most mutations of an input save the
+// same as an earlier one, so the second round is only done for a save not
+// seen before. Bounded: forgotten as a whole past a size.
+class TCheckedSaves {
+public:
+    // True the first time these bytes are seen (since the last forgetting).
+    bool IsNew(const QByteArray &saved)
+    {
+        if (seen_.contains(saved))
+            return false;
+        if (bytes_ + saved.size() > kLimit) {
+            seen_.clear();
+            bytes_ = 0;
+        }
+        seen_.insert(saved);
+        bytes_ += saved.size();
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    QSet<QByteArray> seen_;
+    qsizetype bytes_ = 0;
+};
 
 inline QByteArray JoinLines(const QStringList &lines)
 {

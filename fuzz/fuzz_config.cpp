@@ -87,13 +87,17 @@ QByteArray WithoutSealed(const QString &text)
 // known: a finding of this reader's round trip that is known and not mended
 // yet (named in the log, failing the run only with QUORVEL_FUZZ_STRICT=1).
 template <class Reader>
-void Check(const char *what, Reader reader, const QByteArray &input, const char *known = nullptr)
+void Check(const char *what, Reader reader, fuzz::TCheckedSaves &checked, const QByteArray &input,
+           const char *known = nullptr)
 {
     const QString once = reader(input);
     if (once.isEmpty())
         return;
+    const QByteArray saved = once.toUtf8();
+    if (!checked.IsNew(saved))
+        return;
     const QByteArray first = WithoutSealed(once);
-    const QByteArray second = WithoutSealed(reader(once.toUtf8()));
+    const QByteArray second = WithoutSealed(reader(saved));
     if (first != second && known && fuzz::Known(known))
         return;
     fuzz::ExpectStable(what, first, second);
@@ -116,11 +120,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = fuzz::Bytes(data, size);
-    Check("Notification.ini", NotificationText, input);
-    Check("PortScan.ini", PortScanText, input);
-    Check("Sharewick.ini", SharewickText, input);
-    Check("Inventory.ini", InventoryText, input);
-    Check("ToolBar.ini", ToolBarText, input);
+    static fuzz::TCheckedSaves notification, portScan, sharewick, inventory, toolBar;
+    Check("Notification.ini", NotificationText, notification, input);
+    Check("PortScan.ini", PortScanText, portScan, input);
+    Check("Sharewick.ini", SharewickText, sharewick, input);
+    Check("Inventory.ini", InventoryText, inventory, input);
+    Check("ToolBar.ini", ToolBarText, toolBar, input);
     if (VersionCheck::NewerLine(input).contains(QLatin1Char('\n'))) {
         std::fprintf(stderr, "\n== the newer-version line holds a line break ==\n");
         std::abort();

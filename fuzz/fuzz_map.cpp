@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::WriteFile(g_folder + QStringLiteral("/Maps/in.map"), fuzz::Bytes(data, size));
     const QByteArray once = LoadAndSave("in.map", "once.map");
+    static fuzz::TCheckedSaves checked;
+    if (!checked.IsNew(once))
+        return 0;
     const QByteArray twice = LoadAndSave("once.map", "twice.map");
     if (once != twice)
         fuzz::Unstable("map file", once, twice);

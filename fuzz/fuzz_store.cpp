@@ -35,6 +35,9 @@ void StoreFile(const QByteArray &input)
     if (!record || !record->Save())
         return;
     const QByteArray once = fuzz::ReadFile(file);
+    static fuzz::TCheckedSaves checked;
+    if (!checked.IsNew(once))
+        return;
     record = InventoryDataUnit::LoadInventoryData(QStringLiteral("FUZZ"));
     if (!record || !record->Save())
         fuzz::Unstable("store file read back", once, QByteArray());
