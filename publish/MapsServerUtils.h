@@ -50,6 +50,9 @@ struct TServerChoice {
 // a maps server on where none was: the current map then looks for a newer
 // master, once the settings are saved.
 bool ApplyChoice(const TServerChoice &choice);
+// Whether a choice switched a server on since the last call (or the last
+// reading of the settings); the call forgets it.
+bool TakeSwitchedOn();
 
 } // namespace MapsServer
 
