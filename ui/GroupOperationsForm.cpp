@@ -1,5 +1,6 @@
 #include "GroupOperationsForm.h"
 
+#include "FormTextsUnit.h"
 #include "GroupUnit.h"
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
@@ -92,6 +93,7 @@ TGroupOperationsForm::TGroupOperationsForm(const TMap &map, QWidget *parent) : Q
     p = page(Notebook, "ChangeType", l);
     edGroups = new QComboBox(p);
     edGroups->setObjectName(QStringLiteral("edGroups"));
+    SetDataTexts(edGroups);
     l->addWidget(ObjectDialog::Label(p, "lbGroups", "&New type", edGroups));
     l->addWidget(edGroups);
     l->addStretch(1);
@@ -102,6 +104,7 @@ TGroupOperationsForm::TGroupOperationsForm(const TMap &map, QWidget *parent) : Q
     cbType = radio(p, l, "cbType", "Only for devices of &type");
     edFinalGroups = new QComboBox(p);
     edFinalGroups->setObjectName(QStringLiteral("edFinalGroups"));
+    SetDataTexts(edFinalGroups);
     l->addWidget(edFinalGroups);
     cbUnknown = radio(p, l, "cbUnknown", "&Only for devices with unknown type");
     l->addStretch(1);

@@ -177,6 +177,9 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     ErrorIndicator = new QLabel(this);
     ErrorIndicator->setObjectName(QStringLiteral("ErrorIndicator"));
+    // The status bar shows the program's state; its hints are messages.
+    SetDataTexts(StatusPanel);
+    SetDataTexts(ErrorIndicator);
     // Hidden until an error is added; a click shows the list.
     errorPictures_ = ErrorIndicatorPictures();
     ErrorIndicator->setPixmap(errorPictures_.value(0));
@@ -203,6 +206,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
         p.panel->setObjectName(QLatin1String(p.name));
         p.panel->setMinimumWidth(p.panel->fontMetrics().horizontalAdvance(QLatin1String(p.widest)) + 16 + 16);
         p.panel->setProperty(kHintKey, QLatin1String(p.hint));
+        SetDataTexts(p.panel);
         statusBar()->addPermanentWidget(p.panel);
     }
     statusBar()->addPermanentWidget(ErrorIndicator);

@@ -2,6 +2,7 @@
 
 #include "ActionsUnit.h"
 #include "CfgListUnit.h"
+#include "FormTextsUnit.h"
 #include "Config.h"
 #include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
@@ -293,6 +294,7 @@ TCfgListBox *TCfgForm::buildList(const char *pageName, const char *listName, boo
     outer->addLayout(l, 1);
     auto *list = new TCfgListBox(p);
     list->setObjectName(QLatin1String(listName));
+    SetDataTexts(list);
     list->installEventFilter(this);
     l->addWidget(list, 1);
     auto *col = new QVBoxLayout;

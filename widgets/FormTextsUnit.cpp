@@ -29,6 +29,7 @@ namespace {
 
 constexpr qsizetype FormKeyWidth = 50;
 constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
+constexpr char DataTextsProperty[] = "dataTexts";
 
 // What QAction::toolTip() answers when no tool tip was set: an action has
 // its own hint only when its tool tip differs from this.
@@ -203,7 +204,7 @@ private:
     void component(QObject *o)
     {
         const QString name = o->objectName();
-        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")))
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || o->property(DataTextsProperty).toBool())
             return;
         // A page carries its tab's caption, whatever else it shows.
         QTabWidget *tabs = tabWidgetOfPage(o);
@@ -615,6 +616,11 @@ public:
 void SetOwnColumnTitles(QWidget *list)
 {
     list->setProperty(OwnColumnTitlesProperty, true);
+}
+
+void SetDataTexts(QWidget *control)
+{
+    control->setProperty(DataTextsProperty, true);
 }
 
 void InstallQtTextTranslation()

@@ -28,3 +28,8 @@ void InstallQtTextTranslation();
 // name as "Column0", "Column1", ... Titles taken from messages stay with
 // their messages.
 void SetOwnColumnTitles(QWidget *list);
+// Marks a control whose texts are the user's data or the program's state (a
+// list of the user's device types, a status panel): a language file written
+// while the settings are loaded carries none of them, as one written without
+// them, and a language changes none of them.
+void SetDataTexts(QWidget *control);

@@ -87,6 +87,7 @@ TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
     optionsPage->setObjectName(QStringLiteral("tsOptions"));
     edPortsList = new QListWidget(optionsPage);
     edPortsList->setObjectName(QStringLiteral("edPortsList"));
+    SetDataTexts(edPortsList);
     edPortsList->setIconSize(QSize(kIconSize, kIconSize));
     btAdd = ProbeDialogs::NamedButton(optionsPage, "btAdd", "&Add");
     btDelete = ProbeDialogs::NamedButton(optionsPage, "btDelete", "&Delete");

@@ -119,6 +119,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     third->setObjectName(QStringLiteral("Third"));
     cbType = new QComboBox(third);
     cbType->setObjectName(QStringLiteral("cbType"));
+    SetDataTexts(cbType);
     for (const TGroup *g : GroupUnit::Groups())
         cbType->addItem(g->Name, g->ID);
     const int workstation = cbType->findText(QStringLiteral("WorkStation"), Qt::MatchFixedString);

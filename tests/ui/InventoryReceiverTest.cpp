@@ -260,6 +260,27 @@ TEST_F(InventoryReceiver, TooManyEntriesOfOneKindAreNamedInTheErrorList)
         << LastError().toStdString();
 }
 
+// A peer inventing computer names cannot fill the disk: past the number of
+// computers the store takes from other computers, a new one is refused and
+// named, while known computers are still merged.
+TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
+{
+    const QString folder = box_.path() + QStringLiteral("/Inventory/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
+    // Files of computers not read yet count as well.
+    for (int i = 1; i < InventoryMergeUnit::MaxReceivedComputers; ++i)
+        ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("PC-%1.ini").arg(i), QByteArray()));
+    InventoryMergeUnit::StopMerging();
+
+    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-INVENTED"))));
+    EXPECT_EQ(stored_, 1);
+    EXPECT_FALSE(QFileInfo::exists(storePath(QStringLiteral("WS-INVENTED"))));
+    EXPECT_TRUE(LastError().contains(QStringLiteral("WS-INVENTED from 127.0.0.1 was refused"))) << LastError().toStdString();
+    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
+    EXPECT_EQ(stored_, 2);
+}
+
 // Computers named after the web site's own pages get pages of their own;
 // the site's index and list stay, and so do the names of other pages.
 TEST_F(InventoryReceiver, ComputerPagesNeverReplaceTheSitesOwnPages)
@@ -350,6 +371,12 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
         senders.emplace_back([fd = fillers.back()] { writeAllBytes(fd, QByteArray(15 * 1024 * 1024, 'x')); });
     }
     qsizetype most = 0;
+    // Every filler holds a place before any can be dropped for the bound;
+    // a machine under load may accept them only one by one.
+    ASSERT_TRUE(PumpUntil([&] {
+        most = std::max(most, server_.bufferedBytes());
+        return server_.connectionCount() == kPeers;
+    }, 60000));
     PumpUntil([&] {
         most = std::max(most, server_.bufferedBytes());
         return server_.connectionCount() < kPeers;

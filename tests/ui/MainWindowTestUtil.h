@@ -2,6 +2,7 @@
 // Tests of the whole main window in this process: a window and its core on
 // the test's program folder, boxes answered from a script, probes answered
 // by a scripted dispatcher, and a close at the end that asks nothing.
+#include "Config.h"
 #include "MainCore.h"
 #include "MainFormUnit.h"
 #include "ScriptedDispatcher.h"
@@ -41,7 +42,12 @@ protected:
         core_->SetRunFolder(box_.runFolder());
         core_->SetDispatcher(&dispatcher_);
         ASSERT_TRUE(core_->FormCreate());
+        // The one-time offer of the demonstration comes half a second after
+        // the window shows: it is taken as answered unless a test asks for it.
+        if (!OfferDemo)
+            Config::Values().DemoAsked = true;
     }
+    bool OfferDemo = false;
     // Closes a window still open, saying No to every question and answering
     // the probes still out so that the close waits for nothing.
     void CloseWindow()

@@ -259,9 +259,10 @@ protected:
 };
 
 // The same keys with a display and without one: "/updatelng" with a display
-// writes the blocks from the program's own started window, without one from
-// a window made only for that; a key only the first has would be deleted,
-// with its translation, from a translator's file by a run without display.
+// writes the blocks from the program's own window, without one from a window
+// made only for that, and the Language page of a started program from its
+// window with the settings read; a key only one of them has would be
+// deleted, with its translation, from a translator's file by another.
 TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
 {
     const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env())));
@@ -276,16 +277,24 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
         withDisplay = LanguageFileKeys(form.CurrentLngList());
         Wiring::Unwire(core, &form);
     }
-    ASSERT_GT(withDisplay.size(), 1000u);
-    QStringList onlyWith, onlyWithout;
-    for (const QString &k : withDisplay)
-        if (!without.count(k))
-            onlyWith << k;
-    for (const QString &k : without)
-        if (!withDisplay.count(k))
-            onlyWithout << k;
-    EXPECT_TRUE(onlyWith.isEmpty()) << onlyWith.join(u' ').toStdString();
-    EXPECT_TRUE(onlyWithout.isEmpty()) << onlyWithout.join(u' ').toStdString();
+    // The Language page of a started program writes from its window, with
+    // the settings (the device types, ports, ...) read and a status shown.
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_FALSE(form_->StatusPanel->text().isEmpty());
+    const std::set<QString> started = LanguageFileKeys(form_->CurrentLngList());
+
+    ASSERT_GT(without.size(), 1000u);
+    for (const auto &[name, keys] : {std::pair{"with a display", withDisplay}, std::pair{"started", started}}) {
+        QStringList onlyHere, onlyWithout;
+        for (const QString &k : keys)
+            if (!without.count(k))
+                onlyHere << k;
+        for (const QString &k : without)
+            if (!keys.count(k))
+                onlyWithout << k;
+        EXPECT_TRUE(onlyHere.isEmpty()) << name << ": " << onlyHere.join(u' ').toStdString();
+        EXPECT_TRUE(onlyWithout.isEmpty()) << name << ": " << onlyWithout.join(u' ').toStdString();
+    }
 }
 
 TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)

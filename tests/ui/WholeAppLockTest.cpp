@@ -101,6 +101,7 @@ TEST_F(WholeAppLockTest, TheDemonstrationIsOfferedOnceTheUnlockedWindowShows)
     launchtest::Recorder rec;
     const QString offer = QStringLiteral("YesNo: Would you want to see online demonstration?");
     ASSERT_NO_FATAL_FAILURE(WriteLockedSettings());
+    OfferDemo = true;
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     ASSERT_TRUE(PumpUntil([this] { return passwordQuestions() == 1; }));
     ASSERT_TRUE(core_->Hidden());
