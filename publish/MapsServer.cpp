@@ -8,6 +8,7 @@
 #include "MainThread.h"
 #include "MapsUnit.h"
 #include "MyFileUnit.h"
+#include "SettingsNotice.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -38,6 +39,7 @@ constexpr int kNoopTimeoutSeconds = 5;
 
 const MapsServer::IEditorIdentity *g_identity = nullptr;
 std::atomic<int> g_running{0};
+SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
 
 MapsServerUtils::TEditor editor()
 {
@@ -231,10 +233,19 @@ void Install()
 {
     MapHooks::MapServerFactory.Install([](TMap &map) { return std::make_unique<TMapServer>(map); });
     InstallSettingsHandler();
+    // A server just switched on looks for a newer master at once, once the
+    // settings that name it are stored.
+    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
+    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+        if (file == TSettingsFile::Program && TakeSwitchedOn())
+            CheckCurrentMapForUpdate();
+    });
 }
 
 void Uninstall()
 {
+    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
+    g_settingsToken = 0;
     MapHooks::MapServerFactory.Uninstall();
     Config::MapsServerLoad.Uninstall();
     Config::MapsServerSave.Uninstall();

@@ -54,12 +54,14 @@ extern TJoin<void(TMap &map)> ReloadMap;
 extern TJoin<bool()> ModalCheck;
 
 // Installs the client factory of maps and the settings section handler
-// (MapHooks::MapServerFactory, Config::MapsServerLoad and MapsServerSave);
-// the core's wiring calls it.
+// (MapHooks::MapServerFactory, Config::MapsServerLoad and MapsServerSave)
+// and subscribes to the settings notice: when stored settings switched a
+// server on, the current map checks for an update. The core's wiring calls
+// it.
 void Install();
 // Only the settings section handler (tools that read and write settings).
 void InstallSettingsHandler();
-// Removes both (tests).
+// Removes both and the subscription (tests).
 void Uninstall();
 
 // Update checks still running anywhere (their answers not yet handled).

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("MapsServer");
@@ -26,6 +28,9 @@ const QString kIP = QStringLiteral("IP");
 const QString kLineEnd = QStringLiteral("\r\n");
 
 MapsServer::TMapsServerSettings g_settings;
+// A choice switched a server on and the current map has not yet looked for
+// its master.
+bool g_switchedOn = false;
 
 // The text's lines, each with its own line end (the last may have none).
 QStringList splitLines(const QString &text)
@@ -148,12 +153,21 @@ bool ApplyChoice(const TServerChoice &choice)
     server.Update = choice.UpdateFolder.trimmed();
     server.Confirm = choice.Confirm;
     server.Upload = choice.SameFolder ? server.Update : choice.UploadFolder.trimmed();
-    return !wasOn && server.Type != TServerType::None;
+    const bool switchedOn = !wasOn && server.Type != TServerType::None;
+    // Switched off again before the settings were stored: nothing to look for.
+    g_switchedOn = switchedOn || (g_switchedOn && server.Type != TServerType::None);
+    return switchedOn;
+}
+
+bool TakeSwitchedOn()
+{
+    return std::exchange(g_switchedOn, false);
 }
 
 void LoadConfig(TMyIniFile &ini)
 {
     g_settings = TMapsServerSettings();
+    g_switchedOn = false;
     if (ini.OpenSection(kSection)) {
         const QString type = ini.ReadString(QStringLiteral("Type"), QString()).trimmed();
         for (TServerType t : {TServerType::Update, TServerType::Upload}) {

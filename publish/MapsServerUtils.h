@@ -48,8 +48,11 @@ struct TServerChoice {
 };
 // The choice becomes the settings (locations trimmed). True when it switched
 // a maps server on where none was: the current map then looks for a newer
-// master, once the settings are saved.
+// master once the stored settings are announced.
 bool ApplyChoice(const TServerChoice &choice);
+// Whether a choice switched a server on since the last call (or the last
+// reading of the settings); the call forgets it.
+bool TakeSwitchedOn();
 
 } // namespace MapsServer
 

@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
+#include "SettingsNotice.h"
 #include "SharewickOptionsUnit.h"
 #include "SysUnit.h"
 
@@ -40,6 +41,7 @@ QThreadPool *g_pool = nullptr;
 QTimer *g_timer = nullptr;
 bool g_busy = false;
 int g_generation = 0;
+SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
 
 TConnections &lists(TConnections *&list)
 {
@@ -396,6 +398,12 @@ void Start()
     g_timer->setSingleShot(true);
     QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { CheckConnections(); });
     DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
+    // A new refresh rate counts from the options' OK, not from the end of
+    // a wait of the old rate; a poll under way restarts the timer itself.
+    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+        if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
+            restartTimer();
+    });
     g_timer->start(0);
 }
 
@@ -404,6 +412,8 @@ void Stop()
     AssertMainThread();
     if (!g_timer)
         return;
+    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
+    g_settingsToken = 0;
     delete g_timer;
     g_timer = nullptr;
     DNSUnit::OnChanged.Install({});

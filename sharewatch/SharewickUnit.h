@@ -33,7 +33,9 @@ void Init();
 void Destroy();
 
 // The program's entry: options and history read, then a poll at once and
-// one every RefreshRate (at least a minute while the server fails).
+// one every RefreshRate (at least a minute while the server fails). Stored
+// options announced meanwhile start the wait for the next poll again, at
+// the rate they give.
 void Start();
 // Stops polling, waits for a listing under way, writes history and options.
 void Stop();

@@ -17,7 +17,6 @@
 #include "MainWindowHooks.h"
 #include "MainFormUnit.h"
 #include "FtpAddressDialog.h"
-#include "MapsServer.h"
 #include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "MyStrUnit.h"
@@ -801,14 +800,11 @@ void TCfgForm::StoreAll()
     choice.Confirm = cbConfirmUpdate->isChecked();
     choice.SameFolder = cbUseTheSameFolder->isChecked();
     choice.UploadFolder = edUploadFolder->text();
-    const bool serverSwitchedOn = MapsServer::ApplyChoice(choice);
+    MapsServer::ApplyChoice(choice);
 
     // Rules name device types: the new list takes them over.
     MapHooks::LinkNotifications();
     Config::SaveConfig();
-    // A maps server just switched on looks for a newer master at once.
-    if (serverSwitchedOn)
-        MapsServer::CheckCurrentMapForUpdate();
     if (!SetAutoStart(v.LaunchOnStartup))
         AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
     SettingsNotice::Changed().Publish(TSettingsFile::Program);

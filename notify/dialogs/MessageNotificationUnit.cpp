@@ -155,6 +155,16 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
         if (!IsClosing())
             close();
     });
+    // Stored options take effect on the window shown (its time-out).
+    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+        if (file == TSettingsFile::Notification && MessageNotificationUnit::Form() == this)
+            MessageNotificationUnit::Update();
+    });
+}
+
+TMessageNotificationForm::~TMessageNotificationForm()
+{
+    SettingsNotice::Changed().Unsubscribe(settingsToken_);
 }
 
 void TMessageNotificationForm::remember()

@@ -4,6 +4,7 @@
 // last left it in. A click on a line points its device out on the map.
 #include "Join.h"
 #include "NotificationUnit.h"
+#include "SettingsNotice.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -17,6 +18,7 @@ class TMessageNotificationForm : public QDialog {
     Q_OBJECT
 public:
     explicit TMessageNotificationForm(QWidget *parent = nullptr);
+    ~TMessageNotificationForm() override;
 
     QTimer *Timer1;
     std::vector<QLabel *> Labels;
@@ -31,6 +33,7 @@ protected:
 private:
     void remember();
     bool remembered_ = false;
+    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
 };
 
 namespace MessageNotificationUnit {

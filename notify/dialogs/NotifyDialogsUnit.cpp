@@ -593,7 +593,6 @@ bool ChangeOptions(int page)
         return false;
     form.Store(NotificationUnit::Options());
     NotificationUnit::SaveNotificationConfig();
-    MessageNotificationUnit::Update();
     SettingsNotice::Changed().Publish(TSettingsFile::Notification);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "ScriptedUiHost.h"
+#include "SettingsNotice.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -98,6 +99,8 @@ protected:
         MapsServer::ReloadMap.Install({});
         MapsServer::AskLogin.Install({});
         MapsServer::Settings() = MapsServer::TMapsServerSettings();
+        // A server a test switched on is no business of the next test.
+        MapsServer::TakeSwitchedOn();
         MyFile::SetFTPTimeouts({});
         MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
         SetUiHost(nullptr);
@@ -363,6 +366,53 @@ TEST_F(MapsServerTest, TheOptionsChoiceSwitchesTheServer)
         EXPECT_EQ(MapsServer::Settings().Upload, QLatin1String(r.uploadTo));
         EXPECT_FALSE(MapsServer::Settings().Confirm);
     }
+}
+
+// Settings stored with a server just switched on, announced as the options
+// dialog announces them: the current map looks for its master once, and
+// only for the program's own settings file.
+TEST_F(MapsServerTest, StoredSettingsThatSwitchTheServerOnCheckTheMapOnce)
+{
+    useMasters(TWhere::Folder);
+    MapsServer::Settings().Type = TServerType::None;
+    put(master(), kMapV2, kT0);
+    put(local(), kMapV1, kT0.addSecs(-60));
+    TMap *map = open(QStringLiteral("Maps\\x.map"));
+    ASSERT_NE(map, nullptr);
+    const struct {
+        const char *name;
+        const char *choices; // the choices made before the notice: '+' server on, '-' off
+        TSettingsFile file;
+        bool checks;
+    } steps[] = {
+        {"switched on, another file stored", "+", TSettingsFile::Inventory, false},
+        {"then the program's settings", "", TSettingsFile::Program, true},
+        {"the same notice again", "", TSettingsFile::Program, false},
+        {"kept on", "+", TSettingsFile::Program, false},
+        {"off", "-", TSettingsFile::Program, false},
+        {"on and off again before storing", "+-", TSettingsFile::Program, false},
+        {"on again", "+", TSettingsFile::Program, true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        for (const char *c = s.choices; *c; ++c) {
+            MapsServer::TServerChoice choice;
+            choice.Update = *c == '+';
+            choice.UpdateFolder = location;
+            choice.SameFolder = true;
+            choice.Confirm = false;
+            MapsServer::ApplyChoice(choice);
+        }
+        SettingsNotice::Changed().Publish(s.file);
+        // A check runs until its answer is handled here.
+        EXPECT_EQ(MapsServer::RunningChecks() > 0, s.checks);
+        ASSERT_TRUE(MapsServer::WaitForChecks(30000));
+    }
+    // The first check took the newer master, unasked.
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(testutil::readBytes(local()), kMapV2);
 }
 
 TEST_P(MapsServerAt, OnlyLockKeysDifferingTakesTheMastersTime)

@@ -1,11 +1,14 @@
 // What the watcher makes of tools that are missing, refuse, fail or hang:
 // fake smbstatus, testparm and smbcontrol first on PATH; and the error box
 // shown once per opening of the watcher window.
+#include "SettingsNotice.h"
 #include "SharewickFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -238,6 +241,34 @@ TEST_F(SharewickStatusTest, StartPollsAlertsAndStopSaves)
     EXPECT_TRUE(ini.contains(" RefreshRate=0.1\r\n"));
     // The lists are gone with the watcher; the fixture's own teardown finds
     // an empty history.
+    SharewickUnit::Init();
+}
+
+// A refresh rate stored in the watcher's options counts from their OK, not
+// from the end of the wait of the old rate; other settings leave the wait.
+TEST_F(SharewickStatusTest, StoredRefreshRateTakesEffectAtOnce)
+{
+    ASSERT_TRUE(testutil::writeBytes(Home() + "Sharewick.ini", "[Options]\r\n RefreshRate=600\r\n"));
+    const QString polls = Home() + "polls";
+    tool("smbstatus", "echo x >> '" + polls.toLocal8Bit() + "'\n" + kNoSessions);
+    // An idle server: the server's errors would slow polling down by themselves.
+    tool("smbcontrol", "echo PONG");
+    const auto pollCount = [&polls] { return testutil::readBytes(polls).count('x'); };
+    const auto pumpUntil = [](const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    SharewickUnit::Start();
+    ASSERT_TRUE(pumpUntil([&] { return pollCount() == 1 && !SharewickUnit::PollBusy(); }, 15000));
+    SharewickOptionsUnit::Options().RefreshRate = 100;
+    SettingsNotice::Changed().Publish(TSettingsFile::Program);
+    EXPECT_FALSE(pumpUntil([&] { return pollCount() > 1; }, 500));
+    SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
+    EXPECT_TRUE(pumpUntil([&] { return pollCount() >= 3; }, 15000)) << pollCount();
+    SharewickUnit::Stop();
     SharewickUnit::Init();
 }
 

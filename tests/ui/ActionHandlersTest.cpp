@@ -6,6 +6,7 @@
 #include "HotKey.h"
 #include "Config.h"
 #include "DeviceUnit.h"
+#include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
 #include "LockUnit.h"
 #include "MainFormUnit.h"
@@ -16,12 +17,15 @@
 #include "OptionsDialog.h"
 #include "PrintUnit.h"
 #include "ResolveUnit.h"
+#include "ShortcutUnit.h"
 #include "ProbeDialogs.h"
 #include "RuleStub.h"
 #include "ScanFormUnit.h"
 #include "ScanUnit.h"
 #include "ScriptedUiHost.h"
+#include "SettingsNotice.h"
 #include "SharewickForm.h"
+#include "SharewickOptionsUnit.h"
 #include "SharewickOptionsDialog.h"
 #include "SharewickUnit.h"
 #include "UiTestUtil.h"
@@ -263,6 +267,53 @@ TEST_F(ActionHandlersTest, WatcherHotKeyIsRegisteredFromEitherOptions)
         c.open();
         ASSERT_TRUE(answered);
         EXPECT_TRUE(registrar.Calls.contains(QLatin1String(c.registered))) << registrar.Calls.join(u',').toStdString();
+    }
+    HotKey::SetRegistrar(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The core registers its hot keys again whichever file's stored settings
+// are announced: the program's, the inventory's or the share watcher's.
+TEST_F(ActionHandlersTest, HotKeysFollowEachStoredSettingsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    class TRecordingRegistrar : public HotKey::IHotKeyRegistrar {
+    public:
+        QStringList Calls;
+        bool Register(QObject *, int id, unsigned key, unsigned modifiers) override
+        {
+            Calls << QStringLiteral("register %1 %2 %3").arg(id).arg(key).arg(modifiers);
+            return true;
+        }
+        void Unregister(QObject *, int) override {}
+    } registrar;
+    HotKey::SetRegistrar(&registrar);
+    const struct {
+        const char *name;
+        TSettingsFile file;
+        std::function<void()> store;
+        const char *registered; // "": none; Shift 1 + Ctrl 2 + Alt 4
+    } cases[] = {
+        {"program", TSettingsFile::Program,
+         [] { Config::Values().HotKey = TextToShortCut(QStringLiteral("Ctrl+Alt+M")); }, "register 1 77 6"},
+        {"inventory", TSettingsFile::Inventory,
+         [] { InventoryConfigUnit::Options().HotKey = TextToShortCut(QStringLiteral("Ctrl+Shift+J")); },
+         "register 3 74 3"},
+        {"share watcher", TSettingsFile::ShareWatch,
+         [] { SharewickOptionsUnit::Options().HotKey = TextToShortCut(QStringLiteral("Alt+Shift+K")); },
+         "register 2 75 5"},
+        {"notifications", TSettingsFile::Notification, [] {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        registrar.Calls.clear();
+        c.store();
+        SettingsNotice::Changed().Publish(c.file);
+        if (*c.registered)
+            EXPECT_TRUE(registrar.Calls.contains(QLatin1String(c.registered)))
+                << registrar.Calls.join(u',').toStdString();
+        else
+            EXPECT_TRUE(registrar.Calls.isEmpty()) << registrar.Calls.join(u',').toStdString();
     }
     HotKey::SetRegistrar(nullptr);
     ASSERT_NO_FATAL_FAILURE(Close());

@@ -7,6 +7,7 @@
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
+#include "SettingsNotice.h"
 #include "SmtpPeer.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
@@ -345,6 +346,76 @@ quint16 startProgram(const Sandbox &box, QProcess &program, bool accept, const Q
                   moreConfig);
     Start(program, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
     return port;
+}
+
+// The receiver follows the inventory settings an options dialog stored and
+// announced, as the dialog announces them, and only while it follows them.
+TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
+{
+    Sandbox box;
+    const QString saved = ProgramFolder();
+    SetProgramFolder(box.home());
+    ErrorsUnit::Init();
+    quint16 taken = 0;
+    const int takenFd = listenOn(0, 1, &taken);
+    ASSERT_GE(takenFd, 0);
+    const quint16 first = freePort();
+    quint16 second = freePort();
+    while (second == first)
+        second = freePort();
+    QStringList texts;
+    TInventoryAccessServer server;
+    server.setHandler([&texts](const QString &text, const QString &) { texts << text; });
+    box.write(QStringLiteral("Inventory.ini"), "[Config]\r\n Accept=0\r\n");
+    server.FollowSettings();
+    EXPECT_FALSE(server.isListening());
+
+    const struct {
+        const char *Name;
+        bool Follow;          // false: StopFollowingSettings before the step
+        bool Accept;
+        quint16 Port;
+        TSettingsFile File;   // the notice published
+        quint16 ListensOn;    // 0: not listening
+        bool Error;           // the port is listed as not opened
+    } steps[] = {
+        {"accepting", true, true, first, TSettingsFile::Inventory, first, false},
+        {"another file's notice", true, true, second, TSettingsFile::Program, first, false},
+        {"a new port", true, true, second, TSettingsFile::Inventory, second, false},
+        {"a port another holds", true, true, taken, TSettingsFile::Inventory, 0, true},
+        {"accepting again", true, true, first, TSettingsFile::Inventory, first, false},
+        {"not accepting", true, false, first, TSettingsFile::Inventory, 0, false},
+        {"no longer following", false, true, first, TSettingsFile::Inventory, 0, false},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.Name);
+        if (!s.Follow)
+            server.StopFollowingSettings();
+        ErrorsUnit::Destroy();
+        ErrorsUnit::Init();
+        box.write(QStringLiteral("Inventory.ini"),
+                  QStringLiteral("[Config]\r\n Accept=%1\r\n Port=%2\r\n").arg(int(s.Accept)).arg(s.Port).toUtf8());
+        SettingsNotice::Changed().Publish(s.File);
+        EXPECT_EQ(server.isListening(), s.ListensOn != 0);
+        if (s.Error) {
+            EXPECT_TRUE(LastError().contains(QStringLiteral("Unable to receive inventories on port %1: ").arg(taken)))
+                << LastError().toStdString();
+        } else {
+            EXPECT_TRUE(ErrorList().isEmpty()) << LastError().toStdString();
+        }
+        if (s.ListensOn == 0)
+            continue;
+        EXPECT_EQ(server.serverPort(), s.ListensOn);
+        // A real sender reaches it there.
+        texts.clear();
+        std::thread sender = sendAndClose(s.ListensOn, inventoryOf("PC-A"));
+        EXPECT_TRUE(PumpUntil([&texts] { return texts.size() == 1; }));
+        sender.join();
+    }
+    server.close();
+    close(takenFd);
+    ErrorsUnit::Destroy();
+    SetProgramFolder(saved);
 }
 
 // Runs the agent with the switches, sending to the running program and to a

@@ -7,6 +7,7 @@
 #include "MainWindowTestUtil.h"
 #include "GroupUnit.h"
 #include "InventoryConfigUnit.h"
+#include "MainActions.h"
 #include "MapsUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "WindowTestUtil.h"

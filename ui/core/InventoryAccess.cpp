@@ -88,7 +88,40 @@ TInventoryAccessServer::TInventoryAccessServer(QObject *parent) : QObject(parent
 
 TInventoryAccessServer::~TInventoryAccessServer()
 {
+    StopFollowingSettings();
     close();
+}
+
+void TInventoryAccessServer::FollowSettings()
+{
+    StopFollowingSettings();
+    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+        // The program's settings hold neither "Accept" nor the port.
+        if (file == TSettingsFile::Inventory && !IsClosing())
+            applySettings();
+    });
+    applySettings();
+}
+
+void TInventoryAccessServer::StopFollowingSettings()
+{
+    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsToken_ = 0;
+}
+
+void TInventoryAccessServer::applySettings()
+{
+    const TInventoryAccessSettings settings = InventoryAccess::ReadSettings();
+    if (!settings.Accept) {
+        close();
+        return;
+    }
+    const auto port = quint16(settings.Port);
+    // Peers being read keep their connections when nothing changed.
+    if (isListening() && requestedPort() == port)
+        return;
+    if (!listen(port))
+        AddError(Fmt(Msg(QStringLiteral("InventoryPortNotOpened")), settings.Port, errorString()));
 }
 
 void TInventoryAccessServer::setHandler(THandler handler)

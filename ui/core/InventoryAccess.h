@@ -31,6 +31,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include "InventoryTransferUnit.h"
+#include "SettingsNotice.h"
 
 #include <QString>
 
@@ -86,6 +87,13 @@ public:
     bool listen(quint16 port, const QHostAddress &address = QHostAddress::AnyIPv4);
     // Stops listening and drops every peer unmerged.
     void close();
+    // Listens as "Inventory.ini" says (closed when "Accept" is off), now and
+    // again whenever stored inventory settings are announced, until
+    // StopFollowingSettings or the end of the server. A port that cannot be
+    // opened is listed as an error.
+    void FollowSettings();
+    // Keeps listening as it is; later announcements are ignored.
+    void StopFollowingSettings();
     bool isListening() const { return listenFd_ >= 0; }
     // The port given to listen, and the one listened on.
     quint16 requestedPort() const { return requestedPort_; }
@@ -97,6 +105,9 @@ public:
 
 private:
     struct TPeer;
+
+    // Opens, moves or closes the listening port by "Inventory.ini".
+    void applySettings();
 
     void acceptPending();
     void readPeer(int fd);
@@ -141,4 +152,5 @@ private:
     THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
+    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
 };

@@ -133,7 +133,8 @@ bool TQuorvelMainCore::FormCreate()
     }
     Status(Msg(QStringLiteral("Init")));
     InventoryStore::Start();
-    UpdateInventoryAccess();
+    // The receiver follows its settings from now on.
+    inventoryAccessServer_->FollowSettings();
     DNSUnit::Init();
     NotificationLogUnit::Init();
     ScanUnit::Init();
@@ -306,6 +307,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     // The watcher's last listing is merged or dropped before the name cache goes.
     SharewickUnit::Stop();
     ScanUnit::Destroy();
+    inventoryAccessServer_->StopFollowingSettings();
     inventoryAccessServer_->close();
     InventoryStore::Stop();
     Config::Destroy();
@@ -535,21 +537,6 @@ void TQuorvelMainCore::MinimizeMainForm()
     }
 }
 
-void TQuorvelMainCore::UpdateInventoryAccess()
-{
-    const TInventoryAccessSettings settings = InventoryAccess::ReadSettings();
-    if (!settings.Accept) {
-        inventoryAccessServer_->close();
-        return;
-    }
-    const auto port = quint16(settings.Port);
-    if (inventoryAccessServer_->isListening() && inventoryAccessServer_->requestedPort() == port)
-        return;
-    if (!inventoryAccessServer_->listen(port))
-        AddError(Fmt(Msg(QStringLiteral("InventoryPortNotOpened")), settings.Port,
-                     inventoryAccessServer_->errorString()));
-}
-
 void TQuorvelMainCore::Status(const QString &text)
 {
     statusText_ = text;
@@ -668,8 +655,7 @@ void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
     switch (file) {
     case TSettingsFile::Inventory:
-        // The access server starts, stops or moves to its new port.
-        UpdateInventoryAccess();
+        // Its hot key; the access server follows the file by itself.
         ApplySettings();
         break;
     case TSettingsFile::Program:

@@ -80,10 +80,6 @@ public:
     // options dialog's OK).
     void RegisterHotKeys();
 
-    // Starts or stops the inventory access server as "Accept" and "Port" of
-    // the inventory settings say (at start-up and after the inventory options).
-    void UpdateInventoryAccess();
-
     // Opens a map; reload reads it again when it is open already. False
     // when the file could not be read: the open maps stay as they were.
     bool Load(const QString &fileName, bool reload);

@@ -1,43 +1,23 @@
 #include "InventoryOptionsDialog.h"
 #include "InventoryOptionsParts.h"
 
-#include "AddressesFormUnit.h"
-#include "AddressesUnit.h"
-#include "CollectAgentUnit.h"
-#include "Config.h"
-#include "DNSUnit.h"
-#include "DepartmentUnit.h"
-#include "DeviceClassUnit.h"
-#include "ErrorsUnit.h"
-#include "ExecuteUnit.h"
-#include "HelpUnit.h"
-#include "InventoryConfigUnit.h"
-#include "InventoryDataUnit.h"
-#include "InventoryFilterDialog.h"
-#include "FmtUnit.h"
-#include "LanguageUnit.h"
-#include "LockFormUnit.h"
-#include "MyIniFileUnit.h"
-#include "NotificationUnit.h"
 #include "ObjectDialogUnit.h"
 #include "OptionsPagesUnit.h"
-#include "ProductUnit.h"
-#include "RegistryUnit.h"
-#include "SettingsNotice.h"
-#include "ShortcutUnit.h"
-#include "UiHost.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <memory>
 
 using OptionsPages::Edit;
 using OptionsPages::Spin;
@@ -196,5 +176,3 @@ void TICPEditorForm::Store(TICPEditor &editor) const
     }
     editor.List.Assign(list);
 }
-
-// ----------------------------------------------------------- field groups

@@ -1,36 +1,14 @@
 #include "InventoryOptionsDialog.h"
 #include "InventoryOptionsParts.h"
 
-#include "AddressesFormUnit.h"
-#include "AddressesUnit.h"
-#include "CollectAgentUnit.h"
-#include "Config.h"
-#include "DNSUnit.h"
-#include "DepartmentUnit.h"
-#include "DeviceClassUnit.h"
-#include "ErrorsUnit.h"
-#include "ExecuteUnit.h"
-#include "HelpUnit.h"
-#include "InventoryConfigUnit.h"
-#include "InventoryDataUnit.h"
-#include "InventoryFilterDialog.h"
-#include "FmtUnit.h"
-#include "LanguageUnit.h"
-#include "LockFormUnit.h"
-#include "MyIniFileUnit.h"
-#include "NotificationUnit.h"
 #include "ObjectDialogUnit.h"
 #include "OptionsPagesUnit.h"
-#include "ProductUnit.h"
-#include "RegistryUnit.h"
-#include "SettingsNotice.h"
-#include "ShortcutUnit.h"
-#include "UiHost.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
-
-#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 
 using OptionsPages::Edit;
 using OptionsPages::Spin;
@@ -78,5 +56,3 @@ void TICPEditorsForm::Store(TICPEditors &journal) const
     journal.Name = edName->text();
     journal.Icon = edIcon->value();
 }
-
-// ---------------------------------------------------------- options dialog

@@ -1,29 +1,6 @@
 #include "InventoryOptionsParts.h"
 
-#include "AddressesFormUnit.h"
-#include "AddressesUnit.h"
-#include "CollectAgentUnit.h"
-#include "Config.h"
-#include "DNSUnit.h"
-#include "DepartmentUnit.h"
-#include "DeviceClassUnit.h"
-#include "ErrorsUnit.h"
-#include "ExecuteUnit.h"
-#include "HelpUnit.h"
-#include "InventoryConfigUnit.h"
-#include "InventoryDataUnit.h"
-#include "InventoryFilterDialog.h"
-#include "FmtUnit.h"
 #include "LanguageUnit.h"
-#include "LockFormUnit.h"
-#include "MyIniFileUnit.h"
-#include "NotificationUnit.h"
-#include "ObjectDialogUnit.h"
-#include "OptionsPagesUnit.h"
-#include "ProductUnit.h"
-#include "RegistryUnit.h"
-#include "SettingsNotice.h"
-#include "ShortcutUnit.h"
 #include "UiHost.h"
 
 #include <QBoxLayout>
@@ -31,7 +8,7 @@
 #include <QPushButton>
 
 #include <algorithm>
-
+#include <memory>
 
 namespace InventoryOptionsParts {
 

@@ -9,6 +9,7 @@
 #include "MessageNotificationUnit.h"
 #include "NotifyDialogsUnit.h"
 #include "ScriptedUiHost.h"
+#include "SettingsNotice.h"
 #include "TestUtil.h"
 #include "UiHost.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -195,6 +197,44 @@ TEST_F(NotifyDialogsTest, OptionsPlaceholdersAndSave)
     EXPECT_EQ(NotificationUnit::Options().MessageTimeOut, 9);
     const QString saved = QString::fromUtf8(testutil::readBytes(NotificationUnit::NotificationFileName()));
     EXPECT_TRUE(saved.contains(QStringLiteral("%Name is up"))) << saved.toStdString();
+}
+
+// The message window shown takes the time-out the options dialog stored; a
+// notice of another settings file leaves it as it is.
+TEST_F(NotifyDialogsTest, StoredOptionsReachTheMessageWindowShown)
+{
+    TMap *map = newMap(true);
+    addDevice(*map, 1, 0, QStringLiteral("up"), QStringLiteral("127.0.0.1"))->Alive = true;
+    NotificationUnit::Options().HideMessage = false;
+    const std::vector<TMessageLine> lines{{QStringLiteral("up is up"), map->SeqNo, 1}};
+    MessageNotificationUnit::DoMessageNotify(QStringLiteral("Caption"), &lines);
+    const QPointer<TMessageNotificationForm> shown = MessageNotificationUnit::Form();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->Timer1->isActive());
+
+    NotificationUnit::Options().HideMessage = true;
+    SettingsNotice::Changed().Publish(TSettingsFile::Program);
+    EXPECT_EQ(MessageNotificationUnit::Form(), shown.data());
+    EXPECT_FALSE(shown->Timer1->isActive());
+    NotificationUnit::Options().HideMessage = false;
+
+    onNextModal<TNotificationCfgForm>([](TNotificationCfgForm &f) {
+        f.cbHideMessage->setChecked(true);
+        f.edMessageTimeOut->setValue(9);
+        QTest::mouseClick(f.btOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(NotifyDialogs::ChangeOptions(0));
+    TMessageNotificationForm *now = MessageNotificationUnit::Form();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(now->isVisible());
+    EXPECT_EQ(now->windowTitle(), QStringLiteral("Caption"));
+    ASSERT_EQ(now->Labels.size(), 1u);
+    EXPECT_EQ(now->Labels[0]->text(), QStringLiteral("up is up"));
+    EXPECT_TRUE(now->Timer1->isActive());
+    EXPECT_EQ(now->Timer1->interval(), 9000);
+    // The window it replaced goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown);
 }
 
 // The report file's FTP button edits the name as an FTP address, and the
