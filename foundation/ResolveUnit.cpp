@@ -478,7 +478,8 @@ QString ResolveAddressToName(const QString &addressText, int timeoutMs)
     return name.value_or(QString());
 }
 
-bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs)
+bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs,
+                        const std::function<bool()> &cancelled)
 {
     // A blocking connect cannot be abandoned (closing the socket under it
     // neither stops it nor keeps the descriptor from being reused), so the
@@ -502,13 +503,21 @@ bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
             const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+            constexpr int kCancelSliceMs = 100;
             for (;;) {
+                if (cancelled && cancelled()) {
+                    error = ECANCELED;
+                    break;
+                }
                 int wait = -1;
                 if (timeoutMs >= 0) {
                     const auto left =
                         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
                     wait = left > 0 ? static_cast<int>(left) : 0;
                 }
+                const bool sliced = cancelled && (wait < 0 || wait > kCancelSliceMs);
+                if (sliced)
+                    wait = kCancelSliceMs;
                 pollfd p{socket, POLLOUT, 0};
                 const int n = poll(&p, 1, wait);
                 if (n < 0 && errno == EINTR)
@@ -517,6 +526,8 @@ bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int
                     error = errno;
                     break;
                 }
+                if (n == 0 && sliced)
+                    continue;
                 if (n == 0) {
                     error = ETIMEDOUT;
                     break;

@@ -65,7 +65,11 @@ QString ResolveAddressToName(const QString &addressText, int timeoutMs);
 
 // Connects the socket within the time-out; true when connected. The socket
 // keeps its blocking mode. After a failure the caller closes the socket.
-bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs);
+// With cancelled, the wait looks at it every 100 ms and gives up
+// (ECANCELED) once it answers true, so a closing program need not wait out
+// the time-out.
+bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs,
+                        const std::function<bool()> &cancelled = {});
 
 // Symbolic name of the last socket or lookup error of this thread, as
 // "WSA_ECONNREFUSED"; "WSA_NOERRORS" when there was none.

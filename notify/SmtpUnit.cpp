@@ -24,8 +24,6 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -215,27 +213,14 @@ private:
         return false;
     }
 
-    // Connects in slices, so that shutdown need not wait for the time-out
-    // (Qt's own wait drops the attempt when cut short), then hands the
-    // connected socket to Qt.
+    // Connects with a wait that a shutdown can cut short (Qt's own wait drops
+    // the attempt when cut short), then hands the connected socket to Qt.
     bool connectTo(int fd, const sockaddr_in &addr)
     {
-        bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
-        if (!connected && errno == EINPROGRESS) {
-            const QDeadlineTimer deadline = within(job_.Timeouts.ConnectMs);
-            while (!aborted()) {
-                pollfd p{fd, POLLOUT, 0};
-                const int n = ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), kSliceMs)));
-                if (n > 0) {
-                    int error = 0;
-                    socklen_t length = sizeof error;
-                    connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-                    break;
-                }
-                if ((n < 0 && errno != EINTR) || deadline.hasExpired())
-                    break;
-            }
-        }
+        const bool connected =
+            ConnectWithTimeout(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr,
+                               int(std::max<qint64>(0, within(job_.Timeouts.ConnectMs).remainingTime())),
+                               [this] { return aborted(); });
         if (!connected || !socket_.setSocketDescriptor(fd)) {
             ::close(fd);
             return false;
