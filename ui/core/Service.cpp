@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include "AccountAccess.h"
+
 #include "LineEnds.h"
 #include "SysUnit.h"
 
@@ -18,11 +20,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Service {
@@ -81,89 +80,13 @@ int Fail(const QString &text)
     return 1;
 }
 
-// The account's ids, as the service manager would give them.
-struct TAccount {
-    uid_t Uid = 0;
-    std::vector<gid_t> Groups;
-};
-
-bool LookUpAccount(const QString &user, TAccount *account)
-{
-    const QByteArray name = user.toLocal8Bit();
-    const passwd *pw = ::getpwnam(name.constData());
-    if (!pw) {
-        // The service manager also takes a bare number without an entry.
-        bool number = false;
-        const uint uid = user.toUInt(&number);
-        if (!number)
-            return false;
-        account->Uid = uid_t(uid);
-        return true;
-    }
-    account->Uid = pw->pw_uid;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    while (::getgrouplist(name.constData(), pw->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(size_t(count) + 64);
-        count = int(groups.size());
-    }
-    groups.resize(size_t(count));
-    account->Groups = std::move(groups);
-    return true;
-}
-
-// Whether the folder's mode bits, or its POSIX access list, give the account
-// every right of want (2 write, 1 search), judged in the kernel's order.
-bool Allows(const char *path, const struct stat &st, const TAccount &account, int want)
-{
-    const auto member = [&account](gid_t gid) {
-        return std::find(account.Groups.begin(), account.Groups.end(), gid) != account.Groups.end();
-    };
-    std::vector<unsigned char> acl;
-    ssize_t size = ::getxattr(path, "system.posix_acl_access", nullptr, 0);
-    if (size > 0) {
-        acl.resize(size_t(size));
-        size = ::getxattr(path, "system.posix_acl_access", acl.data(), acl.size());
-    }
-    if (size < 4 || (size - 4) % 8 != 0) {
-        const int shift = account.Uid == st.st_uid ? 6 : member(st.st_gid) ? 3 : 0;
-        return (int(st.st_mode >> shift) & want) == want;
-    }
-    enum : int { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
-    const auto le16 = [&acl](size_t at) { return int(acl[at]) | int(acl[at + 1]) << 8; };
-    const auto le32 = [&acl](size_t at) {
-        return quint32(acl[at]) | quint32(acl[at + 1]) << 8 | quint32(acl[at + 2]) << 16 | quint32(acl[at + 3]) << 24;
-    };
-    int mask = 7, other = 0, named = -1;
-    std::vector<int> groups;
-    for (size_t at = 4; at < size_t(size); at += 8) {
-        const int tag = le16(at), perm = le16(at + 2) & 7;
-        const quint32 id = le32(at + 4);
-        if (tag == UserObj && account.Uid == st.st_uid)
-            return (perm & want) == want;
-        if (tag == User && id == account.Uid)
-            named = perm;
-        else if ((tag == GroupObj && member(st.st_gid)) || (tag == Group && member(gid_t(id))))
-            groups.push_back(perm);
-        else if (tag == Mask)
-            mask = perm;
-        else if (tag == Other)
-            other = perm;
-    }
-    if (named >= 0)
-        return (named & mask & want) == want;
-    // A matching group entry must grant all of it by itself.
-    if (!groups.empty())
-        return std::any_of(groups.begin(), groups.end(), [&](int perm) { return (perm & mask & want) == want; });
-    return (other & want) == want;
-}
-
 } // namespace
 
 bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
 {
+    using namespace AccountAccess;
     TAccount account;
-    if (!LookUpAccount(user, &account)) {
+    if (!LookUp(user, &account)) {
         *error = QStringLiteral("There is no account \"%1\"").arg(user);
         return false;
     }
@@ -176,16 +99,14 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
     QString at = QStringLiteral("/");
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (int i = 0;; ++i) {
-        const QByteArray name = QFile::encodeName(at);
-        struct stat st {};
-        if (::stat(name.constData(), &st) != 0) {
+        const bool last = i == parts.size();
+        const TAccess access = Check(at, account, last ? Write | Search : Search);
+        if (access == TAccess::Unreadable) {
             *error = QStringLiteral("Cannot read the rights on \"%1\"").arg(at);
             return false;
         }
-        if (i == parts.size()) {
-            struct statvfs fs {};
-            if (!Allows(name.constData(), st, account, 3) ||
-                (::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))) {
+        if (last) {
+            if (access == TAccess::Denied || OnReadOnlyMount(at)) {
                 *error = QStringLiteral("The account \"%1\" cannot write the program folder \"%2\", where the "
                                         "service keeps its settings and states: make the folder writable for "
                                         "it, or name another account with --user")
@@ -194,7 +115,7 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
             }
             return true;
         }
-        if (!Allows(name.constData(), st, account, 1)) {
+        if (access == TAccess::Denied) {
             *error = QStringLiteral("The account \"%1\" cannot reach the program folder \"%2\": it may not "
                                     "pass through \"%3\"")
                          .arg(user, folder, at);
