@@ -8,14 +8,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace fuzz {
 
@@ -121,28 +122,67 @@ inline void ExpectStable(const char *what, const QByteArray &once, const QByteAr
 // Saves already read back and found the same. Read back again they would
 // give the same bytes once more, and most mutations of an input save the
 // same as an earlier one, so the second round is only done for a save not
-// seen before. Bounded: forgotten as a whole past a size.
+// seen before. Kept as two 64-bit hashes in a table made once: an input
+// that allocates more than it frees is run again by libFuzzer to look for a
+// leak, so remembering a save must not allocate. Two saves with the same
+// pair of hashes would skip one check, no more. Forgotten as a whole when
+// the table fills up.
 class TCheckedSaves {
 public:
     // True the first time these bytes are seen (since the last forgetting).
     bool IsNew(const QByteArray &saved)
     {
-        if (seen_.contains(saved))
-            return false;
-        if (bytes_ + saved.size() > kLimit) {
-            seen_.clear();
-            bytes_ = 0;
+        if (slots_.empty())
+            slots_.assign(kSlots, TSlot{});
+        const TSlot key{qHash(saved, size_t(0x243f6a8885a308d3ull)), qHash(saved, size_t(0x13198a2e03707344ull)) | 1};
+        size_t at = key.second & (kSlots - 1);
+        for (; slots_[at].second != 0; at = (at + 1) & (kSlots - 1)) {
+            if (slots_[at] == key)
+                return false;
         }
-        seen_.insert(saved);
-        bytes_ += saved.size();
+        if (++used_ > kSlots / 2) {
+            std::fill(slots_.begin(), slots_.end(), TSlot{});
+            used_ = 1;
+            at = key.second & (kSlots - 1);
+        }
+        slots_[at] = key;
         return true;
     }
 
 private:
-    static constexpr qsizetype kLimit = 64 * 1024 * 1024;
-    QSet<QByteArray> seen_;
-    qsizetype bytes_ = 0;
+    using TSlot = std::pair<size_t, size_t>;
+    static constexpr size_t kSlots = size_t(1) << 18;
+    std::vector<TSlot> slots_;
+    size_t used_ = 0;
 };
+
+// Reads the input with reader (the reader's own text of it, empty when it
+// refused the input) and, for a text not seen before, reads that text again:
+// the second text must equal the first, or a file would change at every
+// save. filter takes out what differs on every save by design; known names
+// a difference that is known and not mended yet (see Known).
+template <class Reader, class Filter>
+void ExpectRoundTrip(const char *what, Reader reader, TCheckedSaves &checked, const QByteArray &input,
+                     Filter filter, const char *known = nullptr)
+{
+    const QString once = reader(input);
+    if (once.isEmpty())
+        return;
+    const QByteArray saved = once.toUtf8();
+    if (!checked.IsNew(saved))
+        return;
+    const QByteArray first = filter(once);
+    const QByteArray second = filter(reader(saved));
+    if (first != second && known && Known(known))
+        return;
+    ExpectStable(what, first, second);
+}
+
+template <class Reader>
+void ExpectRoundTrip(const char *what, Reader reader, TCheckedSaves &checked, const QByteArray &input)
+{
+    ExpectRoundTrip(what, reader, checked, input, [](const QString &text) { return text.toUtf8(); });
+}
 
 inline QByteArray JoinLines(const QStringList &lines)
 {

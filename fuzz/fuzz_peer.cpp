@@ -1,9 +1,11 @@
 // Replies of a mail server, cut into replies as the mail client reads
 // them: every byte either taken into a whole reply or left for the next,
-// every reply within the caps.
+// every reply within the caps. The same bytes are read as the version page
+// of the web site, whose newer-version line must stay one line.
 #include "FuzzCommon.h"
 
 #include "SmtpUnit.h"
+#include "VersionCheck.h"
 
 namespace {
 
@@ -43,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = fuzz::Bytes(data, size);
     SmtpReplies(input);
+    Expect(!VersionCheck::NewerLine(input).contains(QLatin1Char('\n')), "the newer-version line holds a line break");
     return 0;
 }

@@ -1,0 +1,45 @@
+// An inventory text received from a peer, merged into an empty store twice:
+// the second merge of the same text must record no change.
+#include "FuzzCommon.h"
+
+#include "DeviceClassUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryMergeUnit.h"
+#include "TextCodecUnit.h"
+
+namespace {
+
+QString g_store;
+
+void EmptyStore()
+{
+    InventoryDataUnit::InventoryDatas().Clear();
+    QDir(g_store).removeRecursively();
+    QDir().mkpath(g_store);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    g_store = fuzz::Init() + QStringLiteral("/Inventory");
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    InventoryConfigUnit::Init(QStringLiteral("fuzz-host"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    EmptyStore();
+    const QString text = TextCodecUnit::DecodeText(fuzz::Bytes(data, size));
+    TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text);
+    if (!record)
+        return 0;
+    const int collections = record->History.Count();
+    if (InventoryMergeUnit::ProcessInventoryStr(text) != record || record->History.Count() != collections) {
+        std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
+        std::abort();
+    }
+    return 0;
+}
