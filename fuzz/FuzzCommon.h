@@ -2,6 +2,7 @@
 // What every fuzz target shares: a Qt application object as the program has
 // one, a private program folder for readers that only take files, and the
 // check that a second save equals the first.
+#include "LanguageUnit.h"
 #include "SysUnit.h"
 
 #include <QByteArray>
@@ -46,6 +47,9 @@ inline QString Init()
     }
     SetProgramFolder(home.path());
     QDir(home.path()).mkpath(QStringLiteral("Maps"));
+    // The messages' table, as the program makes it at start: without it
+    // every message is looked for through the whole built-in list.
+    LanguageUnit::Init();
     return home.path();
 }
 

@@ -5,7 +5,6 @@
 #include "ClockUnit.h"
 #include "Config.h"
 #include "FuzzCommon.h"
-#include "LanguageUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
 
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     SetClock(&clock);
     static TFixedTextMeasurer measurer(6, 13);
     MapHooks::SetTextMeasurer(&measurer);
-    LanguageUnit::Init();
     Config::Init();
     return 0;
 }

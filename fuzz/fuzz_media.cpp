@@ -8,6 +8,8 @@
 #include "AnimatorUnit.h"
 #include "WaveSound.h"
 
+#include <QImageReader>
+
 namespace {
 
 QString g_folder;
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     g_folder = fuzz::Init();
     QDir(g_folder).mkpath(QStringLiteral("Images"));
+    // A few bytes can declare a picture as large as the bounds allow (our
+    // 128 MB of pixels, and the 256 MB Qt's readers allocate to learn the
+    // size of some formats), and filling that under AddressSanitizer took
+    // most of a run's time. The checks and the decoding are the same below
+    // smaller bounds.
+    AnimatorUnit::SetMaxTotalPixels(1 << 16);
+    QImageReader::setAllocationLimit(1);
     return 0;
 }
 
