@@ -24,6 +24,7 @@ TFixedClock g_clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
 // Captions are measured without fonts: there is no GUI application here.
 TFixedTextMeasurer g_measurer(6, 13);
 TMap *g_maps[2] = {};
+QByteArray g_afterReset;
 
 void Abort(const char *what)
 {
@@ -145,6 +146,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         map = MapsUnit::Maps().Add(std::make_unique<TMap>());
     if (g_maps[0]->SeqNo != 0 || g_maps[1]->SeqNo != 1)
         Abort("the maps do not have sequence numbers 0 and 1");
+    // Each input starts from the model Reset makes, taken once; it must be
+    // the same model every time.
+    Reset();
+    g_afterReset = Fingerprint();
+    Reset();
+    if (Fingerprint() != g_afterReset)
+        Abort("a reset does not give the same model twice");
     return 0;
 }
 
@@ -152,9 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Reset();
     const QList<QByteArray> requests = fuzz::Bytes(data, size).split('\0').mid(0, 8);
-    // The model as the next request finds it: taken again only after a
-    // request that was carried out, since a refused one must leave it so.
-    QByteArray before;
+    // The model as the next request finds it: the same after every reset,
+    // and taken again only after a request that was carried out, since a
+    // refused one must leave it so.
+    QByteArray before = g_afterReset;
     for (const QByteArray &request : requests) {
         if (request.isEmpty())
             continue;
