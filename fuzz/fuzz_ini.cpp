@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray once = LoadAndSave(fuzz::Bytes(data, size), true);
-    fuzz::ExpectStable("settings text", once, LoadAndSave(once, false));
+    static fuzz::TCheckedSaves checked;
+    if (checked.IsNew(once))
+        fuzz::ExpectStable("settings text", once, LoadAndSave(once, false));
     return 0;
 }

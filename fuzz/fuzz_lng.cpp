@@ -117,14 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // sanitizer's red zone at once.
     const QStringList lines =
         LanguageUnit::DecodeLines(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    // Each second round only for a result not checked before.
+    static fuzz::TCheckedSaves checkedBlocks, checkedUpgrades;
     const QStringList once = LoadAndFill(lines);
-    const QStringList twice = LoadAndFill(once);
-    if (twice != once)
-        fuzz::Unstable("language table", fuzz::JoinLines(once), fuzz::JoinLines(twice));
+    const QByteArray block = fuzz::JoinLines(once);
+    if (checkedBlocks.IsNew(block)) {
+        const QStringList twice = LoadAndFill(once);
+        if (twice != once)
+            fuzz::Unstable("language table", block, fuzz::JoinLines(twice));
+    }
 
     int removed = 0, added = 0;
     const QByteArray upgraded = LanguageUnit::UpgradeText(lines, Fresh(), removed, added);
-    fuzz::ExpectStable("language file upgrade", upgraded,
-                       LanguageUnit::UpgradeText(LanguageUnit::DecodeLines(upgraded), Fresh(), removed, added));
+    if (checkedUpgrades.IsNew(upgraded))
+        fuzz::ExpectStable("language file upgrade", upgraded,
+                           LanguageUnit::UpgradeText(LanguageUnit::DecodeLines(upgraded), Fresh(), removed, added));
     return 0;
 }
