@@ -40,6 +40,19 @@ QString keyName(int code)
     return {};
 }
 
+// Every code's name (empty for none), made once: a text is matched against
+// all of them, and making them afresh took some 250 strings per call.
+const std::array<QString, 0x100> &keyNames()
+{
+    static const std::array<QString, 0x100> names = [] {
+        std::array<QString, 0x100> made;
+        for (int code = 0x08; code <= 0xFF; ++code)
+            made[size_t(code)] = keyName(code);
+        return made;
+    }();
+    return names;
+}
+
 constexpr struct {
     TShortCut flag;
     const char *prefix;
@@ -77,7 +90,7 @@ TShortCut TextToShortCut(const QString &text)
     if (rest.isEmpty())
         return 0;
     for (int code = 0x08; code <= 0xFF; ++code) {
-        const QString name = keyName(code);
+        const QString &name = keyNames()[size_t(code)];
         if (!name.isEmpty() && rest.compare(name, Qt::CaseInsensitive) == 0)
             return TShortCut(flags | code);
     }
