@@ -688,21 +688,72 @@ bool MatchesFilterIgnoreCase(const QString &text, const QString &filter)
 
 // ---- Fixed date and time forms ----
 
+namespace {
+
+// IntToStrZero appended in place: a map or a store file writes a time for
+// every object, and the pieces made apart cost a dozen strings each time.
+void appendZero(QString &out, qint64 n, int width)
+{
+    if (n < 0) {
+        out += IntToStrZero(n, width);
+        return;
+    }
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
+}
+
+void appendDate(QString &out, const QDate &date)
+{
+    appendZero(out, date.year(), 4);
+    out += QLatin1Char('-');
+    appendZero(out, date.month(), 2);
+    out += QLatin1Char('-');
+    appendZero(out, date.day(), 2);
+}
+
+void appendTime(QString &out, const QTime &time)
+{
+    appendZero(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendZero(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendZero(out, time.second(), 2);
+}
+
+} // namespace
+
 QString DateToStrYMD(const QDate &date)
 {
-    return IntToStrZero(date.year(), 4) + QLatin1Char('-') + IntToStrZero(date.month(), 2) + QLatin1Char('-')
-           + IntToStrZero(date.day(), 2);
+    QString out;
+    out.reserve(10);
+    appendDate(out, date);
+    return out;
 }
 
 QString TimeToStrHMS(const QTime &time)
 {
-    return IntToStrZero(time.hour(), 2) + QLatin1Char(':') + IntToStrZero(time.minute(), 2) + QLatin1Char(':')
-           + IntToStrZero(time.second(), 2);
+    QString out;
+    out.reserve(8);
+    appendTime(out, time);
+    return out;
 }
 
 QString DateTimeToStrYMDHMS(const QDateTime &moment)
 {
-    return DateToStrYMD(moment.date()) + QLatin1Char(' ') + TimeToStrHMS(moment.time());
+    QString out;
+    out.reserve(19);
+    appendDate(out, moment.date());
+    out += QLatin1Char(' ');
+    appendTime(out, moment.time());
+    return out;
 }
 
 namespace {

@@ -622,6 +622,12 @@ TEST_F(MyStrDates, FixedForms)
     EXPECT_EQ(TimeToStrHMS(QTime(7, 9, 4)), "07:09:04");
     EXPECT_EQ(TimeToStrHMS(QTime(23, 59, 59, 999)), "23:59:59");
     EXPECT_EQ(DateTimeToStrYMDHMS(kNow), "2024-03-05 07:09:04");
+    // Odd dates and times keep the zero-padded forms of their parts.
+    EXPECT_EQ(DateToStrYMD(QDate()), "0000-00-00");
+    EXPECT_EQ(TimeToStrHMS(QTime()), "-1:-1:-1");
+    EXPECT_EQ(DateToStrYMD(QDate(-44, 3, 15)), "-044-03-15");
+    EXPECT_EQ(DateToStrYMD(QDate(12345, 12, 31)), "12345-12-31");
+    EXPECT_EQ(DateTimeToStrYMDHMS(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0))), "2024-01-01 00:00:00");
 }
 
 TEST_F(MyStrDates, ParsersFallBackToTheClock)
