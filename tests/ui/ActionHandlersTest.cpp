@@ -54,6 +54,20 @@ using namespace uitest;
 
 namespace {
 
+// Hot keys as the core registers them ("register id key modifiers"); the
+// keys it lets go of are kept apart.
+class TRecordingRegistrar : public HotKey::IHotKeyRegistrar {
+public:
+    QStringList Calls;
+    QList<int> Unregistered;
+    bool Register(QObject *, int id, unsigned key, unsigned modifiers) override
+    {
+        Calls << QStringLiteral("register %1 %2 %3").arg(id).arg(key).arg(modifiers);
+        return true;
+    }
+    void Unregister(QObject *, int id) override { Unregistered << id; }
+};
+
 const char kTwoDevices[] = "[Device0]\r\n Name=One\r\n Group=1\r\n ID=1\r\n Address=127.0.0.1\r\n Hint=\r\n"
                            "[Device1]\r\n Name=Two\r\n Group=1\r\n ID=2\r\n Address=127.0.0.2\r\n Hint=\r\n";
 
@@ -222,16 +236,7 @@ TEST_F(ActionHandlersTest, EachHotKeyOpensItsWindow)
 TEST_F(ActionHandlersTest, WatcherHotKeyIsRegisteredFromEitherOptions)
 {
     ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
-    class TRecordingRegistrar : public HotKey::IHotKeyRegistrar {
-    public:
-        QStringList Calls;
-        bool Register(QObject *, int id, unsigned key, unsigned modifiers) override
-        {
-            Calls << QStringLiteral("register %1 %2 %3").arg(id).arg(key).arg(modifiers);
-            return true;
-        }
-        void Unregister(QObject *, int id) override { Calls << QStringLiteral("unregister %1").arg(id); }
-    } registrar;
+    TRecordingRegistrar registrar;
     HotKey::SetRegistrar(&registrar);
     const struct {
         const char *where;
@@ -277,16 +282,7 @@ TEST_F(ActionHandlersTest, WatcherHotKeyIsRegisteredFromEitherOptions)
 TEST_F(ActionHandlersTest, HotKeysFollowEachStoredSettingsFile)
 {
     ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
-    class TRecordingRegistrar : public HotKey::IHotKeyRegistrar {
-    public:
-        QStringList Calls;
-        bool Register(QObject *, int id, unsigned key, unsigned modifiers) override
-        {
-            Calls << QStringLiteral("register %1 %2 %3").arg(id).arg(key).arg(modifiers);
-            return true;
-        }
-        void Unregister(QObject *, int) override {}
-    } registrar;
+    TRecordingRegistrar registrar;
     HotKey::SetRegistrar(&registrar);
     const struct {
         const char *name;

@@ -11,6 +11,7 @@
 #include "SmtpPeer.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
+#include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
 
@@ -27,45 +28,9 @@ using namespace loopbacktest;
 
 namespace {
 
-// A blocking client socket connected to 127.0.0.1:port, or -1.
-int connectTo(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-// Sends the bytes from a thread of its own (the server reads on this one)
-// and closes.
-std::thread sendAndClose(quint16 port, QByteArray bytes)
-{
-    return std::thread([port, bytes] {
-        const int fd = connectTo(port);
-        if (fd >= 0) {
-            writeAll(fd, bytes);
-            close(fd);
-        }
-    });
-}
+using testutil::ConnectFrom;
+using testutil::SendFromAndClose;
+using testutil::WriteAllBytes;
 
 QByteArray inventoryOf(const char *host)
 {
@@ -95,7 +60,7 @@ protected:
 
 TEST_F(InventoryAccessServer, EachSenderIsHandedOverWholeWhenItCloses)
 {
-    std::thread a = sendAndClose(port_, inventoryOf("PC-A"));
+    std::thread a = SendFromAndClose(port_, inventoryOf("PC-A"));
     ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 1; }));
     a.join();
     EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-A")));
@@ -106,13 +71,13 @@ TEST_F(InventoryAccessServer, EachSenderIsHandedOverWholeWhenItCloses)
     std::thread b[2];
     int fds[2];
     for (int i = 0; i < 2; ++i) {
-        fds[i] = connectTo(port_);
+        fds[i] = ConnectFrom(port_);
         ASSERT_GE(fds[i], 0);
-        ASSERT_TRUE(writeAll(fds[i], "[General]\r\n"));
+        ASSERT_TRUE(WriteAllBytes(fds[i], "[General]\r\n"));
     }
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 2; }));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(writeAll(fds[i], inventoryOf(i ? "PC-C" : "PC-B").mid(11)));
+        ASSERT_TRUE(WriteAllBytes(fds[i], inventoryOf(i ? "PC-C" : "PC-B").mid(11)));
         close(fds[i]);
     }
     ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 3; }));
@@ -127,7 +92,7 @@ TEST_F(InventoryAccessServer, TextsOverTheLimitAreDroppedWholeAndTheServerGoesOn
     atLimit += QByteArray(TInventoryAccessServer::kMaxTextBytes - atLimit.size(), 'x');
     for (const QByteArray &bytes : {atLimit + 'x', atLimit}) {
         texts_.clear();
-        std::thread sender = sendAndClose(port_, bytes);
+        std::thread sender = SendFromAndClose(port_, bytes);
         if (bytes.size() > TInventoryAccessServer::kMaxTextBytes) {
             ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0 && !ErrorList().isEmpty(); }));
             sender.join();
@@ -145,9 +110,9 @@ TEST_F(InventoryAccessServer, TextsOverTheLimitAreDroppedWholeAndTheServerGoesOn
 TEST_F(InventoryAccessServer, IdleAndBrokenConnectionsAreDroppedUnmerged)
 {
     server_.setIdleTimeout(200);
-    const int idle = connectTo(port_);
+    const int idle = ConnectFrom(port_);
     ASSERT_GE(idle, 0);
-    ASSERT_TRUE(writeAll(idle, inventoryOf("PC-IDLE")));
+    ASSERT_TRUE(WriteAllBytes(idle, inventoryOf("PC-IDLE")));
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 1; }));
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0; }));
     // The peer finds its connection closed; its text never went anywhere.
@@ -156,8 +121,8 @@ TEST_F(InventoryAccessServer, IdleAndBrokenConnectionsAreDroppedUnmerged)
     close(idle);
 
     // A reset is no end of text.
-    const int broken = connectTo(port_);
-    ASSERT_TRUE(writeAll(broken, inventoryOf("PC-RESET")));
+    const int broken = ConnectFrom(port_);
+    ASSERT_TRUE(WriteAllBytes(broken, inventoryOf("PC-RESET")));
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 1; }));
     const linger reset{1, 0};
     setsockopt(broken, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -173,11 +138,11 @@ TEST_F(InventoryAccessServer, ASenderTakesThePlaceOfAQuietPeer)
 {
     std::vector<int> quiet;
     for (int i = 0; i < TInventoryAccessServer::kMaxConnections; ++i) {
-        quiet.push_back(connectTo(port_));
+        quiet.push_back(ConnectFrom(port_));
         ASSERT_GE(quiet.back(), 0);
     }
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
-    std::thread sender = sendAndClose(port_, inventoryOf("PC-NEW"));
+    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-NEW"));
     int most = 0;
     ASSERT_TRUE(PumpUntil([this, &most] {
         most = std::max(most, server_.connectionCount());
@@ -201,7 +166,7 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
     constexpr int kTricklers = TInventoryAccessServer::kMaxConnections + 6;
     std::vector<int> tricklers;
     for (int i = 0; i < kTricklers; ++i) {
-        tricklers.push_back(connectTo(port_));
+        tricklers.push_back(ConnectFrom(port_));
         ASSERT_GE(tricklers.back(), 0);
     }
     std::atomic<bool> stop{false};
@@ -215,7 +180,7 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
     // Every place is taken by a peer that has just sent something.
     PumpUntil([] { return false; }, 500);
-    std::thread sender = sendAndClose(port_, inventoryOf("PC-REAL"));
+    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
     int most = 0;
     const bool arrived = PumpUntil([this, &most] {
         most = std::max(most, server_.connectionCount());
@@ -257,14 +222,14 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
     std::thread flood([this, &held, &flooded] {
         QRandomGenerator random(1234);
         for (int i = 0; i < kFlood; ++i) {
-            const int fd = connectTo(port_);
+            const int fd = ConnectFrom(port_);
             if (fd < 0)
                 continue;
             if (i % 3 != 0) {
                 QByteArray garbage(1 + random.bounded(300), '\0');
                 for (char &b : garbage)
                     b = char(random.bounded(256));
-                writeAll(fd, garbage);
+                WriteAllBytes(fd, garbage);
             }
             if (i % 3 == 2)
                 close(fd);
@@ -280,7 +245,7 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
     }, 120000));
     flood.join();
 
-    std::thread sender = sendAndClose(port_, inventoryOf("PC-REAL"));
+    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
     const QString real = QString::fromLatin1(inventoryOf("PC-REAL"));
     ASSERT_TRUE(PumpUntil([this, &most, &real] {
         most = std::max(most, server_.connectionCount());
@@ -408,7 +373,7 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
         EXPECT_EQ(server.serverPort(), s.ListensOn);
         // A real sender reaches it there.
         texts.clear();
-        std::thread sender = sendAndClose(s.ListensOn, inventoryOf("PC-A"));
+        std::thread sender = SendFromAndClose(s.ListensOn, inventoryOf("PC-A"));
         EXPECT_TRUE(PumpUntil([&texts] { return texts.size() == 1; }));
         sender.join();
     }
@@ -446,7 +411,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     const quint16 port = startProgram(box, program, true,
                                       " SendEMail=1\r\n [Emails]\r\n  Count=2\r\n  Item0=a@test\r\n  Item1=b@test\r\n");
     ASSERT_TRUE(PumpUntil([port] {
-        const int fd = connectTo(port);
+        const int fd = ConnectFrom(port);
         if (fd >= 0)
             close(fd);
         return fd >= 0;
@@ -573,7 +538,7 @@ TEST(HeadlessProgram, ListensOnlyWhenAccepting)
     QProcess program;
     const quint16 port = startProgram(box, program, false);
     ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
-    EXPECT_LT(connectTo(port), 0);
+    EXPECT_LT(ConnectFrom(port), 0);
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(WaitEnd(program));
 }

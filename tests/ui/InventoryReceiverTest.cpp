@@ -15,6 +15,7 @@
 #include "TextExportUnit.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
+#include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
 
@@ -34,48 +35,9 @@ using namespace uitest;
 
 namespace {
 
-// A blocking socket to 127.0.0.1:port from the given loopback address, or -1.
-int connectFrom(quint16 port, const char *from = "127.0.0.1")
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAllBytes(int fd, const QByteArray &bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-// Sends the bytes and closes, as a sender does, from a thread of its own.
-std::thread sendFromAndClose(quint16 port, QByteArray bytes, const char *from = "127.0.0.1")
-{
-    return std::thread([port, bytes, from] {
-        const int fd = connectFrom(port, from);
-        if (fd >= 0) {
-            writeAllBytes(fd, bytes);
-            close(fd);
-        }
-    });
-}
+using testutil::ConnectFrom;
+using testutil::SendFromAndClose;
+using testutil::WriteAllBytes;
 
 // The text a collecting agent sends: every line ended, [Processor] last.
 QByteArray inventoryText(const QString &host, int programs = 0, const QString &prefix = QStringLiteral("package"))
@@ -139,7 +101,7 @@ protected:
     bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
     {
         const int before = merged_;
-        std::thread sender = sendFromAndClose(port_, text, from);
+        std::thread sender = SendFromAndClose(port_, text, from);
         const bool done = PumpUntil(
             [&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
         sender.join();
@@ -322,7 +284,7 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
 {
     std::vector<int> tricklers;
     for (int i = 0; i < TInventoryAccessServer::kMaxConnections + 8; ++i) {
-        tricklers.push_back(connectFrom(port_, "127.0.0.1"));
+        tricklers.push_back(ConnectFrom(port_, "127.0.0.1"));
         ASSERT_GE(tricklers.back(), 0);
     }
     std::atomic<bool> stop{false};
@@ -338,7 +300,7 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
     PumpUntil([] { return false; }, 500);
 
     const int before = merged_;
-    std::thread agent = sendFromAndClose(port_, inventoryText(QStringLiteral("WS-REAL")), "127.0.0.2");
+    std::thread agent = SendFromAndClose(port_, inventoryText(QStringLiteral("WS-REAL")), "127.0.0.2");
     const bool arrived = PumpUntil([&] { return merged_ > before; }, 60000);
     agent.join();
     EXPECT_TRUE(arrived);
@@ -366,9 +328,9 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
     std::vector<int> fillers;
     std::vector<std::thread> senders;
     for (int i = 0; i < kPeers; ++i) {
-        fillers.push_back(connectFrom(port_, "127.0.0.1"));
+        fillers.push_back(ConnectFrom(port_, "127.0.0.1"));
         ASSERT_GE(fillers.back(), 0);
-        senders.emplace_back([fd = fillers.back()] { writeAllBytes(fd, QByteArray(15 * 1024 * 1024, 'x')); });
+        senders.emplace_back([fd = fillers.back()] { WriteAllBytes(fd, QByteArray(15 * 1024 * 1024, 'x')); });
     }
     qsizetype most = 0;
     // Every filler holds a place before any can be dropped for the bound;
@@ -405,7 +367,7 @@ TEST_F(InventoryReceiver, TheSenderWaitsAsLongAsTheSettingsSay)
     const int full = loopbacktest::listenOn(0, 0, &port);
     ASSERT_GE(full, 0);
     // The one place of its queue is taken; later connects are not answered.
-    const int first = connectFrom(port);
+    const int first = ConnectFrom(port);
     ASSERT_GE(first, 0);
     InventoryConfigUnit::Options().TimeOut = 1000;
     InventoryMergeUnit::SendInventory(QString::fromUtf8(inventoryText(QStringLiteral("WS-ADMIN"))),

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <memory>
+
 using namespace storetest;
 using testutil::Child;
 using testutil::OnNextModal;
@@ -55,6 +57,22 @@ protected:
         ExportStoreTest::TearDown();
     }
     QString sqlite() const { return QStringLiteral("Driver=SQLite3;Database=") + path(QStringLiteral("inv.db")); }
+    // The connection editor made while the user's data sources are "inv test"
+    // and "Lab;DB"; null when they could not be written.
+    std::unique_ptr<TConnectionForm> connectionFormOverTwoDataSources()
+    {
+        if (!putFile(QStringLiteral("odbc.ini"), "[inv test]\nDriver=SQLite3\nDatabase=/tmp/inv.db\n\n"
+                                                 "[Lab;DB]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\n"))
+            return {};
+        const QByteArray oldIni = qgetenv("ODBCINI");
+        qputenv("ODBCINI", path(QStringLiteral("odbc.ini")).toLocal8Bit());
+        auto form = std::make_unique<TConnectionForm>();
+        if (oldIni.isNull())
+            qunsetenv("ODBCINI");
+        else
+            qputenv("ODBCINI", oldIni);
+        return form;
+    }
     int computersIn(const QString &connection) const
     {
         int n = -1;
@@ -314,15 +332,9 @@ TEST_F(StoreDialogsTest, ConnectionEditorNeverShowsThePassword)
 TEST_F(StoreDialogsTest, TheConnectionEditorOffersTheODBCDriversAndDataSources)
 {
     // The user's data sources; the drivers are those the packages register.
-    ASSERT_TRUE(putFile(QStringLiteral("odbc.ini"), "[inv test]\nDriver=SQLite3\nDatabase=/tmp/inv.db\n\n"
-                                                   "[Lab;DB]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\n"));
-    const QByteArray oldIni = qgetenv("ODBCINI");
-    qputenv("ODBCINI", path(QStringLiteral("odbc.ini")).toLocal8Bit());
-    TConnectionForm form;
-    if (oldIni.isNull())
-        qunsetenv("ODBCINI");
-    else
-        qputenv("ODBCINI", oldIni);
+    const std::unique_ptr<TConnectionForm> made = connectionFormOverTwoDataSources();
+    ASSERT_TRUE(made);
+    TConnectionForm &form = *made;
     const auto items = [](const QComboBox *box) {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
@@ -349,15 +361,9 @@ TEST_F(StoreDialogsTest, TheConnectionEditorOffersTheODBCDriversAndDataSources)
 
 TEST_F(StoreDialogsTest, TheConnectionEditorShowsTheStoredDataSourceAfterARestart)
 {
-    ASSERT_TRUE(putFile(QStringLiteral("odbc.ini"), "[inv test]\nDriver=SQLite3\nDatabase=/tmp/inv.db\n\n"
-                                                   "[Lab;DB]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\n"));
-    const QByteArray oldIni = qgetenv("ODBCINI");
-    qputenv("ODBCINI", path(QStringLiteral("odbc.ini")).toLocal8Bit());
-    TConnectionForm form;
-    if (oldIni.isNull())
-        qunsetenv("ODBCINI");
-    else
-        qputenv("ODBCINI", oldIni);
+    const std::unique_ptr<TConnectionForm> made = connectionFormOverTwoDataSources();
+    ASSERT_TRUE(made);
+    TConnectionForm &form = *made;
     ASSERT_EQ(form.cbDataSource->count(), 2);
     ASSERT_GE(form.cbDriver->findText(QStringLiteral("PostgreSQL ANSI")), 0) << "the ODBC drivers scripts/setup installs";
 
