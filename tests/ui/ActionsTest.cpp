@@ -280,6 +280,16 @@ protected:
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
+    // Started with the events template and a log of one event, "gate
+    // (127.0.0.9) is down".
+    void StartWithOneEventLogged()
+    {
+        box_.write(QStringLiteral("Templates/Events.htm"),
+                   testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm")));
+        box_.write(QStringLiteral("Notification.log"), "- 2026-12-12 10:00:00\tgate (127.0.0.9) is down\r\n");
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    }
     void Start()
     {
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
@@ -566,11 +576,7 @@ TEST_F(MainActionsTest, ShowHintsSwitchesTheHintsOff)
 TEST_F(MainActionsTest, NotificationLogReportAndClearing)
 {
     launchtest::Recorder launches;
-    box_.write(QStringLiteral("Templates/Events.htm"),
-               testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm")));
-    box_.write(QStringLiteral("Notification.log"), "- 2026-12-12 10:00:00\tgate (127.0.0.9) is down\r\n");
-    Start();
-    ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    ASSERT_NO_FATAL_FAILURE(StartWithOneEventLogged());
     const QString report = box_.home() + QStringLiteral("/Notification.htm");
     Action("actNotificationReport")->trigger();
     EXPECT_TRUE(testutil::readBytes(report).contains("gate (127.0.0.9) is down"));
@@ -596,11 +602,7 @@ TEST_F(MainActionsTest, ReportOnAServerOpensFromAPrivateCopy)
     if (peer.Port() == 0)
         SKIP_OR_FAIL_IN_CI("pyftpdlib is missing (python3-pyftpdlib)");
     launchtest::Recorder launches;
-    box_.write(QStringLiteral("Templates/Events.htm"),
-               testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Templates/Events.htm")));
-    box_.write(QStringLiteral("Notification.log"), "- 2026-12-12 10:00:00\tgate (127.0.0.9) is down\r\n");
-    Start();
-    ASSERT_TRUE(NotificationLogUnit::WaitIdle(10000));
+    ASSERT_NO_FATAL_FAILURE(StartWithOneEventLogged());
     NotificationUnit::Options().HTMLFile =
         QStringLiteral("ftp://u1:pw#se:cret@127.0.0.1:%1/Events.htm").arg(peer.Port());
     const QStringList errorsBefore = ErrorList();
