@@ -63,6 +63,11 @@ bool endsWithSeparator(const QString &name)
 // matches nothing the rest stays as given (a file about to be created).
 QString resolveUnder(const QString &base, const QStringList &parts)
 {
+    // The usual case costs one look: a path that exists as written has every
+    // folder on the way as written too, so no part needs another spelling.
+    QString whole = base + parts.join(QLatin1Char('/'));
+    if (QFileInfo::exists(whole))
+        return whole;
     QString path = base;   // ends in "/"
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts[i];

@@ -100,18 +100,56 @@ bool openNumbered(TMyIniFile &ini, const std::vector<qsizetype> &sections, const
 
 // ------------------------------------------------------------------- names
 
+namespace {
+
+// The trimmed name and, for a name on this machine, the full path it stands
+// for. Resolving looks at every folder on the way, so a map that needs both
+// its name and its key resolves once for the two.
+struct TExpandedName {
+    QString name;
+    QString expanded;
+};
+
+TExpandedName expandMapName(const QString &fileName)
+{
+    TExpandedName result{TrimSpaces(fileName), QString()};
+    if (!IsFTPPath(result.name))
+        result.expanded = ExpandProgramPath(result.name);
+    return result;
+}
+
+QString keyOf(const TExpandedName &n)
+{
+    if (IsFTPPath(n.name))
+        return n.name;
+    // Empty for a file that does not exist.
+    const QString canonical = QFileInfo(n.expanded).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(n.expanded) : canonical;
+}
+
+QString fileNameOf(const TExpandedName &n)
+{
+    if (IsFTPPath(n.name) || n.name.isEmpty())
+        return n.name;
+    const QString expanded = QDir::cleanPath(n.expanded);
+    const QString folder = ProgramFolder(); // clean, ends in "/"
+    if (expanded.startsWith(folder) && expanded.size() > folder.size()) {
+        QString relative = expanded.mid(folder.size());
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        // Cleaning may drop what stood after a blank or control character
+        // ("a.map<ESC>\\"): the name is kept as its section reads back.
+        return TrimFileName(relative);
+    }
+    return TrimFileName(expanded);
+}
+
+} // namespace
+
 namespace MapsUnit {
 
 QString MapFileKey(const QString &fileName)
 {
-    const QString name = TrimSpaces(fileName);
-    if (IsFTPPath(name))
-        return name;
-    const QString expanded = ExpandProgramPath(name);
-    const QFileInfo info(expanded);
-    if (info.exists() && !info.canonicalFilePath().isEmpty())
-        return info.canonicalFilePath();
-    return QDir::cleanPath(expanded);
+    return keyOf(expandMapName(fileName));
 }
 
 QString UnsavedCopyName(const QString &fileName)
@@ -128,19 +166,7 @@ QString UnsavedCopyName(const QString &fileName)
 
 QString MapFileName(const QString &fileName)
 {
-    const QString name = TrimSpaces(fileName);
-    if (IsFTPPath(name) || name.isEmpty())
-        return name;
-    const QString expanded = QDir::cleanPath(ExpandProgramPath(name));
-    const QString folder = ProgramFolder(); // clean, ends in "/"
-    if (expanded.startsWith(folder) && expanded.size() > folder.size()) {
-        QString relative = expanded.mid(folder.size());
-        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        // Cleaning may drop what stood after a blank or control character
-        // ("a.map<ESC>\\"): the name is kept as its section reads back.
-        return TrimFileName(relative);
-    }
-    return TrimFileName(expanded);
+    return fileNameOf(expandMapName(fileName));
 }
 
 } // namespace MapsUnit
@@ -178,8 +204,13 @@ void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 
 void TMap::DoNew()
 {
-    MapIndex::Touch();
     SetFileName(QStringLiteral("Maps\\Default.map"));
+    clearContents();
+}
+
+void TMap::clearContents()
+{
+    MapIndex::Touch();
     Loaded = false;
     LoadFailed = false;
     Closed = false;
@@ -197,15 +228,16 @@ void TMap::DoNew()
 
 void TMap::SetFileName(const QString &name)
 {
-    FileName = MapsUnit::MapFileName(name);
-    FileKey = MapsUnit::MapFileKey(name);
+    const TExpandedName expanded = expandMapName(name);
+    FileName = fileNameOf(expanded);
+    FileKey = keyOf(expanded);
 }
 
 void TMap::Load(const QString &fileName, bool reportErrors)
 {
-    // Reload passes the map's own FileName, which DoNew resets.
+    // Reload passes the map's own FileName, which SetFileName replaces.
     const QString name = fileName;
-    DoNew();
+    clearContents();
     SetFileName(name);
     Loaded = true;
 
@@ -357,9 +389,13 @@ bool TMap::SaveCopy(const QString &fileName)
 
 bool TMap::SaveAs(const QString &fileName)
 {
-    if (!writeTo(MapsUnit::MapFileName(fileName)))
+    // The name resolves the same after the write; the key may not (a new
+    // file's canonical path), so only the key is taken again.
+    const QString name = MapsUnit::MapFileName(fileName);
+    if (!writeTo(name))
         return false;
-    SetFileName(fileName);
+    FileName = name;
+    FileKey = MapsUnit::MapFileKey(fileName);
     Loaded = true;
     LoadFailed = false;
     return true;

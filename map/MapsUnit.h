@@ -78,6 +78,8 @@ public:
     QString LastError;
 
 private:
+    // Empties the map and resets its state; the name is left as it is.
+    void clearContents();
     // The map's sections, the modification time set to now.
     void fill(TMyIniFile &ini);
     bool writeTo(const QString &fileName);
