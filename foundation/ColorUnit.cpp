@@ -2,6 +2,8 @@
 
 #include "LanguageUnit.h"
 
+#include <cstring>
+
 const TColorName ColorNames[52] = {
     {clBlack, "clBlack"},
     {clMaroon, "clMaroon"},
@@ -59,8 +61,12 @@ const TColorName ColorNames[52] = {
 
 bool IdentToColor(const QString &ident, TColor &color)
 {
+    // Every colour read from a map or settings file comes here first, and
+    // most are numbers: Qt folds case one UTF-16 unit at a time, so a name
+    // of another length can be passed over without comparing.
     for (const TColorName &c : ColorNames) {
-        if (ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
+        if (ident.size() == qsizetype(std::strlen(c.Name))
+            && ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
             color = c.Value;
             return true;
         }

@@ -179,6 +179,9 @@ bool normalizeEntries(std::vector<TIniEntry> &entries)
     return true;
 }
 
+// Keys a section a writer adds has room for from the start.
+constexpr size_t kWrittenSectionRoom = 16;
+
 // Values up to this long are numbers and flags more often than not.
 constexpr qsizetype kSharedValueSize = 4;
 
@@ -885,6 +888,9 @@ TSection *TMyIniFile::AddSection(const QString &name)
         stopStreaming();
     }
     sections_.push_back(std::make_unique<TSection>(readableName(name)));
+    // Writers add a section's keys one by one; room for a usual section at
+    // once spares the first four regrowths of its entries.
+    sections_.back()->Entries.reserve(kWrittenSectionRoom);
     // A section that comes last anyway needs no sorting later.
     const size_t count = sections_.size();
     if (sortedCount_ == count - 1 && (count == 1 || !sectionLess(sections_[count - 1], sections_[count - 2])))
@@ -998,6 +1004,7 @@ void TMyIniFile::WriteStrings(const QString &key, const QStringList &list)
     if (!Current)
         return;
     auto sub = std::make_unique<TSubSection>(readableName(key));
+    sub->Entries.reserve(size_t(list.size()) + 1);
     sub->Entries.push_back({QStringLiteral("Count"), QString::number(list.size())});
     for (qsizetype i = 0; i < list.size(); ++i)
         sub->Entries.push_back({QStringLiteral("Item") + QString::number(i), oneLine(list[i])});
