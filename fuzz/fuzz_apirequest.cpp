@@ -46,7 +46,10 @@ TDevice *AddDevice(TMap &map, int id, int type, const char *address, const char 
 }
 
 // The same model before every input: maps the requests opened are closed
-// again, the two maps keep their sequence numbers.
+// again, the two maps keep their sequence numbers. Made when an input is
+// done rather than before the next: libFuzzer runs an input that leaves more
+// allocated than it found once more to look for a leak, and what the
+// requests made, kept until the next input, made that most inputs.
 void Reset()
 {
     TGroups &groups = GroupUnit::Groups();
@@ -158,7 +161,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Reset();
     const QList<QByteArray> requests = fuzz::Bytes(data, size).split('\0').mid(0, 8);
     // The model as the next request finds it: the same after every reset,
     // and taken again only after a request that was carried out, since a
@@ -181,5 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Abort("a refused request changed the model");
         CheckSorted();
     }
+    Reset();
     return 0;
 }

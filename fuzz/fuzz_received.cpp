@@ -26,20 +26,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_store = fuzz::Init() + QStringLiteral("/Inventory");
     DeviceClassUnit::RegisterDeviceClasses(false);
     InventoryConfigUnit::Init(QStringLiteral("fuzz-host"));
+    EmptyStore();
     return 0;
 }
 
+// The store is emptied when an input is done rather than before the next:
+// libFuzzer runs an input that leaves more allocated than it found once more
+// to look for a leak, and a record kept until the next input made that
+// every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    EmptyStore();
     const QString text = TextCodecUnit::DecodeText(fuzz::Bytes(data, size));
     TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text);
-    if (!record)
-        return 0;
-    const int collections = record->History.Count();
-    if (InventoryMergeUnit::ProcessInventoryStr(text) != record || record->History.Count() != collections) {
-        std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
-        std::abort();
+    if (record) {
+        const int collections = record->History.Count();
+        if (InventoryMergeUnit::ProcessInventoryStr(text) != record || record->History.Count() != collections) {
+            std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
+            std::abort();
+        }
     }
+    EmptyStore();
     return 0;
 }
