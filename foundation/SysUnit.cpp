@@ -63,11 +63,6 @@ bool endsWithSeparator(const QString &name)
 // matches nothing the rest stays as given (a file about to be created).
 QString resolveUnder(const QString &base, const QStringList &parts)
 {
-    // The usual case costs one look: a path that exists as written has every
-    // folder on the way as written too, so no part needs another spelling.
-    QString whole = base + parts.join(QLatin1Char('/'));
-    if (QFileInfo::exists(whole))
-        return whole;
     QString path = base;   // ends in "/"
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts[i];
@@ -106,12 +101,34 @@ QString resolveUnder(const QString &base, const QStringList &parts)
     return path;
 }
 
+// The parts of name as splitParts gives them, joined by "/".
+QString joinedParts(const QString &name)
+{
+    QString joined;
+    joined.reserve(name.size());
+    for (const QChar c : name) {
+        if (c != QLatin1Char('/') && c != QLatin1Char('\\'))
+            joined += c;
+        else if (!joined.isEmpty() && !joined.endsWith(QLatin1Char('/')))
+            joined += QLatin1Char('/');
+    }
+    if (joined.endsWith(QLatin1Char('/')))
+        joined.chop(1);
+    return joined;
+}
+
 // The relative name under base (which ends in "/"), separators made "/".
 QString relativeUnder(const QString &base, const QString &name)
 {
-    const QStringList parts = splitParts(name);
-    QString result = parts.isEmpty() ? base : resolveUnder(base, parts);
-    if (!parts.isEmpty() && endsWithSeparator(name))
+    const QString joined = joinedParts(name);
+    if (joined.isEmpty())
+        return base;
+    // The usual case costs one look: a path that exists as written has every
+    // folder on the way as written too, so no part needs another spelling.
+    QString result = base + joined;
+    if (!QFileInfo::exists(result))
+        result = resolveUnder(base, splitParts(name));
+    if (endsWithSeparator(name))
         result += QLatin1Char('/');
     return result;
 }
@@ -238,7 +255,7 @@ void SetClosing(bool closing) { g_closing.store(closing); }
 
 bool IsFTPPath(const QString &name)
 {
-    return name.left(6).toLower() == QLatin1String("ftp://");
+    return name.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
 }
 
 bool IsAbsolutePath(const QString &name)

@@ -76,6 +76,9 @@ TEST_F(ProgramFolderFixture, ExpandProgramPathCases)
         {"dup/Abc", pf + "Dup/ABC"},                         // first in byte order
         {"dup/abc", pf + "Dup/abc"},                         // exact wins
         {"Nope/Sub/x", pf + "Nope/Sub/x"},
+        // dot parts stay as written, whether the path exists as written or not
+        {"Maps/./Office.map/", pf + "Maps/./Office.map/"},
+        {"maps/../quorvel.INI", pf + "Maps/../Quorvel.ini"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ExpandProgramPath(c.in), c.out) << c.in;
