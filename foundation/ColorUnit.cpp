@@ -2,7 +2,8 @@
 
 #include "LanguageUnit.h"
 
-#include <cstring>
+#include <array>
+#include <iterator>
 
 const TColorName ColorNames[52] = {
     {clBlack, "clBlack"},
@@ -64,10 +65,15 @@ bool IdentToColor(const QString &ident, TColor &color)
     // Every colour read from a map or settings file comes here first, and
     // most are numbers: Qt folds case one UTF-16 unit at a time, so a name
     // of another length can be passed over without comparing.
-    for (const TColorName &c : ColorNames) {
-        if (ident.size() == qsizetype(std::strlen(c.Name))
-            && ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
-            color = c.Value;
+    static const std::array<QLatin1StringView, std::size(ColorNames)> names = [] {
+        std::array<QLatin1StringView, std::size(ColorNames)> n;
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = QLatin1StringView(ColorNames[i].Name);
+        return n;
+    }();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (ident.size() == names[i].size() && ident.compare(names[i], Qt::CaseInsensitive) == 0) {
+            color = ColorNames[i].Value;
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <iterator>
 #include <array>
@@ -236,20 +237,16 @@ bool readBody(TIniLineReader &lines, TSection &section, TRecentStrings &recent, 
 // surrogate pair is split between two conversions.
 void appendUtf8(QByteArray &out, QStringView piece)
 {
-    const char16_t *from = piece.utf16();
-    const qsizetype n = piece.size();
-    qsizetype ascii = 0;
-    while (ascii < n && from[ascii] < 0x80)
-        ++ascii;
-    if (ascii < n) {
+    // Qt's vectorised routines rather than loops of our own, unit by unit:
+    // every character of a file written passes here.
+    if (!QtPrivate::isAscii(piece)) {
         out += piece.toUtf8();
         return;
     }
     const qsizetype at = out.size();
-    out.resize(at + n);
-    char *to = out.data() + at;
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = char(from[i]);
+    out.resize(at + piece.size());
+    QStringEncoder latin1(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    latin1.appendToBuffer(out.data() + at, piece);
 }
 
 // Calls put(piece) for the lines of a section (depth 0) or sub-section
@@ -311,13 +308,14 @@ bool decodeUtf8File(const QString &name, QString &text)
     QChar *out = text.data();
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    constexpr qsizetype kPiece = 64 * 1024;
-    std::vector<char> buffer(size_t(kPiece) + 4);
+    // No larger than the file: most are small, and a buffer is made for each.
+    const qsizetype piece = qsizetype(std::min<qint64>(size, 64 * 1024));
+    std::vector<char> buffer(size_t(piece) + 4);
     qsizetype carried = 0; // the bytes of a character the last piece cut
     qint64 total = 0;
     bool first = true;
     for (;;) {
-        const qint64 got = file.read(buffer.data() + carried, kPiece);
+        const qint64 got = file.read(buffer.data() + carried, piece);
         if (got < 0)
             return false;
         if (got == 0)
