@@ -180,7 +180,7 @@ bool normalizeEntries(std::vector<TIniEntry> &entries)
     return true;
 }
 
-// Keys a section a writer adds has room for from the start.
+// How many keys each section a writer adds has room for from the start.
 constexpr size_t kWrittenSectionRoom = 16;
 
 // Values up to this long are numbers and flags more often than not.
