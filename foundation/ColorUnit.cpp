@@ -137,7 +137,7 @@ bool StringToColor(const QString &text, TColor &color)
     return true;
 }
 
-bool TryStrToInt(const QString &text, int &value)
+bool TryStrToInt(QStringView text, int &value)
 {
     qsizetype i = 0;
     const qsizetype len = text.size();

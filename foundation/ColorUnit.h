@@ -94,4 +94,4 @@ bool StringToColor(const QString &text, TColor &color);
 // decimal digits, or "$" or "0x" and hexadecimal digits, and nothing after.
 // Decimal must fit in 32 bits; up to eight hex digits are taken as an
 // unsigned 32-bit pattern ("$FFFFFFFF" is -1), as stored colours need.
-bool TryStrToInt(const QString &text, int &value);
+bool TryStrToInt(QStringView text, int &value);

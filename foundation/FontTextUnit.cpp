@@ -24,15 +24,16 @@ QString FontToStr(const FontSpec &font)
 
 bool StrToFont(const QString &text, FontSpec &font)
 {
-    const QStringList fields = text.split(QLatin1Char(','));
+    // Views into the text: only the name is kept as a string of its own.
+    const QList<QStringView> fields = QStringView(text).split(u',');
     FontSpec f = font;
     int n = 0;
     if (fields.size() > 0)
-        f.name = fields[0];
+        f.name = fields[0].toString();
     if (fields.size() > 1 && TryStrToInt(fields[1], n))
         f.size = n;
     if (fields.size() > 2) {
-        const QString s = fields[2].toUpper();
+        const QString s = fields[2].toString().toUpper();
         f.styles = (s.contains(QLatin1Char('B')) ? fsBold : 0)
                    | (s.contains(QLatin1Char('I')) ? fsItalic : 0)
                    | (s.contains(QLatin1Char('U')) ? fsUnderline : 0)
@@ -43,7 +44,7 @@ bool StrToFont(const QString &text, FontSpec &font)
         f.pitch = n;
     if (fields.size() > 4) {
         TColor c = 0;
-        if (!StringToColor(fields[4], c))
+        if (!StringToColor(fields[4].toString(), c))
             return false;
         f.colour = c == clNone ? clBlack : c;
     }

@@ -440,8 +440,13 @@ qsizetype TIniLineReader::afterLine(qsizetype end) const
 
 int TKeyList::IndexOf(const QString &key) const
 {
-    for (size_t i = 0; i < Entries.size(); ++i) {
-        if (SameIniName(Entries[i].Key, key))
+    // Every typed read of a setting looks here: keys of another length are
+    // passed over without a call.
+    const qsizetype size = key.size();
+    const size_t count = Entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        const QString &k = Entries[i].Key;
+        if (k.size() == size && SameIniName(k, key))
             return int(i);
     }
     return -1;
