@@ -71,6 +71,12 @@ bool IdentToColor(const QString &ident, TColor &color)
             n[i] = QLatin1StringView(ColorNames[i].Name);
         return n;
     }();
+    // Every name starts with "cl", and no other character folds to either.
+    const auto is = [&ident](qsizetype i, char lower) {
+        return ident[i] == QLatin1Char(lower) || ident[i] == QLatin1Char(char(lower - 'a' + 'A'));
+    };
+    if (ident.size() < 3 || !is(0, 'c') || !is(1, 'l'))
+        return false;
     for (size_t i = 0; i < names.size(); ++i) {
         if (ident.size() == names[i].size() && ident.compare(names[i], Qt::CaseInsensitive) == 0) {
             color = ColorNames[i].Value;

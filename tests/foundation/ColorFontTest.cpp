@@ -39,13 +39,16 @@ TEST(Color, NamesAndHexTexts)
         TColor c = 0;
         EXPECT_TRUE(IdentToColor(QString::fromLatin1(n.Name).toUpper(), c)) << n.Name;
         EXPECT_EQ(c, n.Value) << n.Name;
+        c = 0;
+        EXPECT_TRUE(IdentToColor(QString::fromLatin1(n.Name).toLower(), c)) << n.Name;
+        EXPECT_EQ(c, n.Value) << n.Name;
         EXPECT_EQ(ColorToString(n.Value), n.Name);
         seen.insert(QString::fromLatin1(n.Name).toLower());
     }
     EXPECT_EQ(seen.size(), qsizetype(std::size(ColorNames)));
 
     TColor kept = clLime;
-    for (const char *bad : {"", "clRedd", "#FF0000", "red", "$GG", "1.5"})
+    for (const char *bad : {"", "cl", "Cl", "clRedd", "#FF0000", "red", "$GG", "1.5"})
         EXPECT_FALSE(StringToColor(bad, kept)) << bad;
     EXPECT_EQ(kept, clLime);
 }
