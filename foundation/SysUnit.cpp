@@ -44,12 +44,26 @@ QString executableFolder()
     return cleanFolder(QFileInfo(GetProgramPath()).absolutePath());
 }
 
-// Both separators split; empty parts (doubled or leading separators) vanish.
+// The parts of name joined by "/": both separators split, and empty parts
+// (doubled or leading separators) vanish.
+QString joinedParts(const QString &name)
+{
+    QString joined;
+    joined.reserve(name.size());
+    for (const QChar c : name) {
+        if (c != QLatin1Char('/') && c != QLatin1Char('\\'))
+            joined += c;
+        else if (!joined.isEmpty() && !joined.endsWith(QLatin1Char('/')))
+            joined += QLatin1Char('/');
+    }
+    if (joined.endsWith(QLatin1Char('/')))
+        joined.chop(1);
+    return joined;
+}
+
 QStringList splitParts(const QString &name)
 {
-    QString n = name;
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return joinedParts(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 bool endsWithSeparator(const QString &name)
@@ -101,22 +115,6 @@ QString resolveUnder(const QString &base, const QStringList &parts)
     return path;
 }
 
-// The parts of name as splitParts gives them, joined by "/".
-QString joinedParts(const QString &name)
-{
-    QString joined;
-    joined.reserve(name.size());
-    for (const QChar c : name) {
-        if (c != QLatin1Char('/') && c != QLatin1Char('\\'))
-            joined += c;
-        else if (!joined.isEmpty() && !joined.endsWith(QLatin1Char('/')))
-            joined += QLatin1Char('/');
-    }
-    if (joined.endsWith(QLatin1Char('/')))
-        joined.chop(1);
-    return joined;
-}
-
 // The relative name under base (which ends in "/"), separators made "/".
 QString relativeUnder(const QString &base, const QString &name)
 {
@@ -127,7 +125,7 @@ QString relativeUnder(const QString &base, const QString &name)
     // folder on the way as written too, so no part needs another spelling.
     QString result = base + joined;
     if (!QFileInfo::exists(result))
-        result = resolveUnder(base, splitParts(name));
+        result = resolveUnder(base, joined.split(QLatin1Char('/')));
     if (endsWithSeparator(name))
         result += QLatin1Char('/');
     return result;
@@ -292,7 +290,7 @@ QString ExpandPathIn(const QString &folder, const QString &name)
         return n;
     const QString dir = ExpandProgramDir(folder);
     if (IsFTPPath(dir))
-        return dir + splitParts(n).join(QLatin1Char('/'));
+        return dir + joinedParts(n);
     return relativeUnder(dir, n);
 }
 
