@@ -164,11 +164,13 @@ private:
 // refused the input) and, for a text not seen before, reads that text again:
 // the second text must equal the first, or a file would change at every
 // save. filter takes out what differs on every save by design; known names
-// a difference that is known and not mended yet (see Known).
+// a difference that is known and not mended yet (see Known). Each target
+// reads one kind of file, so the saves checked are kept here for the run.
 template <class Reader, class Filter>
-void ExpectRoundTrip(const char *what, Reader reader, TCheckedSaves &checked, const QByteArray &input,
-                     Filter filter, const char *known = nullptr)
+void ExpectRoundTrip(const char *what, Reader reader, const QByteArray &input, Filter filter,
+                     const char *known = nullptr)
 {
+    static TCheckedSaves checked;
     const QString once = reader(input);
     if (once.isEmpty())
         return;
@@ -183,9 +185,9 @@ void ExpectRoundTrip(const char *what, Reader reader, TCheckedSaves &checked, co
 }
 
 template <class Reader>
-void ExpectRoundTrip(const char *what, Reader reader, TCheckedSaves &checked, const QByteArray &input)
+void ExpectRoundTrip(const char *what, Reader reader, const QByteArray &input)
 {
-    ExpectRoundTrip(what, reader, checked, input, [](const QString &text) { return text.toUtf8(); });
+    ExpectRoundTrip(what, reader, input, [](const QString &text) { return text.toUtf8(); });
 }
 
 inline QByteArray JoinLines(const QStringList &lines)

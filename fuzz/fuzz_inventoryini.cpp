@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzz::TCheckedSaves checked;
-    fuzz::ExpectRoundTrip("Inventory.ini", InventoryText, checked, fuzz::Bytes(data, size));
+    fuzz::ExpectRoundTrip("Inventory.ini", InventoryText, fuzz::Bytes(data, size));
     return 0;
 }

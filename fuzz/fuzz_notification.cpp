@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzz::TCheckedSaves checked;
-    fuzz::ExpectRoundTrip("Notification.ini", NotificationText, checked, fuzz::Bytes(data, size), WithoutSealed);
+    fuzz::ExpectRoundTrip("Notification.ini", NotificationText, fuzz::Bytes(data, size), WithoutSealed);
     return 0;
 }

@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzz::TCheckedSaves checked;
-    fuzz::ExpectRoundTrip("PortScan.ini", PortScanText, checked, fuzz::Bytes(data, size));
+    fuzz::ExpectRoundTrip("PortScan.ini", PortScanText, fuzz::Bytes(data, size));
     return 0;
 }

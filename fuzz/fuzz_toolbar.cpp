@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzz::TCheckedSaves checked;
-    fuzz::ExpectRoundTrip("ToolBar.ini", ToolBarText, checked, fuzz::Bytes(data, size));
+    fuzz::ExpectRoundTrip("ToolBar.ini", ToolBarText, fuzz::Bytes(data, size));
     return 0;
 }
