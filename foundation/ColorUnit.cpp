@@ -88,9 +88,16 @@ bool IdentToColor(const QString &ident, TColor &color)
 
 QString ColorToString(TColor color)
 {
-    for (const TColorName &c : ColorNames) {
-        if (c.Value == color)
-            return QString::fromLatin1(c.Name);
+    // Made once: every object of a map writes colours, most of them named.
+    static const std::array<QString, std::size(ColorNames)> names = [] {
+        std::array<QString, std::size(ColorNames)> n;
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = QString::fromLatin1(ColorNames[i].Name);
+        return n;
+    }();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (ColorNames[i].Value == color)
+            return names[i];
     }
     return QLatin1Char('$') + QStringLiteral("%1").arg(quint32(color), 8, 16, QLatin1Char('0')).toUpper();
 }

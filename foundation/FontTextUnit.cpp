@@ -2,24 +2,45 @@
 
 #include <QStringList>
 
+#include <charconv>
+
+namespace {
+
+void appendNumber(QString &out, int n)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out += QLatin1StringView(digits, end);
+}
+
+} // namespace
+
 QString FontToStr(const FontSpec &font)
 {
-    QString styles;
+    // Appended piece by piece: filling "%1,%2,..." in turn also filled a
+    // "%2" that the font's name brought in with the next field, and every
+    // map writes a font for each object.
+    QString out;
+    out.reserve(font.name.size() + 40);
+    out += font.name;
+    out += QLatin1Char(',');
+    appendNumber(out, font.size);
+    out += QLatin1Char(',');
     if (font.styles & fsBold)
-        styles += QLatin1Char('B');
+        out += QLatin1Char('B');
     if (font.styles & fsItalic)
-        styles += QLatin1Char('I');
+        out += QLatin1Char('I');
     if (font.styles & fsUnderline)
-        styles += QLatin1Char('U');
+        out += QLatin1Char('U');
     if (font.styles & fsStrikeOut)
-        styles += QLatin1Char('S');
-    return QStringLiteral("%1,%2,%3,%4,%5,%6")
-        .arg(font.name)
-        .arg(font.size)
-        .arg(styles)
-        .arg(font.pitch)
-        .arg(ColorToString(font.colour))
-        .arg(font.charset);
+        out += QLatin1Char('S');
+    out += QLatin1Char(',');
+    appendNumber(out, font.pitch);
+    out += QLatin1Char(',');
+    out += ColorToString(font.colour);
+    out += QLatin1Char(',');
+    appendNumber(out, font.charset);
+    return out;
 }
 
 bool StrToFont(const QString &text, FontSpec &font)

@@ -71,6 +71,15 @@ TEST(FontText, WritesSixFields)
     f.colour = 0x00102030;
     f.charset = 204;
     EXPECT_EQ(FontToStr(f), "DejaVu Sans Mono,-11,BIUS,2,$00102030,204");
+
+    // A name is written as it is, also one that holds what looks like a
+    // place for a field.
+    f.name = "Font %2 %1%3";
+    f.styles = 0;
+    EXPECT_EQ(FontToStr(f), "Font %2 %1%3,-11,,2,$00102030,204");
+    FontSpec back;
+    ASSERT_TRUE(StrToFont(FontToStr(f), back));
+    EXPECT_EQ(back, f);
 }
 
 TEST(FontText, ReadsFieldsPresentAndFailsWhole)
