@@ -1,5 +1,6 @@
 #include "SysUnit.h"
 
+#include "FolderNames.h"
 #include "Join.h"
 #include "ProductUnit.h"
 #include "UiHost.h"
@@ -86,11 +87,10 @@ QString resolveUnder(const QString &base, const QStringList &parts)
             || QFileInfo::exists(exact)) {
             chosen = part;
         } else {
-            const QStringList entries = QDir(path).entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                QDir::NoSort);
+            // Names alone: Qt's folder listing costs many times more, and a
+            // status file names a map that is not there in every section.
             QByteArray best;
-            for (const QString &e : entries) {
+            for (const QString &e : FolderNames(path)) {
                 if (e.compare(part, Qt::CaseInsensitive) != 0)
                     continue;
                 const QByteArray bytes = QFile::encodeName(e);

@@ -1,5 +1,7 @@
 #include "MsgTransport.h"
 
+#include "FolderNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -146,13 +147,9 @@ QString ResolveFolder(const QString &runFolder)
 std::vector<std::pair<qint64, QString>> SocketsOfClass(const QString &folder, const QString &windowClass)
 {
     std::vector<std::pair<qint64, QString>> found;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return found;
     const QString prefix = windowClass + QLatin1Char('.');
     const QString suffix = QStringLiteral(".sock");
-    while (const dirent *e = ::readdir(dir)) {
-        const QString name = QFile::decodeName(e->d_name);
+    for (const QString &name : FolderNames(folder)) {
         if (!name.startsWith(prefix) || !name.endsWith(suffix))
             continue;
         const QString digits = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
@@ -163,7 +160,6 @@ std::vector<std::pair<qint64, QString>> SocketsOfClass(const QString &folder, co
         if (pid > 0)
             found.emplace_back(pid, folder + QLatin1Char('/') + name);
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
 }
