@@ -12,10 +12,16 @@ namespace {
 
 QString g_store;
 
-void EmptyStore()
+// A merge writes the computer's one file: with that removed, the folder is
+// empty again and goes in one call, where listing it to remove everything
+// took a tenth of the run. Whatever else a merge left is swept as before.
+void EmptyStore(const TInventoryData *record = nullptr)
 {
+    if (record)
+        QFile::remove(record->FileName());
     InventoryDataUnit::InventoryDatas().Clear();
-    QDir(g_store).removeRecursively();
+    if (!QDir().rmdir(g_store))
+        QDir(g_store).removeRecursively();
     QDir().mkpath(g_store);
 }
 
@@ -45,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
     }
-    EmptyStore();
+    EmptyStore(record);
     return 0;
 }
