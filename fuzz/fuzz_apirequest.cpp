@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <charconv>
 #include <climits>
 
 namespace {
@@ -24,7 +25,7 @@ TFixedClock g_clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
 // Captions are measured without fonts: there is no GUI application here.
 TFixedTextMeasurer g_measurer(6, 13);
 TMap *g_maps[2] = {};
-QByteArray g_afterReset;
+QString g_afterReset;
 
 void Abort(const char *what)
 {
@@ -89,29 +90,53 @@ void Reset()
     MapsUnit::SetCurrentMap(&a);
 }
 
-QByteArray Line(const QStringList &fields)
-{
-    return fields.join(QLatin1Char('|')).toUtf8() + '\n';
-}
+// The model as text, fields "|" apart and a line for each object. Built in
+// one string: it is taken around every refused request, and a string for
+// each field and line made it most of the target's time.
+class TFingerprint {
+public:
+    TFingerprint &operator<<(QStringView text)
+    {
+        out_ += text;
+        out_ += u'|';
+        return *this;
+    }
+    TFingerprint &operator<<(qint64 n)
+    {
+        char digits[24];
+        out_ += QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+        out_ += u'|';
+        return *this;
+    }
+    void EndLine() { out_ += u'\n'; }
+    QString Take() { return std::move(out_); }
 
-QByteArray Fingerprint()
+private:
+    QString out_;
+};
+
+QString Fingerprint()
 {
     const TGroups &groups = GroupUnit::Groups();
-    QByteArray out = QByteArray::number(groups.NextGroupID) + '\n';
+    TFingerprint f;
+    f << groups.NextGroupID;
+    f.EndLine();
     for (const TGroup *g : groups) {
-        out += Line({QString::number(g->ID), g->Name, g->MainImage, g->PingImage, QString::number(g->PollMode),
-                     g->PluginFileName(), QString::number(g->Plugin != nullptr), QString::number(g->Right),
-                     QString::number(g->MapFile), QString::number(g->Scan), QString::number(g->ShowHints)});
+        f << g->ID << g->Name << g->MainImage << g->PingImage << g->PollMode << g->PluginFileName()
+          << (g->Plugin != nullptr) << g->Right << g->MapFile << g->Scan << g->ShowHints;
+        f.EndLine();
     }
     for (TMap *map : MapsUnit::Maps()) {
-        out += Line({map->FileName, QString::number(map->ChangedByAPI)});
-        out += map->SaveToText().toUtf8();
+        f << map->FileName << map->ChangedByAPI;
+        f.EndLine();
+        f << map->SaveToText();
+        f.EndLine();
         for (const TDevice *d : map->Devices) {
-            out += Line({QString::number(d->ID), d->StatusText, QString::number(d->Selected),
-                         QString::number(d->SuspendPing), d->Password()});
+            f << d->ID << d->StatusText << d->Selected << d->SuspendPing << d->Password();
+            f.EndLine();
         }
     }
-    return out;
+    return f.Take();
 }
 
 void CheckSorted()
@@ -165,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The model as the next request finds it: the same after every reset,
     // and taken again only after a request that was carried out, since a
     // refused one must leave it so.
-    QByteArray before = g_afterReset;
+    QString before = g_afterReset;
     for (const QByteArray &request : requests) {
         if (request.isEmpty())
             continue;
