@@ -186,6 +186,22 @@ constexpr size_t kWrittenSectionRoom = 16;
 // Values up to this long are numbers and flags more often than not.
 constexpr qsizetype kSharedValueSize = 4;
 
+// Most numbers a map writes, thousands of them, are flags, sizes and
+// places under a thousand: their texts are made once and shared.
+QString numberText(qint64 n)
+{
+    constexpr qint64 kLowest = -1;
+    static const std::array<QString, 1025> small = [] {
+        std::array<QString, 1025> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(qint64(i) + kLowest);
+        return texts;
+    }();
+    if (n >= kLowest && n < kLowest + qint64(small.size()))
+        return small[size_t(n - kLowest)];
+    return QString::number(n);
+}
+
 TIniEntry entryOf(const TIniLine &line, TRecentStrings &recent)
 {
     return {recent.Get(line.Name), !line.Value.isEmpty() && line.Value.size() <= kSharedValueSize
@@ -967,7 +983,7 @@ void TMyIniFile::WriteStringDef(const QString &key, const QString &value, const 
 
 void TMyIniFile::WriteInteger(const QString &key, int value)
 {
-    WriteString(key, QString::number(value));
+    WriteString(key, numberText(value));
 }
 
 void TMyIniFile::WriteIntegerDef(const QString &key, int value, int def)
@@ -999,7 +1015,7 @@ void TMyIniFile::WriteFont(const QString &key, const FontSpec &font)
 
 void TMyIniFile::WritePoint(const QString &key, const QPoint &point)
 {
-    WriteString(key, QString::number(point.x()) + QLatin1Char(',') + QString::number(point.y()));
+    WriteString(key, numberText(point.x()) + QLatin1Char(',') + numberText(point.y()));
 }
 
 void TMyIniFile::WriteStrings(const QString &key, const QStringList &list)
@@ -1008,7 +1024,7 @@ void TMyIniFile::WriteStrings(const QString &key, const QStringList &list)
         return;
     auto sub = std::make_unique<TSubSection>(readableName(key));
     sub->Entries.reserve(size_t(list.size()) + 1);
-    sub->Entries.push_back({QStringLiteral("Count"), QString::number(list.size())});
+    sub->Entries.push_back({QStringLiteral("Count"), numberText(list.size())});
     for (qsizetype i = 0; i < list.size(); ++i)
         sub->Entries.push_back({QStringLiteral("Item") + QString::number(i), oneLine(list[i])});
     Current->SubSections.push_back(std::move(sub));
