@@ -51,29 +51,6 @@ QStringView trimmedCtl(QStringView s)
     return s.isEmpty() || (s.front().unicode() > 32 && s.back().unicode() > 32) ? s : TrimCtl(s);
 }
 
-// Where the line that starts at from ends: the first CR or LF, else n.
-qsizetype lineEnd(const char16_t *s, qsizetype from, qsizetype n)
-{
-    qsizetype i = from;
-    // Four units at a time: the word test finds whether any of them is below
-    // 14 (CR is 13, LF 10), and only such words are looked at one by one.
-    for (; i + 4 <= n; i += 4) {
-        quint64 word;
-        std::memcpy(&word, s + i, sizeof word);
-        if (((word - 0x000E000E000E000EULL) & ~word & 0x8000800080008000ULL) == 0)
-            continue;
-        for (qsizetype j = i; j < i + 4; ++j) {
-            if (s[j] == u'\r' || s[j] == u'\n')
-                return j;
-        }
-    }
-    for (; i < n; ++i) {
-        if (s[i] == u'\r' || s[i] == u'\n')
-            return i;
-    }
-    return n;
-}
-
 // Takes one line of settings text apart; false when it is no line.
 bool takeApart(QStringView raw, TIniLine &line)
 {
@@ -90,10 +67,9 @@ bool takeApart(QStringView raw, TIniLine &line)
         line.Value = QStringView();
         return !line.Name.isEmpty();
     }
-    const char16_t *eq = std::char_traits<char16_t>::find(text.utf16(), size_t(text.size()), u'=');
-    if (!eq)
+    const qsizetype at = text.indexOf(u'=');
+    if (at < 0)
         return false;
-    const qsizetype at = eq - text.utf16();
     line.Kind = TIniLine::TKind::Entry;
     line.Name = trimmedCtl(text.first(at));
     line.Value = text.sliced(at + 1);
@@ -127,11 +103,9 @@ bool sectionLess(const std::unique_ptr<TSection> &a, const std::unique_ptr<TSect
 // Whether s holds a line break, or with withEquals also an "=".
 bool holdsBreak(QStringView s, bool withEquals = false)
 {
-    for (const QChar c : s) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || (withEquals && c == QLatin1Char('=')))
-            return true;
-    }
-    return false;
+    // Qt's searches rather than a loop of ours: every name and value
+    // written passes here, most of them a few units long.
+    return s.contains(u'\n') || s.contains(u'\r') || (withEquals && s.contains(u'='));
 }
 
 // A line break inside a written name or value would end its line in the file
@@ -379,6 +353,10 @@ bool SameIniName(QStringView a, QStringView b)
     // lengths are never equal.
     if (a.size() != b.size())
         return false;
+    // Names are mostly read as they were written: Qt's comparison of the
+    // units settles that at once, where the loop below goes unit by unit.
+    if (a == b)
+        return true;
     const char16_t *x = a.utf16();
     const char16_t *y = b.utf16();
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -406,7 +384,7 @@ bool TIniLineReader::Next(TIniLine &line)
     const qsizetype n = text_.size();
     while (next_ < n) {
         const qsizetype start = next_;
-        const qsizetype end = lineEnd(s, start, n);
+        const qsizetype end = lineEnd(start);
         next_ = afterLine(end);
         if (takeApart(QStringView(s + start, end - start), line))
             return true;
@@ -436,7 +414,7 @@ bool TIniLineReader::NextSection(TIniLine &line)
             from = at + 1;
             continue;
         }
-        const qsizetype end = lineEnd(s, at, n);
+        const qsizetype end = lineEnd(at);
         next_ = afterLine(end);
         if (takeApart(QStringView(s + start, end - start), line) && line.Kind == TIniLine::TKind::Section)
             return true;
@@ -446,10 +424,28 @@ bool TIniLineReader::NextSection(TIniLine &line)
     return false;
 }
 
+qsizetype TIniLineReader::find(TFound &found, char16_t unit, qsizetype from) const
+{
+    if (found.From < 0 || from < found.From || from > found.At) {
+        // Qt's search, many units at a time. A text whose lines end in only
+        // one of CR and LF is searched for the other once, not per line.
+        const qsizetype at = text_.sliced(from).indexOf(QChar(unit));
+        found.From = from;
+        found.At = at < 0 ? text_.size() : from + at;
+    }
+    return found.At;
+}
+
+qsizetype TIniLineReader::lineEnd(qsizetype from)
+{
+    return std::min(find(cr_, u'\r', from), find(lf_, u'\n', from));
+}
+
 qsizetype TIniLineReader::afterLine(qsizetype end) const
 {
     const qsizetype n = text_.size();
-    return end + (end + 1 < n && text_[end] == u'\r' && text_[end + 1] == u'\n' ? 2 : 1);
+    const char16_t *s = text_.utf16();
+    return end + (end + 1 < n && s[end] == u'\r' && s[end + 1] == u'\n' ? 2 : 1);
 }
 
 // ---------------------------------------------------------------- key lists

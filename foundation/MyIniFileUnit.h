@@ -61,11 +61,25 @@ public:
     void Seek(qsizetype position) { next_ = position; }
 
 private:
+    // Where the line that starts at from ends: the first CR or LF after it,
+    // else the end of the text.
+    qsizetype lineEnd(qsizetype from);
     // Where the line after the one ending at end starts.
     qsizetype afterLine(qsizetype end) const;
 
+    // The first place of one unit at or after From: At, or the end of the
+    // text when there is none. Kept, since it also answers every later
+    // search that starts no further than At.
+    struct TFound {
+        qsizetype From = -1;
+        qsizetype At = -1;
+    };
+    qsizetype find(TFound &found, char16_t unit, qsizetype from) const;
+
     QStringView text_;
     qsizetype next_ = 0;
+    TFound cr_;
+    TFound lf_;
 };
 
 // Keys in the order read or written; lookups are linear and case-insensitive.
