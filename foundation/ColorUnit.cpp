@@ -152,21 +152,23 @@ bool StringToColor(const QString &text, TColor &color)
 
 bool TryStrToInt(QStringView text, int &value)
 {
+    // Units through a plain pointer, not the view's checked access: every
+    // number read from a settings file passes here.
+    const char16_t *s = text.utf16();
     qsizetype i = 0;
     const qsizetype len = text.size();
-    while (i < len && text[i] == QLatin1Char(' '))
+    while (i < len && s[i] == u' ')
         ++i;
     bool negative = false;
-    if (i < len && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
+    if (i < len && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
         ++i;
     }
     int base = 10;
-    if (i < len && text[i] == QLatin1Char('$')) {
+    if (i < len && s[i] == u'$') {
         base = 16;
         ++i;
-    } else if (i + 1 < len && text[i] == QLatin1Char('0')
-               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < len && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
         base = 16;
         i += 2;
     }
@@ -178,7 +180,7 @@ bool TryStrToInt(QStringView text, int &value)
     if (base == 16 && digits > 8)
         return false;
     for (; i < len; ++i) {
-        const char16_t ch = text[i].unicode();
+        const char16_t ch = s[i];
         int d = -1;
         if (ch >= u'0' && ch <= u'9')
             d = ch - u'0';

@@ -335,10 +335,11 @@ QString TrimCtl(const QString &s)
 
 QStringView TrimCtl(QStringView s)
 {
+    const char16_t *u = s.utf16();
     qsizetype b = 0, e = s.size();
-    while (b < e && IsTrimmedCtl(s[b]))
+    while (b < e && IsTrimmedCtl(u[b]))
         ++b;
-    while (e > b && IsTrimmedCtl(s[e - 1]))
+    while (e > b && IsTrimmedCtl(u[e - 1]))
         --e;
     return s.sliced(b, e - b);
 }
