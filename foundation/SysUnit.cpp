@@ -1,6 +1,6 @@
 #include "SysUnit.h"
 
-#include "FolderNames.h"
+#include "FileNames.h"
 #include "Join.h"
 #include "ProductUnit.h"
 #include "UiHost.h"

@@ -5,6 +5,7 @@
 
 #include "ClockUnit.h"
 #include "ErrorsUnit.h"
+#include "FileNames.h"
 #include "GroupUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
@@ -123,7 +124,7 @@ QString keyOf(const TExpandedName &n)
     if (IsFTPPath(n.name))
         return n.name;
     // Empty for a file that does not exist.
-    const QString canonical = QFileInfo(n.expanded).canonicalFilePath();
+    const QString canonical = CanonicalPath(n.expanded);
     return canonical.isEmpty() ? QDir::cleanPath(n.expanded) : canonical;
 }
 

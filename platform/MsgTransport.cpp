@@ -1,6 +1,6 @@
 #include "MsgTransport.h"
 
-#include "FolderNames.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
