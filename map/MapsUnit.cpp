@@ -390,13 +390,15 @@ bool TMap::SaveCopy(const QString &fileName)
 
 bool TMap::SaveAs(const QString &fileName)
 {
-    // The name resolves the same after the write; the key may not (a new
-    // file's canonical path), so only the key is taken again.
-    const QString name = MapsUnit::MapFileName(fileName);
+    // The name resolves the same after the write, which makes the file it
+    // resolved to; the key may not (a new file's canonical path), so only
+    // the key is taken again.
+    const TExpandedName expanded = expandMapName(fileName);
+    const QString name = fileNameOf(expanded);
     if (!writeTo(name))
         return false;
     FileName = name;
-    FileKey = MapsUnit::MapFileKey(fileName);
+    FileKey = keyOf(expanded);
     Loaded = true;
     LoadFailed = false;
     return true;
