@@ -76,22 +76,32 @@ bool takeApart(QStringView raw, TIniLine &line)
     return !line.Name.isEmpty();
 }
 
-// Keys, and many short values, repeat from section to section: the strings
-// last made are kept and shared instead of being made again for each entry.
+// Keys, and many short values, repeat from section to section and from file
+// to file: the strings last made are kept and shared instead of being made
+// again for each entry. Each thread keeps one table for all it reads.
 class TRecentStrings {
 public:
+    static TRecentStrings &OfThisThread()
+    {
+        thread_local TRecentStrings recent;
+        return recent;
+    }
+
     // text must not be empty.
     QString Get(QStringView text)
     {
-        QString &slot = strings_[(size_t(text.size()) * 7 + text.front().unicode() + text.back().unicode() * 3) %
-                                 strings_.size()];
+        // Long texts are seldom met twice, and are not kept past their file.
+        if (text.size() > kLongest)
+            return text.toString();
+        QString &slot = strings_[qHash(text) % strings_.size()];
         if (QStringView(slot) != text)
             slot = text.toString();
         return slot;
     }
 
 private:
-    std::array<QString, 61> strings_;
+    static constexpr qsizetype kLongest = 40;
+    std::array<QString, 509> strings_;
 };
 
 
@@ -523,7 +533,6 @@ struct TMyIniFile::TOnDemand {
     std::vector<TRef> Index;
     TSection Opened{QString()};
     qsizetype OpenedAt = -1;
-    TRecentStrings Recent;
     std::vector<TIniEntry> Pending;
 };
 
@@ -561,7 +570,7 @@ void TMyIniFile::parseText(QStringView text, bool (*skip)(QStringView name)) con
 {
     std::vector<TIniEntry> pending;
     pending.reserve(64);
-    TRecentStrings recent;
+    TRecentStrings &recent = TRecentStrings::OfThisThread();
     // Files are written in order: sections read from one that come after
     // all held ones, each after the one before, need no sorting later.
     bool inOrder = sortedCount_ == sections_.size();
@@ -647,7 +656,7 @@ bool TMyIniFile::OpenSectionAt(qsizetype i)
         TIniLineReader lines(od.Text);
         lines.Seek(od.Index[size_t(i)].Body);
         TIniLine next;
-        readBody(lines, section, od.Recent, od.Pending, next);
+        readBody(lines, section, TRecentStrings::OfThisThread(), od.Pending, next);
         od.OpenedAt = i;
     }
     Current = &section;
