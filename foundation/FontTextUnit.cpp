@@ -1,19 +1,8 @@
 #include "FontTextUnit.h"
 
+#include "MyStrUnit.h"
+
 #include <QStringList>
-
-#include <charconv>
-
-namespace {
-
-void appendNumber(QString &out, int n)
-{
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out += QLatin1StringView(digits, end);
-}
-
-} // namespace
 
 QString FontToStr(const FontSpec &font)
 {
@@ -24,7 +13,7 @@ QString FontToStr(const FontSpec &font)
     out.reserve(font.name.size() + 40);
     out += font.name;
     out += QLatin1Char(',');
-    appendNumber(out, font.size);
+    AppendNumber(out, font.size);
     out += QLatin1Char(',');
     if (font.styles & fsBold)
         out += QLatin1Char('B');
@@ -35,11 +24,11 @@ QString FontToStr(const FontSpec &font)
     if (font.styles & fsStrikeOut)
         out += QLatin1Char('S');
     out += QLatin1Char(',');
-    appendNumber(out, font.pitch);
+    AppendNumber(out, font.pitch);
     out += QLatin1Char(',');
     out += ColorToString(font.colour);
     out += QLatin1Char(',');
-    appendNumber(out, font.charset);
+    AppendNumber(out, font.charset);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "MyStrUnit.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "ClockUnit.h"
 
@@ -369,6 +370,12 @@ QString IntToStrZero(qint64 n, int width)
     if (n < 0)
         return QLatin1Char('-') + QString::number(-(n + 1) + quint64(1)).rightJustified(width - 1, QLatin1Char('0'));
     return QString::number(n).rightJustified(width, QLatin1Char('0'));
+}
+
+void AppendNumber(QString &out, qint64 n)
+{
+    char digits[24];
+    out += QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
 QString BoolToStr01(bool b)

@@ -96,6 +96,9 @@ QString PadRight(const QString &text, qsizetype width);
 QString PadLeft(const QString &text, qsizetype width);
 // Decimal, zero-padded to width characters (a minus sign counts).
 QString IntToStrZero(qint64 n, int width);
+// Decimal, appended to out: a text of many numbers is made without a string
+// for each.
+void AppendNumber(QString &out, qint64 n);
 QString BoolToStr01(bool b);
 // "Name 3" -> "Name 4"; anything else gets " 2".
 QString IncrementName(const QString &text);

@@ -10,13 +10,13 @@
 #include "GroupUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
+#include "MyStrUnit.h"
 #include "TextCodecUnit.h"
 #include "UndoRedoUnit.h"
 
 #include <QDateTime>
 #include <QStringList>
 
-#include <charconv>
 #include <climits>
 
 namespace {
@@ -103,8 +103,7 @@ public:
     }
     TFingerprint &operator<<(qint64 n)
     {
-        char digits[24];
-        out_ += QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+        AppendNumber(out_, n);
         out_ += u'|';
         return *this;
     }

@@ -122,8 +122,12 @@ QList<QPoint> ParsePointGroups(const QString &text, int maxCount)
 QString FormatPointGroups(const QList<QPoint> &points)
 {
     QString out;
-    for (const QPoint &p : points)
-        out += QLatin1Char('[') + QString::number(p.x()) + QLatin1Char(';') + QString::number(p.y()) +
-               QLatin1Char(']');
+    for (const QPoint &p : points) {
+        out += QLatin1Char('[');
+        AppendNumber(out, p.x());
+        out += QLatin1Char(';');
+        AppendNumber(out, p.y());
+        out += QLatin1Char(']');
+    }
     return out;
 }

@@ -26,7 +26,12 @@ std::unique_ptr<TLastStatus> lastStatus;
 const QString kMapInfo = QStringLiteral("MapInfo");
 const QString kAppearance = QStringLiteral("Appearance");
 
-QString numbered(const char *prefix, int i) { return QLatin1String(prefix) + QString::number(i); }
+QString numbered(const char *prefix, int i)
+{
+    QString name = QLatin1String(prefix);
+    AppendNumber(name, i);
+    return name;
+}
 
 // 0 .. count - 1 in the order of their decimal texts ("0", "1", "10",
 // "100", "11", ..., "2", ...), the order numbered sections are held in:

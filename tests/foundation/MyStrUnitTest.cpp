@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 // Readable failure messages.
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -327,6 +329,12 @@ TEST(MyStrShape, LinesPaddingNumbers)
     EXPECT_EQ(IntToStrZero(7, 3), "007");
     EXPECT_EQ(IntToStrZero(1234, 2), "1234");
     EXPECT_EQ(IntToStrZero(-5, 4), "-005");
+    for (const qint64 n : {qint64(0), qint64(-1), qint64(42), std::numeric_limits<qint64>::min(),
+                           std::numeric_limits<qint64>::max()}) {
+        QString out = "x";
+        AppendNumber(out, n);
+        EXPECT_EQ(out, "x" + QString::number(n));
+    }
     EXPECT_EQ(BoolToStr01(true), "1");
     EXPECT_EQ(BoolToStr01(false), "0");
 }
