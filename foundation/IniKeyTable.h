@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 #include <climits>
 #include <cstddef>
 #include <variant>
@@ -73,6 +75,25 @@ struct TOverload : F... {
 template <class... F>
 TOverload(F...) -> TOverload<F...>;
 
+// A table's key name as the settings object takes it, made once for each
+// name and thread: tables are read and written whole, key by key. Key names
+// are the tables' literals, so the text's address stands for the text.
+inline QString keyName(const char *name)
+{
+    struct TSlot {
+        const char *Name = nullptr;
+        QString Text;
+    };
+    thread_local std::array<TSlot, 1024> names;
+    const quint64 at = reinterpret_cast<quintptr>(name);
+    TSlot &slot = names[(at * 0x9E3779B97F4A7C15ULL) >> 54];
+    if (slot.Name != name) {
+        slot.Name = name;
+        slot.Text = QString::fromLatin1(name);
+    }
+    return slot.Text;
+}
+
 inline int inRange(int value, const TRange &range)
 {
     if (range.clamp)
@@ -83,7 +104,7 @@ inline int inRange(int value, const TRange &range)
 template <class S>
 void readKey(const TMyIniFile &ini, const TKey<S> &k, S &record)
 {
-    const QString key = QString::fromLatin1(k.key);
+    const QString key = keyName(k.key);
     std::visit(TOverload{
                    [&](bool S::*f) { record.*f = ini.ReadBool(key, record.*f); },
                    [&](int S::*f) { record.*f = inRange(ini.ReadInteger(key, record.*f), k.range); },
@@ -118,7 +139,7 @@ void writeKey(TMyIniFile &ini, const TKey<S> &k, const S &record, const S &fresh
 {
     if (k.write == TWrite::UnlessDefault && isDefault(k, record, fresh))
         return;
-    const QString key = QString::fromLatin1(k.key);
+    const QString key = keyName(k.key);
     std::visit(TOverload{
                    [&](bool S::*f) { ini.WriteBool(key, record.*f); },
                    [&](int S::*f) { ini.WriteInteger(key, record.*f); },
