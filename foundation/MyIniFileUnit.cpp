@@ -220,7 +220,7 @@ bool readBody(TIniLineReader &lines, TSection &section, TRecentStrings &recent, 
             return true;
         case TIniLine::TKind::SubSection:
             flush();
-            section.SubSections.push_back(std::make_unique<TSubSection>(line.Name.toString()));
+            section.SubSections.push_back(std::make_unique<TSubSection>(recent.Get(line.Name)));
             target = section.SubSections.back().get();
             break;
         case TIniLine::TKind::Entry:
@@ -584,7 +584,7 @@ void TMyIniFile::parseText(QStringView text, bool (*skip)(QStringView name)) con
             header = lines.NextSection(line);
             continue;
         }
-        sections_.push_back(std::make_unique<TSection>(line.Name.toString()));
+        sections_.push_back(std::make_unique<TSection>(recent.Get(line.Name)));
         inOrder = inOrder && (sections_.size() == 1 || !sectionLess(sections_.back(), sections_[sections_.size() - 2]));
         header = readBody(lines, *sections_.back(), recent, pending, line);
     }

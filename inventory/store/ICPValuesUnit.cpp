@@ -52,7 +52,9 @@ auto findByID(const List &list, int id)
 
 QString sectionName(const QString &prefix, int index)
 {
-    return prefix + QString::number(index);
+    QString name = prefix;
+    AppendNumber(name, index);
+    return name;
 }
 
 } // namespace
