@@ -11,6 +11,7 @@
 #include "TextCodecUnit.h"
 #include "UiHost.h"
 
+#include <cstring>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -37,8 +38,16 @@ QStringView trimBlanks(QStringView s)
 {
     const char16_t *b = s.utf16();
     const char16_t *e = b + s.size();
+    // Four units at a time while all four are blanks: a line may be padded
+    // with many.
+    constexpr quint64 kFourBlanks = 0x0020002000200020ULL;
+    quint64 four = 0;
+    while (e - b >= 4 && (std::memcpy(&four, b, sizeof four), four == kFourBlanks))
+        b += 4;
     while (b < e && *b == u' ')
         ++b;
+    while (e - b >= 4 && (std::memcpy(&four, e - 4, sizeof four), four == kFourBlanks))
+        e -= 4;
     while (e > b && e[-1] == u' ')
         --e;
     return QStringView(b, e);

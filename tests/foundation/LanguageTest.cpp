@@ -107,6 +107,20 @@ TEST(LanguageTable, LoadingEntries)
     EXPECT_EQ(table.GetItem(QStringLiteral("OK")), QStringLiteral("two\r\nwords"));
 }
 
+// Blanks around a key and its text are dropped however many there are, and
+// only blanks: a tab stays.
+TEST(LanguageTable, BlanksOfAnyRunAroundKeyAndText)
+{
+    for (int n = 0; n <= 9; ++n) {
+        const QString pad(n, QLatin1Char(' '));
+        TStrHolder table;
+        table.LoadLines({pad + QStringLiteral("Key") + pad + QLatin1Char('=') + pad + QStringLiteral("a b") + pad,
+                         pad + QStringLiteral("Tab=\t") + pad + QStringLiteral("x\t") + pad});
+        EXPECT_EQ(table.GetItem(QStringLiteral("Key")), QStringLiteral("a b")) << n;
+        EXPECT_EQ(table.GetItem(QStringLiteral("Tab")), QStringLiteral("\t") + pad + QStringLiteral("x\t")) << n;
+    }
+}
+
 // A copy starts with the same keys, texts and message block; loading into
 // either leaves the other as it was.
 TEST(LanguageTable, ACopyIsATableOfItsOwn)
