@@ -1,4 +1,6 @@
 #include "InventoryDataUnit.h"
+
+#include "FileNames.h"
 #include "FmtUnit.h"
 #include "InventoryReceiveUnit.h"
 
@@ -125,6 +127,23 @@ void reportInvalidName(const QString &hostName)
                  .arg(printable(hostName)));
 }
 
+// The names the host's file has in the store folder in another letter case,
+// in byte order, so that every caller takes the same first one. Only the
+// folder's names are read: a new computer's merge looks here twice.
+QStringList hostNamesInOtherCase(const QString &hostName)
+{
+    const QString folder = InventoryDataUnit::InventoryFolder();
+    QStringList found;
+    for (const QString &file : FolderNames(folder)) {
+        if (file.endsWith(kIni, Qt::CaseSensitive) &&
+            InventoryDataUnit::SameHostName(file.left(file.size() - kIni.size()), hostName) &&
+            !QFileInfo(folder + file).isDir())
+            found << file.left(file.size() - kIni.size());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The file of the host that exists, under its own name or in another letter
 // case; empty when there is none.
 QString existingHostFile(const QString &hostName, const QString &path)
@@ -132,14 +151,8 @@ QString existingHostFile(const QString &hostName, const QString &path)
     const QFileInfo exact(path);
     if (exact.exists() || exact.isSymLink())
         return path;
-    QDir dir(InventoryDataUnit::InventoryFolder());
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &file : dir.entryList()) {
-        if (file.endsWith(kIni, Qt::CaseSensitive) &&
-            InventoryDataUnit::SameHostName(file.left(file.size() - kIni.size()), hostName))
-            return dir.filePath(file);
-    }
-    return QString();
+    const QStringList names = hostNamesInOtherCase(hostName);
+    return names.isEmpty() ? QString() : InventoryDataUnit::InventoryFolder() + names.first() + kIni;
 }
 
 // A file that did not load is the administrator's to repair: it is named
@@ -935,16 +948,9 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
     if (!QFileInfo::exists(path)) {
         // The computer's file under its name in another letter case: the
         // stored name stays the computer's name.
-        QDir dir(InventoryFolder());
-        dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-        QStringList found;
-        for (const QString &file : dir.entryList()) {
-            if (file.endsWith(kIni, Qt::CaseSensitive) && SameHostName(file.left(file.size() - kIni.size()), hostName))
-                found << file.left(file.size() - kIni.size());
-        }
+        const QStringList found = hostNamesInOtherCase(hostName);
         if (found.isEmpty())
             return nullptr;
-        std::sort(found.begin(), found.end());
         name = found.first();
         path = HostFileName(name);
         if (path.isEmpty())

@@ -372,6 +372,17 @@ TEST_F(InventoryDataTest, NamesInAnotherLetterCaseAreOneComputer)
     EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("ws-17"))));
 }
 
+// A folder that bears a computer's file name in another case is no file of
+// it: the computer is new and stored.
+TEST_F(InventoryDataTest, AFolderByTheNameIsNoComputerFile)
+{
+    ASSERT_TRUE(QDir().mkpath(storePath(QStringLiteral("WS-30"))));
+    EXPECT_EQ(datas().FindByHostName(QStringLiteral("ws-30")), nullptr);
+    auto inv = std::make_unique<TInventory>();
+    inv->HostName = QStringLiteral("ws-30");
+    EXPECT_NE(datas().AddNew(std::move(inv)), nullptr);
+}
+
 TEST_F(InventoryDataTest, CollectionTimeOfTheFile)
 {
     struct Row {
