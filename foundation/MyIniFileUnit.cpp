@@ -298,7 +298,9 @@ bool sectionReadsBack(TSection &section)
 bool decodeUtf8File(const QString &name, QString &text)
 {
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    // Unbuffered: the pieces are read straight into the buffer below, not
+    // through another of Qt's.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
         return false;
     const qint64 size = file.size();
     if (size <= 0 || size >= (qint64(1) << 30))

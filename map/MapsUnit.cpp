@@ -28,7 +28,10 @@ const QString kAppearance = QStringLiteral("Appearance");
 
 QString numbered(const char *prefix, int i)
 {
-    QString name = QLatin1String(prefix);
+    const QLatin1StringView start(prefix);
+    QString name;
+    name.reserve(start.size() + 11);
+    name += start;
     AppendNumber(name, i);
     return name;
 }
