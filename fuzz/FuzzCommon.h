@@ -61,7 +61,7 @@ inline QByteArray Bytes(const uint8_t *data, size_t size)
 inline void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || f.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
         std::abort();
     }
@@ -70,7 +70,8 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
 inline QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Read whole in one go: no buffer of Qt's in between.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         std::fprintf(stderr, "fuzz: cannot read %s\n", qPrintable(path));
         std::abort();
     }
