@@ -2,6 +2,8 @@
 
 #include "DeviceClassUnit.h"
 
+#include <cstring>
+
 namespace {
 
 struct TDriveTypeName {
@@ -20,10 +22,21 @@ constexpr TDriveTypeName g_driveTypeNames[] = {
 // record at the receiver), so every control character is written as "?".
 QString oneLine(const QString &s)
 {
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.utf16());
+    const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() >= 32)
+    // Four units at a time: the word test finds whether any of them is
+    // below 32, and only such a word is looked at unit by unit. Every name
+    // and value of an inventory passes here.
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, u + i, sizeof word);
+        if (((word - 0x0020002000200020ULL) & ~word & 0x8000800080008000ULL) != 0)
+            break;
+    }
+    while (i < n && u[i] >= 32)
         ++i;
-    if (i == s.size())
+    if (i == n)
         return s;
     QString r = s;
     for (; i < r.size(); ++i) {

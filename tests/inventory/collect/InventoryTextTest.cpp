@@ -674,3 +674,26 @@ TEST(InventoryTextTest, MutatedTextsReadOrFailCleanly)
             expectStable(*r.Inventory, "round " + std::to_string(round));
     }
 }
+
+// A control character is written as "?" wherever it stands in a value, and
+// nothing else is: the characters just above the controls and those far
+// above ASCII stay.
+TEST(InventoryTextTest, ControlCharactersWrittenAsQuestionMarksAnywhere)
+{
+    const QString plain = QStringLiteral("a\u00a0 \u8020\uffff!b~9xyz");
+    for (qsizetype at = 0; at < plain.size(); ++at) {
+        for (const char16_t control : {u'\x01', u'\x1f', u'\t', u'\r', u'\n'}) {
+            TInventory inv;
+            inv.UserName = plain;
+            inv.UserName[at] = QChar(control);
+            QString expected = plain;
+            expected[at] = QLatin1Char('?');
+            const QString text = QString::fromUtf8(render(inv));
+            EXPECT_TRUE(text.contains(QStringLiteral(" UserName=") + expected + QStringLiteral("\r\n")))
+                << at << " " << int(control);
+        }
+    }
+    TInventory inv;
+    inv.UserName = plain;
+    EXPECT_TRUE(QString::fromUtf8(render(inv)).contains(QStringLiteral(" UserName=") + plain + QStringLiteral("\r\n")));
+}
