@@ -60,17 +60,28 @@ const TColorName ColorNames[52] = {
     {clMenuBar, "clMenuBar"},
 };
 
+namespace {
+
+// The names as strings, made once: every colour read or written looks here.
+const std::array<QString, std::size(ColorNames)> &colorNameTexts()
+{
+    static const std::array<QString, std::size(ColorNames)> names = [] {
+        std::array<QString, std::size(ColorNames)> n;
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = QString::fromLatin1(ColorNames[i].Name);
+        return n;
+    }();
+    return names;
+}
+
+} // namespace
+
 bool IdentToColor(const QString &ident, TColor &color)
 {
     // Every colour read from a map or settings file comes here first, and
     // most are numbers: Qt folds case one UTF-16 unit at a time, so a name
     // of another length can be passed over without comparing.
-    static const std::array<QLatin1StringView, std::size(ColorNames)> names = [] {
-        std::array<QLatin1StringView, std::size(ColorNames)> n;
-        for (size_t i = 0; i < n.size(); ++i)
-            n[i] = QLatin1StringView(ColorNames[i].Name);
-        return n;
-    }();
+    const auto &names = colorNameTexts();
     // Every name starts with "cl", and no other character folds to either.
     const auto is = [&ident](qsizetype i, char lower) {
         return ident[i] == QLatin1Char(lower) || ident[i] == QLatin1Char(char(lower - 'a' + 'A'));
@@ -88,13 +99,7 @@ bool IdentToColor(const QString &ident, TColor &color)
 
 QString ColorToString(TColor color)
 {
-    // Made once: every object of a map writes colours, most of them named.
-    static const std::array<QString, std::size(ColorNames)> names = [] {
-        std::array<QString, std::size(ColorNames)> n;
-        for (size_t i = 0; i < n.size(); ++i)
-            n[i] = QString::fromLatin1(ColorNames[i].Name);
-        return n;
-    }();
+    const auto &names = colorNameTexts();
     for (size_t i = 0; i < names.size(); ++i) {
         if (ColorNames[i].Value == color)
             return names[i];
