@@ -192,25 +192,15 @@ public:
     {
         name_.resize(0);
         name_.append(prefix);
-        appendNumber(i);
+        AppendNumber(name_, i);
         if (j >= 0) {
             name_.append(QLatin1Char('_'));
-            appendNumber(j);
+            AppendNumber(name_, j);
         }
         return ini_.OpenSection(name_);
     }
 
 private:
-    void appendNumber(int n)
-    {
-        char16_t digits[10];
-        int count = 0;
-        for (unsigned rest = unsigned(n); count == 0 || rest != 0; rest /= 10)
-            digits[count++] = char16_t(u'0' + rest % 10);
-        while (count > 0)
-            name_.append(QChar(digits[--count]));
-    }
-
     TMyIniFile &ini_;
     QString name_;
 };
