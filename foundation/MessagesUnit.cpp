@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 344> Messages{{
+constexpr std::array<TMessage, 345> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -327,6 +327,7 @@ constexpr std::array<TMessage, 344> Messages{{
     {"PluginNotLoaded", "Probe plug-in not loaded: %s"}, // text ours
     {"SettingsUnreadable", "Unable to read the settings file %s; defaults are used and the file is left unchanged (%s)"}, // text ours
     {"SettingsNotOverwritten", "The settings file %s could not be read at start-up and is not overwritten"}, // text ours
+    {"SharewickHistoryUnreadable", "Unable to read the share watcher's history %s; it is left unchanged and the connections seen in this session are not kept in it (%s)"}, // text ours
     {"LockPasswordUnreadable", "The stored lock password cannot be checked; the program starts unlocked"}, // text ours
     {"ExtCommandNotStarted", "External command \"%s\" (%s %s) was not started for device %s: %s"}, // text ours
     {"InventorySettingsUnreadable", "Unable to read the inventory settings %s (%s); the inventory is not saved and received inventories are refused until the program is restarted with a readable file"}, // text ours

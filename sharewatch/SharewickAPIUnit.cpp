@@ -6,6 +6,7 @@
 #include "SysUnit.h"
 #include "UiHost.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,9 @@ namespace {
 // Main-thread state; the remote choice is also read by the listing worker.
 bool g_apiError = false;
 bool g_once = false;
+// The last failure, told again when the window opens while it lasts.
+int g_lastStatus = SharewickStatus::Ok;
+QString g_lastText;
 std::atomic<bool> g_remote{false};
 QMutex g_computerLock;
 QString g_computer;
@@ -193,11 +197,62 @@ bool haveKerberosTicket()
            SharewickStatus::Ok;
 }
 
+// The account name the server lists for a log-in as name: without the
+// domain ("DOMAIN\\user", "DOMAIN/user") or realm ("user@REALM").
+QString accountOf(QString name)
+{
+    name = name.trimmed();
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        name.truncate(at);
+    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+    return slash >= 0 ? name.mid(slash + 1) : name;
+}
+
+// The user named by the "username = ..." line of an authentication file.
+QString authFileUser(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &raw : f.read(64 * 1024).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().toLower() == "username")
+            return accountOf(QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return {};
+}
+
+// The user of the Kerberos ticket, from klist's "Default principal:".
+QString kerberosUser()
+{
+    const TCommandResult r = SharewickAPIUnit::RunTool(QStringLiteral("klist"), {}, 2000);
+    for (const QByteArray &line : r.Output.split('\n')) {
+        const qsizetype at = line.indexOf("principal:");
+        if (at >= 0)
+            return accountOf(QString::fromUtf8(line.mid(at + 10)));
+    }
+    return {};
+}
+
+// Servers that refused the session level carrying the client type: not
+// asked again while the program runs.
+QMutex g_noClientTypeLock;
+QStringList g_noClientType;
+
 // One rpcclient run of the commands against the chosen server. Failures
 // carry the status and its text; the output is returned for parsing.
-TCommandResult runRpc(const QString &commands)
+// login, when given, receives the account the run logs in as.
+TCommandResult runRpc(const QString &commands, QString *login = nullptr)
 {
     TCommandResult r;
+    // A missing tool is said before anything about credentials.
+    if (QStandardPaths::findExecutable(QStringLiteral("rpcclient")).isEmpty()) {
+        r.Status = SharewickStatus::FileNotFound;
+        r.StatusText = missingToolText(QStringLiteral("rpcclient"));
+        return r;
+    }
     const QString server = rpcServer();
     if (server.isEmpty() || !plainName(server)) {
         r.Status = SharewickStatus::ServerNotStarted;
@@ -211,6 +266,8 @@ TCommandResult runRpc(const QString &commands)
         args << QStringLiteral("-p") << port;
     if (haveKerberosTicket()) {
         args << QStringLiteral("--use-kerberos=required");
+        if (login)
+            *login = kerberosUser();
     } else {
         const QString auth = SharewickAPIUnit::RpcAuthFileName();
         const QFileInfo info(auth);
@@ -231,9 +288,16 @@ TCommandResult runRpc(const QString &commands)
             return r;
         }
         args << QStringLiteral("-A") << auth;
+        if (login)
+            *login = authFileUser(auth);
     }
+    // The session, connection and file records come only in the structure
+    // dump, which rpcclient writes at debug level 10 and no lower (a level
+    // per debug class does not reach it). Its steady output also shows the
+    // run is under way: the time-out counts silence, not the whole run.
     args << QStringLiteral("-d") << QStringLiteral("10") << QStringLiteral("-c") << commands << server;
-    r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true);
+    r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true,
+                                  SharewickAPIUnit::RpcRunLimitMs);
     if (r.Status == SharewickStatus::FileNotFound || r.Status == SharewickStatus::TimedOut)
         return r;
     const bool exitFailed = r.Status != SharewickStatus::Ok;
@@ -253,7 +317,8 @@ TCommandResult runRpc(const QString &commands)
 TRawListing listByRpc()
 {
     TRawListing out;
-    const TCommandResult first = runRpc(QStringLiteral("netshareenumall 2; netsessenum; netfileenum 3"));
+    QString login;
+    const TCommandResult first = runRpc(QStringLiteral("netshareenumall 2; netsessenum; netfileenum 3"), &login);
     if (first.Status != SharewickStatus::Ok) {
         out.Status = first.Status;
         out.StatusText = first.StatusText;
@@ -270,12 +335,54 @@ TRawListing listByRpc()
             plainName(name->second))
             conns << QStringLiteral("netconnenum 1 ") + name->second;
     }
-    if (!conns.isEmpty()) {
-        const TCommandResult second = runRpc(conns.join(QStringLiteral("; ")));
+    // The client type comes with the sessions' level 2, asked per session:
+    // rpcclient asks that level only of one client and user.
+    const QString server = rpcServer();
+    bool askTypes = false;
+    {
+        QMutexLocker lock(&g_noClientTypeLock);
+        askTypes = !g_noClientType.contains(server, Qt::CaseInsensitive);
+    }
+    QStringList types;
+    if (askTypes) {
+        for (const TRpcRecord &r : records) {
+            if (r.Type != QLatin1String("srvsvc_NetSessInfo1"))
+                continue;
+            const auto client = r.Fields.find(QStringLiteral("client"));
+            const auto user = r.Fields.find(QStringLiteral("user"));
+            if (client != r.Fields.end() && user != r.Fields.end() && plainName(client->second) &&
+                plainName(user->second) && user->second.compare(login, Qt::CaseInsensitive) != 0)
+                types << QStringLiteral("netsessenum ") + client->second + QLatin1Char(' ') + user->second +
+                             QStringLiteral(" 2");
+        }
+    }
+    if (!conns.isEmpty() || !types.isEmpty()) {
+        TCommandResult second = runRpc((conns + types).join(QStringLiteral("; ")));
+        // A server that does not give the level answers it as an unknown
+        // level: the sessions stay without their client type.
+        if (!types.isEmpty() && second.Output.contains("WERR_INVALID_LEVEL")) {
+            {
+                QMutexLocker lock(&g_noClientTypeLock);
+                g_noClientType << server;
+            }
+            QByteArray kept;
+            for (const QByteArray &line : second.Output.split('\n')) {
+                if (!line.contains("WERR_INVALID_LEVEL"))
+                    kept += line + '\n';
+            }
+            second.Output = kept;
+            QString text;
+            second.Status = SharewickAPIUnit::RpcStatusOf(kept, text);
+            second.StatusText = text;
+        }
         if (second.Status != SharewickStatus::Ok) {
             out.Status = second.Status;
             out.StatusText = second.StatusText;
             return out;
+        }
+        for (const TRpcRecord &r : SharewickAPIUnit::ParseRpcDump(second.Output)) {
+            if (r.Type == QLatin1String("srvsvc_NetSessInfo2"))
+                records.push_back(r);
         }
         // The connections of each share, tagged with the share asked for.
         const QList<QByteArray> parts = second.Output.split('\n');
@@ -286,6 +393,8 @@ TRawListing listByRpc()
                 return;
             const QString share = conns[index].section(QLatin1Char(' '), 2);
             for (TRpcRecord r : SharewickAPIUnit::ParseRpcDump(block)) {
+                if (r.Type != QLatin1String("srvsvc_NetConnInfo1"))
+                    continue;
                 r.Fields[QStringLiteral("qualifier")] = share;
                 records.push_back(std::move(r));
             }
@@ -306,10 +415,9 @@ TRawListing listByRpc()
     }
     // Paths of this computer's own Samba read as its Unix paths, also when
     // it is named as the remote computer by a loopback address.
-    const QString server = rpcServer();
     const bool local = !g_remote || server == QLatin1String("localhost") || server == QLatin1String("::1") ||
                        server.startsWith(QLatin1String("127."));
-    return SharewickAPIUnit::RawListingFromRpc(records, local);
+    return SharewickAPIUnit::RawListingFromRpc(records, local, login);
 }
 } // namespace
 
@@ -343,7 +451,7 @@ QString LocalToolsNeedRootText()
                           "smbcontrol) work only as root.");
 }
 
-TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged)
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs)
 {
     TCommandResult r;
     const QString program = QStandardPaths::findExecutable(tool);
@@ -363,7 +471,27 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
         r.StatusText = QStringLiteral("%1 could not be started: %2.").arg(tool, p.errorString());
         return r;
     }
-    if (!p.waitForFinished(timeOutMs)) {
+    // With a run limit the time-out counts silence: a tool that keeps
+    // writing is working, however loaded the computer, until the limit.
+    bool finished = false;
+    if (runLimitMs <= 0) {
+        finished = p.waitForFinished(timeOutMs);
+    } else {
+        QElapsedTimer run;
+        QElapsedTimer quiet;
+        run.start();
+        quiet.start();
+        qint64 seen = 0;
+        while (!finished && quiet.elapsed() < timeOutMs && run.elapsed() < runLimitMs) {
+            finished = p.waitForFinished(qMax(1, int(qMin<qint64>(100, timeOutMs - quiet.elapsed()))));
+            const qint64 now = p.bytesAvailable();
+            if (now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+        }
+    }
+    if (!finished) {
         p.kill();
         p.waitForFinished(1000);
         r.Status = SharewickStatus::TimedOut;
@@ -614,7 +742,7 @@ int RpcStatusOf(const QByteArray &output, QString &text)
     return status;
 }
 
-TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths)
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths, const QString &ownUser)
 {
     TRawListing out;
     auto field = [](const TRpcRecord &r, const char *name) {
@@ -645,9 +773,20 @@ TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool local
         s.ComputerName = field(r, "client");
         s.UserName = field(r, "user");
         s.OpenCount = number(r, "num_open");
-        s.Time = number(r, "time");
-        s.IdleTime = number(r, "idle_time");
+        // A session opened this very second may say 0xffffffff.
+        s.Time = field(r, "time").toULongLong() > INT_MAX ? 0 : number(r, "time");
+        s.IdleTime = field(r, "idle_time").toULongLong() > INT_MAX ? 0 : number(r, "idle_time");
         sessions.push_back(s);
+    }
+    // The client type, from the level that carries it.
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetSessInfo2"))
+            continue;
+        for (TRawSession &s : sessions) {
+            if (s.ComputerName.compare(field(r, "client"), Qt::CaseInsensitive) == 0 &&
+                s.UserName.compare(field(r, "user"), Qt::CaseInsensitive) == 0)
+                s.ClientType = field(r, "client_type");
+        }
     }
     auto sameText = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
     auto sessionOf = [&](const QString &computer, const QString &user) -> const TRawSession * {
@@ -741,13 +880,23 @@ TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool local
         c.Share = at->second;
     }
     out.Shares = std::move(used);
-    // A session with neither a connection to a disk share nor open files
-    // (such as this watcher's own, on IPC$) is no user of the shares.
-    for (const TRawSession &s : sessions) {
-        const bool connected = std::any_of(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &c) {
+    // Every session with a user name or open files is listed, but for the
+    // watcher's own: the newest of those of its log-in account that holds no
+    // file and no connection to a disk share.
+    auto connected = [&](const TRawSession &s) {
+        return std::any_of(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &c) {
             return sameText(c.NetName, s.ComputerName) && sameText(c.UserName, s.UserName);
         });
-        if (s.OpenCount > 0 || connected)
+    };
+    const TRawSession *own = nullptr;
+    if (!ownUser.isEmpty()) {
+        for (const TRawSession &s : sessions) {
+            if (sameText(s.UserName, ownUser) && s.OpenCount == 0 && !connected(s) && (!own || s.Time < own->Time))
+                own = &s;
+        }
+    }
+    for (const TRawSession &s : sessions) {
+        if (&s != own && (s.OpenCount > 0 || !s.UserName.isEmpty()))
             out.Sessions.push_back(s);
     }
     return out;
@@ -842,6 +991,8 @@ bool Check(int status, const QString &text)
         return true;
     }
     g_apiError = true;
+    g_lastStatus = status;
+    g_lastText = text;
     if (!IsClosingOrNotStarted() && g_once) {
         g_once = false;
         ShowError(Fmt(Msg(QStringLiteral("SharewickError")), text.isEmpty() ? StatusText(status) : text));
@@ -850,6 +1001,15 @@ bool Check(int status, const QString &text)
 }
 
 bool ApiError() { return g_apiError; }
+
+void ShowFailureOnOpening()
+{
+    AssertMainThread();
+    if (!g_apiError || !g_once || IsClosingOrNotStarted())
+        return;
+    g_once = false;
+    ShowError(Fmt(Msg(QStringLiteral("SharewickError")), g_lastText.isEmpty() ? StatusText(g_lastStatus) : g_lastText));
+}
 
 void SetOnceFlag(bool on)
 {
@@ -861,6 +1021,12 @@ void Reset()
 {
     g_apiError = false;
     g_once = false;
+    g_lastStatus = SharewickStatus::Ok;
+    g_lastText.clear();
+    {
+        QMutexLocker lock(&g_noClientTypeLock);
+        g_noClientType.clear();
+    }
     g_remote = false;
     {
         QMutexLocker lock(&g_computerLock);

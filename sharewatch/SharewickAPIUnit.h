@@ -95,6 +95,9 @@ struct TRpcRecord {
 namespace SharewickAPIUnit {
 
 constexpr int CommandTimeOutMs = 5000;
+// The longest an rpcclient run may take while it keeps writing; its
+// time-out is CommandTimeOutMs of silence.
+constexpr int RpcRunLimitMs = 60000;
 
 // The text shown for a status; for Failed the tool's own words.
 QString StatusText(int status, const QString &toolLine = QString());
@@ -107,9 +110,10 @@ QString LocalToolsNeedRootText();
 // (its text naming root as the cause) when it says it only works as root, Failed with its first output line on
 // any other non-zero exit. Any thread.
 // merged: stdout and stderr read as one, and a non-zero exit left to the
-// caller (Failed, no text).
+// caller (Failed, no text). runLimitMs above 0: timeOutMs counts only the
+// time without new output, and the whole run may take up to runLimitMs.
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs,
-                       bool merged = false);
+                       bool merged = false, int runLimitMs = 0);
 
 // The "-s CONF" arguments when QUORVEL_SMB_CONF names a configuration.
 QStringList ConfArgs();
@@ -148,8 +152,12 @@ std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text);
 int RpcStatusOf(const QByteArray &output, QString &text);
 // Turns the records of the share, session, connection and file calls into
 // a listing. localPaths: the server is this computer's Samba, whose
-// "C:\dir\file" paths name "/dir/file".
-TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths);
+// "C:\dir\file" paths name "/dir/file". ownUser: the account the watcher
+// logs in as; the newest session of it without files or disk share is the
+// watcher's own and is left out. Level-2 session records give the client
+// type of the level-1 session of the same client and user.
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths,
+                              const QString &ownUser = QString());
 // The authentication file for rpcclient ("-A"): in the program folder,
 // kept readable by its owner only.
 QString RpcAuthFileName();
@@ -173,6 +181,9 @@ bool RemoteChosen();
 // thread.
 bool Check(int status, const QString &text = QString());
 bool ApiError();
+// The watcher window has just opened (once-flag set): while the server
+// fails, its cause is shown at once, as the first failure of the opening.
+void ShowFailureOnOpening();
 // The watcher window opened (true) or closed (false): failures are shown at
 // most once per opening and never while it is closed.
 void SetOnceFlag(bool on);

@@ -3,6 +3,8 @@
 #include "ClockUnit.h"
 #include "DNSUnit.h"
 #include "DebugUnit.h"
+#include "ErrorsUnit.h"
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -34,6 +36,8 @@ QString g_balloonTitle;
 QString g_balloonText;
 bool g_connectionsExist = false;
 bool g_filesExist = false;
+// The history file was there but could not be read: it is left as it is.
+bool g_historyUnreadable = false;
 
 // Polling: one listing at a time on a worker of its own; a result that
 // arrives after Stop (another generation) is dropped.
@@ -190,8 +194,14 @@ void readHistory()
 {
     TConnections &former = lists(g_former);
     TMyIniFile ini(SharewickUnit::LogFileName());
-    if (!QFileInfo::exists(ini.FileName) || !ini.Load())
+    if (!QFileInfo::exists(ini.FileName))
         return;
+    if (!ini.Load()) {
+        g_historyUnreadable = true;
+        AddError(Fmt(Msg(QStringLiteral("SharewickHistoryUnreadable")), DisplayFileName(ini.FileName),
+                     ini.ErrorText()));
+        return;
+    }
     for (int n = 0; ini.OpenSection(QStringLiteral("C") + QString::number(n)); ++n) {
         auto c = std::make_unique<TConnection>();
         c->Computer = ini.ReadString(QStringLiteral("Computer"), QString());
@@ -228,6 +238,8 @@ void writeHistory()
 {
     const TConnections &former = lists(g_former);
     const QString name = SharewickUnit::LogFileName();
+    if (g_historyUnreadable)
+        return;
     if (former.Count() == 0) {
         if (QFileInfo::exists(name))
             QFile::remove(name);
@@ -375,6 +387,7 @@ void Init()
     g_balloonText.clear();
     g_connectionsExist = false;
     g_filesExist = false;
+    g_historyUnreadable = false;
     readHistory();
 }
 

@@ -262,6 +262,9 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
 
     g_form = this;
     SharewickAPIUnit::SetOnceFlag(true);
+    // While the server fails, polls come once a minute: the cause is told
+    // over the window as it opens, not at the next of them.
+    QTimer::singleShot(0, this, [] { SharewickAPIUnit::ShowFailureOnOpening(); });
     ShowTrees();
     UpdateStatus();
     UpdateKickActions();
