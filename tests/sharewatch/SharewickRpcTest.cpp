@@ -178,6 +178,7 @@ TEST(SharewickRpc, OnlyTheWatchersOwnSessionIsLeftOut)
         for (const TRawSession &s : l.Sessions)
             listed << s.ComputerName + " " + s.UserName;
         EXPECT_EQ(listed, c.listed);
+        ASSERT_GE(l.Sessions.size(), 2u);
         EXPECT_EQ(l.Sessions[1].ClientType, "Windows 10");
         EXPECT_EQ(l.Sessions[0].ClientType, "");
         EXPECT_EQ(l.Sessions[0].Time, 600);

@@ -141,5 +141,6 @@ TEST_F(SharewickSamba, RpcRouteListsASessionWithoutOpenFiles)
         EXPECT_EQ(Dump(SharewickUnit::Current()),
                   (QStringList{"127.0.0.1 (qvsmb1)", " share1", "  " + d_ + "/share1/a.txt", "127.0.0.1 (qvsmb2)"}));
     }
+    ASSERT_EQ(SharewickUnit::Current().Count(), 2);
     EXPECT_EQ(SharewickUnit::Current().Get(1)->OS, "");
 }
