@@ -354,7 +354,7 @@ void TCfgForm::buildPing()
     auto *l = new QVBoxLayout(p);
     auto *form = new QFormLayout;
     edPingPeriod = Spin(p, "edPingPeriod", kMinPingPeriod, kMaxPingPeriod);
-    edPingTimeOut = Spin(p, "edPingTimeOut", 1, 3600);
+    edPingTimeOut = Spin(p, "edPingTimeOut", kMinPingTimeOutS, kMaxPingTimeOutS);
     edPingPeriod->installEventFilter(this);
     edPingTimeOut->installEventFilter(this);
     form->addRow(ObjectDialog::Label(p, "lbPingPeriod", "Ping &period (seconds)", edPingPeriod), edPingPeriod);

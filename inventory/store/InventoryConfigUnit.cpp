@@ -105,20 +105,12 @@ const TKey<O> g_collectionControlKeys[] = {
 };
 
 // Before the classes' collect flags.
-const TKey<F> g_filterKeys[] = {
-    {"UserName", &F::UserName, Def},
-    {"WindowsVersion", &F::WindowsVersion, Def},
-    {"IPAddresses", &F::IPAddresses, Def},
-    {"MACAddresses", &F::MACAddresses, Def},
-    {"LocalDiskDrives", &F::LocalDiskDrives, Def},
-    {"Software", &F::Software, Def},
-    {"ScanDesktop", &F::ScanDesktop, Def},
-    {"ScanStartMenu", &F::ScanStartMenu, Def},
-    {"HDSerials", &F::HDSerials, Def},
-    {"DisplaySettings", &F::DisplaySettings, Def},
-    {"VideoMemory", &F::VideoMemory, Def},
-    {"HDWithoutSerials", &F::HDWithoutSerials, Def},
-};
+const std::vector<TKey<F>> g_filterKeys = [] {
+    std::vector<TKey<F>> keys;
+    for (const TInventoryFilterDef &f : InventoryFilterDefs)
+        keys.push_back({f.Key, f.Flag, Def});
+    return keys;
+}();
 
 // [HistoryFilters]: these, the classes' history flags, then the rest.
 const TKey<O> g_historyUseKeys[] = {
