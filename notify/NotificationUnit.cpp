@@ -4,6 +4,7 @@
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
+#include "SettingsNotice.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
@@ -300,12 +301,16 @@ QString SaveToText()
 
 bool SaveNotificationConfig()
 {
-    if (g_unreadable || !g_rulesRead)
-        return false;
-    TMyIniFile ini(NotificationFileName());
-    ini.OwnerOnly = true;
-    fillIni(ini);
-    return ini.Save(true);
+    bool saved = false;
+    if (!g_unreadable && g_rulesRead) {
+        TMyIniFile ini(NotificationFileName());
+        ini.OwnerOnly = true;
+        fillIni(ini);
+        saved = ini.Save(true);
+    }
+    // Whoever follows the settings hears of every save, whoever made it.
+    SettingsNotice::Changed().Publish(TSettingsFile::Notification);
+    return saved;
 }
 
 void Init()
@@ -588,7 +593,7 @@ void DoNotify()
     }
 }
 
-TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook{"NotificationUnit::MessageHook", TJoinBy::Unit};
+TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook{"NotificationUnit::MessageHook", TJoinBy::Window};
 TJoin<void(const QString &file)> SoundHook{"NotificationUnit::SoundHook", TJoinBy::Core};
 TJoin<void(const QString &subject, const std::vector<TRecipient> &recipients)> EMailHook{"NotificationUnit::EMailHook", TJoinBy::Core};
 TJoin<void(const QString &program, const QStringList &args)> LaunchHook{"NotificationUnit::LaunchHook", TJoinBy::Tests};

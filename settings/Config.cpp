@@ -5,6 +5,7 @@
 #include "AppearanceUnit.h"
 #include "ErrorsUnit.h"
 #include "ExternalCommandUnit.h"
+#include "SettingsNotice.h"
 #include "GroupUnit.h"
 #include "IniKeyTable.h"
 #include "LineTypeUnit.h"
@@ -377,7 +378,9 @@ bool Init()
     return !loadFailed;
 }
 
-bool SaveConfig()
+namespace {
+
+bool writeConfig()
 {
     if (!loaded)
         return false;
@@ -393,6 +396,17 @@ bool SaveConfig()
 
 bool SaveAs(const QString &fileName)
 {
+} // namespace
+
+bool SaveConfig()
+{
+    const bool saved = writeConfig();
+    // Whoever follows the settings hears of every save, whoever made it;
+    // the values in memory are the new ones even when the file refused them.
+    SettingsNotice::Changed().Publish(TSettingsFile::Program);
+    return saved;
+}
+
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
     // The lock verifier and "ftp://" names are in it: owner-only, whatever

@@ -4,6 +4,7 @@
 #include "IniKeyTable.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
+#include "SettingsNotice.h"
 #include "MyStrUnit.h"
 #include "SharewickAPIUnit.h"
 #include "SysUnit.h"
@@ -189,11 +190,15 @@ void Destroy()
 bool SaveSharewickConfig()
 {
     AssertMainThread();
-    if (g_unreadable)
-        return false;
-    TMyIniFile ini(ConfigFileName());
-    fillIni(ini);
-    return ini.Save(true);
+    bool saved = false;
+    if (!g_unreadable) {
+        TMyIniFile ini(ConfigFileName());
+        fillIni(ini);
+        saved = ini.Save(true);
+    }
+    // Whoever follows the settings hears of every save, whoever made it.
+    SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
+    return saved;
 }
 
 QString SaveToText()

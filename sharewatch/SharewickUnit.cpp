@@ -41,7 +41,9 @@ QThreadPool *g_pool = nullptr;
 QTimer *g_timer = nullptr;
 bool g_busy = false;
 int g_generation = 0;
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+// Subscribed while the watcher runs (Start to Stop).
+TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/SharewickUnit::restartTimer", TJoinBy::Unit,
+                                              SettingsNotice::Changed};
 
 TConnections &lists(TConnections *&list)
 {
@@ -400,7 +402,7 @@ void Start()
     DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
     // A new refresh rate counts from the options' OK, not from the end of
     // a wait of the old rate; a poll under way restarts the timer itself.
-    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+    g_settingsNotice.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
             restartTimer();
     });
@@ -412,8 +414,7 @@ void Stop()
     AssertMainThread();
     if (!g_timer)
         return;
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = 0;
+    g_settingsNotice.Unsubscribe();
     delete g_timer;
     g_timer = nullptr;
     DNSUnit::OnChanged.Install({});
@@ -620,7 +621,7 @@ void AddHint(QString &hint)
 TJoin<void(const QString &file)> SoundHook{"SharewickUnit::SoundHook", TJoinBy::Core};
 TJoin<void(const QString &title, const QString &text, int timeOutMs)> BalloonHook{"SharewickUnit::BalloonHook", TJoinBy::Core};
 TJoin<void()> PopupHook{"SharewickUnit::PopupHook", TJoinBy::Core};
-TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Unit};
+TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Window};
 TJoin<std::vector<TWindowTitle>()> WindowTitleSource{"SharewickUnit::WindowTitleSource", TJoinBy::Core};
 
 } // namespace SharewickUnit

@@ -24,7 +24,6 @@
 #include "OptionsPagesUnit.h"
 #include "QtConvertUnit.h"
 #include "RegistryUnit.h"
-#include "SettingsNotice.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -807,5 +806,4 @@ void TCfgForm::StoreAll()
     Config::SaveConfig();
     if (!SetAutoStart(v.LaunchOnStartup))
         AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
-    SettingsNotice::Changed().Publish(TSettingsFile::Program);
 }

@@ -38,7 +38,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     });
     // The repeat period lives in the program's settings, which both options
     // dialogs may store.
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         if (file == TSettingsFile::Program || file == TSettingsFile::Inventory)
             UpdateTraceRouteTimer();
     });
@@ -132,7 +132,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
 
 TTraceRoutePanel::~TTraceRoutePanel()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     if (trace_)
         trace_->Cancel();
 }

@@ -10,6 +10,7 @@
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
 #include "SortedTextUnit.h"
+#include "SettingsNotice.h"
 #include "SysUnit.h"
 
 #include <QDir>
@@ -326,11 +327,20 @@ QString ConfigFileName()
 namespace {
 
 void startState()
+// This computer's collection reads its own copy of the filters: it follows
+// every save of them.
+TSubscription<TSettingsFile> g_filtersCopy{"SettingsNotice::Changed/InventoryCollectUnit::InventoryFilters",
+                                           TJoinBy::Unit, SettingsNotice::Changed};
+
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
     ICPValuesUnit::UsedIDsSource.Install(usedIDs);
     TConfigState &s = state();
+    g_filtersCopy.Subscribe([](TSettingsFile file) {
+        if (file == TSettingsFile::Inventory)
+            InventoryCollectUnit::InventoryFilters() = state().Options.Filters;
+    });
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();
     s.Journals = std::make_unique<TJournals>();
@@ -391,6 +401,8 @@ void Destroy()
 {
     TConfigState &s = state();
     s.Options = freshOptions();
+    Trace("ICU.DDestroy");
+    g_filtersCopy.Unsubscribe();
     s.ComputerParameters.reset();
     s.UserParameters.reset();
     s.Journals.reset();
@@ -419,14 +431,19 @@ void FillIni(TMyIniFile &ini)
 
 bool SaveInventoryConfig()
 {
-    if (state().ReadOnly)
-        return false;
-    TMyIniFile ini(ConfigFileName());
-    // It holds the enciphered database password.
-    ini.OwnerOnly = true;
-    ini.OnError = [](const QString &text) { AddError(text); };
-    FillIni(ini);
-    return ini.Save(false);
+    bool saved = false;
+    if (!state().ReadOnly) {
+        TMyIniFile ini(ConfigFileName());
+        // It holds the enciphered database password.
+        ini.OwnerOnly = true;
+        ini.OnError = [](const QString &text) { AddError(text); };
+        FillIni(ini);
+        saved = ini.Save(false);
+    }
+    // Whoever follows the settings hears of every save, whoever made it;
+    // the values in memory are the new ones even when the file refused them.
+    SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
+    return saved;
 }
 
 void CreateDefaultICP()

@@ -156,7 +156,7 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
             close();
     });
     // Stored options take effect on the window shown (its time-out).
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         if (file == TSettingsFile::Notification && MessageNotificationUnit::Form() == this)
             MessageNotificationUnit::Update();
     });
@@ -164,7 +164,7 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
 
 TMessageNotificationForm::~TMessageNotificationForm()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
 }
 
 void TMessageNotificationForm::remember()

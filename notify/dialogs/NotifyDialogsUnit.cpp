@@ -11,7 +11,6 @@
 #include "MessageNotificationUnit.h"
 #include "MyStrUnit.h"
 #include "ProductUnit.h"
-#include "SettingsNotice.h"
 #include "QtUiHost.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -593,7 +592,6 @@ bool ChangeOptions(int page)
         return false;
     form.Store(NotificationUnit::Options());
     NotificationUnit::SaveNotificationConfig();
-    SettingsNotice::Changed().Publish(TSettingsFile::Notification);
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "FormPlacementUnit.h"
 #include "SharewickForm.h"
 #include "SharewickOptionsDialog.h"
-#include "SettingsNotice.h"
 #include "SharewickUnit.h"
 
 #include <QTabWidget>
@@ -35,6 +34,8 @@ void Install()
 }
 
 void ShowWatcher(QWidget *parent)
+void Uninstall() { SharewickUnit::ChangedHook.Uninstall(); }
+
 {
     if (TSharewickForm *open = TSharewickForm::Instance()) {
         open->raise();
@@ -58,10 +59,6 @@ bool ShowWatcherOptions(QWidget *parent)
     TSharewickOptionsDialog dialog(parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
     SharewickOptionsUnit::CfgPage() = dialog.Page();
-    // Its OK saved the options: whoever applies them (the hot key) hears of
-    // it, whichever window opened the dialog.
-    if (ok)
-        SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
     return ok;
 }
 

@@ -281,9 +281,9 @@ bool Enabled(TRule rule, const TInputs &in)
     return false;
 }
 
-TJoin<bool()> CanGoBack{"ActionsUnit::CanGoBack", TJoinBy::Owner};
+TJoin<bool()> CanGoBack{"ActionsUnit::CanGoBack", TJoinBy::Owner, "TDevicePopup"};
 TJoin<bool()> HasServerCopy{"ActionsUnit::HasServerCopy", TJoinBy::Window};
-TJoin<const TDevice *()> PopupDevice{"ActionsUnit::PopupDevice", TJoinBy::Owner};
+TJoin<const TDevice *()> PopupDevice{"ActionsUnit::PopupDevice", TJoinBy::Owner, "TDevicePopup"};
 
 TInputs CurrentInputs()
 {

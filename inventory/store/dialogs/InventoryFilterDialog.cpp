@@ -147,8 +147,6 @@ bool ChangeData(QWidget *parent)
     if (form.exec() != QDialog::Accepted)
         return false;
     form.Store(o.Filters);
-    // The collection of this computer reads its own copy.
-    InventoryCollectUnit::InventoryFilters() = o.Filters;
     InventoryConfigUnit::SaveInventoryConfig();
     return true;
 }
