@@ -1,10 +1,11 @@
 #include "NotificationUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
-#include "ExecuteUnit.h"
 #include "SettingsNotice.h"
+#include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
@@ -315,6 +316,7 @@ bool SaveNotificationConfig()
 
 void Init()
 {
+    Trace("NU.IInit");
     g_rules.clear();
     TMyIniFile ini(NotificationFileName());
     g_unreadable = false;
@@ -330,6 +332,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("NU.DDestroy");
     SmtpUnit::Destroy();
     SoundUnit::Destroy();
     MapHooks::LinkNotificationsHook.Install({});
@@ -418,6 +421,7 @@ void OnMapFileNameChanged()
 
 void Process(TDevice *device)
 {
+    Trace("NU.PProcess");
     AssertMainThread();
     TNotification *rule = nullptr;
     if (int i = firstOfDirection(device->Rules, device->Alive); i >= 0)

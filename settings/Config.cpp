@@ -1,11 +1,12 @@
 #include "Config.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
 #include "AppearanceUnit.h"
 #include "ErrorsUnit.h"
-#include "ExternalCommandUnit.h"
 #include "SettingsNotice.h"
+#include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
 #include "IniKeyTable.h"
 #include "LineTypeUnit.h"
@@ -368,6 +369,7 @@ void SaveTo(TMyIniFile &ini)
 
 bool Init()
 {
+    Trace("C.IInit");
     TMyIniFile ini(ConfigFileName());
     ini.Load();
     loadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
@@ -394,8 +396,6 @@ bool writeConfig()
     return SaveAs(fileName);
 }
 
-bool SaveAs(const QString &fileName)
-{
 } // namespace
 
 bool SaveConfig()
@@ -407,6 +407,8 @@ bool SaveConfig()
     return saved;
 }
 
+bool SaveAs(const QString &fileName)
+{
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
     // The lock verifier and "ftp://" names are in it: owner-only, whatever
@@ -418,6 +420,7 @@ bool SaveConfig()
 
 void Destroy()
 {
+    Trace("C.DDestroy");
     freeLists();
     loaded = false;
 }

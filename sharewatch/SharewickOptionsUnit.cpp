@@ -1,10 +1,11 @@
 #include "SharewickOptionsUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "IniKeyTable.h"
 #include "MainThread.h"
-#include "MyIniFileUnit.h"
 #include "SettingsNotice.h"
+#include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "SharewickAPIUnit.h"
 #include "SysUnit.h"
@@ -167,6 +168,7 @@ QString ConfigFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.in
 
 void Init()
 {
+    Trace("SOU.IInit");
     AssertMainThread();
     renameOld(QStringLiteral("Connections.log"), QStringLiteral("Sharewick.log"));
     renameOld(QStringLiteral("Connections.ini"), QStringLiteral("Sharewick.ini"));
@@ -182,6 +184,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("SOU.DDestroy");
     SaveSharewickConfig();
     g_kicks.Clear();
     g_options.AppList.clear();

@@ -369,6 +369,7 @@ QString LogFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.log")
 
 void Init()
 {
+    Trace("SU.IInit");
     AssertMainThread();
     freeList(g_new);
     freeList(g_current);
@@ -382,6 +383,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     AssertMainThread();
     writeHistory();
     freeList(g_new);
@@ -458,6 +460,7 @@ int IntervalMs()
 
 bool Process(const TRawListing &listing)
 {
+    Trace("SU.PProcess");
     AssertMainThread();
     if (IsClosing())
         return false;

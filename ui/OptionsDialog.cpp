@@ -1,4 +1,5 @@
 #include "OptionsDialog.h"
+#include "DebugUnit.h"
 
 #include "ActionsUnit.h"
 #include "CfgListUnit.h"
@@ -103,6 +104,7 @@ namespace OptionsDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("OD.CDChangeData");
     TCfgForm form(parent);
     if (form.exec() != QDialog::Accepted)
         return false;
@@ -116,6 +118,7 @@ bool ChangeData(QWidget *parent)
 
 TCfgForm::TCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("OD.TCF.FormCreate");
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Options"));
     const OptionsPages::TFrame frame = OptionsPages::BuildFrame(*this, 150);
@@ -687,6 +690,7 @@ void TCfgForm::appearanceChanged()
 
 void TCfgForm::showEvent(QShowEvent *event)
 {
+    Trace("OD.TCF.FormShow");
     QDialog::showEvent(event);
     if (shownOnce_)
         return;
@@ -737,6 +741,7 @@ bool TCfgForm::eventFilter(QObject *watched, QEvent *event)
 
 void TCfgForm::StoreAll()
 {
+    Trace("OD.TCF.btOKClick");
     TConfigValues &v = Config::Values();
     v.LastCfgPage = quint8(CurrentPage());
 

@@ -1,4 +1,5 @@
 #include "TraceRoutePanel.h"
+#include "DebugUnit.h"
 
 #include "SettingsNotice.h"
 #include "Config.h"
@@ -27,6 +28,7 @@
 TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *core)
     : QWidget(form->centralWidget()), form_(form), core_(core)
 {
+    Trace("TRP.TTRP.FormCreate");
     setObjectName(QStringLiteral("PanelTraceRoute"));
     // A trace still under way when the period ends is let finish: the next
     // tick traces again.
@@ -166,6 +168,7 @@ void TTraceRoutePanel::startTrace()
 
 void TTraceRoutePanel::UpdateTraceRouteTimer()
 {
+    Trace("TRP.TTRP.UpdateTraceRouteTimer");
     const TConfigValues &v = Config::Values();
     if (!isHidden() && v.UpdateTraceRoute && v.TraceRouteUpdatePeriod > 0 && !address_.isEmpty())
         repeatTimer_.start(v.TraceRouteUpdatePeriod * 1000);

@@ -1,4 +1,5 @@
 #include "InventoryConfigUnit.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -9,8 +10,8 @@
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
-#include "SortedTextUnit.h"
 #include "SettingsNotice.h"
+#include "SortedTextUnit.h"
 #include "SysUnit.h"
 
 #include <QDir>
@@ -326,21 +327,21 @@ QString ConfigFileName()
 
 namespace {
 
-void startState()
 // This computer's collection reads its own copy of the filters: it follows
 // every save of them.
 TSubscription<TSettingsFile> g_filtersCopy{"SettingsNotice::Changed/InventoryCollectUnit::InventoryFilters",
                                            TJoinBy::Unit, SettingsNotice::Changed};
 
+void startState()
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
     ICPValuesUnit::UsedIDsSource.Install(usedIDs);
-    TConfigState &s = state();
     g_filtersCopy.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::Inventory)
             InventoryCollectUnit::InventoryFilters() = state().Options.Filters;
     });
+    TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();
     s.Journals = std::make_unique<TJournals>();
@@ -380,6 +381,7 @@ void loadState(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
 
 bool Init(const QString &localHostName, bool otherVersion)
 {
+    Trace("ICU.IInit");
     startState();
     TConfigState &s = state();
     TMyIniFile ini(ConfigFileName());
@@ -399,10 +401,10 @@ void InitFrom(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
 
 void Destroy()
 {
-    TConfigState &s = state();
-    s.Options = freshOptions();
     Trace("ICU.DDestroy");
     g_filtersCopy.Unsubscribe();
+    TConfigState &s = state();
+    s.Options = freshOptions();
     s.ComputerParameters.reset();
     s.UserParameters.reset();
     s.Journals.reset();

@@ -1,4 +1,5 @@
 #include "SharewickDialogs.h"
+#include "DebugUnit.h"
 
 #include "FormPlacementUnit.h"
 #include "SharewickForm.h"
@@ -33,10 +34,11 @@ void Install()
     });
 }
 
-void ShowWatcher(QWidget *parent)
 void Uninstall() { SharewickUnit::ChangedHook.Uninstall(); }
 
+void ShowWatcher(QWidget *parent)
 {
+    Trace("SD.SWShowWatcher");
     if (TSharewickForm *open = TSharewickForm::Instance()) {
         open->raise();
         open->activateWindow();
@@ -56,6 +58,7 @@ void Uninstall() { SharewickUnit::ChangedHook.Uninstall(); }
 
 bool ShowWatcherOptions(QWidget *parent)
 {
+    Trace("SD.SWOShowWatcherOptions");
     TSharewickOptionsDialog dialog(parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
     SharewickOptionsUnit::CfgPage() = dialog.Page();

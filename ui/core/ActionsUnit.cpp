@@ -1,4 +1,5 @@
 #include "ActionsUnit.h"
+#include "DebugUnit.h"
 
 #include "ClipboardUnit.h"
 #include "DeviceUnit.h"
@@ -367,6 +368,7 @@ bool RunAction(const QString &name)
         return false;
     // The handler may replace itself while it runs.
     const THandler run = it->last().Run;
+    Trace(KeptTag(QStringLiteral("MFU.TQMF.") + name + QStringLiteral("Execute")));
     run();
     return true;
 }

@@ -93,7 +93,7 @@ TQuorvelMainCore::~TQuorvelMainCore()
 
 bool TQuorvelMainCore::FormCreate()
 {
-    Trace("FormCreate");
+    Trace("MFU.TQMF.FormCreate");
     // The exception handler is the application object itself; the language
     // table comes next, before any text is shown.
     LanguageUnit::Init();
@@ -273,6 +273,7 @@ void TQuorvelMainCore::StartBus()
 
 bool TQuorvelMainCore::FormCloseQuery()
 {
+    Trace("MFU.TQMF.FormCloseQuery");
     if (IsClosing())
         return true;
     // Half the units are not up yet and the settings may not have been
@@ -294,8 +295,8 @@ bool TQuorvelMainCore::FormCloseQuery()
     savingOwnState_ = true;
     Config::SaveConfig();
     NotificationUnit::SaveNotificationConfig();
-    if (!CheckAllToClose()) {
     savingOwnState_ = false;
+    if (!CheckAllToClose()) {
         forcedClose_ = false;
         cycle_.Reset();
         return false;
@@ -656,9 +657,9 @@ void TQuorvelMainCore::StartShareWatch()
 
 void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
-    switch (file) {
     if (savingOwnState_)
         return;
+    switch (file) {
     case TSettingsFile::Inventory:
         // Only its hot key: the access server follows the file by itself,
         // and the inventory window saves its state often.

@@ -81,6 +81,7 @@ int TPingCycle::TimeOutMs()
 
 void TPingCycle::Timer1Timer()
 {
+    Trace("MFU.TQMF.Timer1Timer");
     // A cycle that outlasts the period is left to finish; the timer ticks
     // again one period later.
     if (IsClosingOrNotStarted() || pingCount_ != 0)
@@ -124,7 +125,7 @@ bool TPingCycle::Chosen(const TMap &map, const TDevice &device, int mode, bool e
 
 void TPingCycle::PingAll(bool checkPaused, int mode, bool economy)
 {
-    Trace("MFU.TQMFPingAll");
+    Trace("MFU.TQMF.PingAll");
     if (IsClosing() || (checkPaused && paused_))
         return;
     timer_.stop();

@@ -1,4 +1,5 @@
 #include "InventoryFilterDialog.h"
+#include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
@@ -55,6 +56,7 @@ const std::vector<TFilterItem> &FilterItems()
 
 TInventoryFilterForm::TInventoryFilterForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IFD.TIFF.FormCreate");
     setObjectName(QStringLiteral("InventoryFilterForm"));
     setWindowTitle(QStringLiteral("Inventory Filters"));
     auto *all = new QVBoxLayout(this);
@@ -140,6 +142,7 @@ namespace InventoryFilterDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("IFD.CDChangeData");
     TInventoryFilterForm form(parent);
     TInventoryOptions &o = InventoryConfigUnit::Options();
     form.Load(o.Filters);

@@ -1,4 +1,5 @@
 #include "InventoryOptionsDialog.h"
+#include "DebugUnit.h"
 #include "InventoryOptionsParts.h"
 
 #include "AddressesFormUnit.h"
@@ -184,6 +185,7 @@ void moveRow(QListWidget *list, std::vector<T> &items, int delta)
 
 TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IOD.TICF.FormCreate");
     setObjectName(QStringLiteral("InventoryConfigForm"));
     setWindowTitle(QStringLiteral("Inventory Options"));
     // New definitions take IDs from the program-wide counter; Cancel puts it
@@ -922,6 +924,7 @@ namespace InventoryOptionsDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("IOD.CDChangeData");
     TInventoryConfigForm form(parent);
     form.SetPage(InventoryConfigUnit::Options().LastInvPage);
     LockUnit::Process(&form);
