@@ -145,7 +145,7 @@ const TKey<TValues> configKeys[] = {
     {"PrevMapFile", TFileNameField{&TValues::PrevMapFile}, TWrite::UnlessDefault},
     {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
     {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {kMinPingPeriod, kMaxPingPeriod, kMinPingPeriod, true}},
-    {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {kMinPingTimeOutS, kMaxPingTimeOutS, kMinPingTimeOutS}},
+    {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {kMinPingTimeOutS, kMaxPingTimeOutS, kMinPingTimeOutS, true}},
     {"EasyPingMode", &TValues::EasyPingMode},
     {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
     {"LineColor", colourKey<&TValues::LineColor>},
