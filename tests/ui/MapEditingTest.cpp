@@ -886,7 +886,9 @@ TEST_F(MapEditingTest, ChangeFontSetsTheClickedAndEverySelectedLabel)
     TGrLabel *other = newLabel(200, "Other");
     TGrLabel *clicked = Current().GrLabels.front().get();
     const FontSpec before = other->Font;
+    // Two labels selected; the right click on one of them keeps both.
     selected->SetSelected(true);
+    clicked->SetSelected(true);
 
     host_.Texts = {QStringLiteral("Arial,14,B,0,clRed,1")};
     ASSERT_EQ(RightClick({301, 265}), QStringLiteral("menuGrLabel"));
