@@ -1,4 +1,5 @@
 #include "LanguageUnit.h"
+#include "DebugUnit.h"
 
 #include "ColorUnit.h"
 #include "FmtUnit.h"
@@ -329,6 +330,7 @@ namespace LanguageUnit {
 
 void Init()
 {
+    Trace("LU.IInit");
     if (!g_strings) {
         g_strings = std::make_unique<TStrHolder>();
         Strings = g_strings.get();
@@ -337,6 +339,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("LU.DDestroy");
     Strings = nullptr;
     g_strings.reset();
     CurrentLanguage.clear();

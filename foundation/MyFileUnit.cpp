@@ -843,7 +843,7 @@ bool FetchToPrivateFile(const QString &address, QString &localFile, QString &err
     }
     remote.Close();
     QString host, path, password, user;
-    int port = 21;
+    int port = 0; // only the path names the copy
     ParseFTPAddress(address, host, port, path, password, user);
     qsizetype cut = -1;
     for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})

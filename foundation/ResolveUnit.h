@@ -44,6 +44,10 @@ void ReverseLookup(const in_addr &address, int timeoutMs, std::function<void(con
 
 } // namespace Resolve
 
+// The time-out of the name lookups of the name cache, the probes and the
+// trace route, so that a dead name server cannot hold one for ever.
+constexpr int NameLookupTimeOutMs = 30000;
+
 // Sets the address part of addr; true when the name gave an address other
 // than 255.255.255.255. Dotted text is taken as it stands, without a lookup.
 bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::stop_token stop = {});

@@ -5,7 +5,7 @@
 #include <QLibrary>
 
 namespace ServiceUnit {
-TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner};
+TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner, "TQtUiHost::WaitWindow"};
 
 void ShowWaitStatus(const QString &text)
 {

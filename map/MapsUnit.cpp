@@ -1,4 +1,5 @@
 #include "MapsUnit.h"
+#include "DebugUnit.h"
 #include "MapIndexUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
@@ -244,6 +245,7 @@ void TMap::SetFileName(const QString &name)
 
 void TMap::Load(const QString &fileName, bool reportErrors)
 {
+    Trace("MU.TM.Load");
     // Reload passes the map's own FileName, which SetFileName replaces.
     const QString name = fileName;
     clearContents();
@@ -380,6 +382,7 @@ bool TMap::writeTo(const QString &fileName)
 
 bool TMap::Save()
 {
+    Trace("MU.TM.Save");
     if (LoadFailed) {
         LastError = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(ExpandProgramPath(FileName)));
         return false;
@@ -398,6 +401,7 @@ bool TMap::SaveCopy(const QString &fileName)
 
 bool TMap::SaveAs(const QString &fileName)
 {
+    Trace("MU.TM.SaveAs");
     // The name resolves the same after the write, which makes the file it
     // resolved to; the key may not (a new file's canonical path), so only
     // the key is taken again.
@@ -490,6 +494,7 @@ bool LoadStatus(const QString &fileName)
 
 void Init(const QString &startMapFile)
 {
+    Trace("MU.IInit");
     LoadStatus(QStringLiteral("Status.dat"));
     bool isNew = false;
     currentMap = Maps().GetMap(startMapFile, isNew, true);
@@ -518,6 +523,7 @@ bool SSaveStatus()
 
 void Destroy()
 {
+    Trace("MU.DDestroy");
     SSaveStatus();
     currentMap = nullptr;
     Maps().FreeAndClear();

@@ -1,4 +1,5 @@
 #include "SmtpUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "ErrorsUnit.h"
@@ -469,6 +470,7 @@ bool WaitIdle(int timeoutMs)
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     AssertMainThread();
     g_queue.clear();
     g_abort = true;

@@ -39,7 +39,9 @@ constexpr int kNoopTimeoutSeconds = 5;
 
 const MapsServer::IEditorIdentity *g_identity = nullptr;
 std::atomic<int> g_running{0};
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+// The core's wiring subscribes it through Install.
+TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/MapsServer::CheckCurrentMapForUpdate",
+                                              TJoinBy::Core, SettingsNotice::Changed};
 
 MapsServerUtils::TEditor editor()
 {
@@ -235,8 +237,7 @@ void Install()
     InstallSettingsHandler();
     // A server just switched on looks for a newer master at once, once the
     // settings that name it are stored.
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+    g_settingsNotice.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::Program && TakeSwitchedOn())
             CheckCurrentMapForUpdate();
     });
@@ -244,8 +245,7 @@ void Install()
 
 void Uninstall()
 {
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = 0;
+    g_settingsNotice.Unsubscribe();
     MapHooks::MapServerFactory.Uninstall();
     Config::MapsServerLoad.Uninstall();
     Config::MapsServerSave.Uninstall();

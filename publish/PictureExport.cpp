@@ -1,4 +1,5 @@
 #include "PictureExport.h"
+#include "DebugUnit.h"
 
 #include "Config.h"
 #include "FmtUnit.h"
@@ -332,6 +333,7 @@ QImage GetMapBitmap(TMap &map, bool withAddresses, int backgroundMode, std::opti
 
 bool ExportToFile(const QString &fileName, int format, bool interactive)
 {
+    Trace("PE.ETFExportToFile");
     AssertMainThread();
     const int kind = KindOf(format);
     if (!interactive && g_exportsRunning[kind] > 0)

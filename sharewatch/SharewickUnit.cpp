@@ -45,7 +45,9 @@ QThreadPool *g_pool = nullptr;
 QTimer *g_timer = nullptr;
 bool g_busy = false;
 int g_generation = 0;
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+// Subscribed while the watcher runs (Start to Stop).
+TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/SharewickUnit::restartTimer", TJoinBy::Unit,
+                                              SettingsNotice::Changed};
 
 TConnections &lists(TConnections *&list)
 {
@@ -379,6 +381,7 @@ QString LogFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.log")
 
 void Init()
 {
+    Trace("SU.IInit");
     AssertMainThread();
     freeList(g_new);
     freeList(g_current);
@@ -393,6 +396,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     AssertMainThread();
     writeHistory();
     freeList(g_new);
@@ -413,7 +417,7 @@ void Start()
     DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
     // A new refresh rate counts from the options' OK, not from the end of
     // a wait of the old rate; a poll under way restarts the timer itself.
-    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+    g_settingsNotice.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
             restartTimer();
     });
@@ -425,8 +429,7 @@ void Stop()
     AssertMainThread();
     if (!g_timer)
         return;
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = 0;
+    g_settingsNotice.Unsubscribe();
     delete g_timer;
     g_timer = nullptr;
     DNSUnit::OnChanged.Install({});
@@ -470,6 +473,7 @@ int IntervalMs()
 
 bool Process(const TRawListing &listing)
 {
+    Trace("SU.PProcess");
     AssertMainThread();
     if (IsClosing())
         return false;
@@ -633,7 +637,7 @@ void AddHint(QString &hint)
 TJoin<void(const QString &file)> SoundHook{"SharewickUnit::SoundHook", TJoinBy::Core};
 TJoin<void(const QString &title, const QString &text, int timeOutMs)> BalloonHook{"SharewickUnit::BalloonHook", TJoinBy::Core};
 TJoin<void()> PopupHook{"SharewickUnit::PopupHook", TJoinBy::Core};
-TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Unit};
+TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Window};
 TJoin<std::vector<TWindowTitle>()> WindowTitleSource{"SharewickUnit::WindowTitleSource", TJoinBy::Core};
 
 } // namespace SharewickUnit

@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "DebugUnit.h"
 
 #include "ActionHandlers.h"
 #include "ActionsUnit.h"
@@ -128,6 +129,7 @@ QPixmap panelPicture(TPanelPicture which)
 
 TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
 {
+    Trace("MFU.TQMF.FormCreate");
     setObjectName(QStringLiteral("QuorvelMainForm"));
     setWindowTitle(MainTitle(QString()));
     // The window shows the tray's quiet picture.
@@ -550,6 +552,7 @@ void TQuorvelMainForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TQuorvelMainForm::dropEvent(QDropEvent *event)
 {
+    Trace("MFU.TQMF.FormDragDrop");
     if (!running())
         return;
     for (const QUrl &url : event->mimeData()->urls()) {
@@ -624,6 +627,7 @@ void TQuorvelMainForm::ShowTray(const TTrayModel &tray)
 
 void TQuorvelMainForm::ErrorFrameTimer()
 {
+    Trace("MFU.TQMF.ErrorFrameTimer");
     if (errorPictures_.isEmpty())
         return;
     errorFrame_ = (errorFrame_ + 1) % int(errorPictures_.size());
@@ -646,6 +650,7 @@ void TQuorvelMainForm::changeEvent(QEvent *event)
 
 void TQuorvelMainForm::keyPressEvent(QKeyEvent *event)
 {
+    Trace("MFU.TQMF.FormKeyDown");
     QMainWindow::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape && running() && Config::Values().MinimizeByESC) {
         core_->MinimizeMainForm();
@@ -655,6 +660,7 @@ void TQuorvelMainForm::keyPressEvent(QKeyEvent *event)
 
 void TQuorvelMainForm::TrayFrameTimer()
 {
+    Trace("MFU.TQMF.TrayFrameTimer");
     if (!RxTrayIcon1 || trayPictures_.isEmpty())
         return;
     trayFrame_ = (trayFrame_ + 1) % int(trayPictures_.size());
@@ -698,6 +704,7 @@ void TQuorvelMainForm::ArmStatusTimer(bool on)
 
 void TQuorvelMainForm::TimerCheckTimer()
 {
+    Trace("MFU.TQMF.TimerCheckTimer");
     if (!core_ || IsClosingOrNotStarted())
         return;
     // Dialogs dragged off the screen come back far enough to be grabbed.
@@ -742,6 +749,7 @@ void TQuorvelMainForm::SetAnimated(bool on)
 
 void TQuorvelMainForm::timerAnimateTimer()
 {
+    Trace("MFU.TQMF.timerAnimateTimer");
     if (!running()) {
         // Nothing is drawn any more once closing has begun.
         if (IsClosing())
@@ -836,6 +844,7 @@ void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 {
+    Trace("MFU.TQMF.FormClose");
     if (!core_ || core_->FormCloseQuery()) {
         // Only a layout the user changed is written.
         if (core_)

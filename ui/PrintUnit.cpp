@@ -1,4 +1,5 @@
 #include "PrintUnit.h"
+#include "DebugUnit.h"
 
 #include "GrObjectsUnit.h"
 
@@ -75,6 +76,7 @@ TPrintLayout Layout(const QPrinter &printer, QSize picture, const TConfigValues 
 
 bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &v, const QRect &area)
 {
+    Trace("PU.PMPrintMap");
     ApplySettings(printer, v);
     const QImage picture = MapPicture(map, v, area);
     const TPrintLayout layout = Layout(printer, picture.size(), v);
@@ -94,6 +96,7 @@ TJoin<bool()> PrinterInstalledHook{"PrintUnit::PrinterInstalledHook", TJoinBy::T
 
 bool Print(QWidget *parent, const QRect &area)
 {
+    Trace("PU.PPrint");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
@@ -193,6 +196,7 @@ void TPrintPreview::paintEvent(QPaintEvent *)
 TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent, const QRect &area)
     : QDialog(parent), printer_(printer), map_(map), area_(area), hasPrinter_(PrintUnit::PrinterInstalled())
 {
+    Trace("PU.TPF.FormCreate");
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print"));
     auto *top = new QVBoxLayout(this);

@@ -172,6 +172,7 @@ void TQtUiHost::BeginWait(const QString &text)
         lay->setContentsMargins(4, 4, 4, 4);
         lay->addWidget(panel);
         wait_ = dlg;
+        JoinRegistry::OwnerBegins("TQtUiHost::WaitWindow");
         // Long work reports its steps on the window's line while it shows;
         // a step reported from a worker thread is shown by the main thread.
         ServiceUnit::WaitStatusHandler.Install([line = QPointer<QLabel>(panel)](const QString &status) {
@@ -198,6 +199,7 @@ void TQtUiHost::EndWait()
 {
     if (QDialog *w = wait_.data()) {
         ServiceUnit::WaitStatusHandler.Install(nullptr);
+        JoinRegistry::OwnerEnds("TQtUiHost::WaitWindow");
         wait_ = nullptr;
         w->close(); // deletes itself
     }

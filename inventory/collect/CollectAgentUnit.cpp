@@ -10,9 +10,9 @@ namespace {
 
 bool applySwitch(const QString &name, TInventoryFilters &filters)
 {
-    for (const CollectAgentUnit::TFilterSwitch &s : CollectAgentUnit::FilterSwitches) {
-        if (name.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0) {
-            filters.*s.Flag = s.Value;
+    for (const TInventoryFilterDef &s : InventoryFilterDefs) {
+        if (name.compare(QLatin1String(s.Switch), Qt::CaseInsensitive) == 0) {
+            filters.*s.Flag = s.SwitchValue;
             return true;
         }
     }
@@ -45,27 +45,12 @@ bool portOutOfRange(const QString &address)
 
 namespace CollectAgentUnit {
 
-const TFilterSwitch FilterSwitches[12] = {
-    {"UserName", &TInventoryFilters::UserName, false},
-    {"Windows", &TInventoryFilters::WindowsVersion, false},
-    {"IP", &TInventoryFilters::IPAddresses, false},
-    {"MAC", &TInventoryFilters::MACAddresses, false},
-    {"Drives", &TInventoryFilters::LocalDiskDrives, false},
-    {"Software", &TInventoryFilters::Software, false},
-    {"Desktop", &TInventoryFilters::ScanDesktop, true},
-    {"StartMenu", &TInventoryFilters::ScanStartMenu, true},
-    {"HDSerials", &TInventoryFilters::HDSerials, false},
-    {"DisplaySettings", &TInventoryFilters::DisplaySettings, false},
-    {"VideoMemory", &TInventoryFilters::VideoMemory, false},
-    {"HDWithoutSerials", &TInventoryFilters::HDWithoutSerials, false},
-};
-
 QString FilterSwitchesFor(const TInventoryFilters &filters)
 {
     QString line;
-    for (const TFilterSwitch &s : FilterSwitches)
-        if (filters.*s.Flag == s.Value)
-            line += QStringLiteral(" -") + QLatin1String(s.Name);
+    for (const TInventoryFilterDef &s : InventoryFilterDefs)
+        if (filters.*s.Flag == s.SwitchValue)
+            line += QStringLiteral(" -") + QLatin1String(s.Switch);
     return line;
 }
 

@@ -1,4 +1,5 @@
 #include "InventoryMergeUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceClassUnit.h"
@@ -712,6 +713,7 @@ void apply(const TJob &job)
 
 void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
 {
+    Trace("IMU.MRTMergeReceivedText");
     AssertMainThread();
     TMerging &m = g_merging.Get();
     if (m.PendingText + text.size() > MaxPendingText) {

@@ -1,4 +1,5 @@
 #include "SharewickForm.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "ExecuteUnit.h"
@@ -108,6 +109,7 @@ TSharewickForm *TSharewickForm::Instance() { return g_form; }
 
 TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("SF.TSF.FormCreate");
     setObjectName(QStringLiteral("SharewickForm"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setWindowTitle(SharewickOptionsUnit::WatcherCaption());

@@ -1,4 +1,5 @@
 #include "SharewickOptionsDialog.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "ExecuteUnit.h"
@@ -84,6 +85,7 @@ const char *const kPageKeys[] = {"General", "Notification", "Kicklist", "Applica
 
 TKickCfgForm::TKickCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("SOD.TKCF.FormCreate");
     setObjectName(QStringLiteral("KickCfgForm"));
     setWindowTitle(QStringLiteral("Item Properties"));
     cbUse = check(this, "cbUse", "&Use");
@@ -173,6 +175,7 @@ bool ConfigureKick(TKick &kick, QWidget *parent)
 
 TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(parent)
 {
+    Trace("SOD.TSOD.FormCreate");
     setObjectName(QStringLiteral("SharewickOptionsDialog"));
     setWindowTitle(QStringLiteral("Sharewick Options"));
     const TSharewickOptions &o = SharewickOptionsUnit::Options();
@@ -538,6 +541,7 @@ void TSharewickOptionsDialog::ClearApps()
 
 void TSharewickOptionsDialog::accept()
 {
+    Trace("SOD.TSOD.btOKClick");
     const auto canChange = SharewickDialogs::CanChange.Function();
     if (canChange && !canChange())
         return;

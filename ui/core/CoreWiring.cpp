@@ -32,8 +32,10 @@
 #include <cstdio>
 
 namespace {
-MapHooks::TStateSubscribers::TToken g_processToken = 0;
-MapHooks::TCycleSubscribers::TToken g_dispatchToken = 0;
+TSubscription<TDevice *> g_process{"MapHooks::StateChanged/NotificationUnit::Process", TJoinBy::Core,
+                                   MapHooks::StateChanged};
+TSubscription<> g_dispatch{"MapHooks::CycleFinished/NotificationUnit::DoNotify", TJoinBy::Core,
+                           MapHooks::CycleFinished};
 bool g_wired = false;
 } // namespace
 
@@ -69,8 +71,8 @@ void Wire(TQuorvelMainCore &core)
     Config::BeforeSave.Install([c] { c->PutStateIntoSettings(); });
     // A device's state change is judged by the rules; a finished cycle sends
     // what they decided.
-    g_processToken = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
-    g_dispatchToken = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
+    g_process.Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+    g_dispatch.Subscribe([] { NotificationUnit::DoNotify(); });
     NotificationUnit::SoundHook.Install(SoundUnit::PlaySoundFile);
     NotificationUnit::EMailHook.Install(SmtpUnit::SendMail);
     // Outside programs being started show in the status line.
@@ -161,8 +163,8 @@ void Unwire(TQuorvelMainCore &core)
     AfterLaunchHook.Uninstall();
     NotificationUnit::EMailHook.Uninstall();
     NotificationUnit::SoundHook.Uninstall();
-    MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
-    MapHooks::StateChanged().Unsubscribe(g_processToken);
+    g_dispatch.Unsubscribe();
+    g_process.Unsubscribe();
     Config::BeforeSave.Uninstall();
     MapsServer::ReloadMap.Uninstall();
     MapHooks::CompareAddressesHook.Uninstall();

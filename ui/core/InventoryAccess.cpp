@@ -95,7 +95,7 @@ TInventoryAccessServer::~TInventoryAccessServer()
 void TInventoryAccessServer::FollowSettings()
 {
     StopFollowingSettings();
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         // The program's settings hold neither "Accept" nor the port.
         if (file == TSettingsFile::Inventory && !IsClosing())
             applySettings();
@@ -105,8 +105,7 @@ void TInventoryAccessServer::FollowSettings()
 
 void TInventoryAccessServer::StopFollowingSettings()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
-    settingsToken_ = 0;
+    settingsNotice_.Unsubscribe();
 }
 
 void TInventoryAccessServer::applySettings()

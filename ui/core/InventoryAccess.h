@@ -152,5 +152,7 @@ private:
     THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
-    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
+    // The core's start makes the server follow its settings.
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TInventoryAccessServer::applySettings",
+                                                 TJoinBy::Core, SettingsNotice::Changed};
 };

@@ -87,13 +87,13 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
 TQuorvelMainCore::~TQuorvelMainCore()
 {
     // A core that never closed leaves no join behind pointing at it.
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     CoreWiring::Unwire(*this);
 }
 
 bool TQuorvelMainCore::FormCreate()
 {
-    Trace("FormCreate");
+    Trace("MFU.TQMF.FormCreate");
     // The exception handler is the application object itself; the language
     // table comes next, before any text is shown.
     LanguageUnit::Init();
@@ -105,7 +105,7 @@ bool TQuorvelMainCore::FormCreate()
     // The joins between the model units, before any of them is brought up.
     CoreWiring::Wire(*this);
     // Settings stored by an options dialog take effect at once.
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
+    settingsNotice_.Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
@@ -273,6 +273,7 @@ void TQuorvelMainCore::StartBus()
 
 bool TQuorvelMainCore::FormCloseQuery()
 {
+    Trace("MFU.TQMF.FormCloseQuery");
     if (IsClosing())
         return true;
     // Half the units are not up yet and the settings may not have been
@@ -289,9 +290,12 @@ bool TQuorvelMainCore::FormCloseQuery()
     }
     Status(Msg(QStringLiteral("Closing")));
     RememberPosition();
-    // The map open now is the one the next start opens.
+    // The map open now is the one the next start opens. The state written
+    // is the window's own: nothing in it is to be applied again.
+    savingOwnState_ = true;
     Config::SaveConfig();
     NotificationUnit::SaveNotificationConfig();
+    savingOwnState_ = false;
     if (!CheckAllToClose()) {
         forcedClose_ = false;
         cycle_.Reset();
@@ -323,7 +327,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapsUnit::Destroy();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     CoreWiring::Unwire(*this);
     emit Finished();
     return true;
@@ -653,10 +657,14 @@ void TQuorvelMainCore::StartShareWatch()
 
 void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
+    if (savingOwnState_)
+        return;
     switch (file) {
     case TSettingsFile::Inventory:
-        // Its hot key; the access server follows the file by itself.
-        ApplySettings();
+        // Only its hot key: the access server follows the file by itself,
+        // and the inventory window saves its state often.
+        if (!IsClosingOrNotStarted())
+            RegisterHotKeys();
         break;
     case TSettingsFile::Program:
         // The ping period, the tray, the hot keys and the map.

@@ -1,6 +1,7 @@
 // The main window's map files: opening, saving and closing maps, their tabs,
 // the view and edit mode, and pointing out devices.
 #include "MainCore.h"
+#include "DebugUnit.h"
 
 #include "CommandLine.h"
 #include "DeviceUnit.h"
@@ -88,6 +89,7 @@ void TQuorvelMainCore::RegisterFile(const TMap &map)
 
 bool TQuorvelMainCore::Load(const QString &fileName, bool reload)
 {
+    Trace("MFU.TQMF.Load");
     bool isNew = false;
     TMap *map = MapsUnit::Maps().GetMap(fileName, isNew, false);
     if (isNew && map->LoadFailed) {

@@ -1,4 +1,5 @@
 #include "InventoryOptionsDialog.h"
+#include "DebugUnit.h"
 #include "InventoryOptionsParts.h"
 
 #include "AddressesFormUnit.h"
@@ -23,7 +24,6 @@
 #include "OptionsPagesUnit.h"
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
-#include "SettingsNotice.h"
 #include "ShortcutUnit.h"
 #include "UiHost.h"
 
@@ -185,6 +185,7 @@ void moveRow(QListWidget *list, std::vector<T> &items, int delta)
 
 TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IOD.TICF.FormCreate");
     setObjectName(QStringLiteral("InventoryConfigForm"));
     setWindowTitle(QStringLiteral("Inventory Options"));
     // New definitions take IDs from the program-wide counter; Cancel puts it
@@ -824,7 +825,6 @@ bool TInventoryConfigForm::StoreAll()
     changed |= assign(o.Addresses, splitList(edSendTo->text()));
     changed |= assign(o.Emails, splitList(edEmails->text()));
     changed |= assign(o.PathToCollectExe, edPathToCollectExe->text());
-    const bool accessChanged = o.Accept != cbAccept->isChecked() || o.Port != edPort->value();
     changed |= assign(o.Accept, cbAccept->isChecked());
     changed |= assign(o.Port, edPort->value());
     changed |= assign(o.NumberOfEventsToRemember, edNumberOfEvents->value());
@@ -833,8 +833,6 @@ bool TInventoryConfigForm::StoreAll()
     const auto &items = InventoryFilterDialog::FilterItems();
     for (size_t i = 0; i < items.size(); ++i)
         changed |= assign(o.Filters.*items[i].Flag, bool(collect_[i]));
-    // The collection of this computer reads its own copy.
-    InventoryCollectUnit::InventoryFilters() = o.Filters;
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
         changed |= assign(c->Collect, bool(collect_[items.size() + size_t(i)]));
@@ -909,8 +907,7 @@ bool TInventoryConfigForm::StoreAll()
     const bool autoStartChanged = v.LaunchOnStartup != OtherPage->cbLaunchOnStartup->isChecked();
     const bool configChanged = OtherPage->Store(v);
     const TShortCut hotKey = OtherPage->HotKey();
-    const bool hotKeyChanged = assign(o.HotKey, hotKey);
-    changed |= hotKeyChanged;
+    changed |= assign(o.HotKey, hotKey);
 
     if (changed)
         InventoryConfigUnit::SaveInventoryConfig();
@@ -920,10 +917,6 @@ bool TInventoryConfigForm::StoreAll()
         if (autoStartChanged && !SetAutoStart(v.LaunchOnStartup))
             AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
     }
-    if (accessChanged || hotKeyChanged)
-        SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
-    if (configChanged)
-        SettingsNotice::Changed().Publish(TSettingsFile::Program);
     return changed || mailChanged || configChanged;
 }
 
@@ -931,6 +924,7 @@ namespace InventoryOptionsDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("IOD.CDChangeData");
     TInventoryConfigForm form(parent);
     form.SetPage(InventoryConfigUnit::Options().LastInvPage);
     LockUnit::Process(&form);

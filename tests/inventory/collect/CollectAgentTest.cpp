@@ -95,16 +95,16 @@ TEST(CollectAgentCommandLine, EverySwitchWrittenIsReadBack)
     collectEverything();
     const TInventoryFilters defaults;
     EXPECT_EQ(FilterSwitchesFor(defaults), QString());
-    for (const TFilterSwitch &s : FilterSwitches) {
-        SCOPED_TRACE(s.Name);
+    for (const TInventoryFilterDef &s : InventoryFilterDefs) {
+        SCOPED_TRACE(s.Switch);
         TInventoryFilters wanted;
-        wanted.*s.Flag = s.Value;
+        wanted.*s.Flag = s.SwitchValue;
         const QString line = FilterSwitchesFor(wanted);
-        EXPECT_EQ(line, QStringLiteral(" -") + QLatin1String(s.Name));
+        EXPECT_EQ(line, QStringLiteral(" -") + QLatin1String(s.Switch));
         TInventoryFilters read;
         const TAgentCommand c = ParseCommandLine(line.split(QLatin1Char(' '), Qt::SkipEmptyParts), read);
         EXPECT_TRUE(c.Unknown.isEmpty());
-        EXPECT_EQ(read.*s.Flag, s.Value);
+        EXPECT_EQ(read.*s.Flag, s.SwitchValue);
     }
 }
 
