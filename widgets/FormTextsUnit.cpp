@@ -121,7 +121,10 @@ bool isSilent(const QObject *o)
         "QButtonGroup", "QSystemTrayIcon", "QTabWidget", "QGraphicsEffect", "QAbstractAnimation",
         "QValidator", "QCompleter", "QShortcut", "QSizeGrip", "QRubberBand", "QFontDialog",
         "QColorDialog", "QPrintDialog", "QPageSetupDialog", "TFontButton", "TColorBox", "TMyImage",
-        "TMyPanel"};
+        "TMyPanel",
+        // The main window's map view, command list, editing and trace-route
+        // panel: their texts are those of the controls and commands they hold.
+        "TMapView", "TMainActions", "TMapEditing", "TTraceRoutePanel"};
     for (const char *c : bases) {
         if (o->inherits(c))
             return true;

@@ -266,16 +266,25 @@ protected:
 // deleted, with its translation, from a translator's file by another.
 TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
 {
-    const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env())));
+    QString log;
+    const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()), &log));
+    // A translator's run shows no notes meant for the program's developers
+    // (a control the writer does not know: "Window.control (class)").
+    static const QRegularExpression developerNote(QStringLiteral("^\\w+\\.\\w+ \\(\\w+\\)$"),
+                                                  QRegularExpression::MultilineOption);
+    EXPECT_FALSE(developerNote.match(log).hasMatch()) << log.toStdString();
     // With a display the window and its core are made and joined as the
     // program's start makes them; "/updatelng" ends before the settings.
+    // The desktop may have a tray or not.
     LanguageUnit::Init();
-    std::set<QString> withDisplay;
-    {
+    std::set<QString> withDisplay, withTray;
+    for (const bool tray : {false, true}) {
         TQuorvelMainForm form;
+        if (tray)
+            form.CreateTrayIcon();
         TQuorvelMainCore core(&form, false);
         Wiring::Wire(core, &form);
-        withDisplay = LanguageFileKeys(form.CurrentLngList());
+        (tray ? withTray : withDisplay) = LanguageFileKeys(form.CurrentLngList());
         Wiring::Unwire(core, &form);
     }
     // The Language page of a started program writes from its window, with
@@ -285,7 +294,9 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
     const std::set<QString> started = LanguageFileKeys(form_->CurrentLngList());
 
     ASSERT_GT(without.size(), 1000u);
-    for (const auto &[name, keys] : {std::pair{"with a display", withDisplay}, std::pair{"started", started}}) {
+    EXPECT_TRUE(without.count(QStringLiteral("QuorvelMainForm.OpenQuorvel1.Caption")));
+    for (const auto &[name, keys] : {std::pair{"with a display", withDisplay}, std::pair{"with a tray", withTray},
+                                     std::pair{"started", started}}) {
         QStringList onlyHere, onlyWithout;
         for (const QString &k : keys)
             if (!without.count(k))
