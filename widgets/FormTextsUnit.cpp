@@ -1,5 +1,6 @@
 #include "FormTextsUnit.h"
 
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 
 #include <QAction>
@@ -30,6 +31,26 @@ namespace {
 constexpr qsizetype FormKeyWidth = 50;
 constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
 constexpr char DataTextsProperty[] = "dataTexts";
+constexpr char TextPatternProperty[] = "textPattern";
+constexpr char TextValueProperty[] = "textValue";
+
+// The text a label is designed with: for a label with a value put in, the
+// text with the value's place.
+QString designedText(const QLabel *l)
+{
+    const QVariant pattern = l->property(TextPatternProperty);
+    return pattern.isValid() ? pattern.toString() : l->text();
+}
+
+void setLabelText(QLabel *l, const QString &text)
+{
+    if (l->property(TextPatternProperty).isValid()) {
+        l->setProperty(TextPatternProperty, text);
+        l->setText(Fmt(text, l->property(TextValueProperty).toString()));
+    } else {
+        l->setText(text);
+    }
+}
 
 // What QAction::toolTip() answers when no tool tip was set: an action has
 // its own hint only when its tool tip differs from this.
@@ -323,7 +344,7 @@ private:
     {
         if (isUnwrittenLabel(name) || l->text() == name)
             return;
-        captionHint(name, l->text(), l->toolTip());
+        captionHint(name, designedText(l), l->toolTip());
     }
     void onCaptionHint(QAbstractButton *b, const QString &name) override
     {
@@ -476,7 +497,7 @@ private:
     {
         if (isDataLabel(name))
             return;
-        apply(key(name, "Caption"), [&](const QString &t) { l->setText(t); });
+        apply(key(name, "Caption"), [&](const QString &t) { setLabelText(l, t); });
         apply(key(name, "Hint"), [&](const QString &t) { l->setToolTip(t); });
     }
     void onCaptionHint(QAbstractButton *b, const QString &name) override
@@ -624,6 +645,13 @@ void SetOwnColumnTitles(QWidget *list)
 void SetDataTexts(QWidget *control)
 {
     control->setProperty(DataTextsProperty, true);
+}
+
+void SetFilledText(QLabel *label, const QString &text, const QString &value)
+{
+    label->setProperty(TextPatternProperty, text);
+    label->setProperty(TextValueProperty, value);
+    setLabelText(label, text);
 }
 
 void InstallQtTextTranslation()

@@ -9,6 +9,7 @@
 #include "InventoryConfigUnit.h"
 #include "MainActions.h"
 #include "MapsUnit.h"
+#include "SharewickOptionsDialog.h"
 #include "ToolBarCfgUnit.h"
 #include "WindowTestUtil.h"
 
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -307,6 +309,31 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
         EXPECT_TRUE(onlyHere.isEmpty()) << name << ": " << onlyHere.join(u' ').toStdString();
         EXPECT_TRUE(onlyWithout.isEmpty()) << name << ": " << onlyWithout.join(u' ').toStdString();
     }
+}
+
+// A text that holds a value of the computer it runs on (the credentials
+// file of the share watcher, in the program folder) is written with a place
+// for the value: a file written in one program folder and used in another
+// names the other's file.
+TEST_F(TranslatedWindowsTest, LanguageFileMadeInOneFolderServesAnother)
+{
+    const QStringList lines = UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()));
+    const QString key = QStringLiteral("SharewickOptionsDialog.lbAuthFile.Caption");
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const QString &l) { return LanguageUnit::LineKey(l) == key; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_FALSE(line->contains(box_.home())) << line->toStdString();
+
+    Sandbox other;
+    ASSERT_TRUE(LanguageUnit::WriteLines(other.home() + QStringLiteral("/Languages/Copied.lng"), lines));
+    SetProgramFolder(other.home());
+    LanguageUnit::Init();
+    ASSERT_TRUE(SetLanguage(QStringLiteral("Copied")));
+    TSharewickOptionsDialog dialog;
+    const QString shown = dialog.findChild<QLabel *>(QStringLiteral("lbAuthFile"))->text();
+    EXPECT_TRUE(shown.contains(other.home() + QStringLiteral("/Sharewick.auth"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(box_.home())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("%s"))) << shown.toStdString();
 }
 
 TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
