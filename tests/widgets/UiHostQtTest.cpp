@@ -80,7 +80,7 @@ TEST(QtUiHost, OnePleaseWaitWindowAtATime)
 TEST(QtUiHost, StoredFiltersBecomeQtFilters)
 {
     const struct { const char *in; const char *out; } cases[] = {
-        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt) (*.txt);;All files (*.*) (*)"},
+        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt);;All files (*)"},
         {"Maps|*.qvm;*.map", "Maps (*.qvm *.map)"},
         {"", ""},
     };
