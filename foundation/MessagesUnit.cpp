@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 380> Messages{{
+constexpr std::array<TMessage, 381> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -363,6 +363,9 @@ constexpr std::array<TMessage, 380> Messages{{
     // Titles of the file pickers that are opened without a title of their own.
     {"Open", "Open"},                                     // text ours
     {"SaveAs", "Save As"},                                // text ours
+    // The locale whose translation of the system's own dialogs (files, colours,
+    // fonts) goes with the language: "de", "pt_BR", ...
+    {"Locale", "en"},                                     // text ours
     // File types offered by the file pickers.
     {"PictureFilter", "All pictures|*.gif;*.png;*.bmp;*.jpg;*.jpeg;*.ico|GIF pictures|*.gif|PNG pictures|*.png|Bitmaps|*.bmp|JPEG pictures|*.jpg;*.jpeg|Icons|*.ico|All files|*"}, // text ours
     {"PictureExportFilter", "Windows Bitmap Files|*.bmp|Portable Network Graphics|*.png|CompuServe Graphics Interchange|*.gif|All Files|*"},
