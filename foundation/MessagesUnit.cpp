@@ -8,7 +8,8 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 345> Messages{{
+
+constexpr std::array<TMessage, 382> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -358,6 +359,50 @@ constexpr std::array<TMessage, 345> Messages{{
     {"ArrangeDevices", "Arrange devices"},                // text ours
     {"ChangeTypeOfDevices", "Change type of devices"},    // text ours
     {"Apply", "Apply"},                                   // text ours
+    // Buttons of the question, information and input boxes.
+    {"Yes", "&Yes"},                                      // text ours
+    {"No", "&No"},                                        // text ours
+    // Titles of the file pickers that are opened without a title of their own.
+    {"Open", "Open"},                                     // text ours
+    {"SaveAs", "Save As"},                                // text ours
+    // The locale whose translation of the system's own dialogs (files, colours,
+    // fonts) goes with the language: "de", "pt_BR", ...
+    {"Locale", "en"},                                     // text ours
+    // File types offered by the file pickers.
+    {"PictureFilter", "All pictures|*.gif;*.png;*.bmp;*.jpg;*.jpeg;*.ico|GIF pictures|*.gif|PNG pictures|*.png|Bitmaps|*.bmp|JPEG pictures|*.jpg;*.jpeg|Icons|*.ico|All files|*"}, // text ours
+    {"PictureExportFilter", "Windows Bitmap Files|*.bmp|Portable Network Graphics|*.png|CompuServe Graphics Interchange|*.gif|All Files|*"},
+    {"Print", "Print"},                                   // text ours
+    {"PDFFilter", "PDF files|*.pdf"},                     // text ours
+    {"SQLFilter", "SQL files|*.sql|All files|*"},         // text ours
+    // The share watcher: what the server's tools answered, and the rows of
+    // its information panel.
+    {"SharewickOK", "The operation completed successfully."},  // text ours
+    {"SharewickNoTool", "A Samba tool is not installed."},     // text ours
+    {"SharewickAccessDenied", "This account may not read the server's session list."}, // text ours
+    {"SharewickNotSupported", "The server of another computer has no process here to end."}, // text ours
+    {"SharewickNotStarted", "The Samba server (smbd) is not running."}, // text ours
+    {"SharewickNoSession", "The session has ended already."}, // text ours
+    {"SharewickTimedOut", "A Samba tool did not answer within %d s."}, // text ours
+    {"SharewickNeedRoot", "This account may not read the session list: the local Samba tools (smbstatus, smbcontrol) work only as root."}, // text ours
+    {"SharewickToolFailed", "%s failed (exit code %d)."}, // text ours
+    {"SharewickToolMissing", "%s is not installed."},     // text ours
+    {"SharewickPackageMissing", "%s is not installed (package %s)."}, // text ours
+    {"SharewickToolNotStarted", "%s could not be started: %s."}, // text ours
+    {"SharewickToolTimedOut", "%s did not answer within %s s."}, // text ours
+    {"SharewickUnreadableList", "smbstatus gave no readable list: %s"}, // text ours
+    {"InfoName", "Name:"},                                // text ours
+    {"InfoIP", "IP:"},                                    // text ours
+    {"InfoUser", "User:"},                                // text ours
+    {"InfoOS", "OS:"},                                    // text ours
+    {"InfoTime", "Time:"},                                // text ours
+    {"InfoIdle", "Idle:"},                                // text ours
+    {"InfoConnected", "Connected:"},                      // text ours
+    {"InfoPath", "Path:"},                                // text ours
+    {"InfoRights", "Rights:"},                            // text ours
+    {"RightRead", "Read"},                                // text ours
+    {"RightWrite", "Write"},                              // text ours
+    {"RightCreate", "Create"},                            // text ours
+    {"RightExecute", "Execute"},                          // text ours
 }};
 
 } // namespace

@@ -368,11 +368,8 @@ bool DoExport()
     if (base.isEmpty())
         base = QStringLiteral("export");
     QString name = ProgramFolder() + base + QStringLiteral(".bmp");
-    const QString filter = QStringLiteral("Windows Bitmap Files (*.bmp)|*.bmp|"
-                                          "Portable Network Graphics (*.png)|*.png|"
-                                          "CompuServe Graphics Interchange (*.gif)|*.gif|"
-                                          "All Files (*.*)|*.*");
-    if (!UiHost().PickSaveFile(Msg(QStringLiteral("Export")), ProgramFolder(), filter, name))
+    if (!UiHost().PickSaveFile(Msg(QStringLiteral("Export")), ProgramFolder(),
+                               Msg(QStringLiteral("PictureExportFilter")), name))
         return false;
     const QString suffix = QFileInfo(name).suffix().toLower();
     int format = FormatBmp;

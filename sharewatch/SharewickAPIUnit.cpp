@@ -3,11 +3,13 @@
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
+#include "MessagesUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +58,32 @@ QString firstLine(const QByteArray &bytes)
 }
 
 // The Debian package that brings each tool, so the text says what to install.
+// The status texts come from the language table, which belongs to the main
+// thread: a listing on a worker reads the copy the main thread took last
+// (TakeStatusTexts), before any the built-in English.
+const char *const kStatusTextKeys[] = {
+    "SharewickOK", "SharewickNoTool", "SharewickAccessDenied", "SharewickNotSupported", "SharewickNotStarted",
+    "SharewickNoSession", "SharewickTimedOut", "SharewickNeedRoot", "SharewickToolFailed", "SharewickToolMissing",
+    "SharewickPackageMissing", "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList"};
+QMutex g_textsLock;
+QHash<QString, QString> g_texts;
+
+QString statusMsg(const char *key)
+{
+    const QString k = QLatin1String(key);
+    if (IsMainThread())
+        return Msg(k);
+    {
+        QMutexLocker lock(&g_textsLock);
+        if (const auto it = g_texts.constFind(k); it != g_texts.constEnd())
+            return *it;
+    }
+    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
+        if (k == QLatin1String(m.Key))
+            return QString::fromUtf8(m.Text);
+    return {};
+}
+
 QString missingToolText(const QString &tool)
 {
     static const std::map<QString, QString> packages{
@@ -66,8 +94,8 @@ QString missingToolText(const QString &tool)
     };
     const auto at = packages.find(tool);
     if (at == packages.end())
-        return QStringLiteral("%1 is not installed.").arg(tool);
-    return QStringLiteral("%1 is not installed (package %2).").arg(tool, at->second);
+        return Fmt(statusMsg("SharewickToolMissing"), tool);
+    return Fmt(statusMsg("SharewickPackageMissing"), tool, at->second);
 }
 
 // smbstatus writes ids as text and uids as numbers; either is accepted. A
@@ -427,19 +455,19 @@ QString StatusText(int status, const QString &toolLine)
 {
     switch (status) {
     case SharewickStatus::Ok:
-        return QStringLiteral("The operation completed successfully.");
+        return statusMsg("SharewickOK");
     case SharewickStatus::FileNotFound:
-        return QStringLiteral("A Samba tool is not installed.");
+        return statusMsg("SharewickNoTool");
     case SharewickStatus::AccessDenied:
-        return QStringLiteral("This account may not read the server's session list.");
+        return statusMsg("SharewickAccessDenied");
     case SharewickStatus::NotSupported:
-        return QStringLiteral("The server of another computer has no process here to end.");
+        return statusMsg("SharewickNotSupported");
     case SharewickStatus::ServerNotStarted:
-        return QStringLiteral("The Samba server (smbd) is not running.");
+        return statusMsg("SharewickNotStarted");
     case SharewickStatus::NoSuchSession:
-        return QStringLiteral("The session has ended already.");
+        return statusMsg("SharewickNoSession");
     case SharewickStatus::TimedOut:
-        return QStringLiteral("A Samba tool did not answer within %1 s.").arg(CommandTimeOutMs / 1000);
+        return Fmt(statusMsg("SharewickTimedOut"), CommandTimeOutMs / 1000);
     default:
         return toolLine;
     }
@@ -447,8 +475,17 @@ QString StatusText(int status, const QString &toolLine)
 
 QString LocalToolsNeedRootText()
 {
-    return QStringLiteral("This account may not read the session list: the local Samba tools (smbstatus, "
-                          "smbcontrol) work only as root.");
+    return statusMsg("SharewickNeedRoot");
+}
+
+void TakeStatusTexts()
+{
+    AssertMainThread();
+    QHash<QString, QString> texts;
+    for (const char *key : kStatusTextKeys)
+        texts.insert(QLatin1String(key), Msg(QLatin1String(key)));
+    QMutexLocker lock(&g_textsLock);
+    g_texts = std::move(texts);
 }
 
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs)
@@ -468,7 +505,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(timeOutMs)) {
         r.Status = SharewickStatus::FileNotFound;
-        r.StatusText = QStringLiteral("%1 could not be started: %2.").arg(tool, p.errorString());
+        r.StatusText = Fmt(statusMsg("SharewickToolNotStarted"), tool, p.errorString());
         return r;
     }
     // With a run limit the time-out counts silence: a tool that keeps
@@ -495,7 +532,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
         p.kill();
         p.waitForFinished(1000);
         r.Status = SharewickStatus::TimedOut;
-        r.StatusText = QStringLiteral("%1 did not answer within %2 s.").arg(tool).arg(timeOutMs / 1000.0);
+        r.StatusText = Fmt(statusMsg("SharewickToolTimedOut"), tool, QString::number(timeOutMs / 1000.0));
         return r;
     }
     r.Output = p.readAllStandardOutput();
@@ -521,7 +558,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     if (line.isEmpty())
         line = firstLine(err);
     if (line.isEmpty())
-        line = Fmt(QStringLiteral("%s failed (exit code %d)."), tool, p.exitCode());
+        line = Fmt(statusMsg("SharewickToolFailed"), tool, p.exitCode());
     r.StatusText = StatusText(r.Status, line);
     return r;
 }
@@ -543,7 +580,7 @@ TRawListing ParseStatusJson(const QByteArray &json, const QDateTime &now,
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (!doc.isObject()) {
         out.Status = SharewickStatus::Failed;
-        out.StatusText = QStringLiteral("smbstatus gave no readable list: ") + error.errorString();
+        out.StatusText = Fmt(statusMsg("SharewickUnreadableList"), error.errorString());
         return out;
     }
     const QJsonObject root = doc.object();

@@ -104,6 +104,9 @@ QString StatusText(int status, const QString &toolLine = QString());
 
 // Why the local tools refused: they read the server's state only as root.
 QString LocalToolsNeedRootText();
+// Main thread: copies the status texts of the language now loaded for the
+// listings that run on a worker.
+void TakeStatusTexts();
 
 // Runs a tool found on PATH, its output read as a whole: FileNotFound when
 // it is not there, TimedOut (the tool killed) after timeOutMs, AccessDenied

@@ -454,6 +454,7 @@ bool Poll(std::function<void(bool)> done)
     }
     g_busy = true;
     const int generation = g_generation;
+    SharewickAPIUnit::TakeStatusTexts();
     g_pool->start([generation, done] {
         if (IsClosing())
             return;

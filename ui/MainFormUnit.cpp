@@ -218,6 +218,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     // Map picture animation: armed by SetAnimated while the map is on screen.
     timerAnimate.setObjectName(QStringLiteral("timerAnimate"));
     connect(&timerAnimate, &QTimer::timeout, this, &TQuorvelMainForm::timerAnimateTimer);
+    CreateTrayMenu();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
@@ -569,10 +570,10 @@ void TQuorvelMainForm::dropEvent(QDropEvent *event)
     }
 }
 
-void TQuorvelMainForm::CreateTrayIcon()
+// The menu is made whatever the desktop offers, so that a language file
+// carries its texts written with a tray or without one.
+void TQuorvelMainForm::CreateTrayMenu()
 {
-    RxTrayIcon1 = new QSystemTrayIcon(this);
-    RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     QAction *open = TrayMenu->addAction(QStringLiteral("Open Quorvel"));
@@ -589,9 +590,19 @@ void TQuorvelMainForm::CreateTrayIcon()
         if (core_)
             core_->Exit2Click();
     });
-    connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [show](QSystemTrayIcon::ActivationReason reason) {
+}
+
+void TQuorvelMainForm::CreateTrayIcon()
+{
+    if (RxTrayIcon1)
+        return;
+    RxTrayIcon1 = new QSystemTrayIcon(this);
+    RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
+    // A click on the icon does what the menu's first command does.
+    QAction *open = TrayMenu->actions().constFirst();
+    connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            show();
+            open->trigger();
     });
     RxTrayIcon1->setContextMenu(TrayMenu);
 }

@@ -122,7 +122,7 @@ bool Print(QWidget *parent, const QRect &area)
     if (!form.HasPrinter()) {
         // Without a printer the pages go into a PDF file of the user's choice.
         QString fileName;
-        if (!UiHost().PickSaveFile(QStringLiteral("Print"), QString(), QStringLiteral("PDF files|*.pdf"),
+        if (!UiHost().PickSaveFile(Msg(QStringLiteral("Print")), QString(), Msg(QStringLiteral("PDFFilter")),
                                    fileName) ||
             fileName.isEmpty())
             return false;

@@ -328,11 +328,12 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     rl->addRow(fieldLabel(remote, "lbRemoteComputer", "Computer &name:", edRemoteComputer), edRemoteComputer);
     // The RPC route logs on with the user's Kerberos ticket, else with this
     // file, which only its owner may read.
-    auto *authFile = new QLabel(QStringLiteral("Without a Kerberos ticket the server is asked with the user "
-                                               "name and password in %1 (mode 0600).")
-                                    .arg(SharewickAPIUnit::RpcAuthFileName()),
-                                remote);
+    auto *authFile = new QLabel(remote);
     authFile->setObjectName(QStringLiteral("lbAuthFile"));
+    SetFilledText(authFile,
+                  QStringLiteral("Without a Kerberos ticket the server is asked with the user name and password "
+                                 "in %s (mode 0600)."),
+                  SharewickAPIUnit::RpcAuthFileName());
     authFile->setWordWrap(true);
     authFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rl->addRow(authFile);

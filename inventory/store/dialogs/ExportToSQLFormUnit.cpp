@@ -152,7 +152,7 @@ void TExportToSQLForm::btSQLFileClick()
     QString name = edSQLFile->text();
     const QFileInfo current(name);
     const QString folder = current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QDir::homePath();
-    if (!UiHost().PickSaveFile(windowTitle(), folder, QStringLiteral("SQL files (*.sql);;All files (*)"), name))
+    if (!UiHost().PickSaveFile(windowTitle(), folder, Msg(QStringLiteral("SQLFilter")), name))
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".sql");
