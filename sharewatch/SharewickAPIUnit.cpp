@@ -320,13 +320,19 @@ TCommandResult runRpc(const QString &commands, QString *login = nullptr)
             *login = authFileUser(auth);
     }
     // The session, connection and file records come only in the structure
-    // dump, which rpcclient writes at debug level 10 and no lower (a level
-    // per debug class does not reach it). Its steady output also shows the
-    // run is under way: the time-out counts silence, not the whole run.
+    // dump, which rpcclient writes only with the overall debug level at 10
+    // and the rpc_parse class too; a level per class alone does not reach
+    // it, and quieting the other classes saves a tenth at best. About a
+    // thousand lines a run, read as they come: only the records and
+    // results are kept. The steady output also shows the run is under way:
+    // the time-out counts silence, not the whole run.
     args << QStringLiteral("-d") << QStringLiteral("10") << QStringLiteral("-c") << commands << server;
+    TRpcDumpFilter filter;
     r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true,
-                                  SharewickAPIUnit::RpcRunLimitMs);
-    if (r.Status == SharewickStatus::FileNotFound || r.Status == SharewickStatus::TimedOut)
+                                  SharewickAPIUnit::RpcRunLimitMs,
+                                  [&filter](QByteArrayView line) { return filter.Keep(line); });
+    // Not started, timed out or too much: RunTool has said why.
+    if (r.Status != SharewickStatus::Ok && !r.StatusText.isEmpty())
         return r;
     const bool exitFailed = r.Status != SharewickStatus::Ok;
     QString text;
@@ -449,6 +455,32 @@ TRawListing listByRpc()
 }
 } // namespace
 
+bool TRpcDumpFilter::Keep(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    qsizetype lead = 0;
+    while (lead < line.size() && line[lead] == ' ')
+        ++lead;
+    const QByteArrayView body = line.sliced(lead);
+    if (body.startsWith("array: struct srvsvc_Net")) {
+        indent_ = lead;
+        return true;
+    }
+    if (indent_ >= 0) {
+        if (body.isEmpty())
+            return false;
+        // A line no deeper than the record's head ends it, and is kept so
+        // the reader sees the end too.
+        if (lead <= indent_)
+            indent_ = -1;
+        return true;
+    }
+    return body.contains("result was") || body.contains("Error was") ||
+           body.startsWith("srvsvc_NetConnEnum: struct srvsvc_NetConnEnum") ||
+           body.startsWith("out: struct srvsvc_NetConnEnum");
+}
+
 namespace SharewickAPIUnit {
 
 QString StatusText(int status, const QString &toolLine)
@@ -488,7 +520,8 @@ void TakeStatusTexts()
     g_texts = std::move(texts);
 }
 
-TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs)
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs,
+                       const std::function<bool(QByteArrayView)> &keepLine, qint64 keptLimit)
 {
     TCommandResult r;
     const QString program = QStandardPaths::findExecutable(tool);
@@ -511,22 +544,78 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     // With a run limit the time-out counts silence: a tool that keeps
     // writing is working, however loaded the computer, until the limit.
     bool finished = false;
+    bool overLimit = false;
     if (runLimitMs <= 0) {
         finished = p.waitForFinished(timeOutMs);
+        r.Output = p.readAllStandardOutput();
     } else {
+        // Read as it comes, so the tool never waits on a full pipe and only
+        // what is kept stays in memory.
+        QByteArray partial;
+        bool cutting = false;
+        auto takeLine = [&](QByteArrayView line) {
+            if (keepLine && !keepLine(line))
+                return;
+            r.Output.append(line);
+            r.Output.append('\n');
+            overLimit = keepLine && r.Output.size() > keptLimit;
+        };
+        auto take = [&](const QByteArray &chunk) {
+            if (!keepLine) {
+                r.Output += chunk;
+                return;
+            }
+            qsizetype from = 0;
+            while (from < chunk.size() && !overLimit) {
+                const qsizetype end = chunk.indexOf('\n', from);
+                const QByteArrayView piece = QByteArrayView(chunk).sliced(from, (end < 0 ? chunk.size() : end) - from);
+                from = end < 0 ? chunk.size() : end + 1;
+                if (!cutting)
+                    partial.append(piece.first(qMin(piece.size(), MaxLineLength - partial.size())));
+                if (end < 0) {
+                    // A line too long is taken as far as it goes.
+                    if (!cutting && partial.size() >= MaxLineLength) {
+                        takeLine(partial);
+                        partial.clear();
+                        cutting = true;
+                    }
+                    continue;
+                }
+                if (!cutting)
+                    takeLine(partial);
+                partial.clear();
+                cutting = false;
+            }
+        };
         QElapsedTimer run;
         QElapsedTimer quiet;
         run.start();
         quiet.start();
-        qint64 seen = 0;
-        while (!finished && quiet.elapsed() < timeOutMs && run.elapsed() < runLimitMs) {
-            finished = p.waitForFinished(qMax(1, int(qMin<qint64>(100, timeOutMs - quiet.elapsed()))));
-            const qint64 now = p.bytesAvailable();
-            if (now != seen) {
-                seen = now;
+        while (!overLimit && quiet.elapsed() < timeOutMs && run.elapsed() < runLimitMs) {
+            p.waitForReadyRead(qMax(1, int(qMin<qint64>(100, timeOutMs - quiet.elapsed()))));
+            const QByteArray chunk = p.readAllStandardOutput();
+            if (!chunk.isEmpty()) {
                 quiet.restart();
+                take(chunk);
+            }
+            if (p.state() == QProcess::NotRunning) {
+                take(p.readAllStandardOutput());
+                finished = true;
+                break;
             }
         }
+        if (finished && !cutting && !partial.isEmpty() && !overLimit)
+            takeLine(partial);
+    }
+    if (overLimit) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.Output.clear();
+        r.Status = SharewickStatus::Failed;
+        r.StatusText = QStringLiteral("%1 wrote more than %2 MiB of records: too many to list.")
+                           .arg(tool)
+                           .arg(keptLimit >> 20);
+        return r;
     }
     if (!finished) {
         p.kill();
@@ -535,7 +624,6 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
         r.StatusText = Fmt(statusMsg("SharewickToolTimedOut"), tool, QString::number(timeOutMs / 1000.0));
         return r;
     }
-    r.Output = p.readAllStandardOutput();
     const QByteArray err = merged ? QByteArray() : p.readAllStandardError();
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return r;
@@ -708,8 +796,15 @@ std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text)
         QStringLiteral("^( +)([A-Za-z_][A-Za-z0-9_]*) +: [A-Z_][A-Z0-9_]* \\(0x([0-9a-fA-F]{1,16})\\)$"));
     std::vector<TRpcRecord> out;
     int indent = -1;
-    const QList<QByteArray> lines = text.split('\n');
-    for (QByteArray raw : lines) {
+    TRpcDumpFilter filter;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView raw = QByteArrayView(text).sliced(from, end - from);
+        from = end + 1;
+        if (!filter.Keep(raw))
+            continue;
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = QString::fromUtf8(raw);

@@ -8,6 +8,7 @@
 // so the ping cycle never waits for Samba); Check and the flags it keeps
 // belong to the main thread.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -92,9 +93,29 @@ struct TRpcRecord {
     std::map<QString, QString> Fields;
 };
 
+// Picks out of rpcclient's level-10 output, one line at a time as it comes,
+// the lines the listing reads: each "array: struct srvsvc_Net...Info..."
+// record with its deeper lines and the line that ends it, the "result was" and
+// "Error was" lines, and the start of each connection call. The rest, nearly
+// all of such a run (packets, log-on, configuration), is dropped at once.
+class TRpcDumpFilter {
+public:
+    // True for a line to keep; line without its '\n'.
+    bool Keep(QByteArrayView line);
+
+private:
+    // The indentation of the record being read, -1 outside one.
+    qsizetype indent_ = -1;
+};
+
 namespace SharewickAPIUnit {
 
 constexpr int CommandTimeOutMs = 5000;
+// The most a tool's output kept by a line filter may hold: a run past it
+// is ended as Failed rather than let the watcher's memory grow with it.
+constexpr qint64 KeptOutputLimit = qint64(64) << 20;
+// A longer line is cut there; the rest of it is read and dropped.
+constexpr qsizetype MaxLineLength = 1 << 20;
 // The longest an rpcclient run may take while it keeps writing; its
 // time-out is CommandTimeOutMs of silence.
 constexpr int RpcRunLimitMs = 60000;
@@ -114,9 +135,14 @@ void TakeStatusTexts();
 // any other non-zero exit. Any thread.
 // merged: stdout and stderr read as one, and a non-zero exit left to the
 // caller (Failed, no text). runLimitMs above 0: timeOutMs counts only the
-// time without new output, and the whole run may take up to runLimitMs.
+// time without new output, and the whole run may take up to runLimitMs;
+// the output is read as it comes. keepLine (with runLimitMs): only the
+// lines it keeps are in Output, and a run whose kept lines pass keptLimit
+// bytes is ended as Failed.
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs,
-                       bool merged = false, int runLimitMs = 0);
+                       bool merged = false, int runLimitMs = 0,
+                       const std::function<bool(QByteArrayView line)> &keepLine = {},
+                       qint64 keptLimit = KeptOutputLimit);
 
 // The "-s CONF" arguments when QUORVEL_SMB_CONF names a configuration.
 QStringList ConfArgs();
@@ -146,7 +172,8 @@ int KickPid(qint64 pid);
 
 // Reads the structure dump that rpcclient writes at debug level 10: every
 // "array: struct srvsvc_Net...Info..." with the fields indented under it.
-// A line it does not know is skipped; nothing is guessed.
+// A line it does not know is skipped; nothing is guessed. Only the lines a
+// TRpcDumpFilter keeps are looked at closely.
 std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text);
 // The status of one rpcclient run from its output: Ok, AccessDenied
 // (refused log-on or call), ServerNotStarted (nobody answers at the

@@ -185,6 +185,46 @@ TEST(SharewickRpc, OnlyTheWatchersOwnSessionIsLeftOut)
     }
 }
 
+// The lines a level-10 run is cut down to as it is read: the records read
+// the same as from the whole text, the codes and the starts of the
+// connection calls stay, the packets and structures around them go.
+TEST(SharewickRpc, FilterKeepsWhatTheReaderReads)
+{
+    const QByteArray noise = R"(     state->pkt: struct ncacn_packet
+        ptype                    : DCERPC_PKT_RESPONSE (2)
+     srvsvc_NetConnEnum: struct srvsvc_NetConnEnum
+        in: struct srvsvc_NetConnEnum
+            path                     : *
+                path                     : 'share1'
+        out: struct srvsvc_NetConnEnum
+            result                   : WERR_OK
+result was WERR_INVALID_LEVEL
+Cannot connect to server.  Error was NT_STATUS_IO_TIMEOUT
+[0000] 01 00 00 00 01 00 00 00   0C 00 02 00 03 00 00 00   ........ ........
+)";
+    const QByteArray whole = noise + kDump + "\r\n    \n" + kConnections + noise;
+    TRpcDumpFilter filter;
+    QByteArray kept;
+    for (const QByteArray &line : whole.split('\n')) {
+        if (filter.Keep(line))
+            kept += line + '\n';
+    }
+    for (const char *gone : {"DCERPC_PKT", "in: struct", "rpc_api_pipe", "ARRAY(", "'ignored'"})
+        EXPECT_FALSE(kept.contains(gone)) << gone;
+    EXPECT_EQ(kept.count("result was WERR_INVALID_LEVEL"), 2);
+    EXPECT_EQ(kept.count("Error was NT_STATUS_IO_TIMEOUT"), 2);
+    EXPECT_EQ(kept.count("srvsvc_NetConnEnum: struct srvsvc_NetConnEnum"), 2);
+    EXPECT_EQ(kept.count("out: struct srvsvc_NetConnEnum"), 2);
+    const std::vector<TRpcRecord> all = SharewickAPIUnit::ParseRpcDump(whole);
+    const std::vector<TRpcRecord> fromKept = SharewickAPIUnit::ParseRpcDump(kept);
+    ASSERT_EQ(all.size(), 10u);
+    ASSERT_EQ(fromKept.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(fromKept[i].Type, all[i].Type);
+        EXPECT_EQ(fromKept[i].Fields, all[i].Fields) << i;
+    }
+}
+
 TEST(SharewickRpc, NothingButNoise)
 {
     for (const QByteArray &text : {QByteArray(), QByteArray("array: struct"), QByteArray("x : 'y'\n"),
@@ -344,6 +384,42 @@ TEST_F(SharewickRpcStatus, SlowRunThatKeepsWritingIsWaitedFor)
     ASSERT_EQ(runs.size(), 4);
     EXPECT_TRUE(runs[1].contains("netsessenum 127.0.0.1 qvsmb2 2")) << runs[1].toStdString();
     EXPECT_FALSE(runs[3].contains("netsessenum")) << runs[3].toStdString();
+}
+
+// A long run is read as it comes and only its records are kept: a
+// listing among many thousand lines of noise reads whole, a line of
+// megabytes is cut, and records past the limit end the run as a failure.
+TEST_F(SharewickRpcStatus, LongOutputIsReadAsItComesAndBounded)
+{
+    authFile(kOwner);
+    const QString dump = bin_.path() + "/dump.txt";
+    ASSERT_TRUE(testutil::writeBytes(dump, kDump));
+    tool("klist", "exit 1");
+    tool("rpcclient", "i=0; while [ $i -lt 20 ]; do /usr/bin/yes 'rpc_api_pipe: host 127.0.0.1 returned 284 bytes.' "
+                      "| /usr/bin/head -n 10000; i=$((i+1)); done\n/bin/cat '" + dump.toLocal8Bit() + "'");
+    const TRawListing l = SharewickAPIUnit::List();
+    EXPECT_EQ(l.Status, 0) << l.StatusText.toStdString();
+    EXPECT_EQ(l.Sessions.size(), 3u);
+    EXPECT_EQ(l.Files.size(), 2u);
+
+    tool("records", "echo 'result was WERR_OK'\necho '    array: struct srvsvc_NetFileInfo3'\nprintf '      '\n"
+                    "/usr/bin/head -c 3000000 /dev/zero | /usr/bin/tr '\\0' x\necho\n"
+                    "/usr/bin/yes '        path : x' | /usr/bin/head -n " + QByteArray::number(1 << 17));
+    TRpcDumpFilter filter;
+    const auto keep = [&filter](QByteArrayView line) { return filter.Keep(line); };
+    TCommandResult r = SharewickAPIUnit::RunTool("records", {}, 5000, true, 60000, keep, qint64(4) << 20);
+    EXPECT_EQ(r.Status, 0) << r.StatusText.toStdString();
+    const QList<QByteArray> lines = r.Output.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "result was WERR_OK");
+    EXPECT_EQ(lines[2].size(), SharewickAPIUnit::MaxLineLength);
+    EXPECT_EQ(lines[3], "        path : x");
+    EXPECT_EQ(lines.size(), 3 + (1 << 17) + 1);
+    filter = {};
+    r = SharewickAPIUnit::RunTool("records", {}, 5000, true, 60000, keep, qint64(2) << 20);
+    EXPECT_EQ(r.Status, SharewickStatus::Failed);
+    EXPECT_EQ(r.StatusText, "records wrote more than 2 MiB of records: too many to list.");
+    EXPECT_TRUE(r.Output.isEmpty());
 }
 
 // A server that takes the connection and never answers gives its code
