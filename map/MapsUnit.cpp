@@ -163,6 +163,10 @@ struct TUnsavedCopyStem {
 TUnsavedCopyStem unsavedCopyStem(const QString &fileName)
 {
     const QString name = TrimSpaces(fileName);
+    const auto baseOf = [](const QFileInfo &info) {
+        return info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0 ? info.completeBaseName()
+                                                                                    : info.fileName();
+    };
     TUnsavedCopyStem stem;
     if (IsFTPPath(name)) {
         // Named after the server too, and ending unlike any local map's copy,
@@ -173,20 +177,14 @@ TUnsavedCopyStem unsavedCopyStem(const QString &fileName)
         QString server;
         for (const QChar c : std::as_const(host))
             server += c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ? c : QLatin1Char('_');
-        const QFileInfo info(ExtractFileName2(name));
-        const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
-                                 ? info.completeBaseName()
-                                 : info.fileName();
         stem.Folder = QDir::cleanPath(ExpandProgramPath(QStringLiteral("Maps"))) + QLatin1Char('/');
-        stem.Stem = base + (server.isEmpty() ? QString() : QLatin1Char('.') + server) + QStringLiteral(".ftp-unsaved");
+        stem.Stem = baseOf(QFileInfo(ExtractFileName2(name))) + (server.isEmpty() ? QString() : QLatin1Char('.') + server) +
+                    QStringLiteral(".ftp-unsaved");
         return stem;
     }
     const QFileInfo info(QDir::cleanPath(ExpandProgramPath(name)));
-    const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
-                             ? info.completeBaseName()
-                             : info.fileName();
     stem.Folder = info.absolutePath() + QLatin1Char('/');
-    stem.Stem = base + QStringLiteral(".unsaved");
+    stem.Stem = baseOf(info) + QStringLiteral(".unsaved");
     return stem;
 }
 
