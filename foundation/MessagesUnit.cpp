@@ -8,8 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-
-constexpr std::array<TMessage, 382> Messages{{
+constexpr std::array<TMessage, 386> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -346,6 +345,10 @@ constexpr std::array<TMessage, 382> Messages{{
     {"UnsavedMapKept", "Stopped with unsaved changes of %s: they were kept in %s"}, // text ours
     {"UnsavedMapNotKept", "Stopped with unsaved changes of %s: they could not be kept in %s (%s)"}, // text ours
     {"UnsavedMapFound", "Changes of %s were not saved when the program was stopped; they were kept in %s, which can be opened and saved as the map"}, // text ours
+    {"UnsavedCopyNotAFile", "%s is not a regular file: nothing was written there"}, // text ours
+    {"UnsavedCopyNamesTaken", "every name for a copy is taken"}, // text ours
+    {"MailDropped", "The mail \"%s\" to %s was not sent: %s mails were already waiting for the mail server"}, // text ours
+    {"PortOutOfRange", "Port out of range (1 to 65535) in %s"}, // text ours
     {"KeyFileWasOpen", "The password key file %s was open to other users; it is private again now, but it may have been copied: treat the stored passwords as exposed and change them"}, // text ours
     {"HotKey", "Hot key"},                                // text ours
     {"PressShortcut", "Press shortcut"},                  // text ours

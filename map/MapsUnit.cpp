@@ -8,6 +8,7 @@
 #include "ErrorsUnit.h"
 #include "FileNames.h"
 #include "GroupUnit.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "StatusUnit.h"
@@ -153,6 +154,41 @@ QString fileNameOf(const TExpandedName &n)
     return TrimFileName(expanded);
 }
 
+// The folder (ending in "/") and the name up to the number of a map's
+// unsaved copies.
+struct TUnsavedCopyStem {
+    QString Folder;
+    QString Stem;
+};
+
+TUnsavedCopyStem unsavedCopyStem(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    const auto baseOf = [](const QFileInfo &info) {
+        return info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0 ? info.completeBaseName()
+                                                                                    : info.fileName();
+    };
+    TUnsavedCopyStem stem;
+    if (IsFTPPath(name)) {
+        // Named after the server too, and ending unlike any local map's copy,
+        // so that a local map of the same name never takes it for its own.
+        QString host, path, password, user;
+        int port = kDefaultFTPPort;
+        ParseFTPAddress(name, host, port, path, password, user);
+        QString server;
+        for (const QChar c : std::as_const(host))
+            server += c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ? c : QLatin1Char('_');
+        stem.Folder = QDir::cleanPath(ExpandProgramPath(QStringLiteral("Maps"))) + QLatin1Char('/');
+        stem.Stem = baseOf(QFileInfo(ExtractFileName2(name))) + (server.isEmpty() ? QString() : QLatin1Char('.') + server) +
+                    QStringLiteral(".ftp-unsaved");
+        return stem;
+    }
+    const QFileInfo info(QDir::cleanPath(ExpandProgramPath(name)));
+    stem.Folder = info.absolutePath() + QLatin1Char('/');
+    stem.Stem = baseOf(info) + QStringLiteral(".unsaved");
+    return stem;
+}
+
 } // namespace
 
 namespace MapsUnit {
@@ -162,16 +198,37 @@ QString MapFileKey(const QString &fileName)
     return keyOf(expandMapName(fileName));
 }
 
-QString UnsavedCopyName(const QString &fileName)
+QString UnsavedCopyName(const QString &fileName, int number)
 {
-    const QString name = TrimSpaces(fileName);
-    const QString own = IsFTPPath(name) ? ExpandProgramPath(QStringLiteral("Maps/") + ExtractFileName2(name))
-                                        : QDir::cleanPath(ExpandProgramPath(name));
-    const QFileInfo info(own);
-    const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
-                             ? info.completeBaseName()
-                             : info.fileName();
-    return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unsaved.map");
+    const TUnsavedCopyStem stem = unsavedCopyStem(fileName);
+    return stem.Folder + stem.Stem + (number > 1 ? QLatin1Char('-') + QString::number(number) : QString()) +
+           QStringLiteral(".map");
+}
+
+QStringList UnsavedCopies(const QString &fileName)
+{
+    const TUnsavedCopyStem stem = unsavedCopyStem(fileName);
+    // Listed, not guessed: a copy whose earlier numbers were removed counts.
+    const QStringList names = QDir(stem.Folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    std::vector<std::pair<int, QString>> found;
+    for (const QString &name : names) {
+        if (!name.startsWith(stem.Stem) || !name.endsWith(QLatin1String(".map")))
+            continue;
+        const QStringView number = QStringView(name).mid(stem.Stem.size(), name.size() - stem.Stem.size() - 4);
+        bool ok = number.isEmpty();
+        int n = 1;
+        if (!ok && number.startsWith(QLatin1Char('-')) && number.size() > 1 && number[1] != QLatin1Char('0')) {
+            n = number.mid(1).toInt(&ok);
+            ok = ok && n > 1 && QString::number(n).size() == number.size() - 1;
+        }
+        if (ok)
+            found.emplace_back(n, stem.Folder + name);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList copies;
+    for (const auto &f : found)
+        copies << f.second;
+    return copies;
 }
 
 QString MapFileName(const QString &fileName)
@@ -361,9 +418,10 @@ QString TMap::SaveToText()
     return ini.SaveToText();
 }
 
-bool TMap::writeTo(const QString &fileName)
+bool TMap::writeTo(const QString &fileName, bool createNew)
 {
     TMyIniFile ini(fileName);
+    ini.CreateNew = createNew;
     // fill adds the sections in their order: each is written out as the
     // next comes, and the map is never held as sections and keys.
     ini.BeginStream();
@@ -394,7 +452,7 @@ bool TMap::SaveCopy(const QString &fileName)
 {
     // Only the map's own file may count its new IDs as written.
     const bool idsChanged = Devices.IDsChanged;
-    const bool ok = writeTo(fileName);
+    const bool ok = writeTo(fileName, true);
     Devices.IDsChanged = idsChanged;
     return ok;
 }

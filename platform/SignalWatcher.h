@@ -16,6 +16,9 @@ public:
     ~TSignalWatcher() override;
     // False when the pipe or a handler could not be set up.
     bool Watch(std::initializer_list<int> sigs);
+    // Whether sig reached a watcher since the process started, from any
+    // thread: for a wait that cannot return to the event loop to see it.
+    static bool Arrived(int sig);
 
 signals:
     void Signalled(int sig);

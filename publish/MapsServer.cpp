@@ -22,9 +22,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace MapsServerUtils;
 using MapsServer::TServerType;
@@ -184,21 +181,6 @@ TMapServer::TCheckResult runCheck(int seqNo, const QString &local, const QString
     }
     r.Differs = true;
     return r;
-}
-
-// Moves src to dst unless dst exists; file systems without that flag get
-// a link and an unlink, which refuse an existing dst as well.
-bool moveNoReplace(const QString &src, const QString &dst)
-{
-    const QByteArray s = QFile::encodeName(src);
-    const QByteArray d = QFile::encodeName(dst);
-    if (::renameat2(AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(s.constData(), d.constData()) != 0)
-        return false;
-    return ::unlink(s.constData()) == 0;
 }
 
 } // namespace
@@ -433,13 +415,13 @@ bool TMapServer::replaceLocal(const TCheckResult &r, QString &backupFile)
         }
     }
     backupFile = QDir(folder).filePath(local.fileName());
-    if (!moveNoReplace(r.Local, backupFile)) {
+    if (!MoveFileNoReplace(r.Local, backupFile)) {
         QFile::remove(fresh);
         MapsServerError(UpdateError, QStringLiteral("unable to create backup of the map"), backupFile);
         return false;
     }
     if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(r.Local).constData()) != 0) {
-        moveNoReplace(backupFile, r.Local);
+        MoveFileNoReplace(backupFile, r.Local);
         QFile::remove(fresh);
         MapsServerError(UpdateError, kUnableToWrite, r.Local);
         return false;

@@ -2,9 +2,9 @@
 
 #include "DeviceClassUnit.h"
 #include "InventoryTransferUnit.h"
+#include "ResolveUnit.h"
 #include "SysUnit.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -21,24 +21,6 @@ bool applySwitch(const QString &name, TInventoryFilters &filters)
         return true;
     }
     return false;
-}
-
-// A port given as a number that no computer can listen on. One that is no
-// number at all is the sender's to replace by the default; a number out of
-// range was meant as a port and is refused rather than quietly replaced.
-bool portOutOfRange(const QString &address)
-{
-    // The port follows the first ":", as the sender reads it.
-    const qsizetype colon = address.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    const QString port = address.mid(colon + 1).trimmed();
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!number.match(port).hasMatch())
-        return false;
-    bool ok = false;
-    const qlonglong value = port.toLongLong(&ok);
-    return !ok || value < 1 || value > 65535;
 }
 
 } // namespace
@@ -65,7 +47,7 @@ TAgentCommand ParseCommandLine(const QStringList &args, TInventoryFilters &filte
                 if (a.trimmed().isEmpty())
                     continue;
                 command.Addresses << a.trimmed();
-                if (command.BadPort.isEmpty() && portOutOfRange(a.trimmed()))
+                if (command.BadPort.isEmpty() && PortOutOfRange(a.trimmed()))
                     command.BadPort = a.trimmed();
             }
             continue;

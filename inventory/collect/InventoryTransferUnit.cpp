@@ -99,7 +99,8 @@ bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs,
 
     sockaddr_in addr{};
     if (!MakeSockAddr(address, DefaultPort, addr, stop, timeout)) {
-        report(QStringLiteral("Incorrect address: ") + address);
+        report(PortOutOfRange(address) ? QStringLiteral("Port out of range (1 to 65535) in ") + address
+                                       : QStringLiteral("Incorrect address: ") + address);
         return false;
     }
 

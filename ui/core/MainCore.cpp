@@ -30,11 +30,13 @@
 #include "RecentUnit.h"
 #include "RegistryUnit.h"
 #include "ScanUnit.h"
+#include "Service.h"
 #include "SharewickOptionsUnit.h"
 #include "SettingsNotice.h"
 #include "SharewickUnit.h"
 #include "SoundUnit.h"
 #include "MsgTransportServer.h"
+#include "MyFileUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
 #include "PictureExport.h"
@@ -101,6 +103,9 @@ bool TQuorvelMainCore::FormCreate()
         LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); });
         return false;
     }
+    // A stop cannot reach the event loop before the start-up is over: what
+    // the start-up waits on from a server (the start map) ends at the signal.
+    MyFile::SetCancelCheck(&TQVService::StopSignalled);
     view_->InitErrorIndicator();
     // The joins between the model units, before any of them is brought up.
     CoreWiring::Wire(*this);
@@ -187,6 +192,7 @@ bool TQuorvelMainCore::FormCreate()
     // "Send my inventory to administrators on startup": collected, merged and sent once.
     InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
+    MyFile::SetCancelCheck(nullptr);
     startDone_ = true;
     // A stop that came while the start-up asked something ends the run now.
     if (stopPending_)

@@ -269,6 +269,11 @@ bool TQVService::Install()
     return watcher_.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
+bool TQVService::StopSignalled()
+{
+    return TSignalWatcher::Arrived(SIGTERM) || TSignalWatcher::Arrived(SIGINT) || TSignalWatcher::Arrived(SIGHUP);
+}
+
 void TQVService::onSignal(int sig)
 {
     switch (sig) {

@@ -60,6 +60,9 @@ public:
     ~TQVService() override;
     // False when the pipe or the handlers could not be set up.
     bool Install();
+    // Whether a stop signal came, from any thread, before the event loop
+    // could hand it on.
+    static bool StopSignalled();
 
 signals:
     void ServiceStop();

@@ -24,6 +24,7 @@
 #include "OptionsPagesUnit.h"
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
+#include "ResolveUnit.h"
 #include "ShortcutUnit.h"
 #include "UiHost.h"
 
@@ -814,6 +815,21 @@ void TInventoryConfigForm::UpdateCurrentState()
     for (QCheckBox *c : {cbInstallations, cbUninstallations, cbUndesirableOnly})
         c->setEnabled(cbSoftware->isChecked());
     updating_ = false;
+}
+
+void TInventoryConfigForm::accept()
+{
+    // Such an address would send nothing, where the agent given the same
+    // list refuses to start: said now, while it can be put right.
+    for (const QString &address : splitList(edSendTo->text())) {
+        if (PortOutOfRange(address)) {
+            SetPage(pgCollection);
+            ShowError(Fmt(Msg(QStringLiteral("PortOutOfRange")), address));
+            edSendTo->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 bool TInventoryConfigForm::StoreAll()
