@@ -201,6 +201,87 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
         close(fd);
 }
 
+// More sending addresses than places, each peer sending a steady 4 kB a
+// second and newcomers coming all the time: an agent sending faster than
+// they do keeps its place for the seconds its text takes, while the flood's
+// peers still take turns in the other places.
+TEST_F(InventoryAccessServer, AnAgentSendingAsFastAsTheOthersKeepsItsPlaceAmongMoreAddressesThanPlaces)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2048 && files.rlim_max >= 2048) {
+        files.rlim_cur = 2048;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    constexpr int kAddresses = 2 * TInventoryAccessServer::kMaxConnections;
+    std::atomic<bool> stop{false};
+    std::atomic<int> cut{0};
+    std::thread flood([this, &stop, &cut] {
+        std::vector<int> open;
+        const QByteArray piece(160, 'x');
+        for (int round = 0; !stop; ++round) {
+            // 25 newcomers a second, from 127.0.1.1 to 127.0.1.128 in turn.
+            if (open.size() < 400) {
+                const QByteArray from = "127.0.1." + QByteArray::number(1 + round % kAddresses);
+                const int fd = ConnectFrom(port_, from.constData());
+                if (fd >= 0)
+                    open.push_back(fd);
+            }
+            for (auto it = open.begin(); it != open.end();) {
+                if (send(*it, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                    && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    close(*it);
+                    it = open.erase(it);
+                    ++cut;
+                } else {
+                    ++it;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        for (int fd : open)
+            close(fd);
+    });
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
+    // The flood is under way: peers are let go for newcomers.
+    ASSERT_TRUE(PumpUntil([&cut] { return cut > 0; }));
+
+    // 128 kB at 16 kB a second: eight seconds, many times the turn of a
+    // flood's peer.
+    QByteArray text = inventoryOf("PC-SLOW") + "[Additional]\r\n";
+    for (int i = 0; text.size() < 128 * 1024; ++i)
+        text += " Value" + QByteArray::number(i) + '=' + QByteArray(40, 'v') + "\r\n";
+    std::atomic<bool> agentDone{false};
+    std::atomic<bool> agentSent{false};
+    const int cutBefore = cut;
+    std::thread agent([this, &text, &agentDone, &agentSent] {
+        const int fd = ConnectFrom(port_, "127.0.0.2");
+        bool ok = fd >= 0;
+        for (qsizetype at = 0; ok && at < text.size(); at += 1024) {
+            ok = WriteAllBytes(fd, text.mid(at, 1024));
+            std::this_thread::sleep_for(std::chrono::milliseconds(62));
+        }
+        if (fd >= 0)
+            close(fd);
+        agentSent = ok;
+        agentDone = true;
+    });
+    int most = 0;
+    PumpUntil([this, &agentDone, &agentSent, &most] {
+        most = std::max(most, server_.connectionCount());
+        return agentDone.load() && (!agentSent || !texts_.isEmpty());
+    }, 60000);
+    const int cutMeanwhile = cut - cutBefore;
+    stop = true;
+    agent.join();
+    flood.join();
+    EXPECT_TRUE(agentSent) << "the agent's connection was cut";
+    EXPECT_TRUE(texts_.contains(QString::fromLatin1(text)));
+    EXPECT_LE(most, TInventoryAccessServer::kMaxConnections);
+    // Newcomers of the flood still got places meanwhile.
+    EXPECT_GE(cutMeanwhile, TInventoryAccessServer::kMaxConnections);
+}
+
 // A thousand connections at once, idle or writing garbage, some closing and
 // some not: the next real inventory still arrives, and no more than the
 // limit of peers is ever held.
