@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <poll.h>
 #include <thread>
 
 #include <sys/resource.h>
@@ -464,6 +465,17 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
     SetProgramFolder(saved);
 }
 
+// The inventory text in a sent text: without the mark of its first
+// [General] line and its end line.
+QByteArray unmarked(QByteArray sent)
+{
+    const QByteArray head = "[General]\r\n TextVersion=2\r\n";
+    EXPECT_TRUE(sent.startsWith(head) && sent.endsWith("\r\n[End]\r\n")) << sent.left(40).constData();
+    sent.remove(11, head.size() - 11);
+    sent.chop(7);
+    return sent;
+}
+
 // Runs the agent with the switches, sending to the running program and to a
 // receiver of this test at once; gives what it sent.
 QByteArray runAgent(quint16 port, QStringList switches)
@@ -516,7 +528,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
             stored.Inventory->SaveToText(text);
         return text.toUtf8();
     };
-    EXPECT_EQ(snapshotIn(), sent);
+    EXPECT_EQ(snapshotIn(), unmarked(sent));
     EXPECT_FALSE(testutil::readBytes(kept).contains("[History0]"));
 
     // A class with devices, left out of the second collection.
@@ -530,7 +542,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     ASSERT_TRUE(gone) << "this computer reported no devices";
     const QByteArray second = runAgent(port, {QLatin1Char('-') + gone->DeviceClass->Key});
     ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[History0]"); }));
-    EXPECT_EQ(snapshotIn(), second);
+    EXPECT_EQ(snapshotIn(), unmarked(second));
 
     // Exactly one collection: one removal per device of that class, in order.
     TMyIniFile file(kept);
@@ -576,6 +588,113 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + host.toUtf8()));
     DeviceClassUnit::ClearDeviceClasses();
     LanguageUnit::Destroy();
+}
+
+// Runs the agent sending to a relay of this test, which takes the first
+// `cut` bytes of its text, kills the agent and hands those bytes on to the
+// program from the address `from`, closing after the last as a sender does:
+// what a collecting computer sees of an agent killed half-way. Gives what
+// was handed on.
+QByteArray agentKilledAfter(qsizetype cut, quint16 programPort, const char *from)
+{
+    quint16 relayPort = 0;
+    const int listener = listenOn(0, 4, &relayPort);
+    if (listener < 0)
+        return {};
+    // A small window: the agent cannot hand the kernel its whole text at once.
+    const int small = 4096;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    QProcess agent;
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"),
+                {QStringLiteral("-s:127.0.0.1:%1").arg(relayPort)});
+    QByteArray taken;
+    pollfd waiting{listener, POLLIN, 0};
+    const int c = poll(&waiting, 1, 120000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+    while (c >= 0 && taken.size() < cut) {
+        pollfd in{c, POLLIN, 0};
+        char buffer[1024];
+        const ssize_t n = poll(&in, 1, 60000) == 1
+                              ? read(c, buffer, size_t(std::min<qsizetype>(sizeof buffer, cut - taken.size())))
+                              : -1;
+        if (n <= 0)
+            break;
+        taken.append(buffer, qsizetype(n));
+    }
+    agent.kill();
+    agent.waitForFinished();
+    if (c >= 0)
+        close(c);
+    close(listener);
+    const int out = ConnectFrom(programPort, from);
+    if (out < 0 || !WriteAllBytes(out, taken))
+        taken.clear();
+    if (out >= 0)
+        close(out);
+    return taken;
+}
+
+// The agent killed half-way through its text, wherever the cut falls (in
+// [General], after a whole line half-way, right before its end line): the
+// running program refuses what arrived and stores nothing; the whole text
+// it stores.
+TEST(HeadlessProgram, AnAgentKilledHalfWayStoresNothing)
+{
+    Sandbox box;
+    QProcess program;
+    const quint16 port = startProgram(box, program, true);
+    ASSERT_TRUE(PumpUntil([port] {
+        const int fd = ConnectFrom(port);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0;
+    }));
+    QByteArray log;
+    const auto logged = [&program, &log](const QByteArray &line) {
+        return PumpUntil([&] {
+            log += program.readAllStandardError();
+            return log.contains(line);
+        }, 60000);
+    };
+
+    TReceiver copy;
+    QProcess agent;
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"), {QStringLiteral("-s:") + copy.Address()});
+    ASSERT_TRUE(agent.waitForFinished(120000));
+    const QByteArray whole = copy.Received();
+    ASSERT_TRUE(whole.endsWith("\r\n[End]\r\n")) << whole.right(100).constData();
+    LanguageUnit::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    const auto parsed = InventoryTextUnit::ParseInventoryText(whole);
+    ASSERT_TRUE(parsed.Inventory);
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + parsed.Inventory->HostName + QStringLiteral(".ini");
+    DeviceClassUnit::ClearDeviceClasses();
+    LanguageUnit::Destroy();
+
+    const qsizetype general = whole.indexOf("\r\n[", whole.indexOf(" WindowsSP=")) + 2;
+    const qsizetype halfway = whole.indexOf("\r\n", whole.size() / 2) + 2;
+    const struct {
+        const char *Name;
+        qsizetype Cut;
+        const char *From;
+    } cuts[] = {
+        {"after [General]", general, "127.0.3.1"},
+        {"after a whole line half-way", halfway, "127.0.3.2"},
+        {"before the end line", whole.size() - qsizetype(sizeof "[End]\r\n") + 1, "127.0.3.3"},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray sent = agentKilledAfter(c.Cut, port, c.From);
+        ASSERT_EQ(sent.size(), c.Cut);
+        EXPECT_TRUE(logged(QByteArray("An inventory from ") + c.From + " ended before its text was complete"))
+            << log.constData();
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
+    std::thread sender = SendFromAndClose(port, whole, "127.0.3.9");
+    sender.join();
+    EXPECT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
 }
 
 // "Send my inventory to administrators on startup": the headless program
