@@ -6,6 +6,7 @@
 #include "InventoryAccess.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
+#include "MainCore.h"
 #include "MyIniFileUnit.h"
 #include "SettingsNotice.h"
 #include "SmtpPeer.h"
@@ -343,6 +344,45 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
     }
     for (int fd : held)
         close(fd);
+}
+
+// The running core's receiver hands each text to the store's merge and
+// nowhere else: a computer's second text becomes its snapshot with the
+// first one's difference in its history, and a name that is no plain file
+// name writes nothing anywhere.
+using InventoryAccessInTheCore = TCoreTest;
+
+TEST_F(InventoryAccessInTheCore, ReceivedTextsReachTheStoreOnlyThroughTheMerge)
+{
+    box_.write(QStringLiteral("Inventory.ini"), "[Config]\r\n Accept=1\r\n Port=0\r\n");
+    TRecordingView view;
+    TQuorvelMainCore core(&view, true);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    const quint16 port = core.InventoryAccessServer()->serverPort();
+    ASSERT_NE(port, 0);
+    const QString folder = box_.home() + QStringLiteral("/Inventory/");
+    const QString kept = folder + QStringLiteral("WS-17.ini");
+    const auto send = [port](const QByteArray &text) {
+        std::thread sender = SendFromAndClose(port, text);
+        sender.join();
+    };
+
+    send(inventoryOf("WS-17") + "[SW0]\r\n Name=mc\r\n");
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("Name=mc"); }));
+    send(inventoryOf("../evil"));
+    send(inventoryOf("a\\b"));
+    const QByteArray second = inventoryOf("WS-17") + "[SW0]\r\n Name=vim\r\n";
+    send(second);
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("Name=vim"); }));
+    // The record, not the text as it came: the program that went is history.
+    const QByteArray file = testutil::readBytes(kept);
+    EXPECT_NE(file, second);
+    EXPECT_TRUE(file.contains("[History0]")) << file.constData();
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("WS-17.ini")});
+    EXPECT_FALSE(QFileInfo::exists(box_.home() + QStringLiteral("/evil.ini")));
 }
 
 TEST(InventoryAccessSettings, AcceptAndPortFromTheInventorySettings)
