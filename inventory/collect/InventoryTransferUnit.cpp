@@ -138,6 +138,6 @@ bool TInventory::SendToServer(const QString &address, int timeoutMs,
                               const std::function<void(const QString &)> &sink, std::stop_token stop) const
 {
     QString text;
-    SaveToText(text);
+    SaveToSentText(text);
     return InventoryTransferUnit::SendInventoryBytes(text.toUtf8(), address, timeoutMs, sink, std::move(stop));
 }

@@ -765,7 +765,7 @@ void SendInventory(const QString &text, const QStringList &addresses)
     if (!inventory || addresses.isEmpty())
         return;
     QString rendered;
-    inventory->SaveToText(rendered);
+    inventory->SaveToSentText(rendered);
     TSenders &s = senders();
     std::lock_guard guard(s.lock);
     // Finished senders are let go here rather than by themselves.

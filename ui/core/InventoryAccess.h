@@ -20,10 +20,15 @@
 //   the oldest slow peer (one that, after kSlowGraceMs, has sent less than
 //   kMinBytesPerSecond on average). Failing both, places are shared out
 //   by sending address: a newcomer from an address holding fewer places
-//   than another takes the place of that address's oldest peer, and
-//   otherwise the oldest peer of kFairGraceMs or more (of its own address
-//   when that holds as many as any) makes room for it. Up to
-//   kMaxConnections newcomers wait, accepted but unread, for a place; more
+//   than another takes the place of that address's oldest peer; one from an
+//   address holding as many as any takes that of its own address's oldest
+//   peer of kFairGraceMs or more. With every address holding one place (more
+//   addresses than places), the slowest of the peers that have had their
+//   places for kFairGraceMs or more makes room, when it sends slower than
+//   they do on average: a peer still sending as fast as the others keeps
+//   its place however long its text takes (within its deadline), and the
+//   newcomer waits for the others to age. Up to kMaxConnections
+//   newcomers wait, accepted but unread, for a place; more
 //   wait in the system's queue. So peers that only connect, trickle or
 //   crowd from a few addresses cannot keep a real sender of another
 //   computer out for more than moments.
@@ -123,8 +128,12 @@ private:
     // when it must wait (peer stays with the caller).
     bool place(std::unique_ptr<TPeer> &peer);
     // Makes room for the newcomer by the sending addresses' shares; false
-    // when every peer is too young to go.
+    // when every peer is too young to go, or sends faster than the others.
     bool makeFairRoom(const TPeer &newcomer);
+    // Of the peers placed kFairGraceMs ago or more, the one sending slowest
+    // (bytes a second since it was accepted) while slower than those peers
+    // on average; nullptr when none is.
+    const TPeer *slowestOfAge(qint64 now) const;
     // Makes room among the texts held for `more` bytes of the reader's,
     // dropping the peers that hold the most; false when the reader itself
     // went.

@@ -178,7 +178,9 @@ TEST(CollectAgent, SendsToEachCollector)
     ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.isEmpty());
     const QByteArray text = first.Received();
-    EXPECT_TRUE(text.startsWith("[General]\r\n UserName=Skipped\r\n")) << text.left(200).toStdString();
+    // Marked as sent, so that a collector can tell a text cut short.
+    EXPECT_TRUE(text.startsWith("[General]\r\n TextVersion=2\r\n UserName=Skipped\r\n")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith("\r\n[End]\r\n")) << text.right(200).toStdString();
     EXPECT_FALSE(text.contains("\r\n[SW"));
     EXPECT_TRUE(InventoryTextUnit::ParseInventoryText(text).Inventory);
     EXPECT_EQ(second.Received(), text);

@@ -76,8 +76,9 @@ TEST(InventoryTransfer, TheTextArrivesAsItsBytes)
     inv.HostName = QStringLiteral("ПК-17");
     inv.AdditionalNames << QStringLiteral("Room");
     inv.AdditionalValues << QStringLiteral("Zimmer 214 – Süd");
+    // As sent: marked so that the receiver can tell a cut text.
     QString text;
-    inv.SaveToText(text);
+    inv.SaveToSentText(text);
 
     TReceiver receiver;
     ASSERT_TRUE(receiver.Listening());
