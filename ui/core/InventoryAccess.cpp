@@ -48,6 +48,8 @@ QString addressText(const sockaddr_in &a)
 
 namespace InventoryAccess {
 
+TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
+
 TInventoryAccessSettings ReadSettings()
 {
     TInventoryAccessSettings settings;
@@ -406,13 +408,16 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Text.isEmpty())
         return;
-    const QString text = TextCodecUnit::DecodeText(peer->Text);
+    const QByteArray bytes = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
+    // The store decodes a text on its own thread: a large one takes a while.
     if (handler_)
-        handler_(text, from);
+        handler_(TextCodecUnit::DecodeText(bytes), from);
+    else if (const auto received = InventoryAccess::ReceivedBytesHandler.Function())
+        received(bytes, from);
     else
-        InventoryReceiveUnit::ProcessReceivedText(text, from);
+        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(bytes), from);
 }
 
 void TInventoryAccessServer::drop(int fd)
