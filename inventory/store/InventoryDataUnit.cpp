@@ -675,32 +675,28 @@ bool TInventoryData::BoundHistory(qint64 bytes)
     qint64 older = 0;
     for (int n = 1; n < History.Count(); ++n)
         older += collectionBytes(*History.Get(n));
-    qint64 used = older + (History.Count() > 0 ? collectionBytes(*History.Get(0)) : 0);
+    const qint64 used = older + (History.Count() > 0 ? collectionBytes(*History.Get(0)) : 0);
     if (used <= bytes)
         return false;
+    // Only when the older collections alone no longer fit (the snapshot
+    // grew, or an older version wrote them), the oldest go, one by one.
+    while (History.Count() > 1 && older + kCollectionBytes > bytes) {
+        older -= collectionBytes(*History.Get(History.Count() - 1));
+        History.Delete(History.Count() - 1);
+    }
     // Room is made in the newest collection, the one that came with this
-    // save: what the older ones recorded stays. Its last events go first.
+    // save: what the older ones recorded stays. Its last events go first;
+    // when not one fits, it goes.
     if (History.Count() > 0) {
         TInvEvents *newest = History.Get(0);
         qint64 kept = older + kCollectionBytes;
         int m = 0;
         while (m < newest->Count() && kept + eventBytes(*newest->Get(m)) <= bytes)
             kept += eventBytes(*newest->Get(m++));
-        if (m > 0 || newest->Count() == 0) {
-            while (newest->Count() > m)
-                newest->Delete(newest->Count() - 1);
-            used = kept;
-        } else {
-            // Not one of its events fits beside the older ones.
+        while (newest->Count() > m)
+            newest->Delete(newest->Count() - 1);
+        if (m == 0)
             History.Delete(0);
-            used = older;
-        }
-    }
-    // Only when the older collections alone no longer fit (the snapshot
-    // grew), the oldest go, one by one.
-    while (used > bytes && History.Count() > 0) {
-        used -= collectionBytes(*History.Get(History.Count() - 1));
-        History.Delete(History.Count() - 1);
     }
     History.Truncated = true;
     return true;

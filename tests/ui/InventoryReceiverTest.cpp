@@ -170,16 +170,19 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(storePath(QStringLiteral("HUGE"))).constData(), IN_OPEN), 0);
+    // Opens in a row are one event until read: read after each send.
+    int sendsThatRead = 0;
     for (int send = 0; send < 3; ++send) {
         ASSERT_TRUE(deliver(inventoryText(QStringLiteral("HUGE"), 10)));
         EXPECT_EQ(stored_, 0);
+        alignas(inotify_event) char events[4096];
+        bool opened = false;
+        while (read(watch, events, sizeof events) > 0)
+            opened = true;
+        sendsThatRead += opened ? 1 : 0;
     }
-    int opens = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
-        opens += int(n / ssize_t(sizeof(inotify_event)));
     close(watch);
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(sendsThatRead, 1);
     EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), broken);
     EXPECT_EQ(QDir(box_.path() + QStringLiteral("/Inventory")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("HUGE.ini")});

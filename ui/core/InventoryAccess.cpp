@@ -367,6 +367,10 @@ void TInventoryAccessServer::readPeer(int fd)
             }
             if (!makeBufferRoom(peer, n))
                 return;
+            // Grown by half again at a time: appending chunk by chunk would
+            // copy a large text over and over on this thread.
+            if (peer.Text.capacity() < peer.Text.size() + n)
+                peer.Text.reserve(std::max(peer.Text.size() + n, peer.Text.capacity() * 3 / 2));
             peer.Text.append(buffer, qsizetype(n));
             buffered_ += n;
             continue;
