@@ -552,8 +552,13 @@ public:
             }
             std::deque<TJob> &queue = waiting_[job->Peer];
             if (queue.empty() || std::none_of(turns_.begin(), turns_.end(),
-                                              [&](const QString &a) { return a == job->Peer; }))
+                                              [&](const QString &a) { return a == job->Peer; })) {
                 turns_.push_back(job->Peer);
+                // An address that comes back starts where the others are,
+                // not with what it was owed while away.
+                qint64 &served = served_[job->Peer];
+                served = std::max(served, servedNow_);
+            }
             queue.push_back(job);
             unread_.push_back(job);
             waitingBytes_ += job->Held;
@@ -729,20 +734,35 @@ private:
         return nullptr;
     }
 
-    // Lock held: the next job by the addresses' turns.
+    // Lock held: the next job by the addresses' turns. The address served
+    // the fewest bytes goes first, so that a small text from one computer
+    // waits for no more than the text being merged, however large the texts
+    // of a flood from others.
     TJob nextByTurn()
     {
         while (!turns_.empty()) {
-            const QString address = turns_.front();
-            turns_.pop_front();
+            auto next = turns_.begin();
+            for (auto it = turns_.begin(); it != turns_.end(); ++it) {
+                if (served_.value(*it) < served_.value(*next))
+                    next = it;
+            }
+            const QString address = *next;
+            turns_.erase(next);
             std::deque<TJob> &queue = waiting_[address];
             TJob job = popNext(queue, true);
             while (!queue.empty() && queue.front()->State != TMergeJob::TState::Waiting)
                 queue.pop_front();
-            if (queue.empty())
+            qint64 &served = served_[address];
+            servedNow_ = std::max(servedNow_, served);
+            if (job)
+                served += job->Held;
+            if (queue.empty()) {
                 waiting_.erase(address);
-            else
+                if (served <= servedNow_)
+                    served_.remove(address);
+            } else {
                 turns_.push_back(address);
+            }
             if (job)
                 return job;
         }
@@ -764,8 +784,12 @@ private:
     std::deque<TTask> tasks_;
     std::deque<std::function<void()>> mainCalls_;
     std::map<QString, std::deque<TJob>> waiting_;
-    // Addresses with texts waiting, the next one first.
+    // Addresses with texts waiting, in the order they came.
     std::deque<QString> turns_;
+    // Bytes of texts taken per address, and where the address last taken
+    // stood.
+    QHash<QString, qint64> served_;
+    qint64 servedNow_ = 0;
     // Texts not yet looked at for their host, oldest first.
     std::deque<TJob> unread_;
     // Per folded host name the newest text of it not yet merged.

@@ -38,9 +38,9 @@ TInventoryData *ProcessInventoryStr(const QString &text);
 
 // A text received from another computer (peer: its address), merged as
 // ProcessInventoryStr merges it, but decoded, read, compared and written on
-// the merging thread. Texts wait per sending address and are taken by turns,
-// one at a time; of several waiting texts of one computer only the newest is
-// merged. What waits takes at most MaxPendingBytes: beyond it the address
+// the merging thread. Texts wait per sending address and are taken one at a
+// time, first from the address served the fewest bytes; of several waiting
+// texts of one computer only the newest is merged. What waits takes at most MaxPendingBytes: beyond it the address
 // holding the most gives up its oldest text, or the newcomer is refused when
 // its own address holds the most (either named in the error list). A text
 // that is not whole (InventoryTextUnit::IsWholeText) is dropped and named,
