@@ -1149,7 +1149,7 @@ void apply(const TJob &job)
         // The old snapshot, tens of thousands of texts, is let go there.
         std::shared_ptr<TInventory> old(std::move(record->Inventory));
         record->AssignInventory(std::move(job->Inventory));
-        m.Merger->Post([old] {});
+        m.Merger->Post([old = std::move(old)] {});
     } else {
         record = datas.AddNew(std::move(job->Inventory));
         if (!record) {
@@ -1179,7 +1179,7 @@ void apply(const TJob &job)
     if (std::shared_ptr<TRecordFileImage> image = record->MakeFileImage(job->InventoryText, job->InventoryTextBytes)) {
         ++m.Pending;
         std::atomic<int> *pending = &m.Pending;
-        m.Merger->Post([image, pending] {
+        m.Merger->Post([image = std::move(image), pending] {
             InventoryDataUnit::WriteRecordFile(*image);
             --*pending;
         }, true);
