@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 386> Messages{{
+constexpr std::array<TMessage, 387> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -334,11 +334,12 @@ constexpr std::array<TMessage, 386> Messages{{
     {"InventoryNameRefused", "An inventory was refused: its computer name cannot be a file name"}, // text ours
     {"InventoryFileUnreadable", "The inventory of %s was not stored: its file %s cannot be read. Repair, move or delete the file; until then inventories of this computer are refused"}, // text ours
     {"InventoryTooLargeToStore", "The inventory of %s was not stored: its file %s would be larger than can be read back"}, // text ours
-    {"InventoryHistoryShortened", "The history of %s was shortened, oldest changes first, to keep its file %s within what can be read back"}, // text ours
+    {"InventoryHistoryShortened", "The history of %s was shortened to keep its file %s within what can be read back: the latest collection of changes keeps only what fits"}, // text ours
     {"InventoryTooManyItems", "An inventory%s was dropped: it lists more than %d devices, drives, programs or additional values of one kind"}, // text ours
     {"InventoryMergeBusy", "An inventory from %s was dropped: too many received inventories are waiting to be merged"}, // text ours
     {"InventoryIncomplete", "An inventory from %s ended before its text was complete and was dropped"}, // text ours
     {"InventoryTooManyComputers", "The inventory of the new computer %s from %s was refused: the store holds %d computers, as many as it takes from other computers"}, // text ours
+    {"InventoryPeerTooManyComputers", "The inventory of the new computer %s from %s was refused: that address has added %s, as many as one address may add"}, // text ours
     {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
     {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours
     {"DevicePasswordsUnreadable", "Stored device passwords of %s cannot be read on this computer; they are kept as they are"}, // text ours

@@ -9,6 +9,7 @@
 #include "DeviceUnit.h"
 #include "ExecuteUnit.h"
 #include "FARUnit.h"
+#include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "LumchatUnit.h"
@@ -110,12 +111,19 @@ void Wire(TQuorvelMainCore &core)
     });
     // Read and compared off this thread: a large inventory must not stop
     // the windows and the probes.
-    InventoryReceiveUnit::ReceivedTextHandler.Install([](const QString &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedText(text, peer, [peer](const TInventoryData *record) {
+    const auto merged = [](const QString &peer) {
+        return [peer](const TInventoryData *record) {
             if (record)
                 std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
                              qPrintable(peer));
-        });
+        };
+    };
+    InventoryReceiveUnit::ReceivedTextHandler.Install([merged](const QString &text, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
+    });
+    // Decoded there too.
+    InventoryAccess::ReceivedBytesHandler.Install([merged](const QByteArray &bytes, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, merged(peer));
     });
 
     // The share watcher's alerts sound and show as balloons (the core reads
@@ -150,6 +158,7 @@ void Unwire(TQuorvelMainCore &core)
     SharewickUnit::PopupHook.Uninstall();
     SharewickUnit::BalloonHook.Uninstall();
     SharewickUnit::SoundHook.Uninstall();
+    InventoryAccess::ReceivedBytesHandler.Uninstall();
     InventoryReceiveUnit::ReceivedTextHandler.Uninstall();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryMergeUnit::ChangeMailSender.Uninstall();

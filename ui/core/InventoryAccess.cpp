@@ -48,6 +48,8 @@ QString addressText(const sockaddr_in &a)
 
 namespace InventoryAccess {
 
+TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
+
 TInventoryAccessSettings ReadSettings()
 {
     TInventoryAccessSettings settings;
@@ -401,6 +403,10 @@ void TInventoryAccessServer::readPeer(int fd)
             }
             if (!makeBufferRoom(peer, n))
                 return;
+            // Grown by half again at a time: appending chunk by chunk would
+            // copy a large text over and over on this thread.
+            if (peer.Text.capacity() < peer.Text.size() + n)
+                peer.Text.reserve(std::max(peer.Text.size() + n, peer.Text.capacity() * 3 / 2));
             peer.Text.append(buffer, qsizetype(n));
             buffered_ += n;
             continue;
@@ -442,13 +448,16 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Text.isEmpty())
         return;
-    const QString text = TextCodecUnit::DecodeText(peer->Text);
+    const QByteArray bytes = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
+    // The store decodes a text on its own thread: a large one takes a while.
     if (handler_)
-        handler_(text, from);
+        handler_(TextCodecUnit::DecodeText(bytes), from);
+    else if (const auto received = InventoryAccess::ReceivedBytesHandler.Function())
+        received(bytes, from);
     else
-        InventoryReceiveUnit::ProcessReceivedText(text, from);
+        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(bytes), from);
 }
 
 void TInventoryAccessServer::drop(int fd)

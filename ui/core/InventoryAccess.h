@@ -36,6 +36,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include "InventoryTransferUnit.h"
+#include "Join.h"
 #include "SettingsNotice.h"
 
 #include <QString>
@@ -58,6 +59,10 @@ namespace InventoryAccess {
 // Read from the program folder's "Inventory.ini"; the defaults without it. A
 // port outside 0..65535 is the default one; 0 lets the system choose.
 TInventoryAccessSettings ReadSettings();
+// Where a server without a handler hands each whole text, as the peer sent
+// it; the core's wiring installs the store's merge. Without it the text is
+// decoded and goes to InventoryReceiveUnit::ProcessReceivedText.
+extern TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler;
 } // namespace InventoryAccess
 
 class TInventoryAccessServer : public QObject
@@ -83,7 +88,7 @@ public:
     explicit TInventoryAccessServer(QObject *parent = nullptr);
     ~TInventoryAccessServer() override;
 
-    // Without a handler texts go to InventoryReceiveUnit::ProcessReceivedText.
+    // Without a handler texts go to InventoryAccess::ReceivedBytesHandler.
     void setHandler(THandler handler);
     void setIdleTimeout(int ms);
 
