@@ -445,9 +445,9 @@ bool UniteRecords(const QString &oldName, const QString &newName)
                      .arg(oldName, newName));
         return false;
     }
+    // A write of the old computer's file on its way does not bring it back.
     const QString oldFile = newRecord->FileName();
-    InventoryDataUnit::ForgetRecordFile(oldFile);
-    if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
+    if (!oldFile.isEmpty() && !InventoryDataUnit::RemoveRecordFile(oldFile))
         AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
     return true;
@@ -477,6 +477,8 @@ struct TMergeJob {
     qint64 InventoryTextBytes = -1;
     // The collection of changes was longer than a history holds.
     bool EventsCut = false;
+    // The stored record, read here when it was not in memory.
+    std::shared_ptr<TStoredRecord> Stored;
 };
 using TJob = std::shared_ptr<TMergeJob>;
 
@@ -577,6 +579,10 @@ void parse(const TJob &job, QObject *mainSide)
     else
         inventory = inventoryFromParse(InventoryTextUnit::ParseInventoryText(QStringView(job->Text), &job->Context.Classes),
                                        from);
+    // The computer's record, when it is not in memory, is read here rather
+    // than on the main thread.
+    if (inventory)
+        job->Stored = InventoryDataUnit::ReadStoredRecord(inventory->HostName, job->Context.Classes);
     const qsizetype size = job->Text.size();
     job->Text = QString();
     job->Inventory = std::move(inventory);
@@ -627,7 +633,8 @@ void prepare(const TJob &job)
         return;
     }
     job->Context = CurrentCompareContext();
-    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(job->Inventory->HostName);
+    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(job->Inventory->HostName, job->Stored);
+    job->Stored.reset();
     job->Record = record;
     job->Base = record ? record->Inventory.get() : nullptr;
     job->Old = record ? InventoryRecordUnit::CopyInventory(*record->Inventory) : nullptr;
