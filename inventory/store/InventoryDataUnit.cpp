@@ -344,6 +344,63 @@ bool writePending(const QString &path)
 
 // ---- records in memory (main thread)
 
+// Records let go are freed here: a computer of tens of thousands of
+// programs is as many texts, which would hold the main thread.
+class TDisposer {
+public:
+    ~TDisposer()
+    {
+        {
+            std::lock_guard guard(lock_);
+            if (!thread_.joinable())
+                return;
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    void Dispose(std::vector<std::unique_ptr<TInventoryData>> records)
+    {
+        if (records.empty())
+            return;
+        std::lock_guard guard(lock_);
+        for (auto &record : records)
+            records_.push_back(std::move(record));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return stop_ || !records_.empty(); });
+            if (records_.empty())
+                return;
+            std::vector<std::unique_ptr<TInventoryData>> going;
+            going.swap(records_);
+            guard.unlock();
+            going.clear();
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<std::unique_ptr<TInventoryData>> records_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+TDisposer &disposer()
+{
+    static TDisposer d;
+    return d;
+}
+
 qint64 g_memoryBudget = InventoryDataUnit::DefaultMemoryBudget;
 quint64 g_lastUse = 0;
 const TInventoryData *g_shown = nullptr;
@@ -1010,9 +1067,11 @@ int LetRecordsGo()
         going.push_back(i);
     }
     std::sort(going.begin(), going.end(), std::greater<int>());
+    std::vector<std::unique_ptr<TInventoryData>> gone;
     for (const int i : going)
-        datas.Delete(i);
+        gone.push_back(datas.Take(i));
     publishResident();
+    disposer().Dispose(std::move(gone));
     return int(going.size());
 }
 
