@@ -951,6 +951,13 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
     return added;
 }
 
+void TInventoryDatas::Clear()
+{
+    TOwnedList<TInventoryData>::Clear();
+    // Threads reading records ahead read every one again.
+    publishResident();
+}
+
 void TInventoryDatas::SortByName()
 {
     // Ranks stand for the locale's comparison: equal names share one.

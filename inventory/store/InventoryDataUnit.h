@@ -131,6 +131,9 @@ public:
     // or the inventory is read-only.
     TInventoryData *AddNew(std::unique_ptr<TInventory> inventory);
 
+    // Frees every record.
+    void Clear();
+
     // Descending host names (the locale's order, letter case counting).
     void SortByName();
     // Newest collection first.
