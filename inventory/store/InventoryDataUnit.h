@@ -5,7 +5,9 @@
 // user-defined values of the computer, its users and journal records, and
 // the history of changes. The global list fills lazily: a computer's file is
 // read the first time its host name is asked for, and a scan of the folder
-// loads every file not yet in memory. Host names name computers on a
+// loads every file not yet in memory; records no longer needed leave it
+// again (LetRecordsGo), so that memory does not grow with the store. Host
+// names name computers on a
 // network, where letter case does not count, and departments match them
 // ignoring case: so does the store (SameHostName). "pc1" and "PC1" are one
 // computer with one file, whose name is the one it was first stored under;
@@ -19,7 +21,9 @@
 // so that the whole file stays within what the reader takes.
 //
 // Everything here belongs to the main thread, and needs the device-class
-// table and the inventory settings (InventoryConfigUnit::Init).
+// table and the inventory settings (InventoryConfigUnit::Init), but for the
+// writes of record files and the reading ahead of stored records, which any
+// thread may do.
 #include "ICPValuesUnit.h"
 #include "InventoryHistory.h"
 #include "InventoryRecordUnit.h"
