@@ -485,11 +485,11 @@ bool IsWholeText(QStringView text)
     return true;
 }
 
-TParseResult ParseStoreText(QStringView text)
+TParseResult ParseStoreText(QStringView text, const TDeviceClassIndex *classes)
 {
     if (text.size() > MaxTextSize)
         return failure(TParseError::TooLong);
-    return TReader(nullptr).Read(text);
+    return TReader(classes).Read(text);
 }
 
 TParseResult ParseInventoryText(const QByteArray &bytes)

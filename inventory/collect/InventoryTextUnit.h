@@ -55,7 +55,7 @@ TParseResult ParseInventoryText(QStringView text, const TDeviceClassIndex *class
 // settings reader that takes the file's other sections does not stop at a
 // NUL, and both must see the same sections, or a value holding a NUL would
 // hide every device saved after it.
-TParseResult ParseStoreText(QStringView text);
+TParseResult ParseStoreText(QStringView text, const TDeviceClassIndex *classes = nullptr);
 
 // Whether a received text can be the whole of what its sender wrote. This
 // program's sender marks its text (TInventory::SaveToSentText): such a text

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QHash>
 #include <algorithm>
@@ -31,6 +32,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -363,14 +368,109 @@ void copyValueLists(const TICPListOfValues &from, TICPListOfValues &to)
     }
 }
 
-// Writes of record files, from any thread, one at a time; per file the
-// generation of the last image written.
+// Writes of record files, from any thread, one at a time. Per file the
+// generation of the last image put in place, or of its deletion: that
+// bookkeeping, and putting a file in place or removing it, go under the
+// second lock, which a delete takes without waiting for a write's bytes.
 std::mutex g_writeLock;
+std::mutex g_placeLock;
 std::atomic<quint64> g_generation{0};
-QHash<QString, quint64> &lastWritten()
+struct TFileState {
+    // The image put in place last, or the deletion.
+    quint64 Placed = 0;
+    // The image made last, and the newest whose write has ended, in place or
+    // not: while the first is newer, the file on disk is not the record's.
+    quint64 Made = 0;
+    quint64 Finished = 0;
+};
+QHash<QString, TFileState> &fileStates()
 {
-    static QHash<QString, quint64> written;
-    return written;
+    static QHash<QString, TFileState> states;
+    return states;
+}
+
+bool writePending(const QString &path)
+{
+    std::lock_guard placing(g_placeLock);
+    const TFileState state = fileStates().value(path);
+    return state.Made > state.Finished;
+}
+
+// ---- records in memory (main thread)
+
+// Records let go are freed here: a computer of tens of thousands of
+// programs is as many texts, which would hold the main thread.
+class TDisposer {
+public:
+    ~TDisposer()
+    {
+        {
+            std::lock_guard guard(lock_);
+            if (!thread_.joinable())
+                return;
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    void Dispose(std::vector<std::unique_ptr<TInventoryData>> records)
+    {
+        if (records.empty())
+            return;
+        std::lock_guard guard(lock_);
+        for (auto &record : records)
+            records_.push_back(std::move(record));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return stop_ || !records_.empty(); });
+            if (records_.empty())
+                return;
+            std::vector<std::unique_ptr<TInventoryData>> going;
+            going.swap(records_);
+            guard.unlock();
+            going.clear();
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<std::unique_ptr<TInventoryData>> records_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+TDisposer &disposer()
+{
+    static TDisposer d;
+    return d;
+}
+
+qint64 g_memoryBudget = InventoryDataUnit::DefaultMemoryBudget;
+quint64 g_lastUse = 0;
+const TInventoryData *g_shown = nullptr;
+int g_keepAll = 0;
+
+void touch(TInventoryData *record)
+{
+    if (record)
+        record->LastUse = ++g_lastUse;
+}
+
+// A record in memory takes about two and a half times its file: texts in
+// two bytes a character, each in a block of its own.
+qint64 memoryOfFile(qint64 fileBytes)
+{
+    return fileBytes * 5 / 2;
 }
 
 void loadHistory(TMyIniFile &ini, TInvHistory &history)
@@ -570,16 +670,18 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// A record of the host from the text of its store file; nullptr when the
-// text names no computer.
-std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QString &path, const QString &text)
+// A record of the host from the text of its store file, all but what needs
+// the main thread (TInventoryData::FinishLoad); nullptr when the text names
+// no computer. Any thread, with a copy of the class table given.
+std::unique_ptr<TInventoryData> readRecordFromText(const QString &hostName, const QString &path, const QString &text,
+                                                   const TDeviceClassIndex *classes)
 {
     // The inventory sections are read as inventory text, the rest by the
     // settings object. The file's own text reads exactly as the settings
     // object would render it back (both take the first section of a name,
     // skip the same lines, trim alike and read past a NUL), and a store of
     // thousands of computers is loaded before every report.
-    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseStoreText(QStringView(text));
+    InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseStoreText(QStringView(text), classes);
     if (!parsed.Inventory)
         return nullptr;
     TMyIniFile ini(path);
@@ -588,8 +690,43 @@ std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QS
     parsed.Inventory->HostName = hostName;
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(parsed.Inventory));
-    record->LoadICP(ini);
+    record->ReadICP(ini);
+    record->MemoryBytes = memoryOfFile(text.size());
     return record;
+}
+
+std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QString &path, const QString &text)
+{
+    std::unique_ptr<TInventoryData> record = readRecordFromText(hostName, path, text, nullptr);
+    if (record) {
+        record->FinishLoad();
+        touch(record.get());
+    }
+    return record;
+}
+
+// The folded names of the records in memory, as the main thread last said,
+// for threads that read records ahead of it.
+std::mutex g_residentLock;
+std::shared_ptr<const QSet<QString>> g_resident = std::make_shared<QSet<QString>>();
+
+void publishResident()
+{
+    auto names = std::make_shared<QSet<QString>>();
+    for (const TInventoryData *d : InventoryDataUnit::InventoryDatas())
+        names->insert(d->HostName().toCaseFolded());
+    std::lock_guard guard(g_residentLock);
+    g_resident = std::move(names);
+}
+
+bool seemsResident(const QString &hostName)
+{
+    std::shared_ptr<const QSet<QString>> names;
+    {
+        std::lock_guard guard(g_residentLock);
+        names = g_resident;
+    }
+    return names->contains(hostName.toCaseFolded());
 }
 
 } // namespace
@@ -643,10 +780,14 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
     const qsizetype most = std::max({devices, qsizetype(Inventory->Drives.size()),
                                      qsizetype(Inventory->Software.size()), Inventory->AdditionalNames.size()});
     if (fixed > InventoryTextUnit::MaxTextSize || most > InventoryTextUnit::MaxItems) {
-        // Written, the file would not load again: the old one stays.
+        // Written, the file would not load again: the old one stays, and
+        // so does nothing of this snapshot once the record is let go.
         AddError(Fmt(Msg(QStringLiteral("InventoryTooLargeToStore")), printable(HostName()), DisplayFileName(path)));
+        Unstored = true;
         return nullptr;
     }
+    Unstored = false;
+    MemoryBytes = memoryOfFile(fixed - 64 * 1024);
     if (BoundHistory(InventoryTextUnit::MaxTextSize - fixed))
         AddError(Fmt(Msg(QStringLiteral("InventoryHistoryShortened")), printable(HostName()), DisplayFileName(path)));
 
@@ -660,6 +801,10 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
     copyValueLists(Records, image->Records);
     copyStoredHistory(History, image->History);
     image->Generation = ++g_generation;
+    {
+        std::lock_guard placing(g_placeLock);
+        fileStates()[path].Made = image->Generation;
+    }
     return image;
 }
 
@@ -704,6 +849,19 @@ bool TInventoryData::BoundHistory(qint64 bytes)
 
 void TInventoryData::LoadICP(TMyIniFile &ini)
 {
+    ReadICP(ini);
+    FinishLoad();
+}
+
+void TInventoryData::FinishLoad()
+{
+    SynchronizeICP();
+    Modified = false;
+    rebuildProcessorBlock(*Inventory);
+}
+
+void TInventoryData::ReadICP(TMyIniFile &ini)
+{
     CollectionTime = QDateTime();
     if (ini.OpenSection(QStringLiteral("DateTime")))
         CollectionTime = readFixedDateTime(ini.ReadString(QStringLiteral("DateTime"), QString()));
@@ -724,10 +882,6 @@ void TInventoryData::LoadICP(TMyIniFile &ini)
         Records.Add(std::move(record));
     }
     loadHistory(ini, History);
-
-    SynchronizeICP();
-    Modified = false;
-    rebuildProcessorBlock(*Inventory);
 
     if (ini.OpenSection(QStringLiteral("General")) && ini.ValueExists(QStringLiteral("Time"))) {
         QDateTime t;
@@ -787,13 +941,47 @@ QString TInventoryData::GetUpdatingTimeToDisplay() const
 
 // --------------------------------------------------------------------- list
 
+struct TStoredRecord {
+    QString Path;
+    QString HostName;
+    // The file as it was when read: the image put in place last.
+    quint64 Placed = 0;
+    std::unique_ptr<TInventoryData> Record;
+};
+
 TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName)
 {
+    return FindByHostName(hostName, nullptr);
+}
+
+TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName, const std::shared_ptr<TStoredRecord> &stored)
+{
     for (TInventoryData *d : *this) {
-        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
+        if (InventoryDataUnit::SameHostName(d->HostName(), hostName)) {
+            touch(d);
             return d;
+        }
     }
-    return Add(InventoryDataUnit::LoadInventoryData(hostName));
+    std::unique_ptr<TInventoryData> record;
+    if (stored && stored->Record && stored->HostName == hostName) {
+        bool unchanged;
+        {
+            std::lock_guard placing(g_placeLock);
+            const TFileState state = fileStates().value(stored->Path);
+            unchanged = state.Placed == stored->Placed && state.Made <= state.Finished;
+        }
+        if (unchanged) {
+            record = std::move(stored->Record);
+            record->FinishLoad();
+            touch(record.get());
+        }
+    }
+    if (!record)
+        record = InventoryDataUnit::LoadInventoryData(hostName);
+    TInventoryData *added = Add(std::move(record));
+    if (added)
+        publishResident();
+    return added;
 }
 
 TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
@@ -819,7 +1007,17 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
     }
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(inventory));
-    return Add(std::move(record));
+    touch(record.get());
+    TInventoryData *added = Add(std::move(record));
+    publishResident();
+    return added;
+}
+
+void TInventoryDatas::Clear()
+{
+    TOwnedList<TInventoryData>::Clear();
+    // Threads reading records ahead read every one again.
+    publishResident();
 }
 
 void TInventoryDatas::SortByName()
@@ -873,6 +1071,105 @@ namespace InventoryDataUnit {
 TInventoryDatas &InventoryDatas()
 {
     return g_datas.Get();
+}
+
+qint64 MemoryBudget()
+{
+    return g_memoryBudget;
+}
+
+void SetMemoryBudget(qint64 bytes)
+{
+    g_memoryBudget = bytes;
+}
+
+qint64 RecordsInMemoryBytes()
+{
+    qint64 bytes = 0;
+    for (const TInventoryData *d : InventoryDatas())
+        bytes += d->MemoryBytes;
+    return bytes;
+}
+
+void SetShownRecord(const TInventoryData *record)
+{
+    g_shown = record;
+}
+
+TKeepAllRecords::TKeepAllRecords()
+{
+    ++g_keepAll;
+}
+
+TKeepAllRecords::~TKeepAllRecords()
+{
+    --g_keepAll;
+}
+
+int LetRecordsGo()
+{
+    AssertMainThread();
+    TInventoryDatas &datas = InventoryDatas();
+    if (g_keepAll > 0)
+        return 0;
+    const QString folder = InventoryFolder();
+    // Those that may go, oldest use first; the unstored ones go anyway.
+    std::vector<std::pair<quint64, int>> mayGo;
+    std::vector<int> going;
+    qint64 bytes = 0;
+    for (int i = 0; i < datas.Count(); ++i) {
+        const TInventoryData *d = datas.Get(i);
+        if (d == g_shown || d->Modified || writePending(folder + d->HostName() + kIni))
+            continue;
+        if (d->Unstored) {
+            going.push_back(i);
+            continue;
+        }
+        bytes += d->MemoryBytes;
+        mayGo.emplace_back(d->LastUse, i);
+    }
+    std::sort(mayGo.begin(), mayGo.end());
+    for (const auto &[use, i] : mayGo) {
+        if (bytes <= g_memoryBudget)
+            break;
+        bytes -= datas.Get(i)->MemoryBytes;
+        going.push_back(i);
+    }
+    std::sort(going.begin(), going.end(), std::greater<int>());
+    std::vector<std::unique_ptr<TInventoryData>> gone;
+    for (const int i : going)
+        gone.push_back(datas.Take(i));
+    publishResident();
+    disposer().Dispose(std::move(gone));
+    return int(going.size());
+}
+
+std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const TDeviceClassIndex &classes)
+{
+    if (seemsResident(hostName))
+        return nullptr;
+    const QString path = HostFileName(hostName);
+    if (path.isEmpty())
+        return nullptr;
+    // A file with a write under way or waiting is not the record's; one
+    // written while it was read is read again on the main thread.
+    const auto placed = [&path](quint64 &generation) {
+        std::lock_guard placing(g_placeLock);
+        const TFileState state = fileStates().value(path);
+        generation = state.Placed;
+        return state.Made <= state.Finished;
+    };
+    quint64 before = 0;
+    quint64 after = 0;
+    QString text;
+    if (!placed(before) || !readStoreFile(path, text) || !placed(after) || after != before)
+        return nullptr;
+    auto stored = std::make_shared<TStoredRecord>();
+    stored->Path = path;
+    stored->HostName = hostName;
+    stored->Placed = before;
+    stored->Record = readRecordFromText(hostName, path, text, &classes);
+    return stored->Record ? stored : nullptr;
 }
 
 QString InventoryFolder()
@@ -936,6 +1233,13 @@ bool WriteRecordFile(const TRecordFileImage &image)
         saveValues(ini, *record, numbered(QStringLiteral("ICPRecord"), i) + QLatin1Char('_'));
     }
     saveHistory(ini, image.History);
+    // However it ends, this write no longer stands between the record and
+    // its file.
+    const auto finished = qScopeGuard([&image] {
+        std::lock_guard placing(g_placeLock);
+        TFileState &state = fileStates()[image.Path];
+        state.Finished = std::max(state.Finished, image.Generation);
+    });
     const QByteArray bytes = ini.SaveToUtf8();
     // Decoded, the text has no more characters than bytes: within the
     // reader's limit in bytes, it loads again.
@@ -945,21 +1249,42 @@ bool WriteRecordFile(const TRecordFileImage &image)
         return false;
     }
 
-    std::lock_guard lock(g_writeLock);
-    quint64 &last = lastWritten()[image.Path];
-    if (image.Generation < last)
-        return true;
-    last = image.Generation;
+    std::lock_guard writing(g_writeLock);
+    const auto superseded = [&image] { return image.Generation < fileStates().value(image.Path).Placed; };
+    {
+        std::lock_guard placing(g_placeLock);
+        if (superseded())
+            return true;
+    }
     TMyFile file;
-    if (QDir().mkpath(InventoryFolder()) &&
-        file.Open(image.Path, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways) &&
-        file.Write(bytes) && file.Close()) {
-        TNameIndex &index = nameIndex();
-        std::lock_guard indexLock(index.Lock);
-        const QString host = indexedHostOf(image.Path, index.Folder);
-        if (!host.isEmpty())
-            indexName(index, host);
-        return true;
+    // User names, addresses and what the administrator typed: for the
+    // program's account only, as Inventory.ini.
+    bool written = QDir().mkpath(InventoryFolder()) &&
+                   file.Open(image.Path, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways |
+                                             MyFile::ModeOwnerOnly) &&
+                   file.Write(bytes);
+    if (written)
+        RecordFileWriting(image.Path);
+    {
+        // A computer deleted while its bytes were written stays deleted: the
+        // file it would come back as goes again at once.
+        std::lock_guard placing(g_placeLock);
+        const bool deleted = superseded();
+        written = file.Close() && written;
+        if (deleted) {
+            if (written)
+                QFile::remove(image.Path);
+            return true;
+        }
+        if (written) {
+            fileStates()[image.Path].Placed = image.Generation;
+            TNameIndex &index = nameIndex();
+            std::lock_guard indexLock(index.Lock);
+            const QString host = indexedHostOf(image.Path, index.Folder);
+            if (!host.isEmpty())
+                indexName(index, host);
+            return true;
+        }
     }
     QString message = QStringLiteral("Unable to write file\r\n") + DisplayFileName(image.Path);
     if (!file.ErrorText().isEmpty())
@@ -968,12 +1293,10 @@ bool WriteRecordFile(const TRecordFileImage &image)
     return false;
 }
 
-void ForgetRecordFile(const QString &path)
+namespace {
+// The store's folder no longer holds the file (deleted, or to be deleted).
+void unindexFile(const QString &path)
 {
-    {
-        std::lock_guard lock(g_writeLock);
-        lastWritten()[path] = ++g_generation;
-    }
     TNameIndex &index = nameIndex();
     std::lock_guard lock(index.Lock);
     const QString host = indexedHostOf(path, index.Folder);
@@ -984,6 +1307,16 @@ void ForgetRecordFile(const QString &path)
             index.Names.erase(names);
     }
 }
+} // namespace
+
+void ForgetRecordFile(const QString &path)
+{
+    {
+        std::lock_guard placing(g_placeLock);
+        fileStates()[path].Placed = ++g_generation;
+    }
+    unindexFile(path);
+}
 
 int StoredFileCount()
 {
@@ -992,6 +1325,20 @@ int StoredFileCount()
     fillNameIndex(index, InventoryFolder());
     return index.Count;
 }
+
+bool RemoveRecordFile(const QString &path)
+{
+    {
+        std::lock_guard placing(g_placeLock);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return false;
+        fileStates()[path].Placed = ++g_generation;
+    }
+    unindexFile(path);
+    return true;
+}
+
+TJoin<void(const QString &path)> RecordFileWriting{"InventoryDataUnit::RecordFileWriting", TJoinBy::Tests};
 
 bool SameHostName(const QString &a, const QString &b)
 {
@@ -1037,6 +1384,101 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName)
     if (!readStoreFile(path, text))
         return nullptr;
     return recordFromText(name, path, text);
+}
+
+namespace {
+struct TStoreClaim {
+    int Fd = -1;
+    QString Path;
+};
+TStoreClaim &storeClaim()
+{
+    static TStoreClaim claim;
+    return claim;
+}
+} // namespace
+
+QString StoreClaimFileName()
+{
+    // Hidden, and no ".ini": no scan of the folder takes it for a computer.
+    return InventoryFolder() + QStringLiteral(".claim");
+}
+
+namespace {
+// The claim file opened, or -1 when the store's folder does not exist or
+// the file cannot be opened (named in the error list).
+int openClaim()
+{
+    if (!QFileInfo(InventoryFolder()).isDir())
+        return -1;
+    const QString path = StoreClaimFileName();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        AddError(QStringLiteral("Unable to claim the inventory store: %1 cannot be opened (%2)")
+                     .arg(DisplayFileName(path), QString::fromLocal8Bit(strerror(errno))));
+    return fd;
+}
+
+bool lockClaim(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+} // namespace
+
+bool WaitForStoppingRun(int waitMs)
+{
+    const int fd = openClaim();
+    if (fd < 0)
+        return true;
+    bool said = false;
+    bool free = false;
+    for (int waited = 0;; waited += 100) {
+        if ((free = lockClaim(fd)) || (errno != EAGAIN && errno != EACCES) || waited >= waitMs)
+            break;
+        if (!said) {
+            said = true;
+            std::fprintf(stderr, "Waiting for the previous run to finish writing the inventory store\n");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Closing the file gives the lock up at once: this run claims the
+    // store only when it stops.
+    ::close(fd);
+    if (!free)
+        AddError(QStringLiteral("The inventory store %1 is still being written by a run of the program that "
+                                "stops; what it writes last may replace what this run writes")
+                     .arg(DisplayFileName(InventoryFolder())));
+    return free;
+}
+
+void ClaimStoreForStop()
+{
+    TStoreClaim &claim = storeClaim();
+    if (claim.Fd >= 0)
+        return;
+    const int fd = openClaim();
+    if (fd < 0)
+        return;
+    // Another run stopping at the same time holds it already: either
+    // claim keeps a starting run waiting.
+    if (!lockClaim(fd)) {
+        ::close(fd);
+        return;
+    }
+    claim.Fd = fd;
+    claim.Path = StoreClaimFileName();
+}
+
+void ReleaseStore()
+{
+    TStoreClaim &claim = storeClaim();
+    if (claim.Fd >= 0)
+        ::close(claim.Fd);
+    claim.Fd = -1;
+    claim.Path.clear();
 }
 
 int RemoveStaleTemporaries(const QDateTime &before)
@@ -1126,6 +1568,7 @@ void LoadInventoryDatas()
         if (texts.Take(i, text))
             datas.Add(recordFromText(hostNames[i], paths[i], text));
     }
+    publishResident();
 }
 
 } // namespace InventoryDataUnit

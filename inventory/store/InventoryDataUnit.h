@@ -5,7 +5,9 @@
 // user-defined values of the computer, its users and journal records, and
 // the history of changes. The global list fills lazily: a computer's file is
 // read the first time its host name is asked for, and a scan of the folder
-// loads every file not yet in memory. Host names name computers on a
+// loads every file not yet in memory; records no longer needed leave it
+// again (LetRecordsGo), so that memory does not grow with the store. Host
+// names name computers on a
 // network, where letter case does not count, and departments match them
 // ignoring case: so does the store (SameHostName). "pc1" and "PC1" are one
 // computer with one file, whose name is the one it was first stored under;
@@ -20,10 +22,13 @@
 // file stays within what the reader takes.
 //
 // Everything here belongs to the main thread, and needs the device-class
-// table and the inventory settings (InventoryConfigUnit::Init).
+// table and the inventory settings (InventoryConfigUnit::Init), but for the
+// writes of record files and the reading ahead of stored records, which any
+// thread may do.
 #include "ICPValuesUnit.h"
 #include "InventoryHistory.h"
 #include "InventoryRecordUnit.h"
+#include "Join.h"
 #include "OwnedList.h"
 
 #include <QDateTime>
@@ -34,6 +39,8 @@
 
 class TMyIniFile;
 struct TRecordFileImage;
+struct TStoredRecord;
+class TDeviceClassIndex;
 
 class TInventoryData {
 public:
@@ -58,6 +65,13 @@ public:
     bool Modified = false;
     // Marked as part of the current report's scope.
     bool InReport = false;
+    // The snapshot taken last could not be stored: the record leaves memory
+    // as soon as nothing holds it, and is read again from its file.
+    bool Unstored = false;
+    // What the record takes in memory, estimated, and when it was last
+    // asked for (InventoryDataUnit::LetRecordsGo).
+    qint64 MemoryBytes = 0;
+    quint64 LastUse = 0;
 
     const QString &HostName() const { return Inventory->HostName; }
     // "<program folder>/Inventory/<HostName>.ini"; empty when the host name
@@ -85,6 +99,10 @@ public:
     bool BoundHistory(qint64 bytes);
     // Reads all but the inventory sections from a loaded file.
     void LoadICP(TMyIniFile &ini);
+    // LoadICP in two parts: what any thread may do, then what needs the main
+    // thread's definitions and class table.
+    void ReadICP(TMyIniFile &ini);
+    void FinishLoad();
     // Aligns the values with the current definitions and prunes the history.
     void SynchronizeICP();
     // What differs between the stored snapshot and the new one becomes one
@@ -107,6 +125,10 @@ public:
     // ignored); when none, the host's file is loaded and the record
     // appended. nullptr when there is no such record and no file that loads.
     TInventoryData *FindByHostName(const QString &hostName);
+    // The same, taking a record that does not stay in memory from what
+    // another thread read of its file (InventoryDataUnit::ReadStoredRecord)
+    // when the file has not changed since; else as above.
+    TInventoryData *FindByHostName(const QString &hostName, const std::shared_ptr<TStoredRecord> &stored);
     // Appends a new record holding the snapshot, for a host the list does not
     // hold. A file of that host (in any letter case) that exists now did not
     // load: it is left as it is, and nullptr returned, the file named in the
@@ -114,6 +136,9 @@ public:
     // entry in the error list, also when the host name cannot be a file name
     // or the inventory is read-only.
     TInventoryData *AddNew(std::unique_ptr<TInventory> inventory);
+
+    // Frees every record.
+    void Clear();
 
     // Descending host names (the locale's order, letter case counting).
     void SortByName();
@@ -162,9 +187,48 @@ void ForgetRecordFile(const QString &path);
 // The "*.ini" files of the store's folder: listed once, then counted as
 // records are written and forgotten and the folder is scanned. Any thread.
 int StoredFileCount();
+// Deletes the record's file for good: a write under way or still waiting
+// does not bring it back. False when the file stays.
+bool RemoveRecordFile(const QString &path);
+// Called by a write whose bytes are on disk and not yet in place; tests
+// hold the write there.
+extern TJoin<void(const QString &path)> RecordFileWriting;
 
 // The program-wide store; empty until records are loaded or added.
 TInventoryDatas &InventoryDatas();
+
+// Records stay in memory only while they are needed: LetRecordsGo deletes
+// records from the list, least recently asked for first, until those it may
+// let go take at most the budget by estimate; FindByHostName and
+// LoadInventoryDatas read them again from their files. It never lets go the
+// record the window shows, a record with edits not saved, one whose file is
+// still on its way, or any record while a walk over the whole store runs
+// (TKeepAllRecords). A record whose snapshot could not be stored goes
+// whatever the budget. So apart from those, the records in memory take at
+// most the budget, however many computers the store holds; every other
+// record costs nothing until it is asked for. Main thread, called where no
+// caller holds a record: after each received inventory is in place, and by
+// the window between its actions.
+constexpr qint64 DefaultMemoryBudget = 64 * 1024 * 1024;
+qint64 MemoryBudget();
+// Tests show the letting go with small records.
+void SetMemoryBudget(qint64 bytes);
+// How many records went.
+int LetRecordsGo();
+// What the records in memory take, by the estimate LetRecordsGo uses.
+qint64 RecordsInMemoryBytes();
+// The record the window shows stays in memory (nullptr: none).
+void SetShownRecord(const TInventoryData *record);
+// While one lives, no record is let go: a walk over the whole store that
+// lets the event loop run between its steps (the database export) keeps
+// the records it counted on.
+class TKeepAllRecords {
+public:
+    TKeepAllRecords();
+    ~TKeepAllRecords();
+    TKeepAllRecords(const TKeepAllRecords &) = delete;
+    TKeepAllRecords &operator=(const TKeepAllRecords &) = delete;
+};
 
 // "<program folder>/Inventory/".
 QString InventoryFolder();
@@ -188,6 +252,14 @@ std::vector<TReportedDevices> ReportedDevices(const TInventory &inv);
 // The devices of one class in that list; empty when it has none.
 QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceClass);
 
+// The host's file read and parsed on any thread, so that the first merge of
+// a computer after a start costs the main thread no reading; the main thread
+// takes it through FindByHostName. nullptr when the record is in memory
+// already (as far as this thread can tell), or when the host has no file of
+// its exact name that reads; the main thread then reads as it always does.
+// classes: a copy of the class table (CurrentDeviceClassIndex).
+std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const TDeviceClassIndex &classes);
+
 // Whether two host names are of one computer: equal ignoring letter case.
 bool SameHostName(const QString &a, const QString &b);
 // A record read from the host's file (found ignoring letter case, the file's
@@ -197,6 +269,23 @@ std::unique_ptr<TInventoryData> LoadInventoryData(const QString &hostName);
 // Appends a record for every "*.ini" file of the store's folder whose host
 // is not in memory yet, in the order of their names (letter case ignored).
 void LoadInventoryDatas();
+// A run that stops writes its last files after it gave up its message
+// socket, and with it the single running copy: a run starting then would
+// read records the stopping one is still writing, and its first merge of
+// such a computer would write over what the other run wrote last, values
+// typed there among it. So a stopping run claims the store's folder before
+// it gives its socket up (ClaimStoreForStop) and keeps the claim until its
+// last file is in place (ReleaseStore, or its end); a starting run waits
+// for no such claim to be held before it reads the store (at most waitMs,
+// saying so on the standard error; one still held then is named in the
+// error list and the run goes on). Runs side by side, where settings allow
+// them, hold no claim while they run. A folder that does not exist yet is
+// left alone.
+bool WaitForStoppingRun(int waitMs = 120000);
+void ClaimStoreForStop();
+void ReleaseStore();
+// The file whose lock is the claim.
+QString StoreClaimFileName();
 // Removes what saves of the store's files left behind when the program was
 // killed while writing: ".<name>.ini.new" files no writer holds and
 // "<name>.ini.XXXXXX" files, each only when last written before `before`

@@ -454,6 +454,7 @@ bool TDatabaseExport::Start(const QString &connectionString, const QString &scri
     if (thread_.joinable())
         thread_.join();
     running_ = true;
+    keep_ = std::make_unique<InventoryDataUnit::TKeepAllRecords>();
     stop_ = false;
     fed_ = false;
     table_ = -1;
@@ -660,5 +661,6 @@ void TDatabaseExport::finish(bool ok, const QString &message)
     if (thread_.joinable())
         thread_.join();
     running_ = false;
+    keep_.reset();
     emit Finished(ok, message);
 }

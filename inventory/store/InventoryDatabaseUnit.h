@@ -7,6 +7,7 @@
 // inventory never meets a half-read store. Also the daily automatic export
 // and the connection strings as ODBC takes them.
 #include "Join.h"
+#include "InventoryDataUnit.h"
 #include "InventoryExportUnit.h"
 
 #include <QObject>
@@ -136,6 +137,9 @@ private:
     // Main thread: where the rows come from.
     int table_ = -1;
     std::unique_ptr<InventoryExportUnit::TRowSource> source_;
+    // The rows are taken from the records by their places in the list
+    // while the event loop runs: none goes meanwhile.
+    std::unique_ptr<InventoryDataUnit::TKeepAllRecords> keep_;
     bool fed_ = false;
     // Between the two threads.
     std::mutex lock_;

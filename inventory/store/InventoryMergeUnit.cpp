@@ -453,9 +453,9 @@ bool UniteRecords(const QString &oldName, const QString &newName)
                      .arg(oldName, newName));
         return false;
     }
+    // A write of the old computer's file on its way does not bring it back.
     const QString oldFile = newRecord->FileName();
-    InventoryDataUnit::ForgetRecordFile(oldFile);
-    if (!oldFile.isEmpty() && QFile::exists(oldFile) && !QFile::remove(oldFile))
+    if (!oldFile.isEmpty() && !InventoryDataUnit::RemoveRecordFile(oldFile))
         AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
     return true;
@@ -501,6 +501,8 @@ struct TMergeJob {
     std::shared_ptr<const TInventory> NextBase;
     // The collection of changes was longer than a history holds.
     bool EventsCut = false;
+    // The stored record, read here when it was not in memory.
+    std::shared_ptr<TStoredRecord> Stored;
 };
 using TJob = std::shared_ptr<TMergeJob>;
 
@@ -1003,6 +1005,10 @@ void parse(const TJob &job, TMerger *merger)
             inventory = inventoryFromParse(
                 InventoryTextUnit::ParseInventoryText(QStringView(text), &job->Context.Classes), from);
     }
+    // The computer's record, when it is not in memory, is read here rather
+    // than on the main thread.
+    if (inventory)
+        job->Stored = InventoryDataUnit::ReadStoredRecord(inventory->HostName, job->Context.Classes);
     job->Inventory = std::move(inventory);
     merger->PostMain([job] {
         if (!job->Inventory)
@@ -1014,7 +1020,7 @@ void parse(const TJob &job, TMerger *merger)
 
 // Main thread: a stored record of the host, loaded when it is not in memory;
 // a file that did not load is not read again while it stays as it is.
-TInventoryData *storedRecord(const QString &hostName)
+TInventoryData *storedRecord(const QString &hostName, const std::shared_ptr<InventoryDataUnit::TStoredRecord> &stored)
 {
     TMerging &m = g_merging.Get();
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
@@ -1029,7 +1035,7 @@ TInventoryData *storedRecord(const QString &hostName)
                                         : QString();
     if (!state.isEmpty() && m.Unloadable.value(key) == state)
         return nullptr;
-    TInventoryData *record = datas.FindByHostName(hostName);
+    TInventoryData *record = datas.FindByHostName(hostName, stored);
     if (record || state.isEmpty())
         m.Unloadable.remove(key);
     else
@@ -1046,7 +1052,8 @@ void prepare(const TJob &job)
         return;
     }
     job->Context = CurrentCompareContext();
-    TInventoryData *record = storedRecord(job->Inventory->HostName);
+    TInventoryData *record = storedRecord(job->Inventory->HostName, job->Stored);
+    job->Stored.reset();
     const QString key = job->Inventory->HostName.toCaseFolded();
     if (!record && m.Unloadable.contains(key)) {
         // The file that did not load is the administrator's to mend; its

@@ -352,11 +352,29 @@ QStringList ComputerReportSoftware(const TInventoryData &data)
 bool BuildComputerReport(const TInventoryData &data, const QString &templatePath, QString &text)
 {
     Trace("IRU.BCRBuildComputerReport");
-    if (!ReportTemplateUnit::ReadTemplate(templatePath, text))
+    TComputerReportParts parts;
+    if (!GatherComputerReport(data, templatePath, parts))
         return false;
-    for (const TReportField &f : ComputerReportFields(data, false))
+    text = AssembleComputerReport(parts);
+    return true;
+}
+
+bool GatherComputerReport(const TInventoryData &data, const QString &templatePath, TComputerReportParts &parts)
+{
+    if (!ReportTemplateUnit::ReadTemplate(templatePath, parts.Template))
+        return false;
+    parts.Fields = ComputerReportFields(data, false);
+    parts.Hardware = ComputerReportHardware(data);
+    parts.Software = ComputerReportSoftware(data);
+    return true;
+}
+
+QString AssembleComputerReport(const TComputerReportParts &parts)
+{
+    QString text = parts.Template;
+    for (const TReportField &f : parts.Fields)
         ReportTemplateUnit::SetField(text, f.Name, f.Value, f.Raw);
-    for (const THardwareRow &row : ComputerReportHardware(data))
+    for (const THardwareRow &row : parts.Hardware)
         ReportTemplateUnit::SetField(text, row.Key, row.Lines, false);
 
     const QString begin = QStringLiteral("<!--SOFTWARE_ITEM_BEGIN-->");
@@ -367,14 +385,14 @@ bool BuildComputerReport(const TInventoryData &data, const QString &templatePath
         const qsizetype from = b + begin.size();
         const QString item = e > from ? text.mid(from, e - from) : QString();
         QStringList copies;
-        for (const QString &name : ComputerReportSoftware(data)) {
+        for (const QString &name : parts.Software) {
             QString copy = item;
             ReplaceAll(copy, QStringLiteral("%SOFTWARE_ITEM%"), HtmlValue(name));
             copies << copy;
         }
         text = text.left(b) + copies.join(kCrLf) + text.mid(e + end.size());
     }
-    return true;
+    return text;
 }
 
 // ------------------------------------------------------------------- entries

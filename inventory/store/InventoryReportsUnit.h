@@ -75,6 +75,18 @@ std::vector<THardwareRow> ComputerReportHardware(const TInventoryData &data);
 QStringList ComputerReportSoftware(const TInventoryData &data);
 // The computer report from an HTML template.
 bool BuildComputerReport(const TInventoryData &data, const QString &templatePath, QString &text);
+// The same in two steps, so that a large computer's page is made off the
+// main thread: the template and what fills it, taken on the main thread
+// (false, reported, when the template cannot be read), then the page made
+// of them on any thread.
+struct TComputerReportParts {
+    QString Template;
+    std::vector<TReportField> Fields;
+    std::vector<THardwareRow> Hardware;
+    QStringList Software;
+};
+bool GatherComputerReport(const TInventoryData &data, const QString &templatePath, TComputerReportParts &parts);
+QString AssembleComputerReport(const TComputerReportParts &parts);
 
 // ------------------------------------------------------------ shared texts
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 namespace InventoryWindowModel {
 
@@ -116,6 +117,21 @@ void ForgetLocalInventory()
 
 QString LocalHostName() { return g_localHost; }
 
+TJoin<void(TInventoryData *record)> InventoryArrived{"InventoryWindowModel::InventoryArrived", TJoinBy::Owner};
+
+void ReceivedInventoryMerged(TInventoryData *record)
+{
+    AssertMainThread();
+    if (record)
+        InventoryArrived(record);
+    // Inside a question some dialog asks, whoever asked may hold records: the
+    // next inventory lets them go instead. The inventory window is itself a
+    // dialog, and holds only the record it shows.
+    const int mainLevel = InventoryArrived ? 2 : 1;
+    if (QThread::currentThread()->loopLevel() <= mainLevel)
+        InventoryDataUnit::LetRecordsGo();
+}
+
 // ------------------------------------------------------------------ search
 
 bool FieldMatches(const QString &field, const TInventoryOptions &options)
@@ -188,6 +204,8 @@ TSearchHit SearchWalk(const std::vector<TTreeNode> &nodes, int selected, int sho
         const TTreeNode &node = nodes[size_t(i)];
         if (node.IsDepartment)
             continue;
+        // A walk over every computer holds one at a time.
+        InventoryDataUnit::LetRecordsGo();
         TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(node.HostName);
         if (!record)
             continue;
@@ -250,12 +268,12 @@ bool DeleteComputer(const QString &hostName)
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
     TInventoryData *record = datas.FindByHostName(hostName);
     const QString file = record ? record->FileName() : InventoryDataUnit::HostFileName(hostName);
-    if (file.isEmpty() || (QFile::exists(file) && !QFile::remove(file))) {
+    // A merge's write under way or still waiting must not bring the file
+    // back.
+    if (file.isEmpty() || !InventoryDataUnit::RemoveRecordFile(file)) {
         ShowError(Fmt(msg("UnableToDeleteFile"), DisplayFileName(file.isEmpty() ? hostName : file)));
         return false;
     }
-    // A merge's write still on its way must not bring the file back.
-    InventoryDataUnit::ForgetRecordFile(file);
     if (record)
         datas.Delete(datas.IndexOf(record));
     if (hostName == g_localHost)

@@ -52,6 +52,15 @@ void ForgetLocalInventory();
 // The host name EnsureLocalInventory gave last; empty when none.
 QString LocalHostName();
 
+// A received inventory is in place (record: its computer's record, nullptr
+// when nothing was stored): the open window shows what arrived, then the
+// records no longer needed leave memory (InventoryDataUnit::LetRecordsGo).
+// The core's wiring calls it after every received inventory.
+void ReceivedInventoryMerged(TInventoryData *record);
+// What the open window does with an arrived record; the window installs
+// it for as long as it is open.
+extern TJoin<void(TInventoryData *record)> InventoryArrived;
+
 // ------------------------------------------------------------------ search
 
 // Pages of the window a search hit is shown on.

@@ -2,6 +2,7 @@
 #include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "InventoryConfigUnit.h"
@@ -16,7 +17,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 using ReportTemplateUnit::ShowInventoryError;
 
@@ -518,13 +525,49 @@ QString fillComputerItem(const QString &item, const QString &hostName)
     return result;
 }
 
+// Every stored computer's name, in the order of the list of computers
+// (descending by the locale, as the store's sort by name leaves it): the
+// store folder's files and the records in memory, whose files may still be
+// on their way. Nothing is read for it.
+QStringList storedHostNames()
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const TInventoryData *data : InventoryDataUnit::InventoryDatas()) {
+        if (!seen.contains(data->HostName().toCaseFolded())) {
+            seen.insert(data->HostName().toCaseFolded());
+            names << data->HostName();
+        }
+    }
+    QDir dir(InventoryDataUnit::InventoryFolder());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setNameFilters({QStringLiteral("*.ini")});
+    QStringList files = dir.entryList();
+    // Of names that differ only in letter case the store reads the first.
+    std::sort(files.begin(), files.end());
+    for (const QString &file : files) {
+        if (!file.endsWith(QLatin1String(".ini"), Qt::CaseSensitive))
+            continue;
+        const QString name = file.chopped(4);
+        if (seen.contains(name.toCaseFolded()) || !InventoryDataUnit::IsPlainHostFileName(name))
+            continue;
+        seen.insert(name.toCaseFolded());
+        names << name;
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) > 0; });
+    return names;
+}
+
 } // namespace
 
-bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
+bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record, bool pages)
 {
     Trace("TEU.ETWSExportToWebSite");
-    InventoryDataUnit::LoadInventoryDatas();
     const QString dir = ExpandProgramDir(folder);
+    // The list of computers needs their names only, and a page its own
+    // record: the other records stay where they are, on disk or in memory.
+    const QStringList names = withIndex || !record ? storedHostNames() : QStringList();
     if (withIndex) {
         QString index;
         if (!ReportTemplateUnit::ReadTemplate(ExpandProgramPath(QStringLiteral("Templates/Index.htm")), index))
@@ -534,24 +577,20 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
             return false;
         if (!writeWholeFile(inFolder(dir, QStringLiteral("Index.htm")), withCrLf(index)))
             return false;
-        TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
-        datas.SortByName();
         const TDepartments &departments = InventoryConfigUnit::Departments();
-        const auto computerItem = [&](const TInventoryData *data) {
-            return fillComputerItem(parts.SubItem, data->HostName());
-        };
+        const auto computerItem = [&](const QString &hostName) { return fillComputerItem(parts.SubItem, hostName); };
         QString page = parts.Header;
-        for (const TInventoryData *data : datas)
-            if (!departments.FindByHostName(data->HostName()))
-                page += computerItem(data);
+        for (const QString &name : names)
+            if (!departments.FindByHostName(name))
+                page += computerItem(name);
         for (const TDepartment *department : departments) {
             const QString name = ReportTemplateUnit::HtmlValue(department->Name);
             QString head = parts.ItemHead;
             ReplaceAll(head, QStringLiteral("%DEPARTMENT%"), name);
             page += head;
-            for (const TInventoryData *data : datas)
-                if (departments.FindByHostName(data->HostName()) == department)
-                    page += computerItem(data);
+            for (const QString &name : names)
+                if (departments.FindByHostName(name) == department)
+                    page += computerItem(name);
             QString tail = parts.ItemTail;
             ReplaceAll(tail, QStringLiteral("%DEPARTMENT%"), name);
             page += tail;
@@ -576,10 +615,114 @@ bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *reco
     };
     if (record)
         return writePage(*record);
-    for (TInventoryData *data : InventoryDataUnit::InventoryDatas())
-        if (!writePage(*data))
+    if (!pages)
+        return true;
+    // Every computer, one at a time: a store larger than memory is
+    // written whole all the same.
+    for (const QString &name : names) {
+        InventoryDataUnit::LetRecordsGo();
+        TInventoryData *data = InventoryDataUnit::InventoryDatas().FindByHostName(name);
+        if (data && !writePage(*data))
             return false;
+    }
+    InventoryDataUnit::LetRecordsGo();
     return true;
+}
+
+namespace {
+
+// Computer pages of received inventories, made and written in order on a
+// thread of their own. Every message is made on the main thread beforehand.
+class TPageWriter {
+public:
+    struct TPage {
+        QString Path;
+        InventoryReportsUnit::TComputerReportParts Parts;
+        QString Failure;
+    };
+
+    ~TPageWriter() { Finish(); }
+
+    void Post(TPage page)
+    {
+        std::lock_guard guard(lock_);
+        pages_.push_back(std::move(page));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+    // Writes what waits, then ends the thread.
+    void Finish()
+    {
+        {
+            std::lock_guard guard(lock_);
+            if (!thread_.joinable())
+                return;
+            finishing_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        finishing_ = false;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return finishing_ || !pages_.empty(); });
+            if (pages_.empty())
+                return;
+            TPage page = std::move(pages_.front());
+            pages_.pop_front();
+            guard.unlock();
+            const QByteArray bytes = withCrLf(InventoryReportsUnit::AssembleComputerReport(page.Parts)).toUtf8();
+            page.Parts = {};
+            TMyFile file;
+            if (!file.Rewrite(page.Path) || !file.Write(bytes) || !file.Close())
+                AddError(page.Failure);
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<TPage> pages_;
+    bool finishing_ = false;
+    std::thread thread_;
+};
+
+TPageWriter &pageWriter()
+{
+    static TPageWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void UpdateWebSite(const QString &folder, bool isNew, TInventoryData &record)
+{
+    const QString dir = ExpandProgramDir(folder);
+    // A new computer joins the list: those pages name computers only.
+    if (isNew && !ExportToWebSite(folder, true, nullptr, false))
+        return;
+    if (!InventoryDataUnit::IsPlainHostFileName(record.HostName())) {
+        AddError(Fmt(msg("UnableToCreateFile"), DisplayFileName(inFolder(dir, record.HostName()))));
+        return;
+    }
+    TPageWriter::TPage page;
+    if (!InventoryReportsUnit::GatherComputerReport(record, ExpandProgramPath(QStringLiteral("Templates/Computer.htm")),
+                                                    page.Parts))
+        return;
+    page.Path = inFolder(dir, computerPageName(record.HostName()) + QStringLiteral(".htm"));
+    page.Failure = Fmt(msg("UnableToCreateFile"), DisplayFileName(page.Path));
+    pageWriter().Post(std::move(page));
+}
+
+void FinishWebSiteWrites()
+{
+    pageWriter().Finish();
 }
 
 bool RunWebExport()

@@ -36,7 +36,17 @@ bool RunTabExport();
 // or of every computer (from "Templates/Computer.htm"). What the merge calls
 // after each received inventory when [Scheduler] "bWebSite" is on: a new
 // computer rewrites the index pages too.
-bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record);
+// With pages false and no record, only the index pages are written.
+bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record, bool pages = true);
+// What the program does after each received inventory when the web site is
+// kept up to date: a new computer's index pages at once, and the
+// computer's page made and written on a thread of its own, so that the page
+// of a computer of tens of thousands of programs does not hold the main
+// thread. Failures go to the error list.
+void UpdateWebSite(const QString &folder, bool isNew, TInventoryData &record);
+// Waits for the pages still being made; at the stop, and before reading
+// them.
+void FinishWebSiteWrites();
 // Asks for the folder (starting at [Export] "WebFolder"), remembers it,
 // exports the whole site and opens its "Index.htm".
 bool RunWebExport();

@@ -12,6 +12,7 @@
 #include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
+#include "InventoryWindowModel.h"
 #include "LumchatUnit.h"
 #include "MainCore.h"
 #include "MainWindowHooks.h"
@@ -107,15 +108,17 @@ void Wire(TQuorvelMainCore &core)
     // The web site follows each received inventory when the settings ask
     // for it; a new computer rewrites its index pages too.
     InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
-        TextExportUnit::ExportToWebSite(folder, isNew, &record);
+        TextExportUnit::UpdateWebSite(folder, isNew, record);
     });
     // Read and compared off this thread: a large inventory must not stop
-    // the windows and the probes.
+    // the windows and the probes. The open inventory window then shows what
+    // arrived, and records no longer needed leave memory.
     const auto merged = [](const QString &peer) {
-        return [peer](const TInventoryData *record) {
+        return [peer](TInventoryData *record) {
             if (record)
                 std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
                              qPrintable(peer));
+            InventoryWindowModel::ReceivedInventoryMerged(record);
         };
     };
     InventoryReceiveUnit::ReceivedTextHandler.Install([merged](const QString &text, const QString &peer) {

@@ -7,6 +7,7 @@
 #include "InventoryDatabaseUnit.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryWindowModel.h"
+#include "TextExportUnit.h"
 
 namespace InventoryStore {
 
@@ -16,6 +17,8 @@ void Start()
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
     InventoryConfigUnit::Init(InventoryConfigUnit::LocalHostName());
+    // A run that stops may still be writing its last files.
+    InventoryDataUnit::WaitForStoppingRun();
     // Saves cut short by a kill leave their files aside; none can be ours yet.
     InventoryDataUnit::RemoveStaleTemporaries(QDateTime::currentDateTime());
     // This computer's own collection gathers what the settings ask for.
@@ -37,12 +40,20 @@ void SendOwnInventory()
     InventoryMergeUnit::SendInventory(text, o.Addresses);
 }
 
+void Stopping()
+{
+    InventoryDataUnit::ClaimStoreForStop();
+}
+
 void Stop()
 {
     InventoryMergeUnit::StopSending();
     // Files of merged inventories still on their way are written first.
     InventoryMergeUnit::StopMerging();
+    TextExportUnit::FinishWebSiteWrites();
     InventoryDatabaseUnit::StopAutomaticExport();
+    // The last file is written: a run starting now may read the store.
+    InventoryDataUnit::ReleaseStore();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();
     // This computer's collected inventory points into the class table: it

@@ -10,6 +10,9 @@ void Start();
 // collected, merged into the own store and its text sent to each of them
 // on a thread of its own.
 void SendOwnInventory();
+// Before the program gives up its message socket at the close: a run
+// starting from then on waits for this one's last store files.
+void Stopping();
 // Ends sends still running and frees the store.
 void Stop();
 

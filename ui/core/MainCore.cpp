@@ -311,6 +311,9 @@ bool TQuorvelMainCore::FormCloseQuery()
     // failure can still be listed.
     MapsUnit::SSaveStatus();
     SetClosing(true);
+    // A run starting once the socket is gone waits for the store's last
+    // files.
+    InventoryStore::Stopping();
     // Nothing may reach the units while they go down.
     bus_->close();
     StopWork();

@@ -240,9 +240,56 @@ TInventoryWindow::TInventoryWindow(QWidget *parent) : QDialog(parent)
     // Esc closes the window.
     actions_.value(QStringLiteral("actExit"))->setShortcut(QKeySequence(Qt::Key_Escape));
     resize(980, 640);
+    // Inventories received while the window is open show in it; a flood of
+    // them sorts the list once, not once each.
+    arrivedTimer_ = new QTimer(this);
+    arrivedTimer_->setSingleShot(true);
+    arrivedTimer_->setInterval(200);
+    connect(arrivedTimer_, &QTimer::timeout, this, [this] { showArrived(); });
+    InventoryArrived.Install([this](TInventoryData *record) { inventoryArrived(record); });
 }
 
-TInventoryWindow::~TInventoryWindow() { ReportTemplateUnit::SetInventoryWindowExists(false); }
+TInventoryWindow::~TInventoryWindow()
+{
+    InventoryArrived.Uninstall();
+    InventoryDataUnit::SetShownRecord(nullptr);
+    ReportTemplateUnit::SetInventoryWindowExists(false);
+}
+
+void TInventoryWindow::inventoryArrived(TInventoryData *record)
+{
+    if (!record)
+        return;
+    if (record == current_)
+        arrivedShown_ = true;
+    else
+        arrivedOther_ = true;
+    if (!arrivedTimer_->isActive())
+        arrivedTimer_->start();
+}
+
+void TInventoryWindow::showArrived()
+{
+    // A question of the window is open, or an action waits for one: the
+    // list and the pages change under neither.
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) {
+        arrivedTimer_->start();
+        return;
+    }
+    const bool other = std::exchange(arrivedOther_, false);
+    const bool shown = std::exchange(arrivedShown_, false);
+    // The shown record being edited is not shown anew, with its new
+    // snapshot, unless the user chooses so; what was typed into its values
+    // stays in the record either way.
+    if (shown && editedShown_ && current_ &&
+        !AskYesNo(Fmt(msg("InventoryArrivedWhileEditing"), current_->HostName())))
+        return;
+    // Sorting again shows the current computer again too.
+    if (other)
+        Resort();
+    else if (shown)
+        ShowCurrentInventory();
+}
 
 QAction *TInventoryWindow::addAction(const char *name, const char *caption, const QString &shortcut,
                                      std::function<void()> handler)
@@ -467,8 +514,11 @@ void TInventoryWindow::buildPages()
     all->addWidget(spMain, 1);
 
     connect(edList, &QTreeWidget::currentItemChanged, this, [this] {
-        if (updating_ == 0)
+        if (updating_ == 0) {
             ShowCurrentInventory();
+            // The computer left is let go when memory asks for it.
+            InventoryDataUnit::LetRecordsGo();
+        }
     });
     for (QTreeWidget *t : {edList, edHardware, edHistory, edJournals}) {
         connect(t, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *i) { storeExpansion(i, true); });
@@ -897,6 +947,8 @@ void TInventoryWindow::ShowCurrentInventory()
     const TTreeNode *node = item ? &nodes_[size_t(item->data(0, RoleIndex).toInt())] : nullptr;
     current_ = node && !node->IsDepartment ? InventoryDataUnit::InventoryDatas().FindByHostName(node->HostName)
                                           : nullptr;
+    InventoryDataUnit::SetShownRecord(current_);
+    editedShown_ = current_ && current_->Modified;
     const TInventory empty;
     const TInventory &inv = current_ ? *current_->Inventory : empty;
 
@@ -1245,6 +1297,8 @@ void TInventoryWindow::showEditModeState()
                              "actUnite"})
         actions_.value(QLatin1String(name))->setEnabled(current_ != nullptr);
     actions_.value(QStringLiteral("actUndo"))->setEnabled(AnyModified());
+    if (current_ && current_->Modified)
+        editedShown_ = true;
 }
 
 // ------------------------------------------------------------------ edits

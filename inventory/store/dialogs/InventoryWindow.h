@@ -20,6 +20,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 class QListWidget;
 class QPushButton;
 class QComboBox;
@@ -153,6 +154,17 @@ private:
     std::vector<QTreeWidgetItem *> items_;
     TInventoryData *current_ = nullptr;
     int updating_ = 0;
+    // An inventory arrived for the record shown, or for another computer:
+    // shown, or the list sorted again, once no question of the window is
+    // open.
+    void inventoryArrived(TInventoryData *record);
+    void showArrived();
+    bool arrivedShown_ = false;
+    bool arrivedOther_ = false;
+    // The record shown holds edits the window made since it showed it.
+    bool editedShown_ = false;
+    QTimer *arrivedTimer_ = nullptr;
+
     QMenu *menuAddHardware_ = nullptr;
     QMenu *menuMoveTo_ = nullptr;
     QMenu *menuDepartmentReport_ = nullptr;
