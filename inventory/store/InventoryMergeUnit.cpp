@@ -1020,7 +1020,7 @@ void parse(const TJob &job, TMerger *merger)
 
 // Main thread: a stored record of the host, loaded when it is not in memory;
 // a file that did not load is not read again while it stays as it is.
-TInventoryData *storedRecord(const QString &hostName, const std::shared_ptr<InventoryDataUnit::TStoredRecord> &stored)
+TInventoryData *storedRecord(const QString &hostName, const std::shared_ptr<TStoredRecord> &stored)
 {
     TMerging &m = g_merging.Get();
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
