@@ -1144,6 +1144,21 @@ int LetRecordsGo()
     return int(going.size());
 }
 
+namespace {
+// Files that did not load, by path, with the size and time they had then:
+// reading ahead never reads one again while it stays as it is.
+std::mutex g_unreadableLock;
+QHash<QString, QString> g_unreadable;
+
+QString fileStamp(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? QString::number(file.size()) + QLatin1Char('/') +
+                               QString::number(file.lastModified().toMSecsSinceEpoch())
+                         : QString();
+}
+} // namespace
+
 std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const TDeviceClassIndex &classes)
 {
     if (seemsResident(hostName))
@@ -1151,6 +1166,13 @@ std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const T
     const QString path = HostFileName(hostName);
     if (path.isEmpty())
         return nullptr;
+    const QString stamp = fileStamp(path);
+    {
+        std::lock_guard lock(g_unreadableLock);
+        if (stamp.isEmpty() || g_unreadable.value(path) == stamp)
+            return nullptr;
+        g_unreadable.remove(path);
+    }
     // A file with a write under way or waiting is not the record's; one
     // written while it was read is read again on the main thread.
     const auto placed = [&path](quint64 &generation) {
@@ -1162,14 +1184,23 @@ std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const T
     quint64 before = 0;
     quint64 after = 0;
     QString text;
-    if (!placed(before) || !readStoreFile(path, text) || !placed(after) || after != before)
+    if (!placed(before))
+        return nullptr;
+    const bool read = readStoreFile(path, text);
+    if (!placed(after) || after != before)
         return nullptr;
     auto stored = std::make_shared<TStoredRecord>();
     stored->Path = path;
     stored->HostName = hostName;
     stored->Placed = before;
-    stored->Record = readRecordFromText(hostName, path, text, &classes);
-    return stored->Record ? stored : nullptr;
+    if (read)
+        stored->Record = readRecordFromText(hostName, path, text, &classes);
+    if (!stored->Record) {
+        std::lock_guard lock(g_unreadableLock);
+        g_unreadable.insert(path, stamp);
+        return nullptr;
+    }
+    return stored;
 }
 
 QString InventoryFolder()

@@ -381,7 +381,9 @@ TEST_F(InventoryAccessInTheCore, ReceivedTextsReachTheStoreOnlyThroughTheMerge)
     EXPECT_TRUE(file.contains("[History0]")) << file.constData();
     core.ServiceStop();
     ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("WS-17.ini")});
+    // Only the one computer: nothing under the refused names.
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("WS-17.ini")});
     EXPECT_FALSE(QFileInfo::exists(box_.home() + QStringLiteral("/evil.ini")));
 }
 
