@@ -214,6 +214,7 @@ void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 
 void TMap::DoNew()
 {
+    Trace("MU.TM.DoNew");
     SetFileName(QStringLiteral("Maps\\Default.map"));
     clearContents();
 }
@@ -392,6 +393,7 @@ bool TMap::Save()
 
 bool TMap::SaveCopy(const QString &fileName)
 {
+    Trace("MU.TM.SaveCopy");
     // Only the map's own file may count its new IDs as written.
     const bool idsChanged = Devices.IDsChanged;
     const bool ok = writeTo(fileName);
@@ -488,6 +490,7 @@ QStringList MapFileNames()
 
 bool LoadStatus(const QString &fileName)
 {
+    Trace("MU.LSLoadStatus");
     lastStatus = std::make_unique<TLastStatus>(fileName);
     return lastStatus->Load();
 }
@@ -502,6 +505,7 @@ void Init(const QString &startMapFile)
 
 bool SSaveStatus()
 {
+    Trace("MU.SSSSaveStatus");
     if (!lastStatus)
         return false;
     lastStatus->SetMapNames(MapFileNames());
