@@ -1,5 +1,6 @@
 #include "ClipboardUnit.h"
 
+#include "DebugUnit.h"
 #include "GrObjectsUnit.h"
 #include "MainWindowHooks.h"
 #include "MapsUnit.h"
@@ -127,6 +128,10 @@ const TGrObject *Get(int index)
     return index >= 0 && index < Count() ? objects[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void Destroy() { ClearClipboard(); }
+void Destroy()
+{
+    Trace("CU.DDestroy");
+    ClearClipboard();
+}
 
 } // namespace ClipboardUnit

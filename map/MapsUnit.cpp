@@ -271,6 +271,7 @@ void TMap::MoveLineEnds(int deviceID, int dx, int dy)
 
 void TMap::DoNew()
 {
+    Trace("MU.TM.DoNew");
     SetFileName(QStringLiteral("Maps\\Default.map"));
     clearContents();
 }
@@ -450,6 +451,7 @@ bool TMap::Save()
 
 bool TMap::SaveCopy(const QString &fileName)
 {
+    Trace("MU.TM.SaveCopy");
     // Only the map's own file may count its new IDs as written.
     const bool idsChanged = Devices.IDsChanged;
     const bool ok = writeTo(fileName, true);
@@ -546,6 +548,7 @@ QStringList MapFileNames()
 
 bool LoadStatus(const QString &fileName)
 {
+    Trace("MU.LSLoadStatus");
     lastStatus = std::make_unique<TLastStatus>(fileName);
     return lastStatus->Load();
 }
@@ -560,6 +563,7 @@ void Init(const QString &startMapFile)
 
 bool SSaveStatus()
 {
+    Trace("MU.SSSSaveStatus");
     if (!lastStatus)
         return false;
     lastStatus->SetMapNames(MapFileNames());

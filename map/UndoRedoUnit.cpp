@@ -1,5 +1,6 @@
 #include "UndoRedoUnit.h"
 
+#include "DebugUnit.h"
 #include "GrObjectsUnit.h"
 #include "MainWindowHooks.h"
 #include "MapIndexUnit.h"
@@ -268,6 +269,10 @@ void UpdateEnabled()
         window->UpdateActionsState();
 }
 
-void Init() { OnChanged(); }
+void Init()
+{
+    Trace("URU.IInit");
+    OnChanged();
+}
 
 } // namespace UndoRedoUnit

@@ -161,7 +161,11 @@ void Init()
     LoadFrom(ini, Ports(), ScanAll());
 }
 
-void Destroy() { Ports().clear(); }
+void Destroy()
+{
+    Trace("SU.DDestroy");
+    Ports().clear();
+}
 
 bool SaveScanConfig()
 {

@@ -289,6 +289,7 @@ void restartTimer()
 // alerts of a poll that deserves them, then the next tick.
 void CheckConnections()
 {
+    Trace("SU.CCCheckConnections");
     if (IsClosing())
         return;
     g_timer->stop();
@@ -317,6 +318,7 @@ void CheckConnections()
 void finishPoll(int generation, const TRawListing &listing, const std::vector<int> &kickStatuses,
                 const std::function<void(bool)> &done)
 {
+    Trace("SU.FPfinishPoll");
     if (generation != g_generation)
         return;
     g_busy = false;

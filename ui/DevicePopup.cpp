@@ -2,6 +2,7 @@
 #include "MapEditModel.h"
 
 #include "Config.h"
+#include "DebugUnit.h"
 #include "DeviceUnit.h"
 #include "ExecuteUnit.h"
 #include "ExternalCommandUnit.h"
@@ -116,6 +117,7 @@ void TDevicePopup::buildMenus()
     menuDevice = make("menuDevice");
     add(menuDevice, {"actOpenDevice", "actOpenInTotalCmd", "actOpenInFAR", "actCopyDeviceAddress"});
     selectInChat_ = item(menuDevice, QStringLiteral("Select in Lumchat"), "menuSelectInLumchat", [this] {
+        Trace("DP.TDP.menuSelectInLumchatClick");
         CheckNotPopup();
         if (TDevice *d = TargetDevice())
             d->SelectInLumchat();
@@ -128,6 +130,7 @@ void TDevicePopup::buildMenus()
     menuDevice->addSeparator();
     add(menuDevice, {"actPingSelected", "actTraceRoute"});
     scanDevice_ = item(menuDevice, QStringLiteral("&Scan..."), "menuScanDevice", [this] {
+        Trace("DP.TDP.menuScanDeviceClick");
         CheckNotPopup();
         if (TDevice *d = TargetDevice())
             ProbeDialogs::ShowPortScannerFor(form_, d->Address);
@@ -136,11 +139,13 @@ void TDevicePopup::buildMenus()
     anyWakesUp_ = item(menuDevice, QString(), "menuWhenAnyWakesUp", [this] { notificationRules(true, true); });
     anyGoesDown_ = item(menuDevice, QString(), "menuWhenAnyGoesDown", [this] { notificationRules(false, true); });
     testWakesUp_ = item(menuDevice, QStringLiteral("Test \"Wakes Up\""), "menuTestWakesUp", [this] {
+        Trace("DP.TDP.menuTestWakesUpClick");
         CheckNotPopup();
         if (TDevice *d = TargetDevice())
             TestNotification(d, true);
     });
     testGoesDown_ = item(menuDevice, QStringLiteral("Test \"Goes Down\""), "menuTestGoesDown", [this] {
+        Trace("DP.TDP.menuTestGoesDownClick");
         CheckNotPopup();
         if (TDevice *d = TargetDevice())
             TestNotification(d, false);
@@ -159,6 +164,7 @@ void TDevicePopup::buildMenus()
     menuLine = make("menuLine");
     add(menuLine, {"actAddNode"});
     deleteNode_ = item(menuLine, QStringLiteral("D&elete Node"), "menuDeleteNode", [this] {
+        Trace("DP.TDP.menuDeleteNodeClick");
         CheckNotPopup();
         TPolyLine *line = TargetLine();
         TMap *map = MapsUnit::CurrentMap();
@@ -178,6 +184,7 @@ void TDevicePopup::buildMenus()
     add(menuPopup, {"actAddLine", "actAddLabel", "-", "actPaste", "actSelectAll", "-", "actGroupOperation", "-",
                     "actViewEditMode"});
     connect(menuAdd, &QMenu::aboutToShow, this, [this, item] {
+        Trace("DP.TDP.menuAddPopup");
         menuAdd->clear();
         for (TGroup *g : GroupUnit::Groups()) {
             const int id = g->ID;
@@ -213,6 +220,7 @@ QMenu *TDevicePopup::MenuFor(const MapEditModel::THit &hit, bool edit)
 
 void TDevicePopup::ShowPopupMenu(const QPoint &point, const MapEditModel::THit &hit)
 {
+    Trace("DP.TDP.ShowPopupMenu");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return;
@@ -261,6 +269,7 @@ void TDevicePopup::deviceTypeItems(TDevice *device)
             menuChangeType->setDefaultAction(a);
         const int id = g->ID;
         connect(a, &QAction::triggered, this, [this, id] {
+            Trace("DP.TDP.menuChangeDeviceTypeClick");
             TMap *map = MapsUnit::CurrentMap();
             if (!map || IsClosingOrNotStarted() || !LockUnit::CheckCanClose())
                 return;
@@ -425,6 +434,7 @@ QAction *TDevicePopup::DefaultItem() const
 
 void TDevicePopup::RunDefault(TDevice *device)
 {
+    Trace("DP.TDP.RunDefault");
     DeviceUnit::Popup() = {device->ID, -1};
     fromPopup_ = true;
     UpdateDevicePopupMenu(device);
@@ -511,6 +521,7 @@ void TDevicePopup::SetLastAddedType(int groupID)
 
 void TDevicePopup::OnExternalCommandClick(int index)
 {
+    Trace("DP.TDP.OnExternalCommandClick");
     CheckNotPopup();
     TMap *map = MapsUnit::CurrentMap();
     TDevice *device = TargetDevice();
@@ -548,6 +559,7 @@ void TDevicePopup::TestNotification(TDevice *device, bool wakesUp)
 
 void TDevicePopup::notificationRules(bool wakesUp, bool ofType)
 {
+    Trace("DP.TDP.notificationRules");
     CheckNotPopup();
     TMap *map = MapsUnit::CurrentMap();
     TDevice *device = TargetDevice();

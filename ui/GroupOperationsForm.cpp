@@ -186,6 +186,7 @@ void TGroupOperationsForm::updateControls()
 
 void TGroupOperationsForm::Next()
 {
+    Trace("GOF.TGOF.Next");
     switch (Page()) {
     case 0: showPage(cbArrange->isChecked() ? 1 : cbChangeType->isChecked() ? 2 : 3); break;
     case 1:
@@ -199,6 +200,7 @@ void TGroupOperationsForm::Next()
 
 void TGroupOperationsForm::Back()
 {
+    Trace("GOF.TGOF.Back");
     switch (Page()) {
     case 1:
     case 2: showPage(0); break;

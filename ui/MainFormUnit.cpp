@@ -160,10 +160,12 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
             core_->ShowAppMainForm();
     };
     connect(TabControlMaps, &QTabBar::currentChanged, this, [this](int index) {
+        Trace("MFU.TQMF.TabControlMapsChange");
         if (!updatingTabs_ && running() && index >= 0)
             core_->TabChanged(TabControlMaps->tabData(index).toInt());
     });
     connect(TabControlMaps, &QTabBar::tabCloseRequested, this, [this](int index) {
+        Trace("MFU.TQMF.TabControlMapsClose");
         if (running())
             core_->CloseMapOfTab(TabControlMaps->tabData(index).toInt());
     });
@@ -504,6 +506,7 @@ void TQuorvelMainForm::UpdateMapsImages()
 
 void TQuorvelMainForm::TabControlMapsMouseUp(Qt::MouseButton button, const QPoint &pos)
 {
+    Trace("MFU.TQMF.TabControlMapsMouseUp");
     const int index = TabControlMaps->tabAt(pos);
     if (button != Qt::RightButton || index < 0)
         return;
@@ -513,6 +516,7 @@ void TQuorvelMainForm::TabControlMapsMouseUp(Qt::MouseButton button, const QPoin
 
 void TQuorvelMainForm::menuCloseMapClick()
 {
+    Trace("MFU.TQMF.menuCloseMapClick");
     if (running() && menuTabSeqNo_ >= 0)
         core_->CloseMapOfTab(menuTabSeqNo_);
 }
@@ -539,6 +543,7 @@ void TQuorvelMainForm::UpdateRecentMaps(const QStringList &files)
         QAction *a = menuReopen->addAction(QStringLiteral("&%1: %2").arg(i).arg(shown));
         const QString file = files[i];
         connect(a, &QAction::triggered, this, [this, file] {
+            Trace("MFU.TQMF.menuReopenClick");
             if (running())
                 core_->Load(file, true);
         });
@@ -582,11 +587,13 @@ void TQuorvelMainForm::CreateTrayMenu()
     QAction *exit = TrayMenu->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("Exit2"));
     const auto show = [this] {
+        Trace("MFU.TQMF.OpenQuorvel1Click");
         if (core_ && !IsClosingOrNotStarted())
             core_->ShowAppMainForm();
     };
     connect(open, &QAction::triggered, this, show);
     connect(exit, &QAction::triggered, this, [this] {
+        Trace("MFU.TQMF.Exit2Click");
         if (core_)
             core_->Exit2Click();
     });
@@ -601,6 +608,7 @@ void TQuorvelMainForm::CreateTrayIcon()
     // A click on the icon does what the menu's first command does.
     QAction *open = TrayMenu->actions().constFirst();
     connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason reason) {
+        Trace("MFU.TQMF.RxTrayIcon1Click");
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             open->trigger();
     });
@@ -647,6 +655,7 @@ void TQuorvelMainForm::ErrorFrameTimer()
 
 void TQuorvelMainForm::changeEvent(QEvent *event)
 {
+    Trace("MFU.TQMF.changeEvent");
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || changingState_ || !running())
         return;

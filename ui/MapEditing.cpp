@@ -2,6 +2,7 @@
 
 #include "ClipboardUnit.h"
 #include "Config.h"
+#include "DebugUnit.h"
 #include "DevicePopup.h"
 #include "GroupOperationsForm.h"
 #include "GroupUnit.h"
@@ -212,6 +213,7 @@ bool TMapEditing::eventFilter(QObject *watched, QEvent *event)
 
 bool TMapEditing::keyPress(QKeyEvent *event)
 {
+    Trace("ME.TME.keyPress");
     if (IsClosingOrNotStarted())
         return false;
     if (editor_.DrawingLine()) {
@@ -352,6 +354,7 @@ void TMapEditing::deleteSelected(bool confirm)
 
 void TMapEditing::AddDevice(int groupID)
 {
+    Trace("ME.TME.AddDevice");
     TMap *map = MapsUnit::CurrentMap();
     TGroup *group = GroupUnit::Groups().Find(groupID);
     if (!map || !group || !LockUnit::CheckCanClose())

@@ -79,6 +79,7 @@ TMapInfoForm::TMapInfoForm(TMap &map, QWidget *parent) : QDialog(parent), map_(m
     for (QTreeWidget *list : {edDevices, edLines}) {
         list->installEventFilter(this);
         connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] {
+            Trace("MIU.TMIF.ListDblClick");
             lastList_ = list;
             SelectRow();
         });
@@ -107,6 +108,7 @@ void TMapInfoForm::UpdateStatistics()
 
 void TMapInfoForm::SelectRow()
 {
+    Trace("MIU.TMIF.SelectRow");
     QTreeWidget *list = lastList_ ? lastList_ : edDevices;
     const int row = list->indexOfTopLevelItem(list->currentItem());
     if (row < 0)

@@ -149,6 +149,7 @@ void TMapView::AnimateStep(quint32 time)
 void TMapView::paintEvent(QPaintEvent *event)
 {
     Trace("MV.TMV.FormPaint");
+    const TTraceSuspension drawing; // a paint comes many times a second: it holds one entry
     QPainter canvas(this);
     TMap *map = MapsUnit::CurrentMap();
     if (!paintable() || !map) {
@@ -183,6 +184,7 @@ void TMapView::paintEvent(QPaintEvent *event)
 
 void TMapView::wheelEvent(QWheelEvent *event)
 {
+    Trace("MV.TMV.FormMouseWheel");
     if (!paintable()) {
         event->ignore();
         return;

@@ -103,6 +103,7 @@ TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDial
         }
     });
     const auto options = [this] {
+        Trace("TBCU.TTBCF.cbOptionsClick");
         TConfigValues &config = Config::Values();
         config.FlatToolBar = cbFlat->isChecked();
         config.ToolBarHints = cbHints->isChecked();
@@ -118,6 +119,7 @@ TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDial
         lbHint->setText(def ? actions_->ToolHint(actions_->GetActionByName(def->Name)) : QString());
     });
     connect(btReset, &QPushButton::clicked, this, [this] {
+        Trace("TBCU.TTBCF.btResetClick");
         setButtonsDraggable(false);
         if (actions_->ResetToolBars())
             Fill();

@@ -33,6 +33,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     // A trace still under way when the period ends is let finish: the next
     // tick traces again.
     connect(&repeatTimer_, &QTimer::timeout, this, [this] {
+        Trace("TRP.TTRP.TimerTraceRouteTimer");
         if (isHidden() || Running())
             return;
         ClearTraceRoute();
@@ -85,18 +86,22 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     menuTraceRoute->setObjectName(QStringLiteral("menuTraceRoute"));
     const auto copy = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
     copyIP_ = menuTraceRoute->addAction(QStringLiteral("Copy &IP Address"), this, [this, copy] {
+        Trace("TRP.TTRP.menuCopyIPClick");
         if (const TTraceRouteData *d = GetCurrentTraceRouteData())
             copy(d->IP);
     });
     copyHost_ = menuTraceRoute->addAction(QStringLiteral("Copy &Host Name"), this, [this, copy] {
+        Trace("TRP.TTRP.menuCopyHostNameClick");
         if (const TTraceRouteData *d = GetCurrentTraceRouteData())
             copy(d->HostName);
     });
     copyLine_ = menuTraceRoute->addAction(QStringLiteral("&Copy Line"), this, [this, copy] {
+        Trace("TRP.TTRP.menuCopyLineClick");
         if (const TTraceRouteData *d = GetCurrentTraceRouteData())
             copy(d->Text);
     });
     QAction *copyAll = menuTraceRoute->addAction(QStringLiteral("Copy &All Lines"), this, [this, copy] {
+        Trace("TRP.TTRP.menuCopyAllLinesClick");
         QStringList lines;
         for (const TTraceRouteData &d : data_)
             lines << d.Text;
@@ -108,6 +113,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     copyAll->setObjectName(QStringLiteral("menuCopyAllLines"));
     menuTraceRoute->addSeparator();
     selectOnMap_ = menuTraceRoute->addAction(QStringLiteral("&Select on Map"), this, [this] {
+        Trace("TRP.TTRP.menuSelectOnMapClick");
         const TTraceRouteData *d = GetCurrentTraceRouteData();
         TMap *map = d ? MapsUnit::Maps().Find(d->Device.MapSeqNo) : nullptr;
         TDevice *device = map ? map->Devices.FindByID(d->Device.DeviceID) : nullptr;
@@ -125,6 +131,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
         ->setObjectName(QStringLiteral("menuHideTraceRoute"));
     connect(menuTraceRoute, &QMenu::aboutToShow, this, [this] { menuPopup(); });
     connect(edTraceRoute, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        Trace("TRP.TTRP.edTraceRoutePopup");
         if (QListWidgetItem *item = edTraceRoute->itemAt(at))
             edTraceRoute->setCurrentItem(item);
         menuTraceRoute->popup(edTraceRoute->viewport()->mapToGlobal(at));
@@ -192,6 +199,7 @@ void TTraceRoutePanel::ClearTraceRoute()
 
 void TTraceRoutePanel::HideTraceRoute()
 {
+    Trace("TRP.TTRP.HideTraceRoute");
     if (!isHidden())
         height_ = Splitter->sizes().value(1, height_);
     hide();
@@ -226,6 +234,7 @@ void TTraceRoutePanel::UpdateTraceRouteDevices()
 
 void TTraceRoutePanel::OnTraceRouteStatus(const TTraceRouteData &hop)
 {
+    Trace("TRP.TTRP.OnTraceRouteStatus");
     if (IsClosingOrNotStarted())
         return;
     TTraceRouteData data = hop;

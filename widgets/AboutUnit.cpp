@@ -1,6 +1,7 @@
 #include "AboutUnit.h"
 
 #include "ControlsUnit.h"
+#include "DebugUnit.h"
 #include "ExecuteUnit.h"
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
@@ -42,6 +43,7 @@ QLabel *LinkLabel(const QString &name, const QString &text, QWidget *parent)
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
+    Trace("AU.TAB.FormCreate");
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
 

@@ -115,6 +115,7 @@ bool TDebugForm::eventFilter(QObject *watched, QEvent *event)
 
 void TDebugForm::clClickHereClick()
 {
+    Trace("CF.TDF.clClickHereClick");
     if (edErrorData->isVisible())
         return;
     const int grow = edErrorData->sizeHint().height() + 12;

@@ -56,6 +56,7 @@ TPasswordForm::TPasswordForm(const QString &verifier, QWidget *parent)
 
 void TPasswordForm::btOKClick()
 {
+    Trace("PF.TPF.btOKClick");
     checkArmed_ = true;
     accept();
 }

@@ -155,6 +155,7 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] {
+        Trace("MNU.TMNF.Timer1Timer");
         if (!IsClosing())
             close();
     });
@@ -192,6 +193,7 @@ void TMessageNotificationForm::closeEvent(QCloseEvent *event)
 
 void TMessageNotificationForm::done(int result)
 {
+    Trace("MNU.TMNF.done");
     remember();
     QDialog::done(result);
 }

@@ -167,6 +167,7 @@ void TNotificationForm::btAddClick() { UiHost().ShowInfo(Msg(QStringLiteral("Add
 
 void TNotificationForm::btEditClick()
 {
+    Trace("NFU.TNF.btEditClick");
     const int row = edList->currentRow();
     if (TNotification *r = Selected()) {
         r->Notify = edList->item(row)->checkState() == Qt::Checked;
@@ -177,6 +178,7 @@ void TNotificationForm::btEditClick()
 
 void TNotificationForm::btDeleteClick()
 {
+    Trace("NFU.TNF.btDeleteClick");
     const int row = edList->currentRow();
     TNotification *r = Selected();
     if (!r || !UiHost().AskYesNo(Fmt(Msg(QStringLiteral("DeleteNotification")), r->GetFullComment(true))))
@@ -209,6 +211,7 @@ void TNotificationForm::btDownClick() { move(edList->currentRow(), edList->curre
 
 void TNotificationForm::btSelectClick()
 {
+    Trace("NFU.TNF.btSelectClick");
     TNotification *r = Selected();
     TDevice *device = nullptr;
     if (!r || !r->ByHostName || !r->FindDevice(device) || !device) {
@@ -221,6 +224,7 @@ void TNotificationForm::btSelectClick()
 
 void TNotificationForm::btChangeDeviceClick()
 {
+    Trace("NFU.TNF.btChangeDeviceClick");
     TNotification *r = Selected();
     if (!r || !r->ByHostName || !UiHost().AskYesNo(Msg(QStringLiteral("ChangeNotificationDevice"))))
         return;
@@ -243,6 +247,7 @@ void TNotificationForm::UpdateEnabled()
 
 void TNotificationForm::keyPressEvent(QKeyEvent *event)
 {
+    Trace("NFU.TNF.keyPressEvent");
     if (event->key() == Qt::Key_Delete && edList->hasFocus()) {
         btDeleteClick();
         return;

@@ -194,6 +194,7 @@ void TAddEventForm::Load(TNotification &rule)
 
 void TAddEventForm::Store(TNotification &rule) const
 {
+    Trace("NDU.TAEF.Store");
     rule.Verify = cbVerify->isChecked();
     rule.VerifyCount = edVerifyCount->value();
     rule.OnlyOnce = cbOnlyOnce->isChecked();
@@ -236,6 +237,7 @@ TAddEventForm::~TAddEventForm() = default;
 
 void TAddEventForm::done(int result)
 {
+    Trace("NDU.TAEF.done");
     if (media_) {
         QString error;
         media_->Send(QStringLiteral("close sound"), error);
@@ -261,6 +263,7 @@ bool TAddEventForm::media(const QStringList &commands)
 
 void TAddEventForm::btRecClick()
 {
+    Trace("NDU.TAEF.btRecClick");
     const QString open = QStringLiteral("open new type waveaudio alias sound");
     if (!media({open, QStringLiteral("record sound"), QStringLiteral("close sound"), open,
                 QStringLiteral("set sound time format ms format tag pcm channels 1 samplespersec 22050 "
@@ -273,6 +276,7 @@ void TAddEventForm::btRecClick()
 
 void TAddEventForm::btStopClick()
 {
+    Trace("NDU.TAEF.btStopClick");
     btStop->hide();
     btRec->show();
     if (!media({QStringLiteral("stop sound")}))
@@ -362,6 +366,7 @@ QStringList TRecipientsCfgForm::All() const
 
 void TRecipientsCfgForm::btAddClick()
 {
+    Trace("NDU.TRCF.btAddClick");
     QString value;
     if (!UiHost().InputQuery(Product::Name, Msg(QStringLiteral("Address")), value))
         return;
@@ -382,6 +387,7 @@ void TRecipientsCfgForm::btAddClick()
 
 void TRecipientsCfgForm::btEditClick()
 {
+    Trace("NDU.TRCF.btEditClick");
     QListWidgetItem *item = edList->currentItem();
     if (!item)
         return;
@@ -395,6 +401,7 @@ void TRecipientsCfgForm::btEditClick()
 
 void TRecipientsCfgForm::btDeleteClick()
 {
+    Trace("NDU.TRCF.btDeleteClick");
     QListWidgetItem *item = edList->currentItem();
     if (!item || !UiHost().AskYesNo(Msg(QStringLiteral("DeleteSelectedRecord"))))
         return;
@@ -513,6 +520,7 @@ void TNotificationCfgForm::Load(const TNotifyOptions &o)
 
 void TNotificationCfgForm::Store(TNotifyOptions &o) const
 {
+    Trace("NDU.TNCF.Store");
     o.HTMLFile = edFileName->text().trimmed();
     o.ShowOnWebPage = cbWeb->isChecked();
     o.DeleteOlderThan = edDays->value();

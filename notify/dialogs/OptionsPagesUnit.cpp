@@ -163,6 +163,7 @@ TEMailCfg TMailServerPage::Edited(const TEMailCfg &mail) const
 
 bool TMailServerPage::Store()
 {
+    Trace("OPU.TMSP.Store");
     TEMailCfg &mail = NotificationUnit::EMailCfg();
     const TEMailCfg edited = Edited(mail);
     if (edited.SMTPAddress == mail.SMTPAddress && edited.ReplyTo == mail.ReplyTo &&
@@ -319,6 +320,7 @@ void TOtherPage::Load(const TConfigValues &v, TShortCut hotKey)
 
 bool TOtherPage::Store(TConfigValues &v) const
 {
+    Trace("OPU.TOP.Store");
     bool changed = false;
     const std::pair<bool TConfigValues::*, QCheckBox *> fields[] = {
         {&TConfigValues::LaunchOnStartup, cbLaunchOnStartup}, {&TConfigValues::AllowOnlyOneCopy, cbAllowOnlyOneCopy},

@@ -281,6 +281,7 @@ QIcon TScanForm::portIcon(const QString &image) const
 
 void TScanForm::Scan()
 {
+    Trace("SFU.TSF.Scan");
     OnStop();
     std::vector<TPortScan::TItem> items;
     if (!singleAddress_.isEmpty()) {
@@ -312,6 +313,7 @@ void TScanForm::Scan()
 
 void TScanForm::OnStop()
 {
+    Trace("SFU.TSF.OnStop");
     if (!scan_)
         return;
     scan_->Stop();
@@ -390,6 +392,7 @@ void TScanForm::storePort()
 
 void TScanForm::choosePortImage()
 {
+    Trace("SFU.TSF.choosePortImage");
     if (shownPort_ < 0)
         return;
     QString file;
@@ -422,6 +425,7 @@ void TScanForm::accept()
 
 void TScanForm::reject()
 {
+    Trace("SFU.TSF.reject");
     OnStop();
     QDialog::reject();
 }

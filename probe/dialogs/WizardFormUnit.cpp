@@ -252,6 +252,7 @@ std::vector<TWizardRow> TWizardForm::Rows() const
 
 void TWizardForm::Next()
 {
+    Trace("WFU.TWF.Next");
     if (!ProbeDialogs::CanChange())
         return;
     switch (Page()) {
@@ -291,6 +292,7 @@ void TWizardForm::Next()
 
 void TWizardForm::Back()
 {
+    Trace("WFU.TWF.Back");
     if (Page() == 2) {
         ++DiscoveryUnit::WizardGeneration;
         discovery_.Stop();
@@ -301,6 +303,7 @@ void TWizardForm::Back()
 
 void TWizardForm::reject()
 {
+    Trace("WFU.TWF.reject");
     ++DiscoveryUnit::WizardGeneration;
     discovery_.Stop();
     QDialog::reject();

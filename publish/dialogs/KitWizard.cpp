@@ -108,6 +108,7 @@ TCreateSetupForm::TCreateSetupForm(QWidget *parent) : QDialog(parent)
 
 void TCreateSetupForm::btNextClick()
 {
+    Trace("KW.TCSF.btNextClick");
     QString initial = Config::Values().DistribFileName;
     if (initial.isEmpty()) {
         const TMap *map = MapsUnit::CurrentMap();

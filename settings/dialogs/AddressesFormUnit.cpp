@@ -84,6 +84,7 @@ QStringList TAddressesForm::Texts() const
 
 void TAddressesForm::Store(TAddresses &addresses) const
 {
+    Trace("AFU.TAF.Store");
     addresses.Clear();
     for (const QString &text : Texts())
         addresses.AddAddress(text);
@@ -99,6 +100,7 @@ int TAddressesForm::find(const QString &address) const
 
 void TAddressesForm::btAddClick()
 {
+    Trace("AFU.TAF.btAddClick");
     QString address;
     if (!UiHost().InputQuery(Product::Name, Msg(QStringLiteral("Address")), address))
         return;
@@ -116,6 +118,7 @@ void TAddressesForm::btAddClick()
 
 void TAddressesForm::btEditClick()
 {
+    Trace("AFU.TAF.btEditClick");
     QListWidgetItem *item = edAddresses->currentItem();
     if (!item)
         return;
@@ -129,6 +132,7 @@ void TAddressesForm::btEditClick()
 
 void TAddressesForm::btDeleteClick()
 {
+    Trace("AFU.TAF.btDeleteClick");
     const int row = edAddresses->currentRow();
     if (row < 0 || !AskYesNo(Msg(QStringLiteral("DeleteSelectedRecord"))))
         return;
@@ -138,6 +142,7 @@ void TAddressesForm::btDeleteClick()
 
 void TAddressesForm::btClearClick()
 {
+    Trace("AFU.TAF.btClearClick");
     if (edAddresses->count() == 0 || !AskYesNo(Msg(QStringLiteral("ClearAddressesList"))))
         return;
     edAddresses->clear();
@@ -146,6 +151,7 @@ void TAddressesForm::btClearClick()
 
 void TAddressesForm::btCopyClick()
 {
+    Trace("AFU.TAF.btCopyClick");
     if (QListWidgetItem *item = edAddresses->currentItem())
         QApplication::clipboard()->setText(item->text());
 }

@@ -502,6 +502,7 @@ bool TDeviceCfgDialog::eventFilter(QObject *watched, QEvent *event)
 
 void TDeviceCfgDialog::Store(TDevice &device) const
 {
+    Trace("DCU.TDCD.Store");
     device.Name = edName->toPlainText().trimmed();
     device.Image = edImageFileName->FileName();
     device.Hint = HintEditor->TagText();

@@ -108,6 +108,7 @@ void TExternalCommandCfgForm::CheckAll(bool checked)
 
 void TExternalCommandCfgForm::Store(TExternalCommand &command) const
 {
+    Trace("ECCU.TECCF.Store");
     command.Comment = edComment->text().trimmed();
     command.Application = edApplication->text().trimmed();
     command.Parameters = edParameters->text().trimmed();

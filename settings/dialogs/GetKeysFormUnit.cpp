@@ -50,6 +50,7 @@ TGetKeysForm::TGetKeysForm(const QString &caption, const QStringList &keys, QWid
 
 void TGetKeysForm::Store(const QStringList &keys, QStringList &values) const
 {
+    Trace("GKFU.TGKF.Store");
     while (values.size() < keys.size())
         values.append(QString());
     for (qsizetype i = 0; i < Edits.size(); ++i) {

@@ -135,6 +135,7 @@ void TGrLabelCfgForm::Load(const TGrLabel &label, bool editable)
 
 void TGrLabelCfgForm::Store(TGrLabel &label) const
 {
+    Trace("GLCU.TGLCF.Store");
     label.Text = TrimRightCtl(edText->toPlainText());
     label.Font = btFont->Font;
     label.AutoSize = cbAutoSize->isChecked() && !label.Text.isEmpty();

@@ -296,6 +296,7 @@ void TCfgGroupForm::PickPlugin()
 
 void TCfgGroupForm::Store(TGroup &group) const
 {
+    Trace("GCU.TCGF.Store");
     group.Name = edName->text();
     group.PollMode = cbAlwaysON->isChecked() ? 0 : cbBind->isChecked() ? 1 : 2;
     if (pluginChosen_)

@@ -182,6 +182,7 @@ int TCfgLineForm::SelectedTypeID() const
 
 void TCfgLineForm::Store(TPolyLine &line) const
 {
+    Trace("LCU.TCLF.Store");
     line.Style = SelectedStyle();
     line.Color = clColor->Selected();
     line.Thickness = edThickness->value();

@@ -169,6 +169,7 @@ void TLockForm::Load(const LockUnit::TLockChoice &choice)
 
 void TLockForm::Store(LockUnit::TLockChoice &choice) const
 {
+    Trace("LFU.TLF.Store");
     choice.Mode = rbLockTheWholeApp->isChecked() ? LockUnit::ModeWholeApp
                   : rbForbitChanges->isChecked() ? LockUnit::ModeChanges
                                                  : LockUnit::ModeMoving;
@@ -178,6 +179,7 @@ void TLockForm::Store(LockUnit::TLockChoice &choice) const
 
 void TLockForm::btNextClick()
 {
+    Trace("LFU.TLF.btNextClick");
     if (Pages->currentIndex() == 0) {
         Pages->setCurrentIndex(1);
         btNext->setText(nextCaption("Finish", "&Finish"));
@@ -197,6 +199,7 @@ void TLockForm::btNextClick()
 
 void TLockForm::btBackClick()
 {
+    Trace("LFU.TLF.btBackClick");
     Pages->setCurrentIndex(0);
     btNext->setText(nextCaption("Next", "&Next"));
     btBack->setEnabled(false);

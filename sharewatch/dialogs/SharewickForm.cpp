@@ -253,6 +253,7 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
             updateActions();
         });
         connect(t, &QTreeWidget::customContextMenuRequested, this, [this, t](const QPoint &at) {
+            Trace("SF.TSF.PopupMenuPopup");
             if (QTreeWidgetItem *node = t->itemAt(at))
                 t->setCurrentItem(node);
             updateActions();
@@ -402,6 +403,7 @@ void TSharewickForm::UpdateInfo()
 
 void TSharewickForm::UpdateConnectedTime()
 {
+    Trace("SF.TSF.UpdateConnectedTime");
     if (Pages->currentIndex() != PageCurrent)
         return;
     const auto rows = edInfo->findItems(Msg(QStringLiteral("InfoConnected")), Qt::MatchExactly, 0);
@@ -473,6 +475,7 @@ TConnection *TSharewickForm::SelectedConnection() const
 
 void TSharewickForm::Kick()
 {
+    Trace("SF.TSF.Kick");
     const TConnection *c = SelectedConnection();
     if (!c || Pages->currentIndex() != PageCurrent)
         return;
@@ -500,6 +503,7 @@ void TSharewickForm::Kick()
 
 void TSharewickForm::AddToKickList()
 {
+    Trace("SF.TSF.AddToKickList");
     const TConnection *c = SelectedConnection();
     if (!c)
         return;
@@ -530,6 +534,7 @@ void TSharewickForm::AddToKickList()
 
 void TSharewickForm::DeleteFromKickList()
 {
+    Trace("SF.TSF.DeleteFromKickList");
     const TConnection *c = SelectedConnection();
     if (!c)
         return;
@@ -544,6 +549,7 @@ void TSharewickForm::Refresh() { SharewickUnit::Poll(); }
 
 void TSharewickForm::SetKickStatus(int status)
 {
+    Trace("SF.TSF.Refresh");
     SharewickOptionsUnit::Options().KickStatus = status;
     UpdateKickActions();
     Refresh();
@@ -551,6 +557,7 @@ void TSharewickForm::SetKickStatus(int status)
 
 void TSharewickForm::ClearHistory()
 {
+    Trace("SF.TSF.ClearHistory");
     if (!UiHost().AskYesNo(Msg(QStringLiteral("Clear"))))
         return;
     SharewickUnit::Former().Clear();
@@ -561,6 +568,7 @@ void TSharewickForm::ClearHistory()
 
 void TSharewickForm::Options()
 {
+    Trace("SF.TSF.Options");
     if (SharewickDialogs::ShowWatcherOptions(this)) {
         setWindowTitle(SharewickOptionsUnit::WatcherCaption());
         UpdateKickActions();
@@ -571,6 +579,7 @@ void TSharewickForm::Options()
 
 void TSharewickForm::Report()
 {
+    Trace("SF.TSF.Report");
     const TConnection *c = SelectedConnection();
     if (!c)
         return;
@@ -581,6 +590,7 @@ void TSharewickForm::Report()
 
 void TSharewickForm::OpenFile()
 {
+    Trace("SF.TSF.OpenFile");
     // Only an absolute path: any other text could read as an option of the
     // opener (the history file can be edited by hand).
     const auto *f = dynamic_cast<const TFileInfo *>(SelectedItem());
@@ -590,6 +600,7 @@ void TSharewickForm::OpenFile()
 
 void TSharewickForm::OpenComputer()
 {
+    Trace("SF.TSF.OpenComputer");
     const TConnection *c = SelectedConnection();
     // Only a plain name can go into an address without changing what it names.
     if (c && IsPlainHostName(c->Computer))
@@ -598,6 +609,7 @@ void TSharewickForm::OpenComputer()
 
 void TSharewickForm::SelectOnMap()
 {
+    Trace("SF.TSF.SelectOnMap");
     const TConnection *c = SelectedConnection();
     const auto select = SharewickDialogs::SelectOnMap.Function();
     if (c && select && !select(c->Computer))

@@ -139,6 +139,7 @@ void TKickCfgForm::Load(const TKick &kick)
 
 void TKickCfgForm::Store(TKick &kick) const
 {
+    Trace("SOD.TKCF.Store");
     kick.Use = cbUse->isChecked();
     kick.AnyComputer = rbAnyComputer->isChecked();
     if (!kick.AnyComputer)
@@ -460,6 +461,7 @@ void TSharewickOptionsDialog::updateButtons()
 
 void TSharewickOptionsDialog::AddKick()
 {
+    Trace("SOD.TSOD.AddKick");
     TKick k;
     if (!ConfigureKick(k, this))
         return;
@@ -469,6 +471,7 @@ void TSharewickOptionsDialog::AddKick()
 
 void TSharewickOptionsDialog::EditKick()
 {
+    Trace("SOD.TSOD.EditKick");
     const int row = edKickList->indexOfTopLevelItem(edKickList->currentItem());
     if (row < 0 || size_t(row) >= kicks_.size())
         return;
@@ -478,6 +481,7 @@ void TSharewickOptionsDialog::EditKick()
 
 void TSharewickOptionsDialog::DeleteKick()
 {
+    Trace("SOD.TSOD.DeleteKick");
     const int row = edKickList->indexOfTopLevelItem(edKickList->currentItem());
     if (row < 0 || size_t(row) >= kicks_.size())
         return;
@@ -487,6 +491,7 @@ void TSharewickOptionsDialog::DeleteKick()
 
 void TSharewickOptionsDialog::ClearKicks()
 {
+    Trace("SOD.TSOD.ClearKicks");
     if (kicks_.empty() || !UiHost().AskYesNo(Msg(QStringLiteral("ClearKickList"))))
         return;
     kicks_.clear();
@@ -504,6 +509,7 @@ bool TSharewickOptionsDialog::pickTitle(QString &title)
 
 void TSharewickOptionsDialog::AddApp()
 {
+    Trace("SOD.TSOD.AddApp");
     QString title;
     if (!pickTitle(title))
         return;
@@ -513,6 +519,7 @@ void TSharewickOptionsDialog::AddApp()
 
 void TSharewickOptionsDialog::EditApp()
 {
+    Trace("SOD.TSOD.EditApp");
     const int row = edAppList->currentRow();
     if (row < 0 || row >= apps_.size())
         return;
@@ -525,6 +532,7 @@ void TSharewickOptionsDialog::EditApp()
 
 void TSharewickOptionsDialog::DeleteApp()
 {
+    Trace("SOD.TSOD.DeleteApp");
     const int row = edAppList->currentRow();
     if (row < 0 || row >= apps_.size())
         return;
@@ -534,6 +542,7 @@ void TSharewickOptionsDialog::DeleteApp()
 
 void TSharewickOptionsDialog::ClearApps()
 {
+    Trace("SOD.TSOD.ClearApps");
     if (apps_.isEmpty() || !UiHost().AskYesNo(Msg(QStringLiteral("ClearAppTitlesList"))))
         return;
     apps_.clear();

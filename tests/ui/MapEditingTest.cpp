@@ -4,6 +4,7 @@
 // device commands reaching the units that do their work.
 #include "ClipboardUnit.h"
 #include "Config.h"
+#include "DebugUnit.h"
 #include "DevicePopup.h"
 #include "ExternalCommandUnit.h"
 #include "GrObjectsUnit.h"
@@ -373,6 +374,43 @@ TEST_F(MapEditingTest, RotateAndMirrorTurnTheWholeMapAndUndoTurnsItBack)
         Run("actUndo");
         EXPECT_EQ(Picture().toStdString(), initial.toStdString());
     }
+}
+
+// A crash report names what the hand did on the map last, the newest first;
+// the pointer's moves add nothing and a paint only its own entry, so that
+// they never crowd the rest out.
+TEST_F(MapEditingTest, ACrashReportNamesTheClicksKeysAndMenusOfTheMap)
+{
+    Start();
+    DebugUnit::Init();
+    Click({50, 50});
+    EXPECT_EQ(RightClick({50, 50}).toStdString(), "menuDevice");
+    ClosePopup();
+    QTest::keyClick(View(), Qt::Key_PageDown);
+    Pump();
+    const QStringList before = TraceTags();
+    for (const QPoint &at : {QPoint(60, 60), QPoint(220, 60), QPoint(320, 270)}) {
+        QMouseEvent move(QEvent::MouseMove, at, View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(View(), &move);
+    }
+    EXPECT_EQ(TraceTags(), before);
+    View()->repaint();
+    QStringList painted = before;
+    painted.removeAll(QStringLiteral("MV.TMV.FormPaint"));
+    painted << QStringLiteral("MV.TMV.FormPaint");
+    EXPECT_EQ(TraceTags(), painted);
+    EXPECT_FALSE(TraceSuspended());
+
+    const QString report = CrashReportText(QStringLiteral("Fault"));
+    const QString stack = report.mid(report.indexOf(QStringLiteral(". Stack: ")));
+    qsizetype last = 0;
+    for (const char *tag : {"MV.TMV.FormPaint", "ME.TME.keyPress", "DP.TDP.ShowPopupMenu", "MEM.TME.Release",
+                            "MEM.TME.Press"}) {
+        const qsizetype at = stack.indexOf(QLatin1String(tag) + QStringLiteral("; "));
+        EXPECT_GT(at, last) << tag << '\n' << stack.toStdString();
+        last = std::max(last, at);
+    }
+    EXPECT_FALSE(stack.contains(QStringLiteral("MDU.DMDrawMap"))) << "a paint's drawing adds no entry of its own";
 }
 
 TEST_F(MapEditingTest, ARightClickOpensTheMenuOfWhatLiesUnderIt)

@@ -1,5 +1,6 @@
 #include "InventoryStore.h"
 
+#include "DebugUnit.h"
 #include "DeviceClassUnit.h"
 #include "InventoryCollectUnit.h"
 #include "InventoryConfigUnit.h"
@@ -13,6 +14,7 @@ namespace InventoryStore {
 
 void Start()
 {
+    Trace("IS.SStart");
     DeviceClassUnit::RegisterDeviceClasses(false);
     // An unreadable file leaves the inventory read-only and says so in the
     // error list; the program runs on.
@@ -47,6 +49,7 @@ void Stopping()
 
 void Stop()
 {
+    Trace("IS.SStop");
     InventoryMergeUnit::StopSending();
     // Files of merged inventories still on their way are written first.
     InventoryMergeUnit::StopMerging();

@@ -1,6 +1,7 @@
 #include "MapEditModel.h"
 
 #include "Config.h"
+#include "DebugUnit.h"
 #include "DeviceUnit.h"
 #include "GrLabelUnit.h"
 #include "GrObjectsUnit.h"
@@ -591,6 +592,7 @@ using namespace MapEditModel;
 
 void TMapEditor::Press(const QPoint &point, const QPoint &viewPoint, TButton button, TKeys keys)
 {
+    Trace("MEM.TME.Press");
     if (IsClosingOrNotStarted())
         return;
     ignoreRelease_ = false;
@@ -706,6 +708,7 @@ void TMapEditor::autoScroll(const QPoint &point)
 
 void TMapEditor::Release(const QPoint &point, TButton button, TKeys keys)
 {
+    Trace("MEM.TME.Release");
     if (IsClosingOrNotStarted())
         return;
     if (ignoreRelease_) {
@@ -806,6 +809,7 @@ void TMapEditor::Release(const QPoint &point, TButton button, TKeys keys)
 
 void TMapEditor::DoubleClick(const QPoint &point)
 {
+    Trace("MEM.TME.DoubleClick");
     // Qt sends the double click in place of the second press: its release
     // belongs to it.
     ignoreRelease_ = true;

@@ -1,5 +1,6 @@
 #include "VersionCheck.h"
 
+#include "DebugUnit.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
@@ -220,6 +221,7 @@ void TVersionCheck::Start(const QString &url)
     running_ = true;
     pending_.clear();
     VersionCheck::FetchPage(url, Limits, this, [this](bool ok, const QByteArray &page) {
+        Trace("VC.TVC.ShowResult");
         running_ = false;
         const QString line = ok ? VersionCheck::NewerLine(page) : QString();
         if (!line.isEmpty()) {
@@ -239,6 +241,7 @@ void TVersionCheck::Start(const QString &url)
 
 void TVersionCheck::WindowShown()
 {
+    Trace("VC.TVC.WindowShown");
     if (!pending_.isEmpty())
         ask();
 }

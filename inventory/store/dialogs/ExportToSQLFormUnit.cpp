@@ -129,6 +129,7 @@ void TExportToSQLForm::Load()
 
 void TExportToSQLForm::Store() const
 {
+    Trace("ETSFU.TETSF.Store");
     TInventoryOptions &o = InventoryConfigUnit::Options();
     o.SQLFileName = edSQLFile->text();
     o.DateTimeFormat = rbCustomDateTime->isChecked() ? 1 : 0;
@@ -149,6 +150,7 @@ void TExportToSQLForm::UpdateCurrentState()
 
 void TExportToSQLForm::btSQLFileClick()
 {
+    Trace("ETSFU.TETSF.btSQLFileClick");
     QString name = edSQLFile->text();
     const QFileInfo current(name);
     const QString folder = current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QDir::homePath();

@@ -162,6 +162,7 @@ void TICPEditorForm::Load(const TICPEditor &editor)
 
 void TICPEditorForm::Store(TICPEditor &editor) const
 {
+    Trace("IEF.TEF.Store");
     editor.Caption = edCaption->text();
     editor.Type = quint8(type());
     editor.Height = edHeight->value();

@@ -50,6 +50,7 @@ void TICPEditorsForm::Load(const TICPEditors &journal)
 
 void TICPEditorsForm::Store(TICPEditors &journal) const
 {
+    Trace("IEF.TEF.Store");
     const int id = journal.ID;
     const bool opened = journal.Opened;
     journal.Assign(*copy_);

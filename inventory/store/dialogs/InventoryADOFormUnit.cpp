@@ -112,6 +112,7 @@ TInventoryADOForm::TInventoryADOForm(QWidget *parent) : QDialog(parent), timer_(
     connect(btClose, &QPushButton::clicked, this, &TInventoryADOForm::reject);
     // Automatic mode waits for the program to have started.
     connect(timer_, &QTimer::timeout, this, [this] {
+        Trace("IAFU.TIAF.timerTimer");
         if (IsClosingOrNotStarted())
             return;
         timer_->stop();
@@ -146,12 +147,14 @@ void TInventoryADOForm::showEvent(QShowEvent *event)
 
 void TInventoryADOForm::btCfgADOClick()
 {
+    Trace("IAFU.TIAF.btCfgADOClick");
     ConnectionFormUnit::EditConnection(this, ConnectionString);
     btNext->setEnabled(!ConnectionString.isEmpty());
 }
 
 void TInventoryADOForm::btNextClick()
 {
+    Trace("IAFU.TIAF.btNextClick");
     if (Exporting())
         return;
     btNext->hide();
@@ -215,6 +218,7 @@ void TInventoryADOForm::idle()
 
 void TInventoryADOForm::btStopClick()
 {
+    Trace("IAFU.TIAF.btStopClick");
     if (export_)
         export_->Stop();
 }
@@ -241,6 +245,7 @@ void TInventoryADOForm::finished(bool ok, const QString &message)
 
 void TInventoryADOForm::reject()
 {
+    Trace("IAFU.TIAF.btCloseClick");
     // Close stops the run; rows written stay written.
     timer_->stop();
     export_.reset();

@@ -114,6 +114,7 @@ void TInventoryFilterForm::Load(const TInventoryFilters &filters)
 
 void TInventoryFilterForm::Store(TInventoryFilters &filters) const
 {
+    Trace("IFD.TIFF.Store");
     const auto &items = InventoryFilterDialog::FilterItems();
     for (size_t i = 0; i < items.size(); ++i)
         filters.*items[i].Flag = edFilters->item(int(i))->checkState() == Qt::Checked;
@@ -126,12 +127,14 @@ void TInventoryFilterForm::Store(TInventoryFilters &filters) const
 
 void TInventoryFilterForm::ShowMenu(QListWidget *list, const QPoint &globalPos)
 {
+    Trace("IFD.TIFF.ShowMenu");
     menuList_ = list;
     menuPopup->popup(globalPos);
 }
 
 void TInventoryFilterForm::menuSelectAllClick(bool check)
 {
+    Trace("IFD.TIFF.menuSelectAllClick");
     if (!menuList_)
         return;
     for (int i = 0; i < menuList_->count(); ++i)

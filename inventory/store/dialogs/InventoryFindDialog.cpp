@@ -108,6 +108,7 @@ void TInventoryFindForm::Load(const TInventoryOptions &o)
 
 void TInventoryFindForm::Store(TInventoryOptions &o) const
 {
+    Trace("IFD.TIFF.Store");
     o.TextToFind = edTextToFind->text();
     for (const TCheck &c : g_checks)
         o.*c.Flag = (this->*c.Box)->isChecked();

@@ -300,6 +300,9 @@ QAction *TInventoryWindow::addAction(const char *name, const char *caption, cons
         a->setShortcut(QKeySequence(shortcut));
         a->setShortcutContext(Qt::WindowShortcut);
     }
+    // Connected first: the command's tag is recorded before it runs.
+    connect(a, &QAction::triggered, this,
+            [tag = KeptTag(QStringLiteral("IW.TIW.%1Execute").arg(QLatin1String(name)))] { Trace(tag); });
     connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
     QWidget::addAction(a);
     actions_.insert(QLatin1String(name), a);
