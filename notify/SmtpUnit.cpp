@@ -461,6 +461,7 @@ TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipien
 
 void SendMail(const QString &subject, const std::vector<TRecipient> &recipients)
 {
+    Trace("SU.SMSendMail");
     AssertMainThread();
     if (!recipients.empty())
         TSendMainThread::Create(subject, recipients);

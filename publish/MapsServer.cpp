@@ -1,4 +1,5 @@
 #include "MapsServer.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "Config.h"
@@ -289,6 +290,7 @@ bool CurrentMapHasMaster()
 
 void NoopAll()
 {
+    Trace("MS.NANoopAll");
     for (TMap *map : MapsUnit::Maps()) {
         if (map->MapServer)
             map->MapServer->Noop();
@@ -351,6 +353,7 @@ void TMapServer::CheckMapForUpdate()
 
 void TMapServer::CheckDone(const TCheckResult &r)
 {
+    Trace("MS.TMS.CheckDone");
     if (!r.Error.isEmpty()) {
         alreadyLatest_ = false;
         MapsServerError(CheckError, r.Error, r.File);
@@ -445,6 +448,7 @@ bool TMapServer::waitForCheck()
 
 bool TMapServer::LockMapFile()
 {
+    Trace("MS.TMS.LockMapFile");
     AssertMainThread();
     UnlockMapFile();
     const MapsServer::TMapsServerSettings &settings = MapsServer::Settings();
@@ -571,6 +575,7 @@ bool TMapServer::lockInFolder(const QString &remote)
 
 bool TMapServer::SaveMapFile()
 {
+    Trace("MS.TMS.SaveMapFile");
     AssertMainThread();
     if (!IsLocked())
         return true;
@@ -601,6 +606,7 @@ bool TMapServer::SaveMapFile()
 
 void TMapServer::UnlockMapFile()
 {
+    Trace("MS.TMS.UnlockMapFile");
     AssertMainThread();
     if (!IsLocked())
         return;
@@ -629,6 +635,7 @@ void TMapServer::UnlockMapFile()
 
 void TMapServer::UpdateTheMap()
 {
+    Trace("MS.TMS.UpdateTheMap");
     AssertMainThread();
     UnlockMapFile();
     UiHost().BeginWait(Msg(QStringLiteral("PleaseWait")));

@@ -1,4 +1,5 @@
 #include "InventoryDataUnit.h"
+#include "DebugUnit.h"
 
 #include "FileNames.h"
 #include "FmtUnit.h"
@@ -751,6 +752,7 @@ void TInventoryData::AssignInventory(std::unique_ptr<TInventory> inventory)
 
 bool TInventoryData::Save()
 {
+    Trace("IDU.TID.Save");
     Modified = false;
     QString text;
     Inventory->SaveToText(text);
@@ -1540,6 +1542,7 @@ int RemoveStaleTemporaries(const QDateTime &before)
 
 void LoadInventoryDatas()
 {
+    Trace("IDU.LIDLoadInventoryDatas");
     QDir dir(InventoryFolder());
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setNameFilters({QStringLiteral("*.ini")});

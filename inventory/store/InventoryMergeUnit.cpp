@@ -267,6 +267,7 @@ std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text, const QStri
 
 TInventoryData *ProcessInventoryStr(const QString &text)
 {
+    Trace("IMU.PISProcessInventoryStr");
     std::unique_ptr<TInventory> inventory = GetInventoryFromStr(text);
     return inventory ? ProcessInventory(std::move(inventory)) : nullptr;
 }
@@ -1301,6 +1302,7 @@ int StopMerging(int budgetMs)
 
 void SendInventory(const QString &text, const QStringList &addresses)
 {
+    Trace("IMU.SISendInventory");
     AssertMainThread();
     // Read on this thread: the reader looks at the class table, which a
     // change of language renews.

@@ -233,6 +233,7 @@ bool AnyModified()
 
 bool SaveChanges(bool ask)
 {
+    Trace("IWM.SCSaveChanges");
     bool asked = false;
     for (TInventoryData *d : InventoryDataUnit::InventoryDatas()) {
         if (!d->Modified)

@@ -1,4 +1,5 @@
 #include "InventoryAccess.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -196,6 +197,7 @@ void TInventoryAccessServer::close()
 
 void TInventoryAccessServer::acceptPending()
 {
+    Trace("IA.TIAS.acceptPending");
     // Newcomers that found no place go first, in the order they came.
     while (!waiting_.empty() && place(waiting_.front()))
         waiting_.pop_front();
@@ -380,6 +382,7 @@ qint64 TInventoryAccessServer::makeRoom()
 
 void TInventoryAccessServer::readPeer(int fd)
 {
+    Trace("IA.TIAS.readPeer");
     const auto it = peers_.find(fd);
     if (it == peers_.end())
         return;
@@ -445,6 +448,7 @@ bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
 
 void TInventoryAccessServer::finish(int fd)
 {
+    Trace("IA.TIAS.finish");
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Text.isEmpty())
         return;

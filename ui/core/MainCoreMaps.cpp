@@ -144,6 +144,7 @@ void TQuorvelMainCore::SelectMap(TMap *map, bool reload)
 
 void TQuorvelMainCore::TabChanged(int seqNo)
 {
+    Trace("MFU.TQMF.TabControlMapsChange");
     TMap *map = MapsUnit::Maps().Find(seqNo);
     if (map && map != MapsUnit::CurrentMap())
         SelectMap(map, false);
@@ -287,6 +288,7 @@ bool TQuorvelMainCore::Save()
 
 bool TQuorvelMainCore::SaveAs()
 {
+    Trace("MFU.TQMF.SaveAs");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
@@ -318,6 +320,7 @@ bool TQuorvelMainCore::SaveAs()
 
 bool TQuorvelMainCore::NewProject()
 {
+    Trace("MFU.TQMF.NewProject");
     if (!(forcedClose_ && EntryUnit::IsRunAsService()) && !CheckForSave())
         return false;
     Status(Msg(QStringLiteral("CreatingTheNewMap")));
@@ -340,6 +343,7 @@ bool TQuorvelMainCore::NewProject()
 
 bool TQuorvelMainCore::Open()
 {
+    Trace("MFU.TQMF.Open");
     Status(Msg(QStringLiteral("Opening")));
     QString name = MapsUnit::CurrentMap() ? ExpandProgramPath(MapsUnit::CurrentMap()->FileName) : QString();
     if (!UiHost().PickOpenFile(Msg(QStringLiteral("Opening")), ExpandProgramPath(QStringLiteral("Maps")),
@@ -371,6 +375,7 @@ void TQuorvelMainCore::actCloseMapExecute()
 
 void TQuorvelMainCore::CloseMapOfTab(int seqNo)
 {
+    Trace("MFU.TQMF.CloseMapOfTab");
     TMap *map = MapsUnit::Maps().Find(seqNo);
     if (!map)
         return;
@@ -474,6 +479,7 @@ TDevice *TQuorvelMainCore::DeviceByAddress(const QString &address, TMap *&map)
 
 void TQuorvelMainCore::SelectChatterMessage(quint64 wParam)
 {
+    Trace("MFU.TQMF.SelectChatterInQuorvelMessage");
     if (IsClosingOrNotStarted())
         return;
     ShowAppMainForm();
@@ -497,6 +503,7 @@ void TQuorvelMainCore::SelectChatterMessage(quint64 wParam)
 
 qint64 TQuorvelMainCore::GetInfoByAddressMessage()
 {
+    Trace("MFU.TQMF.OnGetInfoByAddressMessage");
     SharedBlock block;
     if (block.open(QString::fromLatin1(kInfoBlock)) != SharedBlock::OpenResult::Ok)
         return 0;

@@ -270,6 +270,7 @@ void TInventoryWindow::inventoryArrived(TInventoryData *record)
 
 void TInventoryWindow::showArrived()
 {
+    Trace("IW.TIW.showArrived");
     // A question of the window is open, or an action waits for one: the
     // list and the pages change under neither.
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) {
