@@ -117,9 +117,19 @@ bool TQuorvelMainCore::FormCreate()
     NotificationUnit::Init();
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
-    if (EntryUnit::CheckFileName())
+    if (EntryUnit::CheckFileName()) {
         startMap = EntryUnit::MapFileName();
-    else if (startMap.trimmed().isEmpty())
+    } else if (!EntryUnit::CommandLine().Candidate.isEmpty()) {
+        // A name that finds no map is said, as a map that cannot be read is.
+        // Without a window nobody would see another map open in its place:
+        // the named one is opened as it is (empty), and its load says why.
+        const QString missing = EntryUnit::MissingMapFileName();
+        if (headless_)
+            startMap = missing;
+        else
+            AddError(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(missing)));
+    }
+    if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
     ReportUnsavedCopies(startMap);
