@@ -29,7 +29,7 @@ TSignalWatcher::~TSignalWatcher()
         std::signal(sig, SIG_DFL);
 }
 
-bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
+bool TSignalWatcher::Catch(std::initializer_list<int> sigs)
 {
     if (g_signalPipe[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -38,11 +38,20 @@ bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : sigs) {
+    for (int sig : sigs)
         if (::sigaction(sig, &sa, nullptr) != 0)
             return false;
+    return true;
+}
+
+bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
+{
+    if (!Catch(sigs))
+        return false;
+    for (int sig : sigs)
         watched_ << sig;
-    }
+    // Signals caught before are in the pipe already: the notifier reports
+    // them as soon as an event loop runs.
     if (!notifier_) {
         notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &TSignalWatcher::drain);

@@ -16,6 +16,11 @@ public:
     ~TSignalWatcher() override;
     // False when the pipe or a handler could not be set up.
     bool Watch(std::initializer_list<int> sigs);
+    // Catches the signals from now on, before any watcher or event loop
+    // exists: each one waits in the pipe until a watcher delivers it, so
+    // that none that comes while the program starts is lost or ends it
+    // half-way. False when the pipe or a handler could not be set up.
+    static bool Catch(std::initializer_list<int> sigs);
 
 signals:
     void Signalled(int sig);

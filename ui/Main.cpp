@@ -48,6 +48,9 @@ bool HaveDisplay()
 
 int RunMainWindow(int argc, char **argv, bool headless)
 {
+    // Connecting to the display and building the window take a while: a
+    // stop asked for meanwhile waits until the program can honour it.
+    TQVService::CatchEarly();
     TStartupHeap startupHeap;
     // Exports draw text, so even without a window this is a GUI application,
     // on the offscreen platform unless the user chose one.

@@ -45,6 +45,7 @@
 #include "VersionCheck.h"
 #include "WindowMessages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QThread>
@@ -98,7 +99,13 @@ bool TQuorvelMainCore::FormCreate()
     // table comes next, before any text is shown.
     LanguageUnit::Init();
     if (EntryUnit::CommandLine().UpdateLng) {
-        LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); });
+        // A stop asked for while the program started is delivered now: it
+        // ends the run before anything is written. One that comes while a
+        // box shows closes the box and ends the run after that file.
+        QCoreApplication::processEvents();
+        if (!stopPending_)
+            LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); },
+                                                 [this] { return stopPending_; });
         return false;
     }
     view_->InitErrorIndicator();

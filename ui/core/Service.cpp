@@ -311,6 +311,11 @@ bool TQVService::Install()
     return watcher_.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
+bool TQVService::CatchEarly()
+{
+    return TSignalWatcher::Catch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
+}
+
 void TQVService::onSignal(int sig)
 {
     switch (sig) {

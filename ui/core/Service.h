@@ -69,6 +69,10 @@ public:
     ~TQVService() override;
     // False when the pipe or the handlers could not be set up.
     bool Install();
+    // Catches the control signals from the first moment of a run that will
+    // install the service object: one that comes before is delivered then,
+    // instead of being lost or ending the start-up half-way.
+    static bool CatchEarly();
 
 signals:
     void ServiceStop();
