@@ -16,6 +16,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,8 +29,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 namespace {
+
+// The folder of the last PDF file written in this run.
+QString g_lastPdfFolder;
+
+// Where the PDF file dialog opens: where the last one was written, else the
+// user's documents folder, else the home folder.
+QString PdfFolder()
+{
+    if (!g_lastPdfFolder.isEmpty() && QFileInfo(g_lastPdfFolder).isDir())
+        return g_lastPdfFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 } // namespace
 
@@ -119,7 +137,7 @@ bool Print(QWidget *parent, const QRect &area)
     if (!form.HasPrinter()) {
         // Without a printer the pages go into a PDF file of the user's choice.
         QString fileName;
-        if (!UiHost().PickSaveFile(QStringLiteral("Print"), QString(), QStringLiteral("PDF files|*.pdf"),
+        if (!UiHost().PickSaveFile(QStringLiteral("Print"), PdfFolder(), QStringLiteral("PDF files|*.pdf"),
                                    fileName) ||
             fileName.isEmpty())
             return false;
@@ -127,6 +145,7 @@ bool Print(QWidget *parent, const QRect &area)
             fileName += QStringLiteral(".pdf");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(fileName);
+        g_lastPdfFolder = QFileInfo(fileName).absolutePath();
     }
     if (!PrintMap(printer, *map, values, area)) {
         ShowError(Fmt(Msg(QStringLiteral("CantCreateFile")), printer.outputFileName()));
