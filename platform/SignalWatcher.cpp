@@ -10,6 +10,9 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// The actions the signals had before they were first caught.
+struct sigaction g_before[NSIG];
+bool g_caught[NSIG] = {};
 
 void OnSignal(int sig)
 {
@@ -38,10 +41,27 @@ bool TSignalWatcher::Catch(std::initializer_list<int> sigs)
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : sigs)
-        if (::sigaction(sig, &sa, nullptr) != 0)
+    for (int sig : sigs) {
+        if (sig <= 0 || sig >= NSIG || ::sigaction(sig, &sa, g_caught[sig] ? nullptr : &g_before[sig]) != 0)
             return false;
+        g_caught[sig] = true;
+    }
     return true;
+}
+
+void TSignalWatcher::Release(std::initializer_list<int> sigs)
+{
+    for (int sig : sigs) {
+        if (sig > 0 && sig < NSIG && g_caught[sig]) {
+            ::sigaction(sig, &g_before[sig], nullptr);
+            g_caught[sig] = false;
+        }
+    }
+    if (g_signalPipe[0] < 0)
+        return;
+    unsigned char byte = 0;
+    while (::read(g_signalPipe[0], &byte, 1) == 1)
+        ::raise(byte);
 }
 
 bool TSignalWatcher::Watch(std::initializer_list<int> sigs)

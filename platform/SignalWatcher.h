@@ -21,6 +21,10 @@ public:
     // that none that comes while the program starts is lost or ends it
     // half-way. False when the pipe or a handler could not be set up.
     static bool Catch(std::initializer_list<int> sigs);
+    // For a run that will have no watcher after all: the signals get back
+    // the actions they had before Catch, and each one caught meanwhile is
+    // raised again, to take the effect it would have had.
+    static void Release(std::initializer_list<int> sigs);
 
 signals:
     void Signalled(int sig);

@@ -48,9 +48,6 @@ bool HaveDisplay()
 
 int RunMainWindow(int argc, char **argv, bool headless)
 {
-    // Connecting to the display and building the window take a while: a
-    // stop asked for meanwhile waits until the program can honour it.
-    TQVService::CatchEarly();
     TStartupHeap startupHeap;
     // Exports draw text, so even without a window this is a GUI application,
     // on the offscreen platform unless the user chose one.
@@ -112,6 +109,9 @@ int RunMainWindow(int argc, char **argv, bool headless)
 
 int QuorvelMain(int argc, char **argv)
 {
+    // Connecting to the display and building the window take a while: a
+    // stop asked for meanwhile waits until the program can honour it.
+    TQVService::CatchEarly();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -133,6 +133,7 @@ int QuorvelMain(int argc, char **argv)
     // "/createsetup" alone builds the update kit and ends: no window, no
     // display, no other copy asked.
     if (cmd.CreateSetup && args.size() == 1) {
+        TQVService::ReleaseEarly();
         QCoreApplication app(argc, argv);
         LanguageUnit::Init();
         const int code = KitBuilder::CreateSetupUnattended();
@@ -141,6 +142,7 @@ int QuorvelMain(int argc, char **argv)
     }
     if (cmd.Install || cmd.Uninstall) {
         // No window and no display: only the unit file and the service manager.
+        TQVService::ReleaseEarly();
         QCoreApplication app(argc, argv);
         return cmd.Install ? Service::Install(cmd) : Service::Uninstall(cmd);
     }

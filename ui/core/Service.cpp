@@ -316,6 +316,11 @@ bool TQVService::CatchEarly()
     return TSignalWatcher::Catch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
+void TQVService::ReleaseEarly()
+{
+    TSignalWatcher::Release({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
+}
+
 void TQVService::onSignal(int sig)
 {
     switch (sig) {

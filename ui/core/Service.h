@@ -69,10 +69,13 @@ public:
     ~TQVService() override;
     // False when the pipe or the handlers could not be set up.
     bool Install();
-    // Catches the control signals from the first moment of a run that will
-    // install the service object: one that comes before is delivered then,
+    // Catches the control signals from the first moment of the run: one
+    // that comes before the service object is installed is delivered then,
     // instead of being lost or ending the start-up half-way.
     static bool CatchEarly();
+    // For a run that turns out to need no service object (INSTALL, a kit
+    // build): the signals act as they did before CatchEarly.
+    static void ReleaseEarly();
 
 signals:
     void ServiceStop();
