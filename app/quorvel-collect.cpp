@@ -49,8 +49,13 @@ int main(int argc, char **argv)
     }
 
     InventoryCollectUnit::CollectInventory();
+    // Printed, the plain text; sent, marked so that the receiver can tell
+    // when the agent was stopped half-way.
     QString text;
-    InventoryCollectUnit::LocalInventory()->SaveToText(text);
+    if (command.Send)
+        InventoryCollectUnit::LocalInventory()->SaveToSentText(text);
+    else
+        InventoryCollectUnit::LocalInventory()->SaveToText(text);
     const QByteArray bytes = text.toUtf8();
 
     int exitCode = 0;

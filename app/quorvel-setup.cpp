@@ -9,8 +9,10 @@
 // record, and every name, which must stay inside the folder (no absolute
 // names, no "..", no way through a link that already stands there).
 //
-// The program's Help menu runs the stub of the program folder with "/p": it
-// then shows the page of the maker's other programs in the user's browser.
+// The stub installs itself into the folder as "Uninstal.exe" besides the
+// kit's files. The program's Help menu runs the stub of the program folder
+// with "/p": it then shows the page of the maker's other programs in the
+// user's browser.
 #include "KitReader.h"
 #include "ProductUnit.h"
 
@@ -31,6 +33,10 @@
 #include <unistd.h>
 
 namespace {
+
+// This program's name in the program folder, where the program's Help menu
+// runs it and the next kit built there starts with it.
+const char kStubName[] = "Uninstal.exe";
 
 void say(std::FILE *to, const QString &text)
 {
@@ -72,9 +78,10 @@ QString install(int folder, const KitReader::TRecord &r, const QByteArray &kit)
             return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(saved));
         dir = next;
     }
-    // The two programs of the kit are run; everything else is data.
+    // The programs of the folder are run; everything else is data.
     const QByteArray &file = r.Parts.last();
-    const bool program = r.Parts.size() == 1 && (file == "quorvel" || file == "quorvel-collect");
+    const bool program = r.Parts.size() == 1 && (file == "quorvel" || file == "quorvel-collect" ||
+                                                 file == "quorvel-msg" || file == kStubName);
     const int fd = ::openat(dir, file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                             program ? 0755 : 0644);
     const int saved = errno;
@@ -162,6 +169,12 @@ int main(int argc, char **argv)
         say(stderr, QStringLiteral("Cannot open the folder %1: %2").arg(args.first(), QString::fromLocal8Bit(std::strerror(errno))));
         return 1;
     }
+    // The stub is the kit's first part: it goes into the folder too, so
+    // that the installed copy can build its own kit and show the products.
+    KitReader::TRecord stub;
+    stub.Parts = {QByteArray(kStubName)};
+    stub.Size = kit.indexOf(KitReader::KitHeader());
+    records.append(stub);
     int installed = 0;
     for (const KitReader::TRecord &r : records) {
         const QString failure = install(folder, r, kit);

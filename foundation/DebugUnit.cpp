@@ -3,7 +3,9 @@
 #include "SysUnit.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -48,6 +50,13 @@ void SetTraceSuspended(bool suspended)
 bool TraceSuspended()
 {
     return g_suspended.load(std::memory_order_relaxed);
+}
+
+std::string_view KeptTag(const QString &tag)
+{
+    // Nodes never move: a view of one stays valid while the set grows.
+    static std::unordered_set<std::string> kept;
+    return *kept.insert(tag.toStdString()).first;
 }
 
 QStringList TraceTags()

@@ -19,6 +19,22 @@ void Trace(std::string_view tag);
 // every useful tag out of the list.
 void SetTraceSuspended(bool suspended);
 bool TraceSuspended();
+// Suspends tracing while it lives (an update of a window's commands run at
+// every change), leaving it as it was afterwards.
+class TTraceSuspension {
+public:
+    TTraceSuspension() : was_(TraceSuspended()) { SetTraceSuspended(true); }
+    ~TTraceSuspension() { SetTraceSuspended(was_); }
+    TTraceSuspension(const TTraceSuspension &) = delete;
+    TTraceSuspension &operator=(const TTraceSuspension &) = delete;
+
+private:
+    bool was_;
+};
+// A tag made while the program runs (a command's name in it): the text is
+// kept for the program's life, so that it can be traced as a literal is.
+// Main thread.
+std::string_view KeptTag(const QString &tag);
 // The recorded tags, oldest first.
 QStringList TraceTags();
 

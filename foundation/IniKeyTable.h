@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstddef>
 #include <variant>
+#include <vector>
 
 namespace IniKeyTable {
 
@@ -162,9 +163,24 @@ void ReadKeys(const TMyIniFile &ini, const TKey<S> (&keys)[N], S &record)
         Detail::readKey(ini, k, record);
 }
 
+// The same for a table made from another one at start.
+template <class S>
+void ReadKeys(const TMyIniFile &ini, const std::vector<TKey<S>> &keys, S &record)
+{
+    for (const TKey<S> &k : keys)
+        Detail::readKey(ini, k, record);
+}
+
 // Appends the keys to the current section.
 template <class S, std::size_t N>
 void WriteKeys(TMyIniFile &ini, const TKey<S> (&keys)[N], const S &record, const S &fresh = FreshRecord<S>())
+{
+    for (const TKey<S> &k : keys)
+        Detail::writeKey(ini, k, record, fresh);
+}
+
+template <class S>
+void WriteKeys(TMyIniFile &ini, const std::vector<TKey<S>> &keys, const S &record, const S &fresh = FreshRecord<S>())
 {
     for (const TKey<S> &k : keys)
         Detail::writeKey(ini, k, record, fresh);

@@ -1,4 +1,5 @@
 #include "LanguageUnit.h"
+#include "DebugUnit.h"
 
 #include "ColorUnit.h"
 #include "FmtUnit.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -329,6 +331,7 @@ namespace LanguageUnit {
 
 void Init()
 {
+    Trace("LU.IInit");
     if (!g_strings) {
         g_strings = std::make_unique<TStrHolder>();
         Strings = g_strings.get();
@@ -337,6 +340,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("LU.DDestroy");
     Strings = nullptr;
     g_strings.reset();
     CurrentLanguage.clear();
@@ -368,17 +372,36 @@ QString Merge(const QString &text)
     return s;
 }
 
-QString ToQtFilter(const QString &filter)
+QString ToQtFilter(const QString &stored)
 {
+    // A filter read from a language file has its "|" as line breaks.
+    QString filter = stored;
+    filter.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+    filter.replace(u'\n', u'|');
+    // Already a Qt filter ("SQL files (*.sql);;All files (*)", "*.map").
+    if (!filter.contains(u'|'))
+        return filter;
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList masks;
+        QStringList given, masks;
         for (const QString &m : parts.at(i + 1).split(u';', Qt::SkipEmptyParts)) {
             const QString t = m.trimmed();
+            given.append(t);
             masks.append(t == u"*.*" ? QStringLiteral("*") : t);
         }
-        out.append(parts.at(i).trimmed() + QStringLiteral(" (") + masks.join(u' ') + u')');
+        // A description that shows its masks already ("Text files (*.txt)")
+        // has them once, in the form Qt matches with.
+        QString text = parts.at(i).trimmed();
+        const qsizetype open = text.lastIndexOf(u'(');
+        if (open >= 0 && text.endsWith(u')')) {
+            static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+            const QStringList shown =
+                text.sliced(open + 1, text.size() - open - 2).split(separators, Qt::SkipEmptyParts);
+            if (shown == given)
+                text = text.first(open).trimmed();
+        }
+        out.append(text + QStringLiteral(" (") + masks.join(u' ') + u')');
     }
     return out.join(QStringLiteral(";;"));
 }

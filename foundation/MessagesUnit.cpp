@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 344> Messages{{
+constexpr std::array<TMessage, 387> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -327,23 +327,29 @@ constexpr std::array<TMessage, 344> Messages{{
     {"PluginNotLoaded", "Probe plug-in not loaded: %s"}, // text ours
     {"SettingsUnreadable", "Unable to read the settings file %s; defaults are used and the file is left unchanged (%s)"}, // text ours
     {"SettingsNotOverwritten", "The settings file %s could not be read at start-up and is not overwritten"}, // text ours
+    {"SharewickHistoryUnreadable", "Unable to read the share watcher's history %s; it is left unchanged and the connections seen in this session are not kept in it (%s)"}, // text ours
     {"LockPasswordUnreadable", "The stored lock password cannot be checked; the program starts unlocked"}, // text ours
     {"ExtCommandNotStarted", "External command \"%s\" (%s %s) was not started for device %s: %s"}, // text ours
     {"InventorySettingsUnreadable", "Unable to read the inventory settings %s (%s); the inventory is not saved and received inventories are refused until the program is restarted with a readable file"}, // text ours
     {"InventoryNameRefused", "An inventory was refused: its computer name cannot be a file name"}, // text ours
     {"InventoryFileUnreadable", "The inventory of %s was not stored: its file %s cannot be read. Repair, move or delete the file; until then inventories of this computer are refused"}, // text ours
     {"InventoryTooLargeToStore", "The inventory of %s was not stored: its file %s would be larger than can be read back"}, // text ours
-    {"InventoryHistoryShortened", "The history of %s was shortened, oldest changes first, to keep its file %s within what can be read back"}, // text ours
+    {"InventoryHistoryShortened", "The history of %s was shortened to keep its file %s within what can be read back: the latest collection of changes keeps only what fits"}, // text ours
     {"InventoryTooManyItems", "An inventory%s was dropped: it lists more than %d devices, drives, programs or additional values of one kind"}, // text ours
     {"InventoryMergeBusy", "An inventory from %s was dropped: too many received inventories are waiting to be merged"}, // text ours
     {"InventoryIncomplete", "An inventory from %s ended before its text was complete and was dropped"}, // text ours
     {"InventoryTooManyComputers", "The inventory of the new computer %s from %s was refused: the store holds %d computers, as many as it takes from other computers"}, // text ours
+    {"InventoryPeerTooManyComputers", "The inventory of the new computer %s from %s was refused: that address has added %s, as many as one address may add"}, // text ours
     {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
     {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours
     {"DevicePasswordsUnreadable", "Stored device passwords of %s cannot be read on this computer; they are kept as they are"}, // text ours
     {"UnsavedMapKept", "Stopped with unsaved changes of %s: they were kept in %s"}, // text ours
     {"UnsavedMapNotKept", "Stopped with unsaved changes of %s: they could not be kept in %s (%s)"}, // text ours
     {"UnsavedMapFound", "Changes of %s were not saved when the program was stopped; they were kept in %s, which can be opened and saved as the map"}, // text ours
+    {"UnsavedCopyNotAFile", "%s is not a regular file: nothing was written there"}, // text ours
+    {"UnsavedCopyNamesTaken", "every name for a copy is taken"}, // text ours
+    {"MailDropped", "The mail \"%s\" to %s was not sent: %s mails were already waiting for the mail server"}, // text ours
+    {"PortOutOfRange", "Port out of range (1 to 65535) in %s"}, // text ours
     {"KeyFileWasOpen", "The password key file %s was open to other users; it is private again now, but it may have been copied: treat the stored passwords as exposed and change them"}, // text ours
     {"HotKey", "Hot key"},                                // text ours
     {"PressShortcut", "Press shortcut"},                  // text ours
@@ -357,6 +363,50 @@ constexpr std::array<TMessage, 344> Messages{{
     {"ArrangeDevices", "Arrange devices"},                // text ours
     {"ChangeTypeOfDevices", "Change type of devices"},    // text ours
     {"Apply", "Apply"},                                   // text ours
+    // Buttons of the question, information and input boxes.
+    {"Yes", "&Yes"},                                      // text ours
+    {"No", "&No"},                                        // text ours
+    // Titles of the file pickers that are opened without a title of their own.
+    {"Open", "Open"},                                     // text ours
+    {"SaveAs", "Save As"},                                // text ours
+    // The locale whose translation of the system's own dialogs (files, colours,
+    // fonts) goes with the language: "de", "pt_BR", ...
+    {"Locale", "en"},                                     // text ours
+    // File types offered by the file pickers.
+    {"PictureFilter", "All pictures|*.gif;*.png;*.bmp;*.jpg;*.jpeg;*.ico|GIF pictures|*.gif|PNG pictures|*.png|Bitmaps|*.bmp|JPEG pictures|*.jpg;*.jpeg|Icons|*.ico|All files|*"}, // text ours
+    {"PictureExportFilter", "Windows Bitmap Files|*.bmp|Portable Network Graphics|*.png|CompuServe Graphics Interchange|*.gif|All Files|*"},
+    {"Print", "Print"},                                   // text ours
+    {"PDFFilter", "PDF files|*.pdf"},                     // text ours
+    {"SQLFilter", "SQL files|*.sql|All files|*"},         // text ours
+    // The share watcher: what the server's tools answered, and the rows of
+    // its information panel.
+    {"SharewickOK", "The operation completed successfully."},  // text ours
+    {"SharewickNoTool", "A Samba tool is not installed."},     // text ours
+    {"SharewickAccessDenied", "This account may not read the server's session list."}, // text ours
+    {"SharewickNotSupported", "The server of another computer has no process here to end."}, // text ours
+    {"SharewickNotStarted", "The Samba server (smbd) is not running."}, // text ours
+    {"SharewickNoSession", "The session has ended already."}, // text ours
+    {"SharewickTimedOut", "A Samba tool did not answer within %d s."}, // text ours
+    {"SharewickNeedRoot", "This account may not read the session list: the local Samba tools (smbstatus, smbcontrol) work only as root."}, // text ours
+    {"SharewickToolFailed", "%s failed (exit code %d)."}, // text ours
+    {"SharewickToolMissing", "%s is not installed."},     // text ours
+    {"SharewickPackageMissing", "%s is not installed (package %s)."}, // text ours
+    {"SharewickToolNotStarted", "%s could not be started: %s."}, // text ours
+    {"SharewickToolTimedOut", "%s did not answer within %s s."}, // text ours
+    {"SharewickUnreadableList", "smbstatus gave no readable list: %s"}, // text ours
+    {"InfoName", "Name:"},                                // text ours
+    {"InfoIP", "IP:"},                                    // text ours
+    {"InfoUser", "User:"},                                // text ours
+    {"InfoOS", "OS:"},                                    // text ours
+    {"InfoTime", "Time:"},                                // text ours
+    {"InfoIdle", "Idle:"},                                // text ours
+    {"InfoConnected", "Connected:"},                      // text ours
+    {"InfoPath", "Path:"},                                // text ours
+    {"InfoRights", "Rights:"},                            // text ours
+    {"RightRead", "Read"},                                // text ours
+    {"RightWrite", "Write"},                              // text ours
+    {"RightCreate", "Create"},                            // text ours
+    {"RightExecute", "Execute"},                          // text ours
 }};
 
 } // namespace

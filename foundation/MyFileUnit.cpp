@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -32,6 +33,13 @@ const char kWritePrefix[] = "Unable to write to FTP server: ";
 std::mutex gTimeoutLock;
 MyFile::TFTPTimeouts gTimeouts;
 std::atomic<qint64> gWholeReadLimit{MyFile::DefaultWholeReadLimit};
+std::atomic<bool (*)()> gCancelCheck{nullptr};
+
+int CancelledByCheck(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    bool (*check)() = gCancelCheck.load();
+    return check && check() ? 1 : 0;
+}
 
 QString tooLargeText(qint64 limit)
 {
@@ -73,10 +81,16 @@ int OpenNoEintr(const QByteArray &path, int flags, mode_t mode = 0666)
     return fd;
 }
 
-bool IsFolder(int fd)
+// A pipe or a device under a file's name is never taken for the file: the
+// open that found it did not wait (O_NONBLOCK), and nothing reads or writes
+// it. A regular file does not see the flag, which is dropped all the same.
+bool IsRegularFile(int fd)
 {
     struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 QByteArray EncodePathSegments(const QString &path)
@@ -172,6 +186,11 @@ void SetFTPTimeouts(const TFTPTimeouts &timeouts)
 {
     std::lock_guard g(gTimeoutLock);
     gTimeouts = timeouts;
+}
+
+void SetCancelCheck(bool (*check)())
+{
+    gCancelCheck = check;
 }
 
 qint64 WholeReadLimit()
@@ -311,6 +330,7 @@ bool TMyFile::Open(const QString &name, int mode)
     Close();
     missing_ = false;
     tooLarge_ = false;
+    taken_ = false;
     fileName_ = ExpandProgramPath(name);
     if (IsFTPPath(fileName_))
         return OpenFTP();
@@ -334,17 +354,19 @@ bool TMyFile::OpenLocal(int mode)
     const bool write = mode & MyFile::ModeWrite;
 
     if (mode & MyFile::ModeCreateAlways) {
+        const bool ownerOnly = mode & MyFile::ModeOwnerOnly;
+        if (mode & MyFile::ModeCreateNew)
+            return OpenNewLocal(path, ownerOnly, true);
         // Replace atomically: hold the lock on the file being replaced, write
         // the new content aside and put it in place at Close, so a crash or a
         // write error never leaves a half-written file.
-        const bool ownerOnly = mode & MyFile::ModeOwnerOnly;
-        handle_ = OpenNoEintr(path, O_WRONLY);
+        handle_ = OpenNoEintr(path, O_WRONLY | O_NONBLOCK);
         if (handle_ < 0 && errno == ENOENT)
-            return OpenNewLocal(path, ownerOnly);
+            return OpenNewLocal(path, ownerOnly, false);
         if (handle_ < 0)
             return false;
         auto save = std::make_unique<QSaveFile>(fileName_);
-        if (IsFolder(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly) ||
+        if (!IsRegularFile(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly) ||
             (ownerOnly && ::fchmod(save->handle(), 0600) != 0)) {
             Close();
             return false;
@@ -356,12 +378,12 @@ bool TMyFile::OpenLocal(int mode)
     int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     if (mode & MyFile::ModeOpenAlways)
         flags |= O_CREAT;
-    handle_ = OpenNoEintr(path, flags);
+    handle_ = OpenNoEintr(path, flags | O_NONBLOCK);
     if (handle_ < 0) {
         missing_ = errno == ENOENT;
         return false;
     }
-    if (IsFolder(handle_) || (write && !LockForWriting(handle_))) {
+    if (!IsRegularFile(handle_) || (write && !LockForWriting(handle_))) {
         ::close(handle_);
         handle_ = -1;
         return false;
@@ -369,12 +391,16 @@ bool TMyFile::OpenLocal(int mode)
     return true;
 }
 
-bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly)
+bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly, bool noReplace)
 {
     // A name open() does not find may still be taken, by a symbolic link
     // to nowhere: that is never replaced.
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+    if (::lstat(path.constData(), &st) == 0) {
+        taken_ = true;
+        return false;
+    }
+    if (errno != ENOENT)
         return false;
     const QByteArray fresh = NewFileAside(path);
     // A writer that died leaves its file behind unlocked: it is taken over.
@@ -401,6 +427,7 @@ bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly)
         }
         handle_ = fd;
         newPath_ = fresh;
+        noReplace_ = noReplace;
         return true;
     }
     return false;
@@ -451,6 +478,8 @@ bool TMyFile::OpenFTP()
     curl_easy_setopt(c, CURLOPT_TIMEOUT, ftp->transferSeconds);
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, ftp->errorBuffer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CancelledByCheck);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     // Log in and change to the folder now, so that a wrong address fails at
     // Open as it would for a local file.
@@ -471,7 +500,9 @@ bool TMyFile::OpenFTP()
 void TMyFile::SetFTPError(const char *prefix, int code)
 {
     QString detail = QString::fromUtf8(ftp_->errorBuffer).trimmed();
-    if (detail.isEmpty())
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        detail = QStringLiteral("the program is stopping");
+    else if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
     // The password is never in the URL, but a server reply could echo it.
     if (!ftp_->password.isEmpty())
@@ -490,11 +521,17 @@ bool TMyFile::Close()
     }
     if (!newPath_.isEmpty()) {
         // Still locked by us: nobody else writes or takes it meanwhile.
-        ok = !writeFailed_ && ::fsync(handle_) == 0 &&
-             ::rename(newPath_.constData(), QFile::encodeName(fileName_).constData()) == 0;
+        ok = !writeFailed_ && ::fsync(handle_) == 0;
+        if (ok && noReplace_) {
+            ok = MoveFileNoReplace(QFile::decodeName(newPath_), fileName_);
+            taken_ = !ok && errno == EEXIST;
+        } else if (ok) {
+            ok = ::rename(newPath_.constData(), QFile::encodeName(fileName_).constData()) == 0;
+        }
         if (!ok)
             ::unlink(newPath_.constData());
         newPath_.clear();
+        noReplace_ = false;
     }
     if (handle_ >= 0) {
         ::close(handle_);
@@ -824,9 +861,29 @@ bool TMyFile::LastErrorWasTooLarge() const
     return tooLarge_;
 }
 
+bool TMyFile::LastErrorWasTaken() const
+{
+    return taken_;
+}
+
 QString TMyFile::FileName() const
 {
     return fileName_;
+}
+
+bool MoveFileNoReplace(const QString &src, const QString &dst)
+{
+    const QByteArray s = QFile::encodeName(src);
+    const QByteArray d = QFile::encodeName(dst);
+    if (::renameat2(AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems without the flag get a link and an unlink, which refuse
+    // a taken name as well.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(s.constData(), d.constData()) != 0)
+        return false;
+    return ::unlink(s.constData()) == 0;
 }
 
 bool FetchToPrivateFile(const QString &address, QString &localFile, QString &errorText)
@@ -843,7 +900,7 @@ bool FetchToPrivateFile(const QString &address, QString &localFile, QString &err
     }
     remote.Close();
     QString host, path, password, user;
-    int port = 21;
+    int port = 0; // only the path names the copy
     ParseFTPAddress(address, host, port, path, password, user);
     qsizetype cut = -1;
     for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})

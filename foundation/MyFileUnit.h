@@ -24,6 +24,9 @@ enum : int {
     ModeUnbuffered = 16,  // accepted, no effect here
     ModeOwnerOnly = 32,   // with ModeCreateAlways: the file put in place is
                           // readable and writable by its owner only
+    ModeCreateNew = 64,   // with ModeCreateAlways: only under a name nothing
+                          // stands under, not even a link or a pipe, and
+                          // never over what took the name before Close
 };
 
 enum class Origin { Start, Current, End };
@@ -42,6 +45,12 @@ struct TFTPTimeouts {
 TFTPTimeouts FTPTimeouts();
 // For tests, which need short limits against a silent server.
 void SetFTPTimeouts(const TFTPTimeouts &timeouts);
+
+// Asked by every FTP exchange about once a second, on the thread that runs
+// it: once it answers true the exchange ends as failed ("the program is
+// stopping"). For a wait that nothing else can cut short, such as the
+// start-up map read on the main thread; null asks nothing.
+void SetCancelCheck(bool (*check)());
 
 // The most ReadAll takes into memory. Everything read whole (maps, settings,
 // templates, master copies) is far smaller; a larger file, local or remote,
@@ -97,8 +106,9 @@ public:
     // while readers still open. A replaced file that does not exist yet is
     // written under a fixed hidden name beside it (".name.new"), which holds
     // the lock, and is renamed into place at Close: no file stands under the
-    // name before its whole content does. FTP: logs in and changes to the
-    // directory of the address; the mode is not used.
+    // name before its whole content does. Only a regular file is opened: a
+    // pipe or a device is refused at once, never waited on. FTP: logs in and
+    // changes to the directory of the address; the mode is not used.
     bool Open(const QString &name, int mode);
     // Open for read, write and replace.
     bool Rewrite(const QString &name);
@@ -152,6 +162,9 @@ public:
     bool LastErrorWasMissing() const;
     // True when the last ReadAll refused a file above the limit.
     bool LastErrorWasTooLarge() const;
+    // True when the last Open or Close with ModeCreateNew found something
+    // under the name.
+    bool LastErrorWasTaken() const;
     // The expanded name given to Open. An "ftp://" name holds its password:
     // show it only through DisplayFileName.
     QString FileName() const;
@@ -159,21 +172,27 @@ public:
 private:
     struct TFTP;
     bool OpenLocal(int mode);
-    bool OpenNewLocal(const QByteArray &path, bool ownerOnly);
+    bool OpenNewLocal(const QByteArray &path, bool ownerOnly, bool noReplace);
     bool OpenFTP();
     void SetFTPError(const char *prefix, int code);
 
     int handle_ = -1;      // the local file, or the locked file being replaced
     std::unique_ptr<QSaveFile> save_; // pending replacement of an existing file
     QByteArray newPath_;              // pending new file: handle_ writes it here
+    bool noReplace_ = false;          // the new file goes in place only under a free name
     bool writeFailed_ = false;
     std::unique_ptr<TFTP> ftp_;
     bool appendMode_ = false;
     bool missing_ = false;
     bool tooLarge_ = false;
+    bool taken_ = false;
     QString errorText_;
     QString fileName_;
 };
+
+// Gives src the name dst unless something stands under dst (a file, a
+// link, anything). False when dst was taken or the move failed.
+bool MoveFileNoReplace(const QString &src, const QString &dst);
 
 // Downloads an "ftp://" file into the program's private temporary folder,
 // under the address's own file name, so that another program can open it:

@@ -850,7 +850,7 @@ bool TMyIniFile::writeFileBytes(const QByteArray &bytes)
     // Close, so an interrupted save leaves the previous file whole.
     TMyFile f;
     const int mode = MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways |
-                     (OwnerOnly ? MyFile::ModeOwnerOnly : 0);
+                     (OwnerOnly ? MyFile::ModeOwnerOnly : 0) | (CreateNew ? MyFile::ModeCreateNew : 0);
     if (f.Open(FileName, mode) && f.Write(bytes)) {
         if (f.Close())
             return true;

@@ -147,6 +147,9 @@ public:
     // Save leaves a local file readable and writable by its owner only,
     // whatever mode it had: for files that can hold secrets.
     bool OwnerOnly = false;
+    // Save makes a new local file only, under a name nothing stands under
+    // (not a file, a link or a pipe), and fails otherwise.
+    bool CreateNew = false;
     // Receives the error text of a failed Save.
     std::function<void(const QString &)> OnError;
     TSection *Current = nullptr;

@@ -1,5 +1,6 @@
 #include "ResolveUnit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -449,21 +450,48 @@ QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop
     return DottedText(addr.sin_addr.s_addr);
 }
 
+namespace {
+
+// The port of "host:port" when it is written as a number; nullopt when there
+// is none or it is something else (a service name, nothing), which the
+// callers take as their default port. A number too long for any integer is
+// still a number: 0 stands for it, out of range as well.
+std::optional<qlonglong> portNumber(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QString port = text.mid(colon + 1).trimmed();
+    const qsizetype digits = port.startsWith(QLatin1Char('+')) || port.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (port.size() == digits ||
+        !std::all_of(port.begin() + digits, port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = port.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+bool PortOutOfRange(const QString &text)
+{
+    const std::optional<qlonglong> port = portNumber(text);
+    return port && (*port < 1 || *port > 65535);
+}
+
 bool MakeSockAddr(const QString &text, int defaultPort, sockaddr_in &addr, std::stop_token stop, int timeoutMs)
 {
-    QString host = text;
-    int port = defaultPort;
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        host = text.left(colon);
-        bool ok = false;
-        const int p = text.mid(colon + 1).trimmed().toInt(&ok);
-        if (ok && p >= 0 && p <= 65535)
-            port = p;
-    }
     addr = sockaddr_in{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
+    // Another port than the one written is never used in its place.
+    if (PortOutOfRange(text)) {
+        tLastError = EINVAL;
+        return false;
+    }
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString host = colon >= 0 ? text.left(colon) : text;
+    const std::optional<qlonglong> port = portNumber(text);
+    addr.sin_port = htons(static_cast<uint16_t>(port ? *port : defaultPort));
     return ResolveHost(host.trimmed(), addr, timeoutMs, stop);
 }
 

@@ -44,6 +44,10 @@ void ReverseLookup(const in_addr &address, int timeoutMs, std::function<void(con
 
 } // namespace Resolve
 
+// The time-out of the name lookups of the name cache, the probes and the
+// trace route, so that a dead name server cannot hold one for ever.
+constexpr int NameLookupTimeOutMs = 30000;
+
 // Sets the address part of addr; true when the name gave an address other
 // than 255.255.255.255. Dotted text is taken as it stands, without a lookup.
 bool ResolveHost(const QString &name, sockaddr_in &addr, int timeoutMs, std::stop_token stop = {});
@@ -54,10 +58,15 @@ QString DottedText(in_addr_t address);
 // Dotted address text of the name when it resolves, else the name itself.
 QString ResolveToIPText(const QString &name, int timeoutMs, std::stop_token stop = {});
 
-// "host" or "host:port" (both trimmed); a port that is not a number in
-// 0..65535 gives defaultPort. Fills family, port (network order) and address.
+// "host" or "host:port" (both trimmed); a port that is no number gives
+// defaultPort. Fills family, port (network order) and address. A number out
+// of range (PortOutOfRange) is refused before anything is looked up: False,
+// with the address and port left 0.
 bool MakeSockAddr(const QString &text, int defaultPort, sockaddr_in &addr, std::stop_token stop = {},
                   int timeoutMs = Resolve::InfiniteTimeout);
+// Whether the text after the first ":" of "host:port" is a number, blanks
+// around it and a sign allowed, outside 1..65535.
+bool PortOutOfRange(const QString &text);
 
 // Host name of a dotted address; empty when the text is no address, the
 // lookup fails or the time-out passes.

@@ -5,7 +5,7 @@
 #include <QLibrary>
 
 namespace ServiceUnit {
-TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner};
+TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner, "TQtUiHost::WaitWindow"};
 TJoin<bool(bool install)> SetUpService{"ServiceUnit::SetUpService", TJoinBy::Core};
 
 void ShowWaitStatus(const QString &text)

@@ -5,8 +5,15 @@
 // or unsubscribe anyone, itself included, while it is being called: one
 // unsubscribed before its turn is not called, one subscribed during the
 // round waits for the next. Main thread only, like the objects it reports.
+//
+// The program subscribes through a TSubscription, which registers itself
+// with the joins (Join.h) under its name and installer, so that the wiring
+// guard sees a subscription left out as it sees a join left out.
+#include "Join.h"
+
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -69,4 +76,39 @@ private:
     TToken lastToken_ = 0;
     int depth_ = 0;
     bool pendingErase_ = false;
+};
+
+// One subscription to one list, declared as a join is:
+//
+//     TSubscription<TDevice *> g_process{"CoreWiring::ProcessStateChange", TJoinBy::Core, MapHooks::StateChanged};
+//     g_process.Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+//
+// It counts as installed while it is subscribed. Subscribing again replaces
+// the callback. Its end does not unsubscribe: a subscription of a file's
+// own may outlive the list at the program's exit, so its installer
+// unsubscribes it as it undoes its other joins.
+template <class... Args>
+class TSubscription final : public TJoinBase {
+public:
+    using TList = TSubscriberList<Args...>;
+    TSubscription(const char *name, TJoinBy by, TList &(*list)(), const char *owner = nullptr)
+        : TJoinBase(name, by, owner), list_(list)
+    {
+    }
+    void Subscribe(typename TList::TCallback callback)
+    {
+        Unsubscribe();
+        token_.store(list_().Subscribe(std::move(callback)));
+    }
+    void Unsubscribe()
+    {
+        if (const quint64 token = token_.exchange(0))
+            list_().Unsubscribe(token);
+    }
+    bool Installed() const override { return token_.load() != 0; }
+
+private:
+    TList &(*list_)();
+    // Read by the registry from any thread.
+    std::atomic<quint64> token_{0};
 };

@@ -1,7 +1,9 @@
 #include "SysUnit.h"
 
 #include "FileNames.h"
+#include "FmtUnit.h"
 #include "Join.h"
+#include "LanguageUnit.h"
 #include "ProductUnit.h"
 #include "UiHost.h"
 
@@ -427,9 +429,7 @@ bool ExecuteSaveDialog(bool save, const QString &caption, const QString &initial
     if (!chosen)
         return false;
     if (save && confirmOverwrite && QFileInfo::exists(fileName)) {
-        QString text = QStringLiteral("File \"%s\" already exist.\r\nDo you want to replace it?");
-        text.replace(QStringLiteral("%s"), DisplayFileName(fileName));
-        return AskYesNo(text);
+        return AskYesNo(Fmt(Msg(QStringLiteral("Rewrite")), DisplayFileName(fileName)));
     }
     return true;
 }

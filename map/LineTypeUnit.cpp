@@ -1,4 +1,5 @@
 #include "LineTypeUnit.h"
+#include "DebugUnit.h"
 
 #include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
@@ -77,6 +78,7 @@ int NewLineTypeID()
 
 void Init(TMyIniFile &settings)
 {
+    Trace("LTU.IInit");
     TLineTypes &types = LineTypes();
     types.Clear();
     nextID = FirstLineTypeID;
@@ -122,6 +124,7 @@ void SaveConfig(TMyIniFile &settings)
 
 void Destroy()
 {
+    Trace("LTU.DDestroy");
     LineTypes().Clear();
     nextID = FirstLineTypeID;
 }

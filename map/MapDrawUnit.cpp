@@ -1,4 +1,5 @@
 #include "MapDrawUnit.h"
+#include "DebugUnit.h"
 
 #include "AnimatorUnit.h"
 #include "GroupUnit.h"
@@ -65,6 +66,7 @@ QRect lineBounds(const TPolyLine &line)
 
 void DrawMap(QPainter &canvas, TMap &map, const TDrawOptions &options)
 {
+    Trace("MDU.DMDrawMap");
     if (!canvas.isActive())
         return;
     canvas.save();

@@ -1,4 +1,5 @@
 #include "MapsUnit.h"
+#include "DebugUnit.h"
 #include "MapIndexUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
@@ -7,6 +8,7 @@
 #include "ErrorsUnit.h"
 #include "FileNames.h"
 #include "GroupUnit.h"
+#include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "StatusUnit.h"
@@ -152,6 +154,41 @@ QString fileNameOf(const TExpandedName &n)
     return TrimFileName(expanded);
 }
 
+// The folder (ending in "/") and the name up to the number of a map's
+// unsaved copies.
+struct TUnsavedCopyStem {
+    QString Folder;
+    QString Stem;
+};
+
+TUnsavedCopyStem unsavedCopyStem(const QString &fileName)
+{
+    const QString name = TrimSpaces(fileName);
+    const auto baseOf = [](const QFileInfo &info) {
+        return info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0 ? info.completeBaseName()
+                                                                                    : info.fileName();
+    };
+    TUnsavedCopyStem stem;
+    if (IsFTPPath(name)) {
+        // Named after the server too, and ending unlike any local map's copy,
+        // so that a local map of the same name never takes it for its own.
+        QString host, path, password, user;
+        int port = kDefaultFTPPort;
+        ParseFTPAddress(name, host, port, path, password, user);
+        QString server;
+        for (const QChar c : std::as_const(host))
+            server += c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ? c : QLatin1Char('_');
+        stem.Folder = QDir::cleanPath(ExpandProgramPath(QStringLiteral("Maps"))) + QLatin1Char('/');
+        stem.Stem = baseOf(QFileInfo(ExtractFileName2(name))) + (server.isEmpty() ? QString() : QLatin1Char('.') + server) +
+                    QStringLiteral(".ftp-unsaved");
+        return stem;
+    }
+    const QFileInfo info(QDir::cleanPath(ExpandProgramPath(name)));
+    stem.Folder = info.absolutePath() + QLatin1Char('/');
+    stem.Stem = baseOf(info) + QStringLiteral(".unsaved");
+    return stem;
+}
+
 } // namespace
 
 namespace MapsUnit {
@@ -161,16 +198,37 @@ QString MapFileKey(const QString &fileName)
     return keyOf(expandMapName(fileName));
 }
 
-QString UnsavedCopyName(const QString &fileName)
+QString UnsavedCopyName(const QString &fileName, int number)
 {
-    const QString name = TrimSpaces(fileName);
-    const QString own = IsFTPPath(name) ? ExpandProgramPath(QStringLiteral("Maps/") + ExtractFileName2(name))
-                                        : QDir::cleanPath(ExpandProgramPath(name));
-    const QFileInfo info(own);
-    const QString base = info.suffix().compare(QLatin1String("map"), Qt::CaseInsensitive) == 0
-                             ? info.completeBaseName()
-                             : info.fileName();
-    return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unsaved.map");
+    const TUnsavedCopyStem stem = unsavedCopyStem(fileName);
+    return stem.Folder + stem.Stem + (number > 1 ? QLatin1Char('-') + QString::number(number) : QString()) +
+           QStringLiteral(".map");
+}
+
+QStringList UnsavedCopies(const QString &fileName)
+{
+    const TUnsavedCopyStem stem = unsavedCopyStem(fileName);
+    // Listed, not guessed: a copy whose earlier numbers were removed counts.
+    const QStringList names = QDir(stem.Folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    std::vector<std::pair<int, QString>> found;
+    for (const QString &name : names) {
+        if (!name.startsWith(stem.Stem) || !name.endsWith(QLatin1String(".map")))
+            continue;
+        const QStringView number = QStringView(name).mid(stem.Stem.size(), name.size() - stem.Stem.size() - 4);
+        bool ok = number.isEmpty();
+        int n = 1;
+        if (!ok && number.startsWith(QLatin1Char('-')) && number.size() > 1 && number[1] != QLatin1Char('0')) {
+            n = number.mid(1).toInt(&ok);
+            ok = ok && n > 1 && QString::number(n).size() == number.size() - 1;
+        }
+        if (ok)
+            found.emplace_back(n, stem.Folder + name);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList copies;
+    for (const auto &f : found)
+        copies << f.second;
+    return copies;
 }
 
 QString MapFileName(const QString &fileName)
@@ -244,6 +302,7 @@ void TMap::SetFileName(const QString &name)
 
 void TMap::Load(const QString &fileName, bool reportErrors)
 {
+    Trace("MU.TM.Load");
     // Reload passes the map's own FileName, which SetFileName replaces.
     const QString name = fileName;
     clearContents();
@@ -359,9 +418,10 @@ QString TMap::SaveToText()
     return ini.SaveToText();
 }
 
-bool TMap::writeTo(const QString &fileName)
+bool TMap::writeTo(const QString &fileName, bool createNew)
 {
     TMyIniFile ini(fileName);
+    ini.CreateNew = createNew;
     // fill adds the sections in their order: each is written out as the
     // next comes, and the map is never held as sections and keys.
     ini.BeginStream();
@@ -380,6 +440,7 @@ bool TMap::writeTo(const QString &fileName)
 
 bool TMap::Save()
 {
+    Trace("MU.TM.Save");
     if (LoadFailed) {
         LastError = Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(ExpandProgramPath(FileName)));
         return false;
@@ -391,13 +452,14 @@ bool TMap::SaveCopy(const QString &fileName)
 {
     // Only the map's own file may count its new IDs as written.
     const bool idsChanged = Devices.IDsChanged;
-    const bool ok = writeTo(fileName);
+    const bool ok = writeTo(fileName, true);
     Devices.IDsChanged = idsChanged;
     return ok;
 }
 
 bool TMap::SaveAs(const QString &fileName)
 {
+    Trace("MU.TM.SaveAs");
     // The name resolves the same after the write, which makes the file it
     // resolved to; the key may not (a new file's canonical path), so only
     // the key is taken again.
@@ -490,6 +552,7 @@ bool LoadStatus(const QString &fileName)
 
 void Init(const QString &startMapFile)
 {
+    Trace("MU.IInit");
     LoadStatus(QStringLiteral("Status.dat"));
     bool isNew = false;
     currentMap = Maps().GetMap(startMapFile, isNew, true);
@@ -518,6 +581,7 @@ bool SSaveStatus()
 
 void Destroy()
 {
+    Trace("MU.DDestroy");
     SSaveStatus();
     currentMap = nullptr;
     Maps().FreeAndClear();

@@ -71,8 +71,9 @@ public:
     bool Save();
     // Writes the map under another name, which it then takes.
     bool SaveAs(const QString &fileName);
-    // Writes the map into another file and keeps its own name and changes:
-    // a copy, which saves nothing for the map itself.
+    // Writes the map into a new file and keeps its own name and changes: a
+    // copy, which saves nothing for the map itself. Only under a name
+    // nothing stands under: never over a file, through a link or into a pipe.
     bool SaveCopy(const QString &fileName);
     // The reason of the last failed save.
     QString LastError;
@@ -82,7 +83,7 @@ private:
     void clearContents();
     // The map's sections, the modification time set to now.
     void fill(TMyIniFile &ini);
-    bool writeTo(const QString &fileName);
+    bool writeTo(const QString &fileName, bool createNew = false);
 };
 
 // Ascending by sequence number: maps are only ever appended.
@@ -118,8 +119,14 @@ QString MapFileKey(const QString &fileName);
 QString MapFileName(const QString &fileName);
 // Where the changes of a map are kept when the program is stopped before
 // they were saved: "<name>.unsaved.map" beside the map's own file, never over
-// it (for a map on an FTP server, in the program's "Maps" folder). Absolute.
-QString UnsavedCopyName(const QString &fileName);
+// it; a later copy, while the earlier ones are kept, is number 2 and on,
+// "<name>.unsaved-2.map". A map on an FTP server keeps them in the program's
+// "Maps" folder as "<name>.<host>.ftp-unsaved.map" ("-2" and on), which no
+// copy of a local map is called. Absolute.
+QString UnsavedCopyName(const QString &fileName, int number = 1);
+// The copies of a map that stand beside it, by number: regular files only
+// (a link or a pipe under such a name is no copy).
+QStringList UnsavedCopies(const QString &fileName);
 
 // Reads the last-state file that maps loaded from now on take their states
 // from and that SSaveStatus writes; Init reads "Status.dat". False when the

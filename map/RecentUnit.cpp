@@ -1,4 +1,5 @@
 #include "RecentUnit.h"
+#include "DebugUnit.h"
 
 #include "MyIniFileUnit.h"
 #include "SysUnit.h"
@@ -79,11 +80,13 @@ TMapsHistory &MapsHistory()
 
 void Init()
 {
+    Trace("RU.IInit");
     MapsHistory().FreeItems();
 }
 
 void Destroy()
 {
+    Trace("RU.DDestroy");
     MapsHistory().FreeItems();
 }
 

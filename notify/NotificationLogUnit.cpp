@@ -1,4 +1,5 @@
 #include "NotificationLogUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DueQueue.h"
@@ -146,6 +147,7 @@ QString TemplateFileName() { return ExpandProgramPath(QStringLiteral("Templates/
 
 void Init()
 {
+    Trace("NLU.IInit");
     AssertMainThread();
     g_lines.clear();
     g_waiting.clear();
@@ -167,6 +169,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("NLU.DDestroy");
     WaitIdle(10000);
     g_lines.clear();
     g_waiting.clear();

@@ -1,8 +1,10 @@
 #include "NotificationUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceUnit.h"
 #include "ErrorsUnit.h"
+#include "SettingsNotice.h"
 #include "ExecuteUnit.h"
 #include "FmtUnit.h"
 #include "GroupUnit.h"
@@ -300,16 +302,21 @@ QString SaveToText()
 
 bool SaveNotificationConfig()
 {
-    if (g_unreadable || !g_rulesRead)
-        return false;
-    TMyIniFile ini(NotificationFileName());
-    ini.OwnerOnly = true;
-    fillIni(ini);
-    return ini.Save(true);
+    bool saved = false;
+    if (!g_unreadable && g_rulesRead) {
+        TMyIniFile ini(NotificationFileName());
+        ini.OwnerOnly = true;
+        fillIni(ini);
+        saved = ini.Save(true);
+    }
+    // Whoever follows the settings hears of every save, whoever made it.
+    SettingsNotice::Changed().Publish(TSettingsFile::Notification);
+    return saved;
 }
 
 void Init()
 {
+    Trace("NU.IInit");
     g_rules.clear();
     TMyIniFile ini(NotificationFileName());
     g_unreadable = false;
@@ -325,6 +332,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("NU.DDestroy");
     SmtpUnit::Destroy();
     SoundUnit::Destroy();
     MapHooks::LinkNotificationsHook.Install({});
@@ -413,6 +421,7 @@ void OnMapFileNameChanged()
 
 void Process(TDevice *device)
 {
+    Trace("NU.PProcess");
     AssertMainThread();
     TNotification *rule = nullptr;
     if (int i = firstOfDirection(device->Rules, device->Alive); i >= 0)
@@ -588,7 +597,7 @@ void DoNotify()
     }
 }
 
-TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook{"NotificationUnit::MessageHook", TJoinBy::Unit};
+TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook{"NotificationUnit::MessageHook", TJoinBy::Window};
 TJoin<void(const QString &file)> SoundHook{"NotificationUnit::SoundHook", TJoinBy::Core};
 TJoin<void(const QString &subject, const std::vector<TRecipient> &recipients)> EMailHook{"NotificationUnit::EMailHook", TJoinBy::Core};
 TJoin<void(const QString &program, const QStringList &args)> LaunchHook{"NotificationUnit::LaunchHook", TJoinBy::Tests};

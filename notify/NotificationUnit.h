@@ -130,7 +130,7 @@ void Process(TDevice *device);
 void DoNotify();
 
 // What the dispatch hands to the parts that show, sound and send; each is a
-// no-op until installed. The message window installs its own
+// no-op until installed. The desktop's wiring installs the message window
 // (NotifyDialogs::Install); the core's wiring the sound and the mail.
 extern TJoin<void(const QString &caption, const std::vector<TMessageLine> &lines)> MessageHook;
 extern TJoin<void(const QString &file)> SoundHook;

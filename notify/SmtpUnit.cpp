@@ -1,4 +1,5 @@
 #include "SmtpUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "ErrorsUnit.h"
@@ -312,6 +313,13 @@ private:
 TSendMainThread *TSendMainThread::Create(const QString &subject, const std::vector<TRecipient> &recipients)
 {
     AssertMainThread();
+    if (int(g_threads.size()) >= SmtpUnit::MaxDialogues && int(g_queue.size()) >= SmtpUnit::MaxQueued) {
+        QStringList to;
+        for (const TRecipient &r : recipients)
+            to << r.first;
+        AddError(Fmt(Msg(QStringLiteral("MailDropped")), subject, to.join(QStringLiteral(", ")), g_queue.size()));
+        return nullptr;
+    }
     TSmtpJob job = SmtpUnit::MakeJob(subject, recipients);
     if (int(g_threads.size()) >= SmtpUnit::MaxDialogues) {
         g_queue.push_back(std::move(job));
@@ -469,6 +477,7 @@ bool WaitIdle(int timeoutMs)
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     AssertMainThread();
     g_queue.clear();
     g_abort = true;

@@ -50,7 +50,8 @@ struct TSmtpJob {
 class TSendMainThread : public QThread {
 public:
     // Copies the settings and takes the recipients; starts at once, or,
-    // while SmtpUnit::MaxDialogues run, queues the send and returns null.
+    // while SmtpUnit::MaxDialogues run, queues the send (drops it when
+    // SmtpUnit::MaxQueued wait already) and returns null.
     static TSendMainThread *Create(const QString &subject, const std::vector<TRecipient> &recipients);
     // Starts a thread for a job made earlier.
     static TSendMainThread *Start(TSmtpJob job);
@@ -77,6 +78,10 @@ TSmtpJob MakeJob(const QString &subject, const std::vector<TRecipient> &recipien
 // At most this many dialogues run at once; further sends wait their turn
 // in order, each with the settings of the moment it was asked for.
 constexpr int MaxDialogues = 4;
+// At most this many sends wait: a server that holds every dialogue to its
+// deadline would otherwise let them pile up for as long as events come. A
+// send beyond them is dropped and named in the error list.
+constexpr int MaxQueued = 100;
 
 // Starts a TSendMainThread, or queues the send while MaxDialogues run; a
 // failure lands on the error list. Main thread only.

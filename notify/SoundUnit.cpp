@@ -1,4 +1,5 @@
 #include "SoundUnit.h"
+#include "DebugUnit.h"
 
 #include "DueQueue.h"
 #include "IdleWait.h"
@@ -58,6 +59,7 @@ bool WaitIdle(int timeoutMs)
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     if (g_thread)
         finished();
 }

@@ -23,7 +23,8 @@ enum class TJoinBy {
     Core,   // the headless core's wiring, at the core's start
     Window, // the desktop's wiring, on top of the core's
     Unit,   // a unit for itself (its comment names it)
-    Owner,  // an object for as long as it lives (its comment names it)
+    Owner,  // an object for as long as it lives: the join names it, and the
+            // object announces itself with a TJoinOwner
     Tests,  // only tests: the join replaces a working default
 };
 
@@ -33,22 +34,40 @@ public:
     TJoinBase &operator=(const TJoinBase &) = delete;
     const char *Name() const { return name_; }
     TJoinBy By() const { return by_; }
+    // The owner of an Owner join, else nullptr.
+    const char *Owner() const { return owner_; }
     virtual bool Installed() const = 0;
 
 protected:
-    TJoinBase(const char *name, TJoinBy by);
+    TJoinBase(const char *name, TJoinBy by, const char *owner);
     virtual ~TJoinBase();
 
 private:
     const char *name_;
     TJoinBy by_;
+    const char *owner_;
+};
+
+// An object that installs Owner joins names itself their owner for as long
+// as it lives (a member declared before the others), so that the guard
+// checks them meanwhile and finds them gone afterwards. Several objects of
+// one name may live at once.
+class TJoinOwner {
+public:
+    explicit TJoinOwner(const char *name);
+    ~TJoinOwner();
+    TJoinOwner(const TJoinOwner &) = delete;
+    TJoinOwner &operator=(const TJoinOwner &) = delete;
+
+private:
+    const char *name_;
 };
 
 // A join to an interface: the installer's object, which it keeps owning.
 template <class I>
 class TJoin final : public TJoinBase {
 public:
-    TJoin(const char *name, TJoinBy by) : TJoinBase(name, by) {}
+    TJoin(const char *name, TJoinBy by, const char *owner = nullptr) : TJoinBase(name, by, owner) {}
     // nullptr removes what was installed.
     void Install(I *object) { object_.store(object); }
     void Uninstall() { object_.store(nullptr); }
@@ -68,7 +87,7 @@ template <class R, class... A>
 class TJoin<R(A...)> final : public TJoinBase {
 public:
     using TFunction = std::function<R(A...)>;
-    TJoin(const char *name, TJoinBy by) : TJoinBase(name, by) {}
+    TJoin(const char *name, TJoinBy by, const char *owner = nullptr) : TJoinBase(name, by, owner) {}
     // An empty function removes what was installed.
     void Install(TFunction function)
     {
@@ -111,15 +130,27 @@ namespace JoinRegistry {
 struct TEntry {
     QString Name;
     TJoinBy By;
+    QString Owner;   // of an Owner join
+    bool OwnerLives; // some object of that name lives now
     bool Installed;
 };
-// Every join that exists now, by name.
+// Every join and subscription that exists now, by name.
 std::vector<TEntry> Joins();
 // False for a name no join has.
 bool Installed(const QString &name);
-// The names of the joins of those installers that are not installed, sorted.
+// The guard. The names, sorted, of what ought to be installed in `state`
+// and is not: every join of those installers, and each Owner join while its
+// owner lives.
+QStringList NotInstalled(const std::vector<TEntry> &state, std::initializer_list<TJoinBy> by);
 QStringList NotInstalled(std::initializer_list<TJoinBy> by);
-// The names of the joins of those installers that are installed, sorted.
+// The names, sorted, of what is installed in `state` though its installer
+// is done: every join of those installers, and each Owner join whose owner
+// is gone.
+QStringList StillInstalled(const std::vector<TEntry> &state, std::initializer_list<TJoinBy> by);
 QStringList StillInstalled(std::initializer_list<TJoinBy> by);
+// The owner as it starts and ends to live, for one that is no object of its
+// own (TJoinOwner does this for an object).
+void OwnerBegins(const char *name);
+void OwnerEnds(const char *name);
 
 } // namespace JoinRegistry

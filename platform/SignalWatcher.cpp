@@ -2,7 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +12,10 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// One bit per signal number that arrived; set in the handler, which only
+// lock-free atomics may touch.
+std::atomic<std::uint64_t> g_arrived{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 // The actions the signals had before they were first caught.
 struct sigaction g_before[NSIG];
 bool g_caught[NSIG] = {};
@@ -17,6 +23,8 @@ bool g_caught[NSIG] = {};
 void OnSignal(int sig)
 {
     const int saved = errno;
+    if (sig > 0 && sig < 64)
+        g_arrived.fetch_or(std::uint64_t{1} << sig);
     const unsigned char byte = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
@@ -77,6 +85,11 @@ bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
         connect(notifier_, &QSocketNotifier::activated, this, &TSignalWatcher::drain);
     }
     return true;
+}
+
+bool TSignalWatcher::Arrived(int sig)
+{
+    return sig > 0 && sig < 64 && (g_arrived.load() & (std::uint64_t{1} << sig)) != 0;
 }
 
 void TSignalWatcher::drain()

@@ -25,6 +25,9 @@ public:
     // the actions they had before Catch, and each one caught meanwhile is
     // raised again, to take the effect it would have had.
     static void Release(std::initializer_list<int> sigs);
+    // Whether sig reached a watcher since the process started, from any
+    // thread: for a wait that cannot return to the event loop to see it.
+    static bool Arrived(int sig);
 
 signals:
     void Signalled(int sig);

@@ -75,7 +75,7 @@ public:
                 if (IsClosing())
                     return;
                 sockaddr_in found{};
-                const bool ok = ResolveHost(name, found, DNSUnit::ResolveTimeOutMs);
+                const bool ok = ResolveHost(name, found, NameLookupTimeOutMs);
                 const uint32_t ip = found.sin_addr.s_addr;
                 OnMainThread([name, ok, ip] { Done(name, ok, ip); });
             });
@@ -169,7 +169,7 @@ bool TDNSThread::GetSINByAddress(const QString &address, sockaddr_in &sin)
         return true;
     }
     sockaddr_in found{};
-    if (!ResolveHost(address, found, DNSUnit::ResolveTimeOutMs))
+    if (!ResolveHost(address, found, NameLookupTimeOutMs))
         return false;
     Name = address;
     IP = found.sin_addr.s_addr;

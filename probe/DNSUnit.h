@@ -59,9 +59,6 @@ public:
 
 namespace DNSUnit {
 
-// Every lookup of this unit and of the probes gives up after this long, so a
-// dead name server cannot hold a probe or a pending name for ever.
-constexpr int ResolveTimeOutMs = 30000;
 // The host name's own address is looked up at start-up only when no
 // interface has one; the wait is short.
 constexpr int HostNameTimeOutMs = 5000;

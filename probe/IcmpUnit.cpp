@@ -38,7 +38,7 @@ void TICMP::ResolveAddr()
     IPAddress = Address.isEmpty() ? INADDR_NONE : inet_addr(text.constData());
     if (IPAddress == INADDR_NONE) {
         sockaddr_in found{};
-        if (!ResolveHost(Address, found, IcmpResolveTimeOutMs)) {
+        if (!ResolveHost(Address, found, NameLookupTimeOutMs)) {
             LastError = IcmpStatus::BadDestination;
             if (OnDisplay)
                 OnDisplay(this, QStringLiteral("Unable to resolve ") + Address);

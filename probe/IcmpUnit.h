@@ -62,10 +62,6 @@ private:
 
 int MinInteger(int a, int b);
 
-// Host names are looked up with this time-out, so a dead name server cannot
-// hold a probe for ever.
-constexpr int IcmpResolveTimeOutMs = 30000;
-
 namespace IcmpUnit {
 // The payload text written over the start of every request's data.
 extern const char EchoText[];

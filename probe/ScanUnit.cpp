@@ -1,4 +1,5 @@
 #include "ScanUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "DeviceUnit.h"
@@ -154,6 +155,7 @@ void SaveTo(TMyIniFile &ini, const TPortInfos &ports, bool scanAll)
 
 void Init()
 {
+    Trace("SU.IInit");
     TMyIniFile ini(ConfigFileName());
     ini.Load();
     LoadFrom(ini, Ports(), ScanAll());

@@ -98,7 +98,7 @@ void TTraceRoute::run()
 void TTraceRoute::Execute()
 {
     sockaddr_in found{};
-    if (!ResolveHost(Address, found, TraceRouteUnit::ResolveTimeOutMs, stopSource_.get_token())) {
+    if (!ResolveHost(Address, found, NameLookupTimeOutMs, stopSource_.get_token())) {
         Status(QStringLiteral("Unable to resolve target system name ") + Address + QStringLiteral("."), QString(),
                false, 0, Red, QString());
         return;

@@ -75,8 +75,6 @@ private:
 extern TTraceRoute *CurrentTraceRoute;
 
 namespace TraceRouteUnit {
-// Time-out of the target name lookup.
-constexpr int ResolveTimeOutMs = 30000;
 // Trace log settings (section "TraceRoute" of the main settings); a relative
 // file name lies in the program folder.
 extern bool LogTraceRoute;

@@ -599,6 +599,7 @@ QString BlockName(quint64 client)
 
 bool Execute(int code, const QString &request, QString *answer, bool *answered)
 {
+    Trace("AU.EExecute");
     answer->clear();
     *answered = false;
     // Codes 0 and 32..59 are kept free.
@@ -613,7 +614,7 @@ bool Execute(int code, const QString &request, QString *answer, bool *answered)
 
 qint64 ProcessAPIRequest(quint64 wParam, qint64 lParam)
 {
-    Trace("ProcessAPIRequest");
+    Trace("AU.PARProcessAPIRequest");
     if (wParam > std::numeric_limits<quint32>::max() || lParam < 0 || lParam > 97)
         return 0;
     SharedBlock block;

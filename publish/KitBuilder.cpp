@@ -216,7 +216,8 @@ namespace KitBuilder {
 
 QStringList RequiredFiles()
 {
-    return {QStringLiteral("quorvel"), QStringLiteral("History.txt"), QStringLiteral("quorvel-collect")};
+    return {QStringLiteral("quorvel"), QStringLiteral("History.txt"), QStringLiteral("quorvel-collect"),
+            QStringLiteral("quorvel-msg")};
 }
 
 bool BuildKit(const TKitChoices *choices, QByteArray &result, QString &error)

@@ -25,7 +25,9 @@ struct TKitChoices {
     bool InventoryFolder = false;
 };
 
-// The program files every kit starts with, in this order.
+// The program files every kit starts with, in this order: the programs of
+// the program folder and the version history. The stub, the kit's first
+// part, installs itself, so a folder installed from a kit builds kits too.
 QStringList RequiredFiles();
 
 // Builds the whole kit in memory from the program folder. choices null: the

@@ -22,9 +22,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace MapsServerUtils;
 using MapsServer::TServerType;
@@ -39,7 +36,9 @@ constexpr int kNoopTimeoutSeconds = 5;
 
 const MapsServer::IEditorIdentity *g_identity = nullptr;
 std::atomic<int> g_running{0};
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+// The core's wiring subscribes it through Install.
+TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/MapsServer::CheckCurrentMapForUpdate",
+                                              TJoinBy::Core, SettingsNotice::Changed};
 
 MapsServerUtils::TEditor editor()
 {
@@ -184,21 +183,6 @@ TMapServer::TCheckResult runCheck(int seqNo, const QString &local, const QString
     return r;
 }
 
-// Moves src to dst unless dst exists; file systems without that flag get
-// a link and an unlink, which refuse an existing dst as well.
-bool moveNoReplace(const QString &src, const QString &dst)
-{
-    const QByteArray s = QFile::encodeName(src);
-    const QByteArray d = QFile::encodeName(dst);
-    if (::renameat2(AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(s.constData(), d.constData()) != 0)
-        return false;
-    return ::unlink(s.constData()) == 0;
-}
-
 } // namespace
 
 // --- identity and hooks -----------------------------------------------------
@@ -235,8 +219,7 @@ void Install()
     InstallSettingsHandler();
     // A server just switched on looks for a newer master at once, once the
     // settings that name it are stored.
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+    g_settingsNotice.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::Program && TakeSwitchedOn())
             CheckCurrentMapForUpdate();
     });
@@ -244,8 +227,7 @@ void Install()
 
 void Uninstall()
 {
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = 0;
+    g_settingsNotice.Unsubscribe();
     MapHooks::MapServerFactory.Uninstall();
     Config::MapsServerLoad.Uninstall();
     Config::MapsServerSave.Uninstall();
@@ -433,13 +415,13 @@ bool TMapServer::replaceLocal(const TCheckResult &r, QString &backupFile)
         }
     }
     backupFile = QDir(folder).filePath(local.fileName());
-    if (!moveNoReplace(r.Local, backupFile)) {
+    if (!MoveFileNoReplace(r.Local, backupFile)) {
         QFile::remove(fresh);
         MapsServerError(UpdateError, QStringLiteral("unable to create backup of the map"), backupFile);
         return false;
     }
     if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(r.Local).constData()) != 0) {
-        moveNoReplace(backupFile, r.Local);
+        MoveFileNoReplace(backupFile, r.Local);
         QFile::remove(fresh);
         MapsServerError(UpdateError, kUnableToWrite, r.Local);
         return false;

@@ -1,4 +1,5 @@
 #include "PictureExport.h"
+#include "DebugUnit.h"
 
 #include "Config.h"
 #include "FmtUnit.h"
@@ -332,6 +333,7 @@ QImage GetMapBitmap(TMap &map, bool withAddresses, int backgroundMode, std::opti
 
 bool ExportToFile(const QString &fileName, int format, bool interactive)
 {
+    Trace("PE.ETFExportToFile");
     AssertMainThread();
     const int kind = KindOf(format);
     if (!interactive && g_exportsRunning[kind] > 0)
@@ -366,11 +368,8 @@ bool DoExport()
     if (base.isEmpty())
         base = QStringLiteral("export");
     QString name = ProgramFolder() + base + QStringLiteral(".bmp");
-    const QString filter = QStringLiteral("Windows Bitmap Files (*.bmp)|*.bmp|"
-                                          "Portable Network Graphics (*.png)|*.png|"
-                                          "CompuServe Graphics Interchange (*.gif)|*.gif|"
-                                          "All Files (*.*)|*.*");
-    if (!UiHost().PickSaveFile(Msg(QStringLiteral("Export")), ProgramFolder(), filter, name))
+    if (!UiHost().PickSaveFile(Msg(QStringLiteral("Export")), ProgramFolder(),
+                               Msg(QStringLiteral("PictureExportFilter")), name))
         return false;
     const QString suffix = QFileInfo(name).suffix().toLower();
     int format = FormatBmp;

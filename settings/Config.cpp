@@ -1,9 +1,11 @@
 #include "Config.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
 #include "AppearanceUnit.h"
 #include "ErrorsUnit.h"
+#include "SettingsNotice.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
 #include "IniKeyTable.h"
@@ -143,7 +145,7 @@ const TKey<TValues> configKeys[] = {
     {"PrevMapFile", TFileNameField{&TValues::PrevMapFile}, TWrite::UnlessDefault},
     {"LastCfgPage", &TValues::LastCfgPage, TWrite::Always, {0, 12, 2}},
     {"PingPeriod", &TValues::PingPeriod, TWrite::Always, {kMinPingPeriod, kMaxPingPeriod, kMinPingPeriod, true}},
-    {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {1, INT_MAX, 1}},
+    {"PingTimeOut", &TValues::PingTimeOut, TWrite::Always, {kMinPingTimeOutS, kMaxPingTimeOutS, kMinPingTimeOutS, true}},
     {"EasyPingMode", &TValues::EasyPingMode},
     {"EcomonyPingMode", &TValues::EcomonyPingMode, TWrite::UnlessDefault},
     {"LineColor", colourKey<&TValues::LineColor>},
@@ -367,6 +369,7 @@ void SaveTo(TMyIniFile &ini)
 
 bool Init()
 {
+    Trace("C.IInit");
     TMyIniFile ini(ConfigFileName());
     ini.Load();
     loadFailed = ini.LoadState() == TMyIniFile::TLoadState::Unreadable;
@@ -377,7 +380,9 @@ bool Init()
     return !loadFailed;
 }
 
-bool SaveConfig()
+namespace {
+
+bool writeConfig()
 {
     if (!loaded)
         return false;
@@ -389,6 +394,17 @@ bool SaveConfig()
         return false;
     }
     return SaveAs(fileName);
+}
+
+} // namespace
+
+bool SaveConfig()
+{
+    const bool saved = writeConfig();
+    // Whoever follows the settings hears of every save, whoever made it;
+    // the values in memory are the new ones even when the file refused them.
+    SettingsNotice::Changed().Publish(TSettingsFile::Program);
+    return saved;
 }
 
 bool SaveAs(const QString &fileName)
@@ -404,6 +420,7 @@ bool SaveAs(const QString &fileName)
 
 void Destroy()
 {
+    Trace("C.DDestroy");
     freeLists();
     loaded = false;
 }

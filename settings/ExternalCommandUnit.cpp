@@ -1,4 +1,5 @@
 #include "ExternalCommandUnit.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -165,6 +166,7 @@ TExternalCommands &ExternalCommands()
 
 void Init(TMyIniFile &settings)
 {
+    Trace("ECU.IInit");
     TExternalCommands &list = ExternalCommands();
     list.Clear();
     for (int n = 0;; ++n) {
@@ -198,6 +200,7 @@ void SaveConfig(TMyIniFile &settings)
 
 void Destroy()
 {
+    Trace("ECU.DDestroy");
     ExternalCommands().Clear();
 }
 

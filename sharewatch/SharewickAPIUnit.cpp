@@ -3,10 +3,13 @@
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
+#include "MessagesUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +32,9 @@ namespace {
 // Main-thread state; the remote choice is also read by the listing worker.
 bool g_apiError = false;
 bool g_once = false;
+// The last failure, told again when the window opens while it lasts.
+int g_lastStatus = SharewickStatus::Ok;
+QString g_lastText;
 std::atomic<bool> g_remote{false};
 QMutex g_computerLock;
 QString g_computer;
@@ -52,6 +58,32 @@ QString firstLine(const QByteArray &bytes)
 }
 
 // The Debian package that brings each tool, so the text says what to install.
+// The status texts come from the language table, which belongs to the main
+// thread: a listing on a worker reads the copy the main thread took last
+// (TakeStatusTexts), before any the built-in English.
+const char *const kStatusTextKeys[] = {
+    "SharewickOK", "SharewickNoTool", "SharewickAccessDenied", "SharewickNotSupported", "SharewickNotStarted",
+    "SharewickNoSession", "SharewickTimedOut", "SharewickNeedRoot", "SharewickToolFailed", "SharewickToolMissing",
+    "SharewickPackageMissing", "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList"};
+QMutex g_textsLock;
+QHash<QString, QString> g_texts;
+
+QString statusMsg(const char *key)
+{
+    const QString k = QLatin1String(key);
+    if (IsMainThread())
+        return Msg(k);
+    {
+        QMutexLocker lock(&g_textsLock);
+        if (const auto it = g_texts.constFind(k); it != g_texts.constEnd())
+            return *it;
+    }
+    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
+        if (k == QLatin1String(m.Key))
+            return QString::fromUtf8(m.Text);
+    return {};
+}
+
 QString missingToolText(const QString &tool)
 {
     static const std::map<QString, QString> packages{
@@ -62,8 +94,8 @@ QString missingToolText(const QString &tool)
     };
     const auto at = packages.find(tool);
     if (at == packages.end())
-        return QStringLiteral("%1 is not installed.").arg(tool);
-    return QStringLiteral("%1 is not installed (package %2).").arg(tool, at->second);
+        return Fmt(statusMsg("SharewickToolMissing"), tool);
+    return Fmt(statusMsg("SharewickPackageMissing"), tool, at->second);
 }
 
 // smbstatus writes ids as text and uids as numbers; either is accepted. A
@@ -193,11 +225,62 @@ bool haveKerberosTicket()
            SharewickStatus::Ok;
 }
 
+// The account name the server lists for a log-in as name: without the
+// domain ("DOMAIN\\user", "DOMAIN/user") or realm ("user@REALM").
+QString accountOf(QString name)
+{
+    name = name.trimmed();
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        name.truncate(at);
+    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+    return slash >= 0 ? name.mid(slash + 1) : name;
+}
+
+// The user named by the "username = ..." line of an authentication file.
+QString authFileUser(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &raw : f.read(64 * 1024).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().toLower() == "username")
+            return accountOf(QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return {};
+}
+
+// The user of the Kerberos ticket, from klist's "Default principal:".
+QString kerberosUser()
+{
+    const TCommandResult r = SharewickAPIUnit::RunTool(QStringLiteral("klist"), {}, 2000);
+    for (const QByteArray &line : r.Output.split('\n')) {
+        const qsizetype at = line.indexOf("principal:");
+        if (at >= 0)
+            return accountOf(QString::fromUtf8(line.mid(at + 10)));
+    }
+    return {};
+}
+
+// Servers that refused the session level carrying the client type: not
+// asked again while the program runs.
+QMutex g_noClientTypeLock;
+QStringList g_noClientType;
+
 // One rpcclient run of the commands against the chosen server. Failures
 // carry the status and its text; the output is returned for parsing.
-TCommandResult runRpc(const QString &commands)
+// login, when given, receives the account the run logs in as.
+TCommandResult runRpc(const QString &commands, QString *login = nullptr)
 {
     TCommandResult r;
+    // A missing tool is said before anything about credentials.
+    if (QStandardPaths::findExecutable(QStringLiteral("rpcclient")).isEmpty()) {
+        r.Status = SharewickStatus::FileNotFound;
+        r.StatusText = missingToolText(QStringLiteral("rpcclient"));
+        return r;
+    }
     const QString server = rpcServer();
     if (server.isEmpty() || !plainName(server)) {
         r.Status = SharewickStatus::ServerNotStarted;
@@ -211,6 +294,8 @@ TCommandResult runRpc(const QString &commands)
         args << QStringLiteral("-p") << port;
     if (haveKerberosTicket()) {
         args << QStringLiteral("--use-kerberos=required");
+        if (login)
+            *login = kerberosUser();
     } else {
         const QString auth = SharewickAPIUnit::RpcAuthFileName();
         const QFileInfo info(auth);
@@ -231,10 +316,23 @@ TCommandResult runRpc(const QString &commands)
             return r;
         }
         args << QStringLiteral("-A") << auth;
+        if (login)
+            *login = authFileUser(auth);
     }
+    // The session, connection and file records come only in the structure
+    // dump, which rpcclient writes only with the overall debug level at 10
+    // and the rpc_parse class too; a level per class alone does not reach
+    // it, and quieting the other classes saves a tenth at best. About a
+    // thousand lines a run, read as they come: only the records and
+    // results are kept. The steady output also shows the run is under way:
+    // the time-out counts silence, not the whole run.
     args << QStringLiteral("-d") << QStringLiteral("10") << QStringLiteral("-c") << commands << server;
-    r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true);
-    if (r.Status == SharewickStatus::FileNotFound || r.Status == SharewickStatus::TimedOut)
+    TRpcDumpFilter filter;
+    r = SharewickAPIUnit::RunTool(QStringLiteral("rpcclient"), args, SharewickAPIUnit::CommandTimeOutMs, true,
+                                  SharewickAPIUnit::RpcRunLimitMs,
+                                  [&filter](QByteArrayView line) { return filter.Keep(line); });
+    // Not started, timed out or too much: RunTool has said why.
+    if (r.Status != SharewickStatus::Ok && !r.StatusText.isEmpty())
         return r;
     const bool exitFailed = r.Status != SharewickStatus::Ok;
     QString text;
@@ -253,7 +351,8 @@ TCommandResult runRpc(const QString &commands)
 TRawListing listByRpc()
 {
     TRawListing out;
-    const TCommandResult first = runRpc(QStringLiteral("netshareenumall 2; netsessenum; netfileenum 3"));
+    QString login;
+    const TCommandResult first = runRpc(QStringLiteral("netshareenumall 2; netsessenum; netfileenum 3"), &login);
     if (first.Status != SharewickStatus::Ok) {
         out.Status = first.Status;
         out.StatusText = first.StatusText;
@@ -270,12 +369,54 @@ TRawListing listByRpc()
             plainName(name->second))
             conns << QStringLiteral("netconnenum 1 ") + name->second;
     }
-    if (!conns.isEmpty()) {
-        const TCommandResult second = runRpc(conns.join(QStringLiteral("; ")));
+    // The client type comes with the sessions' level 2, asked per session:
+    // rpcclient asks that level only of one client and user.
+    const QString server = rpcServer();
+    bool askTypes = false;
+    {
+        QMutexLocker lock(&g_noClientTypeLock);
+        askTypes = !g_noClientType.contains(server, Qt::CaseInsensitive);
+    }
+    QStringList types;
+    if (askTypes) {
+        for (const TRpcRecord &r : records) {
+            if (r.Type != QLatin1String("srvsvc_NetSessInfo1"))
+                continue;
+            const auto client = r.Fields.find(QStringLiteral("client"));
+            const auto user = r.Fields.find(QStringLiteral("user"));
+            if (client != r.Fields.end() && user != r.Fields.end() && plainName(client->second) &&
+                plainName(user->second) && user->second.compare(login, Qt::CaseInsensitive) != 0)
+                types << QStringLiteral("netsessenum ") + client->second + QLatin1Char(' ') + user->second +
+                             QStringLiteral(" 2");
+        }
+    }
+    if (!conns.isEmpty() || !types.isEmpty()) {
+        TCommandResult second = runRpc((conns + types).join(QStringLiteral("; ")));
+        // A server that does not give the level answers it as an unknown
+        // level: the sessions stay without their client type.
+        if (!types.isEmpty() && second.Output.contains("WERR_INVALID_LEVEL")) {
+            {
+                QMutexLocker lock(&g_noClientTypeLock);
+                g_noClientType << server;
+            }
+            QByteArray kept;
+            for (const QByteArray &line : second.Output.split('\n')) {
+                if (!line.contains("WERR_INVALID_LEVEL"))
+                    kept += line + '\n';
+            }
+            second.Output = kept;
+            QString text;
+            second.Status = SharewickAPIUnit::RpcStatusOf(kept, text);
+            second.StatusText = text;
+        }
         if (second.Status != SharewickStatus::Ok) {
             out.Status = second.Status;
             out.StatusText = second.StatusText;
             return out;
+        }
+        for (const TRpcRecord &r : SharewickAPIUnit::ParseRpcDump(second.Output)) {
+            if (r.Type == QLatin1String("srvsvc_NetSessInfo2"))
+                records.push_back(r);
         }
         // The connections of each share, tagged with the share asked for.
         const QList<QByteArray> parts = second.Output.split('\n');
@@ -286,6 +427,8 @@ TRawListing listByRpc()
                 return;
             const QString share = conns[index].section(QLatin1Char(' '), 2);
             for (TRpcRecord r : SharewickAPIUnit::ParseRpcDump(block)) {
+                if (r.Type != QLatin1String("srvsvc_NetConnInfo1"))
+                    continue;
                 r.Fields[QStringLiteral("qualifier")] = share;
                 records.push_back(std::move(r));
             }
@@ -306,12 +449,37 @@ TRawListing listByRpc()
     }
     // Paths of this computer's own Samba read as its Unix paths, also when
     // it is named as the remote computer by a loopback address.
-    const QString server = rpcServer();
     const bool local = !g_remote || server == QLatin1String("localhost") || server == QLatin1String("::1") ||
                        server.startsWith(QLatin1String("127."));
-    return SharewickAPIUnit::RawListingFromRpc(records, local);
+    return SharewickAPIUnit::RawListingFromRpc(records, local, login);
 }
 } // namespace
+
+bool TRpcDumpFilter::Keep(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    qsizetype lead = 0;
+    while (lead < line.size() && line[lead] == ' ')
+        ++lead;
+    const QByteArrayView body = line.sliced(lead);
+    if (body.startsWith("array: struct srvsvc_Net")) {
+        indent_ = lead;
+        return true;
+    }
+    if (indent_ >= 0) {
+        if (body.isEmpty())
+            return false;
+        // A line no deeper than the record's head ends it, and is kept so
+        // the reader sees the end too.
+        if (lead <= indent_)
+            indent_ = -1;
+        return true;
+    }
+    return body.contains("result was") || body.contains("Error was") ||
+           body.startsWith("srvsvc_NetConnEnum: struct srvsvc_NetConnEnum") ||
+           body.startsWith("out: struct srvsvc_NetConnEnum");
+}
 
 namespace SharewickAPIUnit {
 
@@ -319,19 +487,19 @@ QString StatusText(int status, const QString &toolLine)
 {
     switch (status) {
     case SharewickStatus::Ok:
-        return QStringLiteral("The operation completed successfully.");
+        return statusMsg("SharewickOK");
     case SharewickStatus::FileNotFound:
-        return QStringLiteral("A Samba tool is not installed.");
+        return statusMsg("SharewickNoTool");
     case SharewickStatus::AccessDenied:
-        return QStringLiteral("This account may not read the server's session list.");
+        return statusMsg("SharewickAccessDenied");
     case SharewickStatus::NotSupported:
-        return QStringLiteral("The server of another computer has no process here to end.");
+        return statusMsg("SharewickNotSupported");
     case SharewickStatus::ServerNotStarted:
-        return QStringLiteral("The Samba server (smbd) is not running.");
+        return statusMsg("SharewickNotStarted");
     case SharewickStatus::NoSuchSession:
-        return QStringLiteral("The session has ended already.");
+        return statusMsg("SharewickNoSession");
     case SharewickStatus::TimedOut:
-        return QStringLiteral("A Samba tool did not answer within %1 s.").arg(CommandTimeOutMs / 1000);
+        return Fmt(statusMsg("SharewickTimedOut"), CommandTimeOutMs / 1000);
     default:
         return toolLine;
     }
@@ -339,11 +507,21 @@ QString StatusText(int status, const QString &toolLine)
 
 QString LocalToolsNeedRootText()
 {
-    return QStringLiteral("This account may not read the session list: the local Samba tools (smbstatus, "
-                          "smbcontrol) work only as root.");
+    return statusMsg("SharewickNeedRoot");
 }
 
-TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged)
+void TakeStatusTexts()
+{
+    AssertMainThread();
+    QHash<QString, QString> texts;
+    for (const char *key : kStatusTextKeys)
+        texts.insert(QLatin1String(key), Msg(QLatin1String(key)));
+    QMutexLocker lock(&g_textsLock);
+    g_texts = std::move(texts);
+}
+
+TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs,
+                       const std::function<bool(QByteArrayView)> &keepLine, qint64 keptLimit)
 {
     TCommandResult r;
     const QString program = QStandardPaths::findExecutable(tool);
@@ -360,17 +538,92 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(timeOutMs)) {
         r.Status = SharewickStatus::FileNotFound;
-        r.StatusText = QStringLiteral("%1 could not be started: %2.").arg(tool, p.errorString());
+        r.StatusText = Fmt(statusMsg("SharewickToolNotStarted"), tool, p.errorString());
         return r;
     }
-    if (!p.waitForFinished(timeOutMs)) {
+    // With a run limit the time-out counts silence: a tool that keeps
+    // writing is working, however loaded the computer, until the limit.
+    bool finished = false;
+    bool overLimit = false;
+    if (runLimitMs <= 0) {
+        finished = p.waitForFinished(timeOutMs);
+        r.Output = p.readAllStandardOutput();
+    } else {
+        // Read as it comes, so the tool never waits on a full pipe and only
+        // what is kept stays in memory.
+        QByteArray partial;
+        bool cutting = false;
+        auto takeLine = [&](QByteArrayView line) {
+            if (keepLine && !keepLine(line))
+                return;
+            r.Output.append(line);
+            r.Output.append('\n');
+            overLimit = keepLine && r.Output.size() > keptLimit;
+        };
+        auto take = [&](const QByteArray &chunk) {
+            if (!keepLine) {
+                r.Output += chunk;
+                return;
+            }
+            qsizetype from = 0;
+            while (from < chunk.size() && !overLimit) {
+                const qsizetype end = chunk.indexOf('\n', from);
+                const QByteArrayView piece = QByteArrayView(chunk).sliced(from, (end < 0 ? chunk.size() : end) - from);
+                from = end < 0 ? chunk.size() : end + 1;
+                if (!cutting)
+                    partial.append(piece.first(qMin(piece.size(), MaxLineLength - partial.size())));
+                if (end < 0) {
+                    // A line too long is taken as far as it goes.
+                    if (!cutting && partial.size() >= MaxLineLength) {
+                        takeLine(partial);
+                        partial.clear();
+                        cutting = true;
+                    }
+                    continue;
+                }
+                if (!cutting)
+                    takeLine(partial);
+                partial.clear();
+                cutting = false;
+            }
+        };
+        QElapsedTimer run;
+        QElapsedTimer quiet;
+        run.start();
+        quiet.start();
+        while (!overLimit && quiet.elapsed() < timeOutMs && run.elapsed() < runLimitMs) {
+            p.waitForReadyRead(qMax(1, int(qMin<qint64>(100, timeOutMs - quiet.elapsed()))));
+            const QByteArray chunk = p.readAllStandardOutput();
+            if (!chunk.isEmpty()) {
+                quiet.restart();
+                take(chunk);
+            }
+            if (p.state() == QProcess::NotRunning) {
+                take(p.readAllStandardOutput());
+                finished = true;
+                break;
+            }
+        }
+        if (finished && !cutting && !partial.isEmpty() && !overLimit)
+            takeLine(partial);
+    }
+    if (overLimit) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.Output.clear();
+        r.Status = SharewickStatus::Failed;
+        r.StatusText = QStringLiteral("%1 wrote more than %2 MiB of records: too many to list.")
+                           .arg(tool)
+                           .arg(keptLimit >> 20);
+        return r;
+    }
+    if (!finished) {
         p.kill();
         p.waitForFinished(1000);
         r.Status = SharewickStatus::TimedOut;
-        r.StatusText = QStringLiteral("%1 did not answer within %2 s.").arg(tool).arg(timeOutMs / 1000.0);
+        r.StatusText = Fmt(statusMsg("SharewickToolTimedOut"), tool, QString::number(timeOutMs / 1000.0));
         return r;
     }
-    r.Output = p.readAllStandardOutput();
     const QByteArray err = merged ? QByteArray() : p.readAllStandardError();
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return r;
@@ -393,7 +646,7 @@ TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOut
     if (line.isEmpty())
         line = firstLine(err);
     if (line.isEmpty())
-        line = Fmt(QStringLiteral("%s failed (exit code %d)."), tool, p.exitCode());
+        line = Fmt(statusMsg("SharewickToolFailed"), tool, p.exitCode());
     r.StatusText = StatusText(r.Status, line);
     return r;
 }
@@ -415,7 +668,7 @@ TRawListing ParseStatusJson(const QByteArray &json, const QDateTime &now,
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (!doc.isObject()) {
         out.Status = SharewickStatus::Failed;
-        out.StatusText = QStringLiteral("smbstatus gave no readable list: ") + error.errorString();
+        out.StatusText = Fmt(statusMsg("SharewickUnreadableList"), error.errorString());
         return out;
     }
     const QJsonObject root = doc.object();
@@ -543,8 +796,15 @@ std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text)
         QStringLiteral("^( +)([A-Za-z_][A-Za-z0-9_]*) +: [A-Z_][A-Z0-9_]* \\(0x([0-9a-fA-F]{1,16})\\)$"));
     std::vector<TRpcRecord> out;
     int indent = -1;
-    const QList<QByteArray> lines = text.split('\n');
-    for (QByteArray raw : lines) {
+    TRpcDumpFilter filter;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView raw = QByteArrayView(text).sliced(from, end - from);
+        from = end + 1;
+        if (!filter.Keep(raw))
+            continue;
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = QString::fromUtf8(raw);
@@ -614,7 +874,7 @@ int RpcStatusOf(const QByteArray &output, QString &text)
     return status;
 }
 
-TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths)
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths, const QString &ownUser)
 {
     TRawListing out;
     auto field = [](const TRpcRecord &r, const char *name) {
@@ -645,9 +905,20 @@ TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool local
         s.ComputerName = field(r, "client");
         s.UserName = field(r, "user");
         s.OpenCount = number(r, "num_open");
-        s.Time = number(r, "time");
-        s.IdleTime = number(r, "idle_time");
+        // A session opened this very second may say 0xffffffff.
+        s.Time = field(r, "time").toULongLong() > INT_MAX ? 0 : number(r, "time");
+        s.IdleTime = field(r, "idle_time").toULongLong() > INT_MAX ? 0 : number(r, "idle_time");
         sessions.push_back(s);
+    }
+    // The client type, from the level that carries it.
+    for (const TRpcRecord &r : records) {
+        if (r.Type != QLatin1String("srvsvc_NetSessInfo2"))
+            continue;
+        for (TRawSession &s : sessions) {
+            if (s.ComputerName.compare(field(r, "client"), Qt::CaseInsensitive) == 0 &&
+                s.UserName.compare(field(r, "user"), Qt::CaseInsensitive) == 0)
+                s.ClientType = field(r, "client_type");
+        }
     }
     auto sameText = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
     auto sessionOf = [&](const QString &computer, const QString &user) -> const TRawSession * {
@@ -741,13 +1012,23 @@ TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool local
         c.Share = at->second;
     }
     out.Shares = std::move(used);
-    // A session with neither a connection to a disk share nor open files
-    // (such as this watcher's own, on IPC$) is no user of the shares.
-    for (const TRawSession &s : sessions) {
-        const bool connected = std::any_of(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &c) {
+    // Every session with a user name or open files is listed, but for the
+    // watcher's own: the newest of those of its log-in account that holds no
+    // file and no connection to a disk share.
+    auto connected = [&](const TRawSession &s) {
+        return std::any_of(out.Connections.begin(), out.Connections.end(), [&](const TRawConnection &c) {
             return sameText(c.NetName, s.ComputerName) && sameText(c.UserName, s.UserName);
         });
-        if (s.OpenCount > 0 || connected)
+    };
+    const TRawSession *own = nullptr;
+    if (!ownUser.isEmpty()) {
+        for (const TRawSession &s : sessions) {
+            if (sameText(s.UserName, ownUser) && s.OpenCount == 0 && !connected(s) && (!own || s.Time < own->Time))
+                own = &s;
+        }
+    }
+    for (const TRawSession &s : sessions) {
+        if (&s != own && (s.OpenCount > 0 || !s.UserName.isEmpty()))
             out.Sessions.push_back(s);
     }
     return out;
@@ -842,6 +1123,8 @@ bool Check(int status, const QString &text)
         return true;
     }
     g_apiError = true;
+    g_lastStatus = status;
+    g_lastText = text;
     if (!IsClosingOrNotStarted() && g_once) {
         g_once = false;
         ShowError(Fmt(Msg(QStringLiteral("SharewickError")), text.isEmpty() ? StatusText(status) : text));
@@ -850,6 +1133,15 @@ bool Check(int status, const QString &text)
 }
 
 bool ApiError() { return g_apiError; }
+
+void ShowFailureOnOpening()
+{
+    AssertMainThread();
+    if (!g_apiError || !g_once || IsClosingOrNotStarted())
+        return;
+    g_once = false;
+    ShowError(Fmt(Msg(QStringLiteral("SharewickError")), g_lastText.isEmpty() ? StatusText(g_lastStatus) : g_lastText));
+}
 
 void SetOnceFlag(bool on)
 {
@@ -861,6 +1153,12 @@ void Reset()
 {
     g_apiError = false;
     g_once = false;
+    g_lastStatus = SharewickStatus::Ok;
+    g_lastText.clear();
+    {
+        QMutexLocker lock(&g_noClientTypeLock);
+        g_noClientType.clear();
+    }
     g_remote = false;
     {
         QMutexLocker lock(&g_computerLock);

@@ -8,6 +8,7 @@
 // so the ping cycle never waits for Samba); Check and the flags it keeps
 // belong to the main thread.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -92,24 +93,56 @@ struct TRpcRecord {
     std::map<QString, QString> Fields;
 };
 
+// Picks out of rpcclient's level-10 output, one line at a time as it comes,
+// the lines the listing reads: each "array: struct srvsvc_Net...Info..."
+// record with its deeper lines and the line that ends it, the "result was" and
+// "Error was" lines, and the start of each connection call. The rest, nearly
+// all of such a run (packets, log-on, configuration), is dropped at once.
+class TRpcDumpFilter {
+public:
+    // True for a line to keep; line without its '\n'.
+    bool Keep(QByteArrayView line);
+
+private:
+    // The indentation of the record being read, -1 outside one.
+    qsizetype indent_ = -1;
+};
+
 namespace SharewickAPIUnit {
 
 constexpr int CommandTimeOutMs = 5000;
+// The most a tool's output kept by a line filter may hold: a run past it
+// is ended as Failed rather than let the watcher's memory grow with it.
+constexpr qint64 KeptOutputLimit = qint64(64) << 20;
+// A longer line is cut there; the rest of it is read and dropped.
+constexpr qsizetype MaxLineLength = 1 << 20;
+// The longest an rpcclient run may take while it keeps writing; its
+// time-out is CommandTimeOutMs of silence.
+constexpr int RpcRunLimitMs = 60000;
 
 // The text shown for a status; for Failed the tool's own words.
 QString StatusText(int status, const QString &toolLine = QString());
 
 // Why the local tools refused: they read the server's state only as root.
 QString LocalToolsNeedRootText();
+// Main thread: copies the status texts of the language now loaded for the
+// listings that run on a worker.
+void TakeStatusTexts();
 
 // Runs a tool found on PATH, its output read as a whole: FileNotFound when
 // it is not there, TimedOut (the tool killed) after timeOutMs, AccessDenied
 // (its text naming root as the cause) when it says it only works as root, Failed with its first output line on
 // any other non-zero exit. Any thread.
 // merged: stdout and stderr read as one, and a non-zero exit left to the
-// caller (Failed, no text).
+// caller (Failed, no text). runLimitMs above 0: timeOutMs counts only the
+// time without new output, and the whole run may take up to runLimitMs;
+// the output is read as it comes. keepLine (with runLimitMs): only the
+// lines it keeps are in Output, and a run whose kept lines pass keptLimit
+// bytes is ended as Failed.
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs = CommandTimeOutMs,
-                       bool merged = false);
+                       bool merged = false, int runLimitMs = 0,
+                       const std::function<bool(QByteArrayView line)> &keepLine = {},
+                       qint64 keptLimit = KeptOutputLimit);
 
 // The "-s CONF" arguments when QUORVEL_SMB_CONF names a configuration.
 QStringList ConfArgs();
@@ -139,7 +172,8 @@ int KickPid(qint64 pid);
 
 // Reads the structure dump that rpcclient writes at debug level 10: every
 // "array: struct srvsvc_Net...Info..." with the fields indented under it.
-// A line it does not know is skipped; nothing is guessed.
+// A line it does not know is skipped; nothing is guessed. Only the lines a
+// TRpcDumpFilter keeps are looked at closely.
 std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text);
 // The status of one rpcclient run from its output: Ok, AccessDenied
 // (refused log-on or call), ServerNotStarted (nobody answers at the
@@ -148,8 +182,12 @@ std::vector<TRpcRecord> ParseRpcDump(const QByteArray &text);
 int RpcStatusOf(const QByteArray &output, QString &text);
 // Turns the records of the share, session, connection and file calls into
 // a listing. localPaths: the server is this computer's Samba, whose
-// "C:\dir\file" paths name "/dir/file".
-TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths);
+// "C:\dir\file" paths name "/dir/file". ownUser: the account the watcher
+// logs in as; the newest session of it without files or disk share is the
+// watcher's own and is left out. Level-2 session records give the client
+// type of the level-1 session of the same client and user.
+TRawListing RawListingFromRpc(const std::vector<TRpcRecord> &records, bool localPaths,
+                              const QString &ownUser = QString());
 // The authentication file for rpcclient ("-A"): in the program folder,
 // kept readable by its owner only.
 QString RpcAuthFileName();
@@ -173,6 +211,9 @@ bool RemoteChosen();
 // thread.
 bool Check(int status, const QString &text = QString());
 bool ApiError();
+// The watcher window has just opened (once-flag set): while the server
+// fails, its cause is shown at once, as the first failure of the opening.
+void ShowFailureOnOpening();
 // The watcher window opened (true) or closed (false): failures are shown at
 // most once per opening and never while it is closed.
 void SetOnceFlag(bool on);

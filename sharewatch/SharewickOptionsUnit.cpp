@@ -1,8 +1,10 @@
 #include "SharewickOptionsUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "IniKeyTable.h"
 #include "MainThread.h"
+#include "SettingsNotice.h"
 #include "MyIniFileUnit.h"
 #include "MyStrUnit.h"
 #include "SharewickAPIUnit.h"
@@ -166,6 +168,7 @@ QString ConfigFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.in
 
 void Init()
 {
+    Trace("SOU.IInit");
     AssertMainThread();
     renameOld(QStringLiteral("Connections.log"), QStringLiteral("Sharewick.log"));
     renameOld(QStringLiteral("Connections.ini"), QStringLiteral("Sharewick.ini"));
@@ -181,6 +184,7 @@ void Init()
 
 void Destroy()
 {
+    Trace("SOU.DDestroy");
     SaveSharewickConfig();
     g_kicks.Clear();
     g_options.AppList.clear();
@@ -189,11 +193,15 @@ void Destroy()
 bool SaveSharewickConfig()
 {
     AssertMainThread();
-    if (g_unreadable)
-        return false;
-    TMyIniFile ini(ConfigFileName());
-    fillIni(ini);
-    return ini.Save(true);
+    bool saved = false;
+    if (!g_unreadable) {
+        TMyIniFile ini(ConfigFileName());
+        fillIni(ini);
+        saved = ini.Save(true);
+    }
+    // Whoever follows the settings hears of every save, whoever made it.
+    SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
+    return saved;
 }
 
 QString SaveToText()

@@ -3,6 +3,8 @@
 #include "ClockUnit.h"
 #include "DNSUnit.h"
 #include "DebugUnit.h"
+#include "ErrorsUnit.h"
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
@@ -34,6 +36,8 @@ QString g_balloonTitle;
 QString g_balloonText;
 bool g_connectionsExist = false;
 bool g_filesExist = false;
+// The history file was there but could not be read: it is left as it is.
+bool g_historyUnreadable = false;
 
 // Polling: one listing at a time on a worker of its own; a result that
 // arrives after Stop (another generation) is dropped.
@@ -41,7 +45,9 @@ QThreadPool *g_pool = nullptr;
 QTimer *g_timer = nullptr;
 bool g_busy = false;
 int g_generation = 0;
-SettingsNotice::TSubscribers::TToken g_settingsToken = 0;
+// Subscribed while the watcher runs (Start to Stop).
+TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/SharewickUnit::restartTimer", TJoinBy::Unit,
+                                              SettingsNotice::Changed};
 
 TConnections &lists(TConnections *&list)
 {
@@ -190,8 +196,14 @@ void readHistory()
 {
     TConnections &former = lists(g_former);
     TMyIniFile ini(SharewickUnit::LogFileName());
-    if (!QFileInfo::exists(ini.FileName) || !ini.Load())
+    if (!QFileInfo::exists(ini.FileName))
         return;
+    if (!ini.Load()) {
+        g_historyUnreadable = true;
+        AddError(Fmt(Msg(QStringLiteral("SharewickHistoryUnreadable")), DisplayFileName(ini.FileName),
+                     ini.ErrorText()));
+        return;
+    }
     for (int n = 0; ini.OpenSection(QStringLiteral("C") + QString::number(n)); ++n) {
         auto c = std::make_unique<TConnection>();
         c->Computer = ini.ReadString(QStringLiteral("Computer"), QString());
@@ -228,6 +240,8 @@ void writeHistory()
 {
     const TConnections &former = lists(g_former);
     const QString name = SharewickUnit::LogFileName();
+    if (g_historyUnreadable)
+        return;
     if (former.Count() == 0) {
         if (QFileInfo::exists(name))
             QFile::remove(name);
@@ -367,6 +381,7 @@ QString LogFileName() { return ExpandProgramPath(QStringLiteral("Sharewick.log")
 
 void Init()
 {
+    Trace("SU.IInit");
     AssertMainThread();
     freeList(g_new);
     freeList(g_current);
@@ -375,11 +390,13 @@ void Init()
     g_balloonText.clear();
     g_connectionsExist = false;
     g_filesExist = false;
+    g_historyUnreadable = false;
     readHistory();
 }
 
 void Destroy()
 {
+    Trace("SU.DDestroy");
     AssertMainThread();
     writeHistory();
     freeList(g_new);
@@ -400,7 +417,7 @@ void Start()
     DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
     // A new refresh rate counts from the options' OK, not from the end of
     // a wait of the old rate; a poll under way restarts the timer itself.
-    g_settingsToken = SettingsNotice::Changed().Subscribe([](TSettingsFile file) {
+    g_settingsNotice.Subscribe([](TSettingsFile file) {
         if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
             restartTimer();
     });
@@ -412,8 +429,7 @@ void Stop()
     AssertMainThread();
     if (!g_timer)
         return;
-    SettingsNotice::Changed().Unsubscribe(g_settingsToken);
-    g_settingsToken = 0;
+    g_settingsNotice.Unsubscribe();
     delete g_timer;
     g_timer = nullptr;
     DNSUnit::OnChanged.Install({});
@@ -438,6 +454,7 @@ bool Poll(std::function<void(bool)> done)
     }
     g_busy = true;
     const int generation = g_generation;
+    SharewickAPIUnit::TakeStatusTexts();
     g_pool->start([generation, done] {
         if (IsClosing())
             return;
@@ -457,6 +474,7 @@ int IntervalMs()
 
 bool Process(const TRawListing &listing)
 {
+    Trace("SU.PProcess");
     AssertMainThread();
     if (IsClosing())
         return false;
@@ -620,7 +638,7 @@ void AddHint(QString &hint)
 TJoin<void(const QString &file)> SoundHook{"SharewickUnit::SoundHook", TJoinBy::Core};
 TJoin<void(const QString &title, const QString &text, int timeOutMs)> BalloonHook{"SharewickUnit::BalloonHook", TJoinBy::Core};
 TJoin<void()> PopupHook{"SharewickUnit::PopupHook", TJoinBy::Core};
-TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Unit};
+TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook{"SharewickUnit::ChangedHook", TJoinBy::Window};
 TJoin<std::vector<TWindowTitle>()> WindowTitleSource{"SharewickUnit::WindowTitleSource", TJoinBy::Core};
 
 } // namespace SharewickUnit

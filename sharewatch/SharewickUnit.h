@@ -83,7 +83,8 @@ extern TJoin<void(const QString &title, const QString &text, int timeOutMs)> Bal
 // Bring the program to the front and open the watcher window.
 extern TJoin<void()> PopupHook;
 // After each merge: the tray icon, and the window's trees (which changed);
-// the watcher's windows install it for themselves (SharewickDialogs::Install).
+// the desktop's wiring installs it with the watcher's windows
+// (SharewickDialogs::Install).
 extern TJoin<void(bool currentChanged, bool formerChanged)> ChangedHook;
 // The top-level windows of the desktop for the application-window rule;
 // none until installed.

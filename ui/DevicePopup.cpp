@@ -688,13 +688,14 @@ void TDevicePopup::installHandlers()
     });
     set("actChangeFont", [this] {
         CheckNotPopup();
+        TMap *map = MapsUnit::CurrentMap();
         TGrLabel *label = TargetLabel();
-        if (!label || !LockUnit::CheckCanClose())
+        if (!map || !label || !LockUnit::CheckCanClose())
             return;
         FontSpec font = label->Font;
         if (!UiHost().PickFont(font))
             return;
-        label->Font = font;
+        MapEditModel::SetLabelsFont(*map, label, font);
         editing_->Changed();
     });
     set("actCfgLabel", [this] {

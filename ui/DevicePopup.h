@@ -91,6 +91,8 @@ private:
     void notificationRules(bool wakesUp, bool ofType);
     void popupClosed();
 
+    // Owns ActionsUnit::CanGoBack and PopupDevice while it lives.
+    TJoinOwner joinOwner_{"TDevicePopup"};
     TQuorvelMainForm *form_;
     TQuorvelMainCore *core_;
     TMapEditing *editing_;

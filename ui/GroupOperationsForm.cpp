@@ -1,4 +1,5 @@
 #include "GroupOperationsForm.h"
+#include "DebugUnit.h"
 
 #include "FormTextsUnit.h"
 #include "GroupUnit.h"
@@ -61,6 +62,7 @@ void refreshMainWindow()
 
 TGroupOperationsForm::TGroupOperationsForm(const TMap &map, QWidget *parent) : QDialog(parent)
 {
+    Trace("GOF.TGOF.FormCreate");
     setObjectName(QStringLiteral("GroupOperationsForm"));
     setWindowTitle(QStringLiteral("Group Operations"));
     auto *top = new QVBoxLayout(this);
@@ -227,6 +229,7 @@ namespace GroupOperationsForm {
 
 bool Process(QSize client, QWidget *parent)
 {
+    Trace("GOF.PProcess");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;

@@ -1,4 +1,5 @@
 #include "InventoryAction.h"
+#include "DebugUnit.h"
 
 #include "CollectionControl.h"
 #include "DeviceUnit.h"
@@ -75,6 +76,7 @@ bool SelectOnMap(TQuorvelMainCore &core, const QStringList &addresses)
 
 bool OpenOptions(QWidget *parent, int page)
 {
+    Trace("IA.OOOpenOptions");
     if (page > 0)
         InventoryConfigUnit::Options().LastInvPage = page;
     return InventoryOptionsDialog::ChangeData(parent);
@@ -82,6 +84,7 @@ bool OpenOptions(QWidget *parent, int page)
 
 void ShowFor(QWidget *window, TDevice *device)
 {
+    Trace("IA.SFShowFor");
     InventoryWindowUnit::ShowInventoryData(window, device->Address);
 }
 

@@ -2,6 +2,7 @@
 // the program has, each made offscreen (never shown) when no instance is
 // open, so that a translator finds every dialog's texts in the file.
 #include "LanguageForms.h"
+#include "DebugUnit.h"
 #include "MainFormUnit.h"
 
 #include "AboutUnit.h"
@@ -56,6 +57,7 @@
 TWindowsState::TWindowsState()
     : classes_(DeviceClassUnit::DeviceClassCount() == 0), inventory_(!InventoryConfigUnit::Loaded())
 {
+    Trace("LF.TWS.FormCreate");
     if (classes_)
         DeviceClassUnit::RegisterDeviceClasses(false);
     if (inventory_)

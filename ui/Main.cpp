@@ -87,7 +87,8 @@ int RunMainWindow(int argc, char **argv, bool headless)
 
     int code = 0;
     // The start-up heap lasts until the first cycle is over, a minute at most.
-    const auto firstCycle = MapHooks::CycleFinished().Subscribe([&startupHeap] { startupHeap.End(); });
+    TSubscription<> firstCycle{"MapHooks::CycleFinished/Main::StartupHeapEnd", TJoinBy::Unit, MapHooks::CycleFinished};
+    firstCycle.Subscribe([&startupHeap] { startupHeap.End(); });
     QTimer::singleShot(60000, &app, [&startupHeap] { startupHeap.End(); });
     if (core.FormCreate()) {
         // Reported where every other error goes, once the list is up.
@@ -95,7 +96,7 @@ int RunMainWindow(int argc, char **argv, bool headless)
             AddError(QStringLiteral("Stop and pause signals are not handled"));
         code = app.exec();
     }
-    MapHooks::CycleFinished().Unsubscribe(firstCycle);
+    firstCycle.Unsubscribe();
     // A picture being written is finished, not cut off.
     PictureExport::WaitForExports(30000);
     Wiring::Unwire(core, form.get());

@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "DebugUnit.h"
 
 #include "ActionHandlers.h"
 #include "ActionsUnit.h"
@@ -128,6 +129,7 @@ QPixmap panelPicture(TPanelPicture which)
 
 TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
 {
+    Trace("MFU.TQMF.FormCreate");
     setObjectName(QStringLiteral("QuorvelMainForm"));
     setWindowTitle(MainTitle(QString()));
     // The window shows the tray's quiet picture.
@@ -216,6 +218,7 @@ TQuorvelMainForm::TQuorvelMainForm(QWidget *parent) : QMainWindow(parent)
     // Map picture animation: armed by SetAnimated while the map is on screen.
     timerAnimate.setObjectName(QStringLiteral("timerAnimate"));
     connect(&timerAnimate, &QTimer::timeout, this, &TQuorvelMainForm::timerAnimateTimer);
+    CreateTrayMenu();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         CreateTrayIcon();
     resize(800, 600);
@@ -550,6 +553,7 @@ void TQuorvelMainForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TQuorvelMainForm::dropEvent(QDropEvent *event)
 {
+    Trace("MFU.TQMF.FormDragDrop");
     if (!running())
         return;
     for (const QUrl &url : event->mimeData()->urls()) {
@@ -566,10 +570,10 @@ void TQuorvelMainForm::dropEvent(QDropEvent *event)
     }
 }
 
-void TQuorvelMainForm::CreateTrayIcon()
+// The menu is made whatever the desktop offers, so that a language file
+// carries its texts written with a tray or without one.
+void TQuorvelMainForm::CreateTrayMenu()
 {
-    RxTrayIcon1 = new QSystemTrayIcon(this);
-    RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     QAction *open = TrayMenu->addAction(QStringLiteral("Open Quorvel"));
@@ -586,9 +590,19 @@ void TQuorvelMainForm::CreateTrayIcon()
         if (core_)
             core_->Exit2Click();
     });
-    connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [show](QSystemTrayIcon::ActivationReason reason) {
+}
+
+void TQuorvelMainForm::CreateTrayIcon()
+{
+    if (RxTrayIcon1)
+        return;
+    RxTrayIcon1 = new QSystemTrayIcon(this);
+    RxTrayIcon1->setObjectName(QStringLiteral("RxTrayIcon1"));
+    // A click on the icon does what the menu's first command does.
+    QAction *open = TrayMenu->actions().constFirst();
+    connect(RxTrayIcon1, &QSystemTrayIcon::activated, this, [open](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            show();
+            open->trigger();
     });
     RxTrayIcon1->setContextMenu(TrayMenu);
 }
@@ -624,6 +638,7 @@ void TQuorvelMainForm::ShowTray(const TTrayModel &tray)
 
 void TQuorvelMainForm::ErrorFrameTimer()
 {
+    Trace("MFU.TQMF.ErrorFrameTimer");
     if (errorPictures_.isEmpty())
         return;
     errorFrame_ = (errorFrame_ + 1) % int(errorPictures_.size());
@@ -646,6 +661,7 @@ void TQuorvelMainForm::changeEvent(QEvent *event)
 
 void TQuorvelMainForm::keyPressEvent(QKeyEvent *event)
 {
+    Trace("MFU.TQMF.FormKeyDown");
     QMainWindow::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape && running() && Config::Values().MinimizeByESC) {
         core_->MinimizeMainForm();
@@ -655,6 +671,7 @@ void TQuorvelMainForm::keyPressEvent(QKeyEvent *event)
 
 void TQuorvelMainForm::TrayFrameTimer()
 {
+    Trace("MFU.TQMF.TrayFrameTimer");
     if (!RxTrayIcon1 || trayPictures_.isEmpty())
         return;
     trayFrame_ = (trayFrame_ + 1) % int(trayPictures_.size());
@@ -698,6 +715,7 @@ void TQuorvelMainForm::ArmStatusTimer(bool on)
 
 void TQuorvelMainForm::TimerCheckTimer()
 {
+    Trace("MFU.TQMF.TimerCheckTimer");
     if (!core_ || IsClosingOrNotStarted())
         return;
     // Dialogs dragged off the screen come back far enough to be grabbed.
@@ -742,6 +760,7 @@ void TQuorvelMainForm::SetAnimated(bool on)
 
 void TQuorvelMainForm::timerAnimateTimer()
 {
+    Trace("MFU.TQMF.timerAnimateTimer");
     if (!running()) {
         // Nothing is drawn any more once closing has begun.
         if (IsClosing())
@@ -836,6 +855,7 @@ void TQuorvelMainForm::ReadPlacement(TFormPlacement &placement)
 
 void TQuorvelMainForm::closeEvent(QCloseEvent *event)
 {
+    Trace("MFU.TQMF.FormClose");
     if (!core_ || core_->FormCloseQuery()) {
         // Only a layout the user changed is written.
         if (core_)

@@ -48,9 +48,11 @@ public:
     // Mouse and keyboard editing, the pop-up menus and the trace-route
     // panel; made with the core.
     TMapEditing *Editing = nullptr;
-    // Only where the desktop has a tray.
+    // The icon only where the desktop has a tray; its menu always.
     QSystemTrayIcon *RxTrayIcon1 = nullptr;
     QMenu *TrayMenu = nullptr;
+    // Made at start where the desktop has a tray; a second call does nothing.
+    void CreateTrayIcon();
     QTimer TimerCheck;
     // The device pictures' animation: 90 ms while on, stopped otherwise.
     QTimer timerAnimate;
@@ -116,7 +118,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void CreateTrayIcon();
+    void CreateTrayMenu();
     void CreateActions();
     // The commands whose work is done by the core and the map units.
     void InstallCoreHandlers();

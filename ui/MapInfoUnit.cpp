@@ -1,4 +1,5 @@
 #include "MapInfoUnit.h"
+#include "DebugUnit.h"
 
 #include "Config.h"
 #include "FormPlacementUnit.h"
@@ -40,6 +41,7 @@ QTreeWidget *statList(QWidget *parent, const char *name, const QStringList &colu
 
 TMapInfoForm::TMapInfoForm(TMap &map, QWidget *parent) : QDialog(parent), map_(map)
 {
+    Trace("MIU.TMIF.FormCreate");
     setObjectName(QStringLiteral("MapInfoForm"));
     setWindowTitle(QStringLiteral("Map Information"));
     setSizeGripEnabled(true);
@@ -129,6 +131,7 @@ namespace MapInfoUnit {
 
 bool ChangeData(const QDateTime &modificationTime, QString &author, QWidget *parent)
 {
+    Trace("MIU.CDChangeData");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;

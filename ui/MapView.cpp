@@ -1,4 +1,5 @@
 #include "MapView.h"
+#include "DebugUnit.h"
 
 #include "DeviceUnit.h"
 #include "GrLabelUnit.h"
@@ -37,6 +38,7 @@ QRect fullRect(const TGrObject &o)
 
 TMapView::TMapView(QScrollArea *scrollBox) : QWidget(nullptr), scrollBox_(scrollBox)
 {
+    Trace("MV.TMV.FormCreate");
     setObjectName(QStringLiteral("PaintBox1"));
     // Every pixel is drawn by the map: nothing to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -146,6 +148,7 @@ void TMapView::AnimateStep(quint32 time)
 
 void TMapView::paintEvent(QPaintEvent *event)
 {
+    Trace("MV.TMV.FormPaint");
     QPainter canvas(this);
     TMap *map = MapsUnit::CurrentMap();
     if (!paintable() || !map) {
@@ -218,6 +221,7 @@ TDevice *TMapView::FindSelected(int x, int y) const
 
 void TMapView::mousePressEvent(QMouseEvent *event)
 {
+    Trace("MV.TMV.MouseDown");
     TMap *map = MapsUnit::CurrentMap();
     if (!paintable() || !map || event->button() != Qt::LeftButton)
         return;
@@ -235,6 +239,7 @@ void TMapView::mousePressEvent(QMouseEvent *event)
 
 void TMapView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    Trace("MV.TMV.DblClick");
     if (!paintable())
         return;
     TDevice *hit = FindSelected(event->position().toPoint().x(), event->position().toPoint().y());
@@ -348,6 +353,7 @@ QRegion TMapView::outline(const QRect &r)
 
 void TMapView::blinkStep()
 {
+    Trace("MV.TMV.blinkStep");
     if (!paintable()) {
         blinkTimer_.stop();
         blinkOn_ = false;

@@ -1,4 +1,5 @@
 #include "OptionsDialog.h"
+#include "DebugUnit.h"
 
 #include "ActionsUnit.h"
 #include "CfgListUnit.h"
@@ -25,7 +26,6 @@
 #include "QtConvertUnit.h"
 #include "RegistryUnit.h"
 #include "Service.h"
-#include "SettingsNotice.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -104,6 +104,7 @@ namespace OptionsDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("OD.CDChangeData");
     TCfgForm form(parent);
     if (form.exec() != QDialog::Accepted)
         return false;
@@ -117,6 +118,7 @@ bool ChangeData(QWidget *parent)
 
 TCfgForm::TCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("OD.TCF.FormCreate");
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Options"));
     const OptionsPages::TFrame frame = OptionsPages::BuildFrame(*this, 150);
@@ -354,7 +356,7 @@ void TCfgForm::buildPing()
     auto *l = new QVBoxLayout(p);
     auto *form = new QFormLayout;
     edPingPeriod = Spin(p, "edPingPeriod", kMinPingPeriod, kMaxPingPeriod);
-    edPingTimeOut = Spin(p, "edPingTimeOut", 1, 3600);
+    edPingTimeOut = Spin(p, "edPingTimeOut", kMinPingTimeOutS, kMaxPingTimeOutS);
     edPingPeriod->installEventFilter(this);
     edPingTimeOut->installEventFilter(this);
     form->addRow(ObjectDialog::Label(p, "lbPingPeriod", "Ping &period (seconds)", edPingPeriod), edPingPeriod);
@@ -689,6 +691,7 @@ void TCfgForm::appearanceChanged()
 
 void TCfgForm::showEvent(QShowEvent *event)
 {
+    Trace("OD.TCF.FormShow");
     QDialog::showEvent(event);
     if (shownOnce_)
         return;
@@ -739,6 +742,7 @@ bool TCfgForm::eventFilter(QObject *watched, QEvent *event)
 
 void TCfgForm::StoreAll()
 {
+    Trace("OD.TCF.btOKClick");
     TConfigValues &v = Config::Values();
     v.LastCfgPage = quint8(CurrentPage());
 
@@ -808,5 +812,4 @@ void TCfgForm::StoreAll()
     Config::SaveConfig();
     if (!SetAutoStart(v.LaunchOnStartup))
         AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
-    SettingsNotice::Changed().Publish(TSettingsFile::Program);
 }

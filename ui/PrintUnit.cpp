@@ -1,4 +1,5 @@
 #include "PrintUnit.h"
+#include "DebugUnit.h"
 
 #include "GrObjectsUnit.h"
 
@@ -93,6 +94,7 @@ TPrintLayout Layout(const QPrinter &printer, QSize picture, const TConfigValues 
 
 bool PrintMap(QPrinter &printer, TMap &map, const TConfigValues &v, const QRect &area)
 {
+    Trace("PU.PMPrintMap");
     ApplySettings(printer, v);
     const QImage picture = MapPicture(map, v, area);
     const TPrintLayout layout = Layout(printer, picture.size(), v);
@@ -112,6 +114,7 @@ TJoin<bool()> PrinterInstalledHook{"PrintUnit::PrinterInstalledHook", TJoinBy::T
 
 bool Print(QWidget *parent, const QRect &area)
 {
+    Trace("PU.PPrint");
     TMap *map = MapsUnit::CurrentMap();
     if (!map)
         return false;
@@ -137,7 +140,7 @@ bool Print(QWidget *parent, const QRect &area)
     if (!form.HasPrinter()) {
         // Without a printer the pages go into a PDF file of the user's choice.
         QString fileName;
-        if (!UiHost().PickSaveFile(QStringLiteral("Print"), PdfFolder(), QStringLiteral("PDF files|*.pdf"),
+        if (!UiHost().PickSaveFile(Msg(QStringLiteral("Print")), PdfFolder(), Msg(QStringLiteral("PDFFilter")),
                                    fileName) ||
             fileName.isEmpty())
             return false;
@@ -212,6 +215,7 @@ void TPrintPreview::paintEvent(QPaintEvent *)
 TPrintForm::TPrintForm(QPrinter &printer, TMap &map, QWidget *parent, const QRect &area)
     : QDialog(parent), printer_(printer), map_(map), area_(area), hasPrinter_(PrintUnit::PrinterInstalled())
 {
+    Trace("PU.TPF.FormCreate");
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print"));
     auto *top = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "ToolBarCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "ActionsUnit.h"
 #include "Config.h"
@@ -34,6 +35,7 @@ constexpr char kMime[] = "application/x-quorvel-toolbutton";
 
 TToolBarCfgForm::TToolBarCfgForm(TMainActions *actions, QWidget *parent) : QDialog(parent), actions_(actions)
 {
+    Trace("TBCU.TTBCF.FormCreate");
     setObjectName(QStringLiteral("ToolBarCfgForm"));
     setWindowTitle(QStringLiteral("Customize"));
     auto *layout = new QGridLayout(this);

@@ -1,4 +1,5 @@
 #include "TraceRoutePanel.h"
+#include "DebugUnit.h"
 
 #include "SettingsNotice.h"
 #include "Config.h"
@@ -27,6 +28,7 @@
 TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *core)
     : QWidget(form->centralWidget()), form_(form), core_(core)
 {
+    Trace("TRP.TTRP.FormCreate");
     setObjectName(QStringLiteral("PanelTraceRoute"));
     // A trace still under way when the period ends is let finish: the next
     // tick traces again.
@@ -38,7 +40,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     });
     // The repeat period lives in the program's settings, which both options
     // dialogs may store.
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         if (file == TSettingsFile::Program || file == TSettingsFile::Inventory)
             UpdateTraceRouteTimer();
     });
@@ -132,7 +134,7 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
 
 TTraceRoutePanel::~TTraceRoutePanel()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     if (trace_)
         trace_->Cancel();
 }
@@ -166,6 +168,7 @@ void TTraceRoutePanel::startTrace()
 
 void TTraceRoutePanel::UpdateTraceRouteTimer()
 {
+    Trace("TRP.TTRP.UpdateTraceRouteTimer");
     const TConfigValues &v = Config::Values();
     if (!isHidden() && v.UpdateTraceRoute && v.TraceRouteUpdatePeriod > 0 && !address_.isEmpty())
         repeatTimer_.start(v.TraceRouteUpdatePeriod * 1000);

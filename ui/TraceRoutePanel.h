@@ -70,7 +70,9 @@ private:
     // The address of the last trace, traced again by the repeat timer.
     QString address_;
     QTimer repeatTimer_;
-    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
+    TJoinOwner joinOwner_{"TTraceRoutePanel"};
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TTraceRoutePanel::UpdateTraceRouteTimer",
+                                                 TJoinBy::Owner, SettingsNotice::Changed, "TTraceRoutePanel"};
     int traces_ = 0;
     int height_ = 160;
     QAction *copyIP_ = nullptr;

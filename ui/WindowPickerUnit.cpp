@@ -1,4 +1,5 @@
 #include "WindowPickerUnit.h"
+#include "DebugUnit.h"
 
 #include "LockFormUnit.h"
 #include "ObjectDialogUnit.h"
@@ -55,6 +56,7 @@ bool GetAppTitle(QString &title, QWidget *parent)
 
 TAppTitleForm::TAppTitleForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("WPU.TATF.FormCreate");
     setObjectName(QStringLiteral("AppTitleForm"));
     setWindowTitle(QStringLiteral("Application Title"));
     auto *top = new QVBoxLayout(this);

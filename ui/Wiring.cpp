@@ -187,11 +187,13 @@ void unwireDialogs()
     SharewickDialogs::PickAppTitle.Uninstall();
     SharewickDialogs::SelectOnMap.Uninstall();
     SharewickDialogs::Changed.Uninstall();
+    SharewickDialogs::Uninstall();
     ProbeDialogs::CanChangeHook.Uninstall();
     // The record dialogs and the four joins above them.
     SettingsDialogs::Uninstall();
     NotifyDialogs::EMailOptionsHook.Uninstall();
-    MessageNotificationUnit::SelectDeviceHook.Uninstall();
+    // The message window and its two joins.
+    NotifyDialogs::Uninstall();
     MapsServer::AskLogin.Uninstall();
     APIUnit::ModalCheck.Uninstall();
     MapsServer::ModalCheck.Uninstall();

@@ -1,4 +1,5 @@
 #include "ControlsUnit.h"
+#include "DebugUnit.h"
 
 #include "SysUnit.h"
 #include "TextMeasurer.h"
@@ -117,6 +118,7 @@ void TMyComboEdit::keyPressEvent(QKeyEvent *event)
 
 void TMyComboEdit::resizeEvent(QResizeEvent *event)
 {
+    Trace("CU.TMCE.FormResize");
     QLineEdit::resizeEvent(event);
     layoutButtons();
 }

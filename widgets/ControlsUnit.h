@@ -68,6 +68,8 @@ private:
 // lie under it, and the button opens a file picker.
 class TFileEdit : public TMyComboEdit {
     Q_OBJECT
+    // The language file carries the filter as the edit's "Filter".
+    Q_PROPERTY(QString filter MEMBER Filter)
 public:
     explicit TFileEdit(QWidget *parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "CrashForm.h"
+#include "DebugUnit.h"
 
 #include "CrashUnit.h"
 #include "FormTextsUnit.h"
@@ -30,6 +31,7 @@ bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
 
 TDebugForm::TDebugForm(const QString &report, QWidget *parent) : QDialog(parent)
 {
+    Trace("CF.TDF.FormCreate");
     setObjectName(QStringLiteral("DebugForm"));
     setWindowTitle(Product::Name);
 

@@ -50,6 +50,7 @@ void AttachErrorIndicator(QWidget *indicator)
 
 TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("EF.TEF.FormCreate");
     setObjectName(QStringLiteral("ErrorsForm"));
     setWindowTitle(GuardText("SomeErrorsOccured"));
     ErrorsList = new QPlainTextEdit(this);

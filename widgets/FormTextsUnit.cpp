@@ -1,5 +1,6 @@
 #include "FormTextsUnit.h"
 
+#include "FmtUnit.h"
 #include "LanguageUnit.h"
 
 #include <QAction>
@@ -9,8 +10,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +34,26 @@ namespace {
 constexpr qsizetype FormKeyWidth = 50;
 constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
 constexpr char DataTextsProperty[] = "dataTexts";
+constexpr char TextPatternProperty[] = "textPattern";
+constexpr char TextValueProperty[] = "textValue";
+
+// The text a label is designed with: for a label with a value put in, the
+// text with the value's place.
+QString designedText(const QLabel *l)
+{
+    const QVariant pattern = l->property(TextPatternProperty);
+    return pattern.isValid() ? pattern.toString() : l->text();
+}
+
+void setLabelText(QLabel *l, const QString &text)
+{
+    if (l->property(TextPatternProperty).isValid()) {
+        l->setProperty(TextPatternProperty, text);
+        l->setText(Fmt(text, l->property(TextValueProperty).toString()));
+    } else {
+        l->setText(text);
+    }
+}
 
 // What QAction::toolTip() answers when no tool tip was set: an action has
 // its own hint only when its tool tip differs from this.
@@ -121,7 +145,10 @@ bool isSilent(const QObject *o)
         "QButtonGroup", "QSystemTrayIcon", "QTabWidget", "QGraphicsEffect", "QAbstractAnimation",
         "QValidator", "QCompleter", "QShortcut", "QSizeGrip", "QRubberBand", "QFontDialog",
         "QColorDialog", "QPrintDialog", "QPageSetupDialog", "TFontButton", "TColorBox", "TMyImage",
-        "TMyPanel"};
+        "TMyPanel",
+        // The main window's map view, command list, editing and trace-route
+        // panel: their texts are those of the controls and commands they hold.
+        "TMapView", "TMainActions", "TMapEditing", "TTraceRoutePanel"};
     for (const char *c : bases) {
         if (o->inherits(c))
             return true;
@@ -320,7 +347,7 @@ private:
     {
         if (isUnwrittenLabel(name) || l->text() == name)
             return;
-        captionHint(name, l->text(), l->toolTip());
+        captionHint(name, designedText(l), l->toolTip());
     }
     void onCaptionHint(QAbstractButton *b, const QString &name) override
     {
@@ -473,7 +500,7 @@ private:
     {
         if (isDataLabel(name))
             return;
-        apply(key(name, "Caption"), [&](const QString &t) { l->setText(t); });
+        apply(key(name, "Caption"), [&](const QString &t) { setLabelText(l, t); });
         apply(key(name, "Hint"), [&](const QString &t) { l->setToolTip(t); });
     }
     void onCaptionHint(QAbstractButton *b, const QString &name) override
@@ -588,11 +615,14 @@ namespace {
 // The few texts Qt's own controls show (the hot-key prompt, a tab's close
 // button) come from the language table like every other text. Qt asks again
 // each time a control sets such a text; a missing key keeps Qt's own.
+// The rest of Qt's texts (its file, colour and font dialogs) come from
+// Qt's own translation for the locale the language names.
 class TQtTextTranslator : public QTranslator {
 public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
     {
         static const struct {
             const char *context, *source, *key;
@@ -601,15 +631,41 @@ public:
             {"CloseButton", "Close Tab", "CloseTab"},
         };
         // The table belongs to the main thread.
-        if (!Strings || QThread::currentThread() != QCoreApplication::instance()->thread())
-            return QString();
-        for (const auto &t : texts) {
-            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
-                return Strings->GetItem(QLatin1String(t.key));
+        if (Strings && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            for (const auto &t : texts) {
+                if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                    return Strings->GetItem(QLatin1String(t.key));
+            }
         }
-        return QString();
+        QMutexLocker lock(&qtLock_);
+        return qt_ ? qt_->translate(context, sourceText, disambiguation, n) : QString();
     }
+
+    // Qt's translation for the locale ("de", "pt_BR"); none for a name Qt
+    // has no translation of. The locale's name only picks a file of Qt's
+    // translations folder, never a path.
+    void UseLocale(const QString &name)
+    {
+        if (name == locale_)
+            return;
+        locale_ = name;
+        auto qt = std::make_unique<QTranslator>();
+        const QLocale locale(name);
+        if (locale.language() == QLocale::C
+            || !qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            qt.reset();
+        QMutexLocker lock(&qtLock_);
+        qt_ = std::move(qt);
+    }
+
+private:
+    QString locale_;
+    mutable QMutex qtLock_;
+    std::unique_ptr<QTranslator> qt_;
 };
+
+TQtTextTranslator *g_qtTexts = nullptr;
 
 } // namespace
 
@@ -623,12 +679,18 @@ void SetDataTexts(QWidget *control)
     control->setProperty(DataTextsProperty, true);
 }
 
+void SetFilledText(QLabel *label, const QString &text, const QString &value)
+{
+    label->setProperty(TextPatternProperty, text);
+    label->setProperty(TextValueProperty, value);
+    setLabelText(label, text);
+}
+
 void InstallQtTextTranslation()
 {
-    static bool qtTexts = false;
-    if (!qtTexts && QCoreApplication::instance()) {
-        QCoreApplication::installTranslator(new TQtTextTranslator(QCoreApplication::instance()));
-        qtTexts = true;
+    if (!g_qtTexts && QCoreApplication::instance()) {
+        g_qtTexts = new TQtTextTranslator(QCoreApplication::instance());
+        QCoreApplication::installTranslator(g_qtTexts);
     }
 }
 
@@ -636,6 +698,8 @@ void RetranslateOpenWindows()
 {
     if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    if (g_qtTexts)
+        g_qtTexts->UseLocale(Strings->GetItem(QStringLiteral("Locale")));
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isWindow() && !qobject_cast<QMenu *>(w))
             ProcessForm(*Strings, w);

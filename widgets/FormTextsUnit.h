@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLabel;
 class QWidget;
 class TStrHolder;
 
@@ -33,3 +34,7 @@ void SetOwnColumnTitles(QWidget *list);
 // while the settings are loaded carries none of them, as one written without
 // them, and a language changes none of them.
 void SetDataTexts(QWidget *control);
+// A label whose text holds a value known only where the program runs (a path
+// of this computer): the language file carries the text with "%s" in the
+// value's place, and the value is put in wherever the text comes from.
+void SetFilledText(QLabel *label, const QString &text, const QString &value);

@@ -1,4 +1,5 @@
 #include "PasswordForm.h"
+#include "DebugUnit.h"
 
 #include "FormTextsUnit.h"
 #include "GuardTexts.h"
@@ -17,6 +18,7 @@
 TPasswordForm::TPasswordForm(const QString &verifier, QWidget *parent)
     : QDialog(parent), verifier_(verifier)
 {
+    Trace("PF.TPF.FormCreate");
     setObjectName(QStringLiteral("PasswordForm"));
     setWindowTitle(UnlockCaption());
     gbPassword = new QGroupBox(UnlockPrompt(), this);

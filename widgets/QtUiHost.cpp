@@ -1,6 +1,7 @@
 #include "QtUiHost.h"
 
 #include "GuardTexts.h"
+#include "LanguageUnit.h"
 #include "ProductUnit.h"
 
 #include "CrashForm.h"
@@ -9,6 +10,7 @@
 #include "PasswordForm.h"
 #include "ServiceUnit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,11 +27,27 @@
 
 namespace {
 
+// Qt names its standard buttons in English; ours come from the language.
+void nameButtons(QMessageBox &mb)
+{
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char *key;
+    } names[] = {{QMessageBox::Ok, "OK"},
+                 {QMessageBox::Cancel, "Cancel"},
+                 {QMessageBox::Yes, "Yes"},
+                 {QMessageBox::No, "No"}};
+    for (const auto &n : names)
+        if (QAbstractButton *b = mb.button(n.button))
+            b->setText(Msg(QLatin1String(n.key)));
+}
+
 void box(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
          QMessageBox::StandardButton def, QMessageBox::StandardButton *answer)
 {
     QMessageBox mb(icon, Product::Name, text, buttons, QtUiHostParent());
     mb.setTextFormat(Qt::PlainText);
+    nameButtons(mb);
     mb.setDefaultButton(def);
     const int r = mb.exec();
     if (answer)
@@ -61,19 +79,18 @@ QWidget *QtUiHostParent()
 
 QString QtFileFilter(const QString &filter)
 {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &m : masks) {
-            m = m.trimmed();
-            if (m == QLatin1String("*.*"))
-                m = QStringLiteral("*");
-        }
-        out << parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
+    return LanguageUnit::ToQtFilter(filter);
 }
+
+namespace {
+
+// A picker opened without a title of its own would show Qt's English one.
+QString pickerTitle(const QString &caption, const char *key)
+{
+    return caption.isEmpty() ? Msg(QLatin1String(key)) : caption;
+}
+
+} // namespace
 
 void TQtUiHost::ShowInfo(const QString &text)
 {
@@ -106,6 +123,8 @@ bool TQtUiHost::InputQuery(const QString &caption, const QString &prompt, QStrin
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(value);
+    dlg.setOkButtonText(Msg(QStringLiteral("OK")));
+    dlg.setCancelButtonText(Msg(QStringLiteral("Cancel")));
     plainLabels(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -127,7 +146,8 @@ bool TQtUiHost::AskPassword(const QString &caption, const QString &prompt, QStri
 bool TQtUiHost::PickOpenFile(const QString &caption, const QString &initialDir, const QString &filter,
                              QString &fileName)
 {
-    const QString name = QFileDialog::getOpenFileName(QtUiHostParent(), caption, initialDir, QtFileFilter(filter));
+    const QString name = QFileDialog::getOpenFileName(QtUiHostParent(), pickerTitle(caption, "Open"), initialDir,
+                                                      QtFileFilter(filter));
     if (name.isEmpty())
         return false;
     fileName = name;
@@ -139,8 +159,9 @@ bool TQtUiHost::PickSaveFile(const QString &caption, const QString &initialDir, 
 {
     // The dialog's own overwrite prompt is off: ExecuteSaveDialog asks that
     // question with our caption and text.
-    const QString name = QFileDialog::getSaveFileName(QtUiHostParent(), caption, initialDir, QtFileFilter(filter),
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(QtUiHostParent(), pickerTitle(caption, "SaveAs"), initialDir,
+                                                      QtFileFilter(filter), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty())
         return false;
     fileName = name;
@@ -149,7 +170,8 @@ bool TQtUiHost::PickSaveFile(const QString &caption, const QString &initialDir, 
 
 bool TQtUiHost::PickFolder(const QString &caption, QString &folder)
 {
-    const QString dir = QFileDialog::getExistingDirectory(QtUiHostParent(), caption, folder);
+    const QString dir = QFileDialog::getExistingDirectory(QtUiHostParent(), pickerTitle(caption, "SelectDirectory"),
+                                                         folder);
     if (dir.isEmpty())
         return false;
     folder = dir;
@@ -172,6 +194,7 @@ void TQtUiHost::BeginWait(const QString &text)
         lay->setContentsMargins(4, 4, 4, 4);
         lay->addWidget(panel);
         wait_ = dlg;
+        JoinRegistry::OwnerBegins("TQtUiHost::WaitWindow");
         // Long work reports its steps on the window's line while it shows;
         // a step reported from a worker thread is shown by the main thread.
         ServiceUnit::WaitStatusHandler.Install([line = QPointer<QLabel>(panel)](const QString &status) {
@@ -198,6 +221,7 @@ void TQtUiHost::EndWait()
 {
     if (QDialog *w = wait_.data()) {
         ServiceUnit::WaitStatusHandler.Install(nullptr);
+        JoinRegistry::OwnerEnds("TQtUiHost::WaitWindow");
         wait_ = nullptr;
         w->close(); // deletes itself
     }

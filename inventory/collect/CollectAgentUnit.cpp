@@ -2,17 +2,17 @@
 
 #include "DeviceClassUnit.h"
 #include "InventoryTransferUnit.h"
+#include "ResolveUnit.h"
 #include "SysUnit.h"
 
-#include <QRegularExpression>
 
 namespace {
 
 bool applySwitch(const QString &name, TInventoryFilters &filters)
 {
-    for (const CollectAgentUnit::TFilterSwitch &s : CollectAgentUnit::FilterSwitches) {
-        if (name.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0) {
-            filters.*s.Flag = s.Value;
+    for (const TInventoryFilterDef &s : InventoryFilterDefs) {
+        if (name.compare(QLatin1String(s.Switch), Qt::CaseInsensitive) == 0) {
+            filters.*s.Flag = s.SwitchValue;
             return true;
         }
     }
@@ -23,49 +23,16 @@ bool applySwitch(const QString &name, TInventoryFilters &filters)
     return false;
 }
 
-// A port given as a number that no computer can listen on. One that is no
-// number at all is the sender's to replace by the default; a number out of
-// range was meant as a port and is refused rather than quietly replaced.
-bool portOutOfRange(const QString &address)
-{
-    // The port follows the first ":", as the sender reads it.
-    const qsizetype colon = address.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    const QString port = address.mid(colon + 1).trimmed();
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!number.match(port).hasMatch())
-        return false;
-    bool ok = false;
-    const qlonglong value = port.toLongLong(&ok);
-    return !ok || value < 1 || value > 65535;
-}
-
 } // namespace
 
 namespace CollectAgentUnit {
 
-const TFilterSwitch FilterSwitches[12] = {
-    {"UserName", &TInventoryFilters::UserName, false},
-    {"Windows", &TInventoryFilters::WindowsVersion, false},
-    {"IP", &TInventoryFilters::IPAddresses, false},
-    {"MAC", &TInventoryFilters::MACAddresses, false},
-    {"Drives", &TInventoryFilters::LocalDiskDrives, false},
-    {"Software", &TInventoryFilters::Software, false},
-    {"Desktop", &TInventoryFilters::ScanDesktop, true},
-    {"StartMenu", &TInventoryFilters::ScanStartMenu, true},
-    {"HDSerials", &TInventoryFilters::HDSerials, false},
-    {"DisplaySettings", &TInventoryFilters::DisplaySettings, false},
-    {"VideoMemory", &TInventoryFilters::VideoMemory, false},
-    {"HDWithoutSerials", &TInventoryFilters::HDWithoutSerials, false},
-};
-
 QString FilterSwitchesFor(const TInventoryFilters &filters)
 {
     QString line;
-    for (const TFilterSwitch &s : FilterSwitches)
-        if (filters.*s.Flag == s.Value)
-            line += QStringLiteral(" -") + QLatin1String(s.Name);
+    for (const TInventoryFilterDef &s : InventoryFilterDefs)
+        if (filters.*s.Flag == s.SwitchValue)
+            line += QStringLiteral(" -") + QLatin1String(s.Switch);
     return line;
 }
 
@@ -80,7 +47,7 @@ TAgentCommand ParseCommandLine(const QStringList &args, TInventoryFilters &filte
                 if (a.trimmed().isEmpty())
                     continue;
                 command.Addresses << a.trimmed();
-                if (command.BadPort.isEmpty() && portOutOfRange(a.trimmed()))
+                if (command.BadPort.isEmpty() && PortOutOfRange(a.trimmed()))
                     command.BadPort = a.trimmed();
             }
             continue;

@@ -28,16 +28,8 @@ struct TAgentCommand {
 // registered.
 TAgentCommand ParseCommandLine(const QStringList &args, TInventoryFilters &filters);
 
-// The filter switches in the order the agent reads and the options dialog
-// writes them; each sets its filter to Value.
-struct TFilterSwitch {
-    const char *Name;
-    bool TInventoryFilters::*Flag;
-    bool Value;
-};
-extern const TFilterSwitch FilterSwitches[12];
-
-// " -Name" for every switch the filters need, in that order: a part the
+// " -Switch" for every filter switch (InventoryFilterDefs) the filters need,
+// in the order the agent reads and the options dialog writes them: a part the
 // agent collects by default when it is off, a shortcut scan when it is on.
 QString FilterSwitchesFor(const TInventoryFilters &filters);
 

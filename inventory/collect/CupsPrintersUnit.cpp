@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <cups/cups.h>
@@ -118,14 +119,73 @@ bool authoritySpan(const QString &uri, qsizetype &start, qsizetype &end)
 }
 
 // Where the host begins: after the user information, which ends at the last
-// "@" of the authority (a password may hold one unencoded).
+// "@" of the authority (a password may hold one unencoded). A password may
+// hold an unencoded "/" too, which ends the authority early
+// ("smb://kim:pa/ss@fileserver/q"): then the user information runs to the
+// last "@" before the query, when the text before it reads as "user:" and
+// more rather than "host:port/" (or no ":" at all, "lpd://host/queue@night").
 qsizetype hostStart(const QString &uri, qsizetype start, qsizetype end)
 {
     for (qsizetype i = end - 1; i >= start; --i) {
         if (uri[i] == QLatin1Char('@'))
             return i + 1;
     }
-    return start;
+    qsizetype stop = end;
+    while (stop < uri.size() && uri[stop] != QLatin1Char('?') && uri[stop] != QLatin1Char('#'))
+        ++stop;
+    const qsizetype at = uri.lastIndexOf(QLatin1Char('@'), stop - 1);
+    if (at < end)
+        return start;
+    const qsizetype colon = uri.indexOf(QLatin1Char(':'), start);
+    if (colon < 0 || colon > at)
+        return start;
+    qsizetype digits = colon + 1;
+    while (digits < end && uri[digits].isDigit())
+        ++digits;
+    const bool port = colon < end && digits == end && digits > colon + 1;
+    return port ? start : at + 1;
+}
+
+// Where the host's part ends, from where it begins.
+qsizetype hostEnd(const QString &uri, qsizetype host)
+{
+    qsizetype end = host;
+    while (end < uri.size() && uri[end] != QLatin1Char('/') && uri[end] != QLatin1Char('?')
+           && uri[end] != QLatin1Char('#'))
+        ++end;
+    return end;
+}
+
+// A query parameter that carries a user name or a password.
+bool isCredential(QStringView parameter)
+{
+    static const QStringList names{QStringLiteral("user"),     QStringLiteral("username"), QStringLiteral("user-name"),
+                                   QStringLiteral("user_name"), QStringLiteral("userid"),   QStringLiteral("login"),
+                                   QStringLiteral("password"), QStringLiteral("passwd"),   QStringLiteral("pass"),
+                                   QStringLiteral("pwd")};
+    const QString name = QUrl::fromPercentEncoding(parameter.left(parameter.indexOf(QLatin1Char('='))).toUtf8())
+                             .trimmed()
+                             .toLower();
+    return names.contains(name);
+}
+
+// The query without the parameters that carry a user name or a password
+// (and without its "?" when none is left); the fragment stays.
+QString withoutCredentials(const QString &uri, qsizetype from)
+{
+    const qsizetype question = uri.indexOf(QLatin1Char('?'), from);
+    if (question < 0)
+        return uri;
+    qsizetype hash = uri.indexOf(QLatin1Char('#'), question);
+    if (hash < 0)
+        hash = uri.size();
+    QStringList kept;
+    for (const QStringView parameter : QStringView(uri).mid(question + 1, hash - question - 1).split(QLatin1Char('&'))) {
+        if (!isCredential(parameter))
+            kept << parameter.toString();
+    }
+    const QString query = kept.join(QLatin1Char('&'));
+    return uri.left(question) + (query.isEmpty() ? QString() : QLatin1Char('?') + query) + uri.mid(hash);
 }
 
 } // namespace
@@ -137,8 +197,8 @@ QString PortName(const QString &deviceUri)
     qsizetype start = 0;
     qsizetype end = 0;
     if (!authoritySpan(deviceUri, start, end))
-        return deviceUri;
-    return deviceUri.left(start) + deviceUri.mid(hostStart(deviceUri, start, end));
+        return withoutCredentials(deviceUri, 0);
+    return withoutCredentials(deviceUri.left(start) + deviceUri.mid(hostStart(deviceUri, start, end)), start);
 }
 
 QString ServerName(const QString &deviceUri)
@@ -148,7 +208,7 @@ QString ServerName(const QString &deviceUri)
     if (!authoritySpan(deviceUri, start, end))
         return {};
     const qsizetype host = hostStart(deviceUri, start, end);
-    const QString hostAndPort = deviceUri.mid(host, end - host);
+    const QString hostAndPort = deviceUri.mid(host, hostEnd(deviceUri, host) - host);
     if (hostAndPort.startsWith(QLatin1Char('['))) {
         const qsizetype close = hostAndPort.indexOf(QLatin1Char(']'));
         return close < 0 ? hostAndPort.mid(1) : hostAndPort.mid(1, close - 1);

@@ -15,9 +15,11 @@ namespace CupsPrintersUnit {
 // before.
 void ListPrinters(QStringList &local, QStringList &network);
 
-// The device URI without the user name and password it may carry
-// ("smb://kim:secret@host/laser" gives "smb://host/laser"): inventories are
-// sent, stored and shown to others.
+// The device URI without the user name and password it may carry, in its
+// user information ("smb://kim:secret@host/laser" gives "smb://host/laser",
+// also with a "/" or "@" in the password) or in query parameters ("user=",
+// "password=" and the like are left out): inventories are sent, stored and
+// shown to others.
 QString PortName(const QString &deviceUri);
 // The host part of a device URI, without user name and port; empty when it
 // has none ("parallel:/dev/lp0").

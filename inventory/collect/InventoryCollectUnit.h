@@ -30,6 +30,37 @@ struct TInventoryFilters {
     bool ScanDesktop = false;
 };
 
+// Each of the twelve filters, defined once: its field, its key in [Filters],
+// the collect agent's switch with the value that switch sets (it leaves a
+// part out or adds a slow scan), and its line in the filter lists with that
+// line's place (Row) among them.
+struct TInventoryFilterDef {
+    bool TInventoryFilters::*Flag;
+    const char *Key;
+    const char *Switch;
+    bool SwitchValue;
+    const char *Text;
+    int Row;
+};
+// In the order of the settings file and of the agent's switches.
+inline constexpr TInventoryFilterDef InventoryFilterDefs[] = {
+    {&TInventoryFilters::UserName, "UserName", "UserName", false, "User name", 0},
+    {&TInventoryFilters::WindowsVersion, "WindowsVersion", "Windows", false, "Windows version", 1},
+    {&TInventoryFilters::IPAddresses, "IPAddresses", "IP", false, "IP addresses", 2},
+    {&TInventoryFilters::MACAddresses, "MACAddresses", "MAC", false, "MAC addresses", 3},
+    {&TInventoryFilters::LocalDiskDrives, "LocalDiskDrives", "Drives", false, "Local disk drives", 4},
+    {&TInventoryFilters::Software, "Software", "Software", false, "Software", 5},
+    {&TInventoryFilters::ScanDesktop, "ScanDesktop", "Desktop", true, "Software on Desktop (it can take a lot of time)",
+     11},
+    {&TInventoryFilters::ScanStartMenu, "ScanStartMenu", "StartMenu", true,
+     "Software on Start menu (it takes a lot of time)", 10},
+    {&TInventoryFilters::HDSerials, "HDSerials", "HDSerials", false, "Hard drives serial numbers", 6},
+    {&TInventoryFilters::DisplaySettings, "DisplaySettings", "DisplaySettings", false, "Display settings", 7},
+    {&TInventoryFilters::VideoMemory, "VideoMemory", "VideoMemory", false, "Video memory size", 8},
+    {&TInventoryFilters::HDWithoutSerials, "HDWithoutSerials", "HDWithoutSerials", false,
+     "Hard drives without serial number", 9},
+};
+
 // The disks identified by their own firmware: models and serials parallel
 // by index, the first error met, and whether a disk answered only behind a
 // controller (the device list then cannot be trusted to hold every disk).

@@ -1,13 +1,6 @@
 #include "InventoryReceiveUnit.h"
-#include "LanguageUnit.h"
-#include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
-#include "InventoryTextUnit.h"
-#include "MainThread.h"
-#include "SysUnit.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -27,23 +20,7 @@ void ProcessReceivedText(const QString &text, const QString &peer)
     if (handler)
         handler(text, peer);
     else
-        KeepReceivedText(text, peer);
-}
-
-void KeepReceivedText(const QString &text, const QString &peer)
-{
-    const InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(QStringView(text));
-    if (!parsed.Inventory)
-        return;
-    const QString host = parsed.Inventory->HostName;
-    if (!IsPlainHostFileName(host))
-        return;
-    const QString path = ProgramFolder() + QStringLiteral("Inventory/") + host + QStringLiteral(".ini");
-    if (!SaveBytesAtomically(path, text.toUtf8())) {
-        AddError(Fmt(Msg(QStringLiteral("UnableToWriteFile")), DisplayFileName(path)));
-        return;
-    }
-    std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(host), qPrintable(peer));
+        AddError(QStringLiteral("An inventory from %1 was dropped: nothing takes received inventories").arg(peer));
 }
 
 bool IsPlainHostFileName(const QString &name)

@@ -89,10 +89,24 @@ private:
 
 void TInventory::SaveToText(QString &text) const
 {
+    render(text, false);
+}
+
+void TInventory::SaveToSentText(QString &text) const
+{
+    render(text, true);
+}
+
+void TInventory::render(QString &text, bool sent) const
+{
     text.clear();
     TTextWriter w(text);
 
     w.Section(QStringLiteral("General"));
+    // First, so that every part of the text long enough to name the
+    // computer says how its end must look.
+    if (sent)
+        w.Value(QString::fromUtf16(SentTextVersionKey), QString::number(SentTextVersion));
     w.Value(QStringLiteral("UserName"), UserName);
     w.Value(QStringLiteral("HostName"), HostName);
     w.Value(QStringLiteral("IPAddresses"), IPAddresses);
@@ -158,6 +172,8 @@ void TInventory::SaveToText(QString &text) const
             w.Value(QStringLiteral("Speed"), QString::number(Speed));
         w.Value(QStringLiteral("Count"), QString::number(Count));
     }
+    if (sent)
+        w.Section(QString::fromUtf16(SentTextEndSection));
 }
 
 TDevicesOfDeviceClass *TInventory::GetDevicesOfClass(TDeviceClass *deviceClass, bool create)

@@ -13,6 +13,12 @@
 
 struct TDeviceClass;
 
+// The key, and its value, that marks a text sent by this program and the
+// section it ends with (TInventory::SaveToSentText).
+inline constexpr char16_t SentTextVersionKey[] = u"TextVersion";
+inline constexpr int SentTextVersion = 2;
+inline constexpr char16_t SentTextEndSection[] = u"End";
+
 // The devices of one class found on the computer.
 class TDevicesOfDeviceClass {
 public:
@@ -99,7 +105,13 @@ public:
 
     // The inventory text: CR LF lines in a fixed section order.
     void SaveToText(QString &text) const;
-    // Renders the text and sends it to one collecting computer
+    // The text as this program sends it: the inventory text with
+    // SentTextVersionKey first in [General] and the line "[" +
+    // SentTextEndSection + "]" last, so that a receiver can tell a text cut
+    // short at any point from a whole one. Readers that know neither pass
+    // over both; stored files keep the plain text.
+    void SaveToSentText(QString &text) const;
+    // Renders the sent text and sends it to one collecting computer
     // (InventoryTransferUnit.h): true when all of it went out, otherwise the
     // reason went to sink.
     bool SendToServer(const QString &address, int timeoutMs, const std::function<void(const QString &)> &sink,
@@ -116,6 +128,10 @@ public:
     // "2x Name 2400 (Serial: s)" with only the parts that apply; empty
     // without a processor block.
     QString GetProcessorText() const;
+
+private:
+    // sent: the form SaveToSentText gives.
+    void render(QString &text, bool sent) const;
 };
 
 namespace InventoryRecordUnit {

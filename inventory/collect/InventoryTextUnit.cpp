@@ -383,6 +383,51 @@ TParseResult ParseInventoryText(QStringView text, const TDeviceClassIndex *class
     return TReader(classes).Read(text);
 }
 
+namespace {
+
+// Whether the first [General] of the text carries the mark of this
+// program's sender (TInventory::SaveToSentText) with its version or a later
+// one. [General] comes first in every text a sender writes.
+bool isSentText(QStringView text)
+{
+    TIniLineReader lines(text);
+    TIniLine l;
+    while (lines.NextSection(l)) {
+        if (l.Kind == TIniLine::TKind::Section && SameIniName(l.Name, u"General"))
+            break;
+    }
+    if (l.Kind != TIniLine::TKind::Section || !SameIniName(l.Name, u"General"))
+        return false;
+    while (lines.Next(l) && l.Kind != TIniLine::TKind::Section) {
+        if (l.Kind == TIniLine::TKind::SubSection)
+            return false;
+        if (SameIniName(l.Name, QStringView(SentTextVersionKey)))
+            return toInt(l.Value) >= SentTextVersion;
+    }
+    return false;
+}
+
+// Whether the text's last line, ended by LF or CR LF, is the end section's
+// header, not indented.
+bool endsWithEndSection(QStringView text)
+{
+    // The sender ends the line with CR LF: a lone CR may be its cut half.
+    if (text.isEmpty() || text.back() != u'\n')
+        return false;
+    qsizetype end = text.size() - 1;
+    if (end > 0 && text[end - 1] == u'\r')
+        --end;
+    qsizetype start = end;
+    while (start > 0 && text[start - 1] != u'\n' && text[start - 1] != u'\r')
+        --start;
+    const QStringView line = text.sliced(start, end - start);
+    const QStringView name(SentTextEndSection);
+    return line.size() == name.size() + 2 && line.front() == u'[' && line.back() == u']'
+           && SameIniName(line.sliced(1, name.size()), name);
+}
+
+} // namespace
+
 bool IsWholeText(QStringView text)
 {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -390,6 +435,10 @@ bool IsWholeText(QStringView text)
         text = text.first(nul);
     if (text.isEmpty() || (text.back() != u'\n' && text.back() != u'\r'))
         return false;
+    // This program's sender ends its text with a mark: without it the text
+    // was cut, wherever that was.
+    if (isSentText(text))
+        return endsWithEndSection(text);
     // From the end back to the last section header, the keys seen after it.
     QStringView header;
     bool found = false;

@@ -57,15 +57,19 @@ TParseResult ParseInventoryText(QStringView text, const TDeviceClassIndex *class
 // hide every device saved after it.
 TParseResult ParseStoreText(QStringView text);
 
-// Whether a received text can be the whole of what its sender wrote. A
-// sender ends every line, the last one too, with a line break, and writes
-// some keys of a section always and last: "WindowsSP" in [General], "Name"
-// after "Class" in [HW<k>], "Type" after "Drive", "Name" first in [SW<i>],
-// "Frequency" in [DisplaySettings], "Count" in [Processor]. A text cut short
-// mostly ends in the middle of a line or of such a section; one cut right
-// after a whole section cannot be told from a shorter inventory (the sender
-// resets the connection when it gives up, so the receiver sees that). The
-// text counts up to its first NUL, as the reader reads it.
+// Whether a received text can be the whole of what its sender wrote. This
+// program's sender marks its text (TInventory::SaveToSentText): such a text
+// is whole exactly when its last line is the end section's header. Texts
+// without the mark come from older senders, and are judged as they always
+// were: a sender ends every line, the last one too, with a line break, and
+// writes some keys of a section always and last: "WindowsSP" in [General],
+// "Name" after "Class" in [HW<k>], "Type" after "Drive", "Name" first in
+// [SW<i>], "Frequency" in [DisplaySettings], "Count" in [Processor]. Such a
+// text cut short mostly ends in the middle of a line or of such a section;
+// one cut right after a whole line of optional keys cannot be told from a
+// shorter inventory (the sender resets the connection when it gives up, so
+// the receiver sees that). The text counts up to its first NUL, as the
+// reader reads it.
 bool IsWholeText(QStringView text);
 
 } // namespace InventoryTextUnit

@@ -99,7 +99,8 @@ bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs,
 
     sockaddr_in addr{};
     if (!MakeSockAddr(address, DefaultPort, addr, stop, timeout)) {
-        report(QStringLiteral("Incorrect address: ") + address);
+        report(PortOutOfRange(address) ? QStringLiteral("Port out of range (1 to 65535) in ") + address
+                                       : QStringLiteral("Incorrect address: ") + address);
         return false;
     }
 
@@ -137,6 +138,6 @@ bool TInventory::SendToServer(const QString &address, int timeoutMs,
                               const std::function<void(const QString &)> &sink, std::stop_token stop) const
 {
     QString text;
-    SaveToText(text);
+    SaveToSentText(text);
     return InventoryTransferUnit::SendInventoryBytes(text.toUtf8(), address, timeoutMs, sink, std::move(stop));
 }

@@ -1,4 +1,5 @@
 #include "InventoryConfigUnit.h"
+#include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
@@ -9,6 +10,7 @@
 #include "MainThread.h"
 #include "MyIniFileUnit.h"
 #include "PasswordUnit.h"
+#include "SettingsNotice.h"
 #include "SortedTextUnit.h"
 #include "SysUnit.h"
 
@@ -105,20 +107,12 @@ const TKey<O> g_collectionControlKeys[] = {
 };
 
 // Before the classes' collect flags.
-const TKey<F> g_filterKeys[] = {
-    {"UserName", &F::UserName, Def},
-    {"WindowsVersion", &F::WindowsVersion, Def},
-    {"IPAddresses", &F::IPAddresses, Def},
-    {"MACAddresses", &F::MACAddresses, Def},
-    {"LocalDiskDrives", &F::LocalDiskDrives, Def},
-    {"Software", &F::Software, Def},
-    {"ScanDesktop", &F::ScanDesktop, Def},
-    {"ScanStartMenu", &F::ScanStartMenu, Def},
-    {"HDSerials", &F::HDSerials, Def},
-    {"DisplaySettings", &F::DisplaySettings, Def},
-    {"VideoMemory", &F::VideoMemory, Def},
-    {"HDWithoutSerials", &F::HDWithoutSerials, Def},
-};
+const std::vector<TKey<F>> g_filterKeys = [] {
+    std::vector<TKey<F>> keys;
+    for (const TInventoryFilterDef &f : InventoryFilterDefs)
+        keys.push_back({f.Key, f.Flag, Def});
+    return keys;
+}();
 
 // [HistoryFilters]: these, the classes' history flags, then the rest.
 const TKey<O> g_historyUseKeys[] = {
@@ -333,11 +327,20 @@ QString ConfigFileName()
 
 namespace {
 
+// This computer's collection reads its own copy of the filters: it follows
+// every save of them.
+TSubscription<TSettingsFile> g_filtersCopy{"SettingsNotice::Changed/InventoryCollectUnit::InventoryFilters",
+                                           TJoinBy::Unit, SettingsNotice::Changed};
+
 void startState()
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
     ICPValuesUnit::UsedIDsSource.Install(usedIDs);
+    g_filtersCopy.Subscribe([](TSettingsFile file) {
+        if (file == TSettingsFile::Inventory)
+            InventoryCollectUnit::InventoryFilters() = state().Options.Filters;
+    });
     TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();
@@ -378,6 +381,7 @@ void loadState(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
 
 bool Init(const QString &localHostName, bool otherVersion)
 {
+    Trace("ICU.IInit");
     startState();
     TConfigState &s = state();
     TMyIniFile ini(ConfigFileName());
@@ -397,6 +401,8 @@ void InitFrom(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
 
 void Destroy()
 {
+    Trace("ICU.DDestroy");
+    g_filtersCopy.Unsubscribe();
     TConfigState &s = state();
     s.Options = freshOptions();
     s.ComputerParameters.reset();
@@ -427,14 +433,19 @@ void FillIni(TMyIniFile &ini)
 
 bool SaveInventoryConfig()
 {
-    if (state().ReadOnly)
-        return false;
-    TMyIniFile ini(ConfigFileName());
-    // It holds the enciphered database password.
-    ini.OwnerOnly = true;
-    ini.OnError = [](const QString &text) { AddError(text); };
-    FillIni(ini);
-    return ini.Save(false);
+    bool saved = false;
+    if (!state().ReadOnly) {
+        TMyIniFile ini(ConfigFileName());
+        // It holds the enciphered database password.
+        ini.OwnerOnly = true;
+        ini.OnError = [](const QString &text) { AddError(text); };
+        FillIni(ini);
+        saved = ini.Save(false);
+    }
+    // Whoever follows the settings hears of every save, whoever made it;
+    // the values in memory are the new ones even when the file refused them.
+    SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
+    return saved;
 }
 
 void CreateDefaultICP()

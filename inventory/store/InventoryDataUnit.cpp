@@ -127,19 +127,73 @@ void reportInvalidName(const QString &hostName)
                  .arg(printable(hostName)));
 }
 
+// The store folder's "*.ini" names by folded host name: listed once, then
+// kept as files are written, forgotten and listed again, so that a new
+// computer's merge finds its name in another letter case without listing a
+// folder of thousands of files. Any thread, under the lock.
+struct TNameIndex {
+    std::mutex Lock;
+    // The folder listed; empty until then.
+    QString Folder;
+    QHash<QString, QStringList> Names;
+    int Count = 0;
+};
+TNameIndex &nameIndex()
+{
+    static TNameIndex index;
+    return index;
+}
+
+void indexName(TNameIndex &index, const QString &hostName)
+{
+    QStringList &names = index.Names[hostName.toCaseFolded()];
+    if (!names.contains(hostName)) {
+        names << hostName;
+        ++index.Count;
+    }
+}
+
+// Lists the folder when the index is of none or of another folder. Lock held.
+void fillNameIndex(TNameIndex &index, const QString &folder, const QStringList *listed = nullptr)
+{
+    if (index.Folder == folder && !listed)
+        return;
+    index.Names.clear();
+    index.Count = 0;
+    index.Folder = folder;
+    for (const QString &file : listed ? *listed : FolderNames(folder)) {
+        if (file.endsWith(kIni, Qt::CaseSensitive))
+            indexName(index, file.left(file.size() - kIni.size()));
+    }
+}
+
+// The host name of a store file's path; empty when it is not a store file.
+QString indexedHostOf(const QString &path, const QString &folder)
+{
+    if (!path.startsWith(folder) || !path.endsWith(kIni, Qt::CaseSensitive))
+        return QString();
+    const QString name = path.mid(folder.size(), path.size() - folder.size() - kIni.size());
+    return name.contains(QLatin1Char('/')) ? QString() : name;
+}
+
 // The names the host's file has in the store folder in another letter case,
-// in byte order, so that every caller takes the same first one. Only the
-// folder's names are read: a new computer's merge looks here twice.
+// in byte order, so that every caller takes the same first one.
 QStringList hostNamesInOtherCase(const QString &hostName)
 {
     const QString folder = InventoryDataUnit::InventoryFolder();
     QStringList found;
-    for (const QString &file : FolderNames(folder)) {
-        if (file.endsWith(kIni, Qt::CaseSensitive) &&
-            InventoryDataUnit::SameHostName(file.left(file.size() - kIni.size()), hostName) &&
-            !QFileInfo(folder + file).isDir())
-            found << file.left(file.size() - kIni.size());
+    {
+        TNameIndex &index = nameIndex();
+        std::lock_guard lock(index.Lock);
+        fillNameIndex(index, folder);
+        found = index.Names.value(hostName.toCaseFolded());
     }
+    // A name the index still holds may have gone meanwhile.
+    found.removeIf([&](const QString &name) {
+        const QFileInfo file(folder + name + kIni);
+        return !InventoryDataUnit::SameHostName(name, hostName) || (!file.exists() && !file.isSymLink()) ||
+               file.isDir();
+    });
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -612,32 +666,40 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
 bool TInventoryData::BoundHistory(qint64 bytes)
 {
     bytes = std::min(bytes, InventoryDataUnit::MaxHistoryBytes);
-    qint64 used = 0;
-    for (int n = 0; n < History.Count(); ++n) {
-        TInvEvents *collection = History.Get(n);
-        used += kCollectionBytes;
-        int m = 0;
-        for (; m < collection->Count(); ++m) {
-            used += eventBytes(*collection->Get(m));
-            if (used > bytes)
-                break;
-        }
-        if (used <= bytes)
-            continue;
-        // The newest collection keeps what fits of it; an older one that
-        // does not fit goes whole, with every older one.
-        int keep = n;
-        if (n == 0 && m > 0) {
-            while (collection->Count() > m)
-                collection->Delete(collection->Count() - 1);
-            keep = 1;
-        }
-        while (History.Count() > keep)
-            History.Delete(History.Count() - 1);
-        History.Truncated = true;
-        return true;
+    const auto collectionBytes = [](const TInvEvents &collection) {
+        qint64 n = kCollectionBytes;
+        for (const TInvEvent *e : collection)
+            n += eventBytes(*e);
+        return n;
+    };
+    qint64 older = 0;
+    for (int n = 1; n < History.Count(); ++n)
+        older += collectionBytes(*History.Get(n));
+    const qint64 used = older + (History.Count() > 0 ? collectionBytes(*History.Get(0)) : 0);
+    if (used <= bytes)
+        return false;
+    // Only when the older collections alone no longer fit (the snapshot
+    // grew, or an older version wrote them), the oldest go, one by one.
+    while (History.Count() > 1 && older + kCollectionBytes > bytes) {
+        older -= collectionBytes(*History.Get(History.Count() - 1));
+        History.Delete(History.Count() - 1);
     }
-    return false;
+    // Room is made in the newest collection, the one that came with this
+    // save: what the older ones recorded stays. Its last events go first;
+    // when not one fits, it goes.
+    if (History.Count() > 0) {
+        TInvEvents *newest = History.Get(0);
+        qint64 kept = older + kCollectionBytes;
+        int m = 0;
+        while (m < newest->Count() && kept + eventBytes(*newest->Get(m)) <= bytes)
+            kept += eventBytes(*newest->Get(m++));
+        while (newest->Count() > m)
+            newest->Delete(newest->Count() - 1);
+        if (m == 0)
+            History.Delete(0);
+    }
+    History.Truncated = true;
+    return true;
 }
 
 void TInventoryData::LoadICP(TMyIniFile &ini)
@@ -891,8 +953,14 @@ bool WriteRecordFile(const TRecordFileImage &image)
     TMyFile file;
     if (QDir().mkpath(InventoryFolder()) &&
         file.Open(image.Path, MyFile::ModeRead | MyFile::ModeWrite | MyFile::ModeCreateAlways) &&
-        file.Write(bytes) && file.Close())
+        file.Write(bytes) && file.Close()) {
+        TNameIndex &index = nameIndex();
+        std::lock_guard indexLock(index.Lock);
+        const QString host = indexedHostOf(image.Path, index.Folder);
+        if (!host.isEmpty())
+            indexName(index, host);
         return true;
+    }
     QString message = QStringLiteral("Unable to write file\r\n") + DisplayFileName(image.Path);
     if (!file.ErrorText().isEmpty())
         message += QStringLiteral("\r\n") + file.ErrorText();
@@ -902,8 +970,27 @@ bool WriteRecordFile(const TRecordFileImage &image)
 
 void ForgetRecordFile(const QString &path)
 {
-    std::lock_guard lock(g_writeLock);
-    lastWritten()[path] = ++g_generation;
+    {
+        std::lock_guard lock(g_writeLock);
+        lastWritten()[path] = ++g_generation;
+    }
+    TNameIndex &index = nameIndex();
+    std::lock_guard lock(index.Lock);
+    const QString host = indexedHostOf(path, index.Folder);
+    const auto names = index.Names.find(host.toCaseFolded());
+    if (!host.isEmpty() && names != index.Names.end() && names->removeOne(host)) {
+        --index.Count;
+        if (names->isEmpty())
+            index.Names.erase(names);
+    }
+}
+
+int StoredFileCount()
+{
+    TNameIndex &index = nameIndex();
+    std::lock_guard lock(index.Lock);
+    fillNameIndex(index, InventoryFolder());
+    return index.Count;
 }
 
 bool SameHostName(const QString &a, const QString &b)
@@ -992,6 +1079,11 @@ void LoadInventoryDatas()
             names.append(name);
     }
     SortedTextUnit::SortIgnoringCase(names);
+    {
+        TNameIndex &index = nameIndex();
+        std::lock_guard lock(index.Lock);
+        fillNameIndex(index, InventoryFolder(), &names);
+    }
 
     // Names that differ only in letter case are one computer: of such
     // files the first in code order is read, and each other one is named

@@ -15,8 +15,9 @@
 // when it is a plain name (IsPlainHostFileName). A file that exists but does
 // not load is never written over nor moved: no record of that host is made
 // until the administrator repairs, moves or deletes it. Nothing is written
-// that the reader would refuse: a file's history is shortened, oldest first,
-// so that the whole file stays within what the reader takes.
+// that the reader would refuse: the newest collection of a file's history is
+// cut first, and only then older ones go, oldest first, so that the whole
+// file stays within what the reader takes.
 //
 // Everything here belongs to the main thread, and needs the device-class
 // table and the inventory settings (InventoryConfigUnit::Init).
@@ -77,9 +78,10 @@ public:
     // reported, when the record cannot be saved at all.
     // textBytes: the text's length in UTF-8 when known, else -1.
     std::unique_ptr<TRecordFileImage> MakeFileImage(const QString &inventoryText, qint64 textBytes = -1);
-    // Drops the oldest collections, and then the last events of the newest
-    // one, until the history written takes at most `bytes` bytes (and at
-    // most InventoryDataUnit::MaxHistoryBytes). True when anything went.
+    // Drops the last events of the newest collection (the whole collection
+    // when none fits), and only then the oldest collections one by one, until
+    // the history written takes at most `bytes` bytes (and at most
+    // InventoryDataUnit::MaxHistoryBytes). True when anything went.
     bool BoundHistory(qint64 bytes);
     // Reads all but the inventory sections from a loaded file.
     void LoadICP(TMyIniFile &ini);
@@ -157,6 +159,9 @@ constexpr qint64 MaxHistoryBytes = 4 * 1024 * 1024;
 bool WriteRecordFile(const TRecordFileImage &image);
 // Writes still waiting for the file are not to be done (it was deleted).
 void ForgetRecordFile(const QString &path);
+// The "*.ini" files of the store's folder: listed once, then counted as
+// records are written and forgotten and the folder is scanned. Any thread.
+int StoredFileCount();
 
 // The program-wide store; empty until records are loaded or added.
 TInventoryDatas &InventoryDatas();

@@ -1,4 +1,5 @@
 #include "InventoryExportUnit.h"
+#include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "FmtUnit.h"
@@ -370,6 +371,7 @@ bool LoadSQLTemplate(QString &text, QString &error)
 
 bool ExportToSQLFile(QString &error)
 {
+    Trace("IEU.ETSFExportToSQLFile");
     QString templateText;
     if (!LoadSQLTemplate(templateText, error))
         return false;

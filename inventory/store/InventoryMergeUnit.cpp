@@ -1,4 +1,5 @@
 #include "InventoryMergeUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceClassUnit.h"
@@ -11,14 +12,21 @@
 #include "MainThread.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
+#include "LineEnds.h"
+#include "TextCodecUnit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -458,12 +466,25 @@ bool UniteRecords(const QString &oldName, const QString &newName)
 
 namespace {
 
-// One received text on its way: read and compared on the merging thread,
-// put in place on the main thread.
+// One received text on its way: waiting as the peer sent it, read and
+// compared on the merging thread, put in place on the main thread.
 struct TMergeJob {
+    // The text as received (decoded on the merging thread), or already
+    // decoded.
+    QByteArray Bytes;
+    QByteArray LegacyCodePage;
     QString Text;
+    // Memory the waiting text holds, in bytes.
+    qsizetype Held = 0;
     QString Peer;
     TMergedHandler Done;
+    // The host the text names, as far as its first section tells, once the
+    // merging thread has looked; HostKey is that name folded, empty when
+    // not known.
+    QString HostName;
+    QString HostKey;
+    // Waiting, not yet read; taken for the merge; or let go unmerged.
+    enum class TState { Waiting, Taken, Gone } State = TState::Waiting;
     TCompareContext Context;
     std::unique_ptr<TInventory> Inventory;
     // The record it is merged into, the snapshot it was compared with, and
@@ -471,37 +492,214 @@ struct TMergeJob {
     TInventoryData *Record = nullptr;
     const TInventory *Base = nullptr;
     QString StoredName;
-    std::unique_ptr<TInventory> Old;
+    std::shared_ptr<const TInventory> Old;
     std::unique_ptr<TInvEvents> Events;
     QString InventoryText;
     qint64 InventoryTextBytes = -1;
+    // A copy of the new snapshot, made on the merging thread, for the next
+    // comparison of this computer.
+    std::shared_ptr<const TInventory> NextBase;
     // The collection of changes was longer than a history holds.
     bool EventsCut = false;
 };
 using TJob = std::shared_ptr<TMergeJob>;
 
-// The merging thread: tasks in order. At the end the writes still waiting
-// are done, the rest dropped.
-class TMergeThread {
+// The store's part of the program folder that lists which sending address
+// added which new computer, so that the shares hold across restarts.
+const QString kNewComputersFile = QStringLiteral("NewComputers.txt");
+constexpr qint64 kDaySeconds = 24 * 60 * 60;
+
+// The merging thread and what waits for it. Received texts wait per sending
+// address, taken in turns, one at a time: a text is read and compared only
+// when the one before it is in place, so no more than one parsed inventory
+// is on its way whatever peers send. All state is under the one lock.
+class TMerger {
 public:
-    TMergeThread() : thread_([this] { run(); }) {}
-    ~TMergeThread()
+    TMerger() : thread_([this] { run(); }) {}
+    ~TMerger()
     {
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
+            quit_ = true;
         }
         wake_.notify_all();
         thread_.join();
     }
 
+    // Main thread. Takes the job to wait its turn, first making room among
+    // the waiting texts: the address holding the most gives up its oldest
+    // text, unless that is the newcomer's own, which is then refused. The
+    // jobs let go are returned, to be finished and named by the caller.
+    bool Admit(const TJob &job, std::vector<TJob> &letGo)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            while (waitingBytes_ + job->Held > MaxPendingBytes) {
+                QString most;
+                qsizetype mostHeld = -1;
+                for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
+                    if (it.value() > mostHeld) {
+                        most = it.key();
+                        mostHeld = it.value();
+                    }
+                }
+                if (most.isEmpty() || held_.value(job->Peer) >= mostHeld)
+                    return false;
+                TJob oldest = popNext(waiting_[most], false);
+                if (!oldest)
+                    return false;
+                release(*oldest);
+                letGo.push_back(std::move(oldest));
+            }
+            std::deque<TJob> &queue = waiting_[job->Peer];
+            if (queue.empty() || std::none_of(turns_.begin(), turns_.end(),
+                                              [&](const QString &a) { return a == job->Peer; })) {
+                turns_.push_back(job->Peer);
+                // An address that comes back starts where the others are,
+                // not with what it was owed while away.
+                qint64 &served = served_[job->Peer];
+                served = std::max(served, servedNow_);
+            }
+            queue.push_back(job);
+            unread_.push_back(job);
+            waitingBytes_ += job->Held;
+            held_[job->Peer] += job->Held;
+        }
+        wake_.notify_all();
+        return true;
+    }
+
+    // Any thread: a task for the merging thread, in order. Writes are done
+    // even at the end.
     void Post(std::function<void()> task, bool write = false)
     {
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back({std::move(task), write});
         }
-        wake_.notify_one();
+        wake_.notify_all();
+    }
+
+    // Merging thread: a call for the main thread, run by the event loop or
+    // by a stop that waits for it.
+    void PostMain(std::function<void()> call)
+    {
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = mainCalls_.empty();
+            mainCalls_.push_back(std::move(call));
+        }
+        mainWake_.notify_all();
+        if (first)
+            QMetaObject::invokeMethod(&mainSide_, [this] { RunMainCalls(); }, Qt::QueuedConnection);
+    }
+
+    // Main thread.
+    void RunMainCalls()
+    {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(mutex_);
+                if (mainCalls_.empty())
+                    return;
+                call = std::move(mainCalls_.front());
+                mainCalls_.pop_front();
+            }
+            call();
+        }
+    }
+
+    // Main thread: the job in flight is done; the next may be read.
+    void Finished(const TJob &job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (job == inFlight_)
+                inFlight_.reset();
+        }
+        wake_.notify_all();
+    }
+
+    // Main thread: waits until nothing is left to merge or the moment has
+    // come; false when texts are left.
+    bool WaitIdle(std::chrono::steady_clock::time_point until)
+    {
+        for (;;) {
+            RunMainCalls();
+            std::unique_lock lock(mutex_);
+            const bool idle = !inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.empty();
+            if (idle)
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            mainWake_.wait_until(lock, until, [this] { return !mainCalls_.empty(); });
+        }
+    }
+
+    // Main thread, at the end: every job not merged, in flight first.
+    std::vector<TJob> TakeLeft()
+    {
+        std::vector<TJob> left;
+        std::lock_guard lock(mutex_);
+        if (inFlight_)
+            left.push_back(std::move(inFlight_));
+        for (const QString &address : turns_) {
+            for (TJob &job : waiting_[address]) {
+                if (job->State == TMergeJob::TState::Waiting) {
+                    job->State = TMergeJob::TState::Gone;
+                    left.push_back(std::move(job));
+                }
+            }
+        }
+        waiting_.clear();
+        turns_.clear();
+        unread_.clear();
+        held_.clear();
+        waitingBytes_ = 0;
+        mainCalls_.clear();
+        return left;
+    }
+
+    // New computers added by each sending address: when, and the total.
+    // Read from the program folder's list by the merging thread first.
+    struct TShare {
+        std::deque<qint64> Recent;
+        int Total = 0;
+    };
+    // Main thread: whether the address may add one more new computer now;
+    // else the reason, ready for the error list.
+    bool MayAddComputer(const QString &address, QString &why)
+    {
+        std::lock_guard lock(mutex_);
+        TShare &share = shares_[address];
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        while (!share.Recent.empty() && share.Recent.front() <= now - kDaySeconds)
+            share.Recent.pop_front();
+        if (int(share.Recent.size()) >= MaxNewComputersPerDay)
+            why = QStringLiteral("%1 new computers in 24 hours").arg(MaxNewComputersPerDay);
+        else if (share.Total >= MaxComputersPerAddress)
+            why = QStringLiteral("%1 computers in all").arg(MaxComputersPerAddress);
+        return why.isEmpty();
+    }
+    // Main thread: the address added the host; the list is written on the
+    // merging thread.
+    void AddedComputer(const QString &address, const QString &hostName)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        {
+            std::lock_guard lock(mutex_);
+            TShare &share = shares_[address];
+            share.Recent.push_back(now);
+            ++share.Total;
+        }
+        Post([folder = InventoryDataUnit::InventoryFolder(), address, hostName, now] {
+            QFile file(folder + kNewComputersFile);
+            if (QDir().mkpath(folder) && file.open(QIODevice::Append | QIODevice::WriteOnly))
+                file.write(QString::number(now).toLatin1() + '\t' + address.toUtf8() + '\t' + hostName.toUtf8() +
+                           '\n');
+        }, true);
     }
 
 private:
@@ -510,89 +708,385 @@ private:
         bool Write;
     };
 
-    void run()
+    // Lock held.
+    void release(TMergeJob &job)
     {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty())
-                return;
-            TTask task = std::move(tasks_.front());
-            tasks_.pop_front();
-            if (stopping_ && !task.Write)
-                continue;
-            lock.unlock();
-            task.Run();
-            lock.lock();
-        }
+        job.State = TMergeJob::TState::Gone;
+        waitingBytes_ -= job.Held;
+        if ((held_[job.Peer] -= job.Held) <= 0)
+            held_.remove(job.Peer);
+        job.Bytes = QByteArray();
+        job.Text = QString();
     }
 
+    // Lock held: the oldest job still waiting in the queue; taken marks it
+    // taken, else it is only removed.
+    TJob popNext(std::deque<TJob> &queue, bool taken)
+    {
+        while (!queue.empty()) {
+            TJob job = std::move(queue.front());
+            queue.pop_front();
+            if (job->State != TMergeJob::TState::Waiting)
+                continue;
+            if (taken)
+                job->State = TMergeJob::TState::Taken;
+            return job;
+        }
+        return nullptr;
+    }
+
+    // Lock held: the next job by the addresses' turns. The address served
+    // the fewest bytes goes first, so that a small text from one computer
+    // waits for no more than the text being merged, however large the texts
+    // of a flood from others.
+    TJob nextByTurn()
+    {
+        while (!turns_.empty()) {
+            auto next = turns_.begin();
+            for (auto it = turns_.begin(); it != turns_.end(); ++it) {
+                if (served_.value(*it) < served_.value(*next))
+                    next = it;
+            }
+            const QString address = *next;
+            turns_.erase(next);
+            std::deque<TJob> &queue = waiting_[address];
+            TJob job = popNext(queue, true);
+            while (!queue.empty() && queue.front()->State != TMergeJob::TState::Waiting)
+                queue.pop_front();
+            qint64 &served = served_[address];
+            servedNow_ = std::max(servedNow_, served);
+            if (job)
+                served += job->Held;
+            if (queue.empty()) {
+                waiting_.erase(address);
+                if (served <= servedNow_)
+                    served_.remove(address);
+            } else {
+                turns_.push_back(address);
+            }
+            if (job)
+                return job;
+        }
+        return nullptr;
+    }
+
+    void run();
+    void readShares();
+public:
+    // The host the first section of a text names, when the text is whole;
+    // empty else. Any thread.
+    static QString HostOf(const QByteArray &bytes, const QString &text, const QByteArray &codePage,
+                          const TDeviceClassIndex &classes);
+
+private:
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable mainWake_;
     std::deque<TTask> tasks_;
-    bool stopping_ = false;
+    std::deque<std::function<void()>> mainCalls_;
+    std::map<QString, std::deque<TJob>> waiting_;
+    // Addresses with texts waiting, in the order they came.
+    std::deque<QString> turns_;
+    // Bytes of texts taken per address, and where the address last taken
+    // stood.
+    QHash<QString, qint64> served_;
+    qint64 servedNow_ = 0;
+    // Texts not yet looked at for their host, oldest first.
+    std::deque<TJob> unread_;
+    // Per folded host name the newest text of it not yet merged.
+    QHash<QString, std::weak_ptr<TMergeJob>> newest_;
+    QHash<QString, qsizetype> held_;
+    qsizetype waitingBytes_ = 0;
+    TJob inFlight_;
+    QHash<QString, TShare> shares_;
+    bool quit_ = false;
+    QObject mainSide_;
     std::thread thread_;
 };
 
 struct TMerging {
-    std::unique_ptr<TMergeThread> Thread;
-    // Queued calls to the main thread go through it; gone with it at the
-    // stop, so calls still queued are dropped.
-    std::unique_ptr<QObject> MainSide;
+    std::unique_ptr<TMerger> Merger;
     std::atomic<int> Pending{0};
-    std::atomic<qsizetype> PendingText{0};
-    // Computers stored, counted in the folder once, then as records are made.
-    int Stored = -1;
+    // Copies of the snapshots last put in place, for the next comparison of
+    // those computers without copying on this thread: by folded host name,
+    // with the snapshot they copy.
+    struct TBase {
+        QString Key;
+        const TInventory *Of = nullptr;
+        std::shared_ptr<const TInventory> Copy;
+    };
+    std::deque<TBase> Bases;
+    // Files that did not load, by folded host name, with the state they
+    // had: not read again while they stay so.
+    QHash<QString, QString> Unloadable;
 };
 TMainThreadOnly<TMerging> g_merging;
+constexpr size_t kBaseCopies = 4;
 
 void prepare(const TJob &job);
+class TMerger;
+void parse(const TJob &job, TMerger *merger);
+void compare(const TJob &job, TMerger *merger);
+void apply(const TJob &job);
 
+// Main thread.
 void finish(const TJob &job, TInventoryData *record)
 {
-    --g_merging.Get().Pending;
+    TMerging &m = g_merging.Get();
+    --m.Pending;
+    if (m.Merger)
+        m.Merger->Finished(job);
     if (job->Done)
         job->Done(record);
 }
 
-int storedComputers()
+void TMerger::run()
 {
-    TMerging &m = g_merging.Get();
-    if (m.Stored < 0) {
-        QDir dir(InventoryDataUnit::InventoryFolder());
-        dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-        dir.setNameFilters({QStringLiteral("*.ini")});
-        m.Stored = int(dir.entryList().size());
+    // The lists the checks of new computers need are read here, not on the
+    // main thread.
+    readShares();
+    InventoryDataUnit::StoredFileCount();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] {
+            return quit_ || !tasks_.empty() || !unread_.empty() || (!inFlight_ && !turns_.empty());
+        });
+        if (!tasks_.empty()) {
+            TTask task = std::move(tasks_.front());
+            tasks_.pop_front();
+            if (quit_ && !task.Write)
+                continue;
+            lock.unlock();
+            task.Run();
+            lock.lock();
+            continue;
+        }
+        if (quit_)
+            return;
+        if (!unread_.empty()) {
+            TJob job = std::move(unread_.front());
+            unread_.pop_front();
+            if (job->State != TMergeJob::TState::Waiting)
+                continue;
+            // Copies: a job waiting may be let go on the main thread meanwhile.
+            const QByteArray bytes = job->Bytes;
+            const QString text = job->Text;
+            lock.unlock();
+            const QString hostName = HostOf(bytes, text, job->LegacyCodePage, job->Context.Classes);
+            lock.lock();
+            job->HostName = hostName;
+            job->HostKey = hostName.toCaseFolded();
+            if (job->HostKey.isEmpty() || job->State != TMergeJob::TState::Waiting)
+                continue;
+            // Of several texts of one computer only the newest is merged.
+            std::weak_ptr<TMergeJob> &newest = newest_[job->HostKey];
+            const TJob older = newest.lock();
+            newest = job;
+            if (older && older->State == TMergeJob::TState::Waiting) {
+                release(*older);
+                lock.unlock();
+                PostMain([older] { finish(older, nullptr); });
+                lock.lock();
+            }
+            continue;
+        }
+        if (!inFlight_ && !turns_.empty()) {
+            TJob job = nextByTurn();
+            if (!job)
+                continue;
+            waitingBytes_ -= job->Held;
+            if ((held_[job->Peer] -= job->Held) <= 0)
+                held_.remove(job->Peer);
+            if (!job->HostKey.isEmpty() && newest_.value(job->HostKey).lock() == job)
+                newest_.remove(job->HostKey);
+            inFlight_ = job;
+            lock.unlock();
+            parse(job, this);
+            lock.lock();
+        }
     }
-    return std::max(m.Stored, InventoryDataUnit::InventoryDatas().Count());
+}
+
+void TMerger::readShares()
+{
+    // Lines of computers since deleted are left out and the file written
+    // again without them, so that it stays as long as the store.
+    const QString folder = InventoryDataUnit::InventoryFolder();
+    QFile file(folder + kNewComputersFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const qint64 since = QDateTime::currentSecsSinceEpoch() - kDaySeconds;
+    QByteArray kept;
+    QHash<QString, TShare> shares;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        const QString hostName = QString::fromUtf8(fields[2]);
+        const QString path = InventoryDataUnit::HostFileName(hostName);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        TShare &share = shares[QString::fromUtf8(fields[1])];
+        const qint64 when = fields[0].toLongLong();
+        if (when > since)
+            share.Recent.push_back(when);
+        ++share.Total;
+        kept += line + '\n';
+    }
+    if (kept.size() + lines.size() < file.size())
+        SaveBytesAtomically(file.fileName(), kept);
+    std::lock_guard lock(mutex_);
+    for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
+        TShare &share = shares_[it.key()];
+        share.Total += it->Total;
+        share.Recent.insert(share.Recent.begin(), it->Recent.begin(), it->Recent.end());
+    }
+}
+
+QString decodedText(TMergeJob &job)
+{
+    return job.Bytes.isNull() ? job.Text : TextCodecUnit::DecodeText(job.Bytes, job.LegacyCodePage);
+}
+
+QString TMerger::HostOf(const QByteArray &bytes, const QString &text, const QByteArray &codePage,
+                       const TDeviceClassIndex &classes)
+{
+    // Only the first section and the last one are decoded: every text of a
+    // flood passes here. Both start at a line.
+    constexpr qsizetype kEnds = 64 * 1024;
+    QString ends;
+    if (!bytes.isNull()) {
+        QByteArrayView view(bytes);
+        if (const qsizetype nul = view.indexOf('\0'); nul >= 0)
+            view = view.first(nul);
+        qsizetype firstEnd = view.indexOf("\n[");
+        qsizetype lastStart = view.lastIndexOf("\n[");
+        if (view.size() <= 2 * kEnds || firstEnd < 0 || firstEnd > kEnds || lastStart < view.size() - kEnds ||
+            lastStart <= firstEnd) {
+            ends = TextCodecUnit::DecodeText(view.toByteArray(), codePage);
+        } else {
+            ends = TextCodecUnit::DecodeText(view.first(firstEnd + 1).toByteArray(), codePage) +
+                   TextCodecUnit::DecodeText(view.sliced(lastStart + 1).toByteArray(), codePage);
+        }
+    } else {
+        ends = text;
+    }
+    // A text cut short names no computer here: it must not put aside a
+    // whole one of the same name.
+    if (!InventoryTextUnit::IsWholeText(ends))
+        return QString();
+    qsizetype start = 0;
+    while (start < ends.size() && ends.at(start).isSpace())
+        ++start;
+    if (!QStringView(ends).sliced(start).startsWith(u"[General]", Qt::CaseInsensitive))
+        return QString();
+    const qsizetype next = ends.indexOf(QLatin1String("\n["), start);
+    const InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(
+        next < 0 ? QStringView(ends) : QStringView(ends).first(next + 1), &classes);
+    return parsed.Inventory ? parsed.Inventory->HostName : QString();
 }
 
 // Merging thread.
-void parse(const TJob &job, QObject *mainSide)
+void parse(const TJob &job, TMerger *merger)
 {
     const QString from = QStringLiteral(" from ") + job->Peer;
     std::unique_ptr<TInventory> inventory;
-    if (!InventoryTextUnit::IsWholeText(job->Text))
-        AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), job->Peer));
-    else
-        inventory = inventoryFromParse(InventoryTextUnit::ParseInventoryText(QStringView(job->Text), &job->Context.Classes),
-                                       from);
-    const qsizetype size = job->Text.size();
-    job->Text = QString();
+    {
+        const QString text = decodedText(*job);
+        job->Bytes = QByteArray();
+        job->Text = QString();
+        if (!InventoryTextUnit::IsWholeText(text))
+            AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), job->Peer));
+        else
+            inventory = inventoryFromParse(
+                InventoryTextUnit::ParseInventoryText(QStringView(text), &job->Context.Classes), from);
+    }
     job->Inventory = std::move(inventory);
-    QMetaObject::invokeMethod(mainSide, [job, size] {
-        g_merging.Get().PendingText -= size;
+    merger->PostMain([job] {
         if (!job->Inventory)
             finish(job, nullptr);
         else
             prepare(job);
-    }, Qt::QueuedConnection);
+    });
 }
 
-void apply(const TJob &job);
+// Main thread: a stored record of the host, loaded when it is not in memory;
+// a file that did not load is not read again while it stays as it is.
+TInventoryData *storedRecord(const QString &hostName)
+{
+    TMerging &m = g_merging.Get();
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    for (TInventoryData *d : datas) {
+        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
+            return d;
+    }
+    const QString key = hostName.toCaseFolded();
+    const QFileInfo file(InventoryDataUnit::HostFileName(hostName));
+    const QString state = file.exists() ? QString::number(file.size()) + QLatin1Char('/') +
+                                              QString::number(file.lastModified().toMSecsSinceEpoch())
+                                        : QString();
+    if (!state.isEmpty() && m.Unloadable.value(key) == state)
+        return nullptr;
+    TInventoryData *record = datas.FindByHostName(hostName);
+    if (record || state.isEmpty())
+        m.Unloadable.remove(key);
+    else
+        m.Unloadable.insert(key, state);
+    return record;
+}
+
+// Main thread: what the comparison needs of the stored record.
+void prepare(const TJob &job)
+{
+    TMerging &m = g_merging.Get();
+    if (InventoryConfigUnit::ReadOnly()) {
+        finish(job, nullptr);
+        return;
+    }
+    job->Context = CurrentCompareContext();
+    TInventoryData *record = storedRecord(job->Inventory->HostName);
+    const QString key = job->Inventory->HostName.toCaseFolded();
+    if (!record && m.Unloadable.contains(key)) {
+        // The file that did not load is the administrator's to mend; its
+        // computer is refused as the store's own merge refuses it.
+        InventoryDataUnit::InventoryDatas().AddNew(std::move(job->Inventory));
+        finish(job, nullptr);
+        return;
+    }
+    job->Record = record;
+    job->Base = record ? record->Inventory.get() : nullptr;
+    job->StoredName = record ? record->HostName() : QString();
+    job->Old.reset();
+    if (record) {
+        for (const TMerging::TBase &base : m.Bases) {
+            if (base.Key == key && base.Of == job->Base)
+                job->Old = base.Copy;
+        }
+        if (!job->Old)
+            job->Old = InventoryRecordUnit::CopyInventory(*record->Inventory);
+    } else {
+        QString why;
+        if (std::max(InventoryDataUnit::StoredFileCount(), InventoryDataUnit::InventoryDatas().Count()) >=
+            MaxReceivedComputers) {
+            AddError(Fmt(Msg(QStringLiteral("InventoryTooManyComputers")), job->Inventory->HostName, job->Peer,
+                         MaxReceivedComputers));
+            finish(job, nullptr);
+            return;
+        }
+        if (!m.Merger->MayAddComputer(job->Peer, why)) {
+            AddError(Fmt(Msg(QStringLiteral("InventoryPeerTooManyComputers")), job->Inventory->HostName,
+                         job->Peer, why));
+            finish(job, nullptr);
+            return;
+        }
+    }
+    m.Merger->Post([job, merger = m.Merger.get()] { compare(job, merger); });
+}
 
 // Merging thread.
-void compare(const TJob &job, QObject *mainSide)
+void compare(const TJob &job, TMerger *merger)
 {
     if (job->Old) {
         // The computer keeps the name it is stored under when it reports
@@ -615,31 +1109,9 @@ void compare(const TJob &job, QObject *mainSide)
     job->InventoryText.clear();
     job->Inventory->SaveToText(job->InventoryText);
     job->InventoryTextBytes = InventoryDataUnit::Utf8Length(job->InventoryText);
-    QMetaObject::invokeMethod(mainSide, [job] { apply(job); }, Qt::QueuedConnection);
-}
-
-// Main thread: what the comparison needs of the stored record.
-void prepare(const TJob &job)
-{
-    TMerging &m = g_merging.Get();
-    if (InventoryConfigUnit::ReadOnly()) {
-        finish(job, nullptr);
-        return;
-    }
-    job->Context = CurrentCompareContext();
-    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(job->Inventory->HostName);
-    job->Record = record;
-    job->Base = record ? record->Inventory.get() : nullptr;
-    job->Old = record ? InventoryRecordUnit::CopyInventory(*record->Inventory) : nullptr;
-    job->StoredName = record ? record->HostName() : QString();
-    if (!record && storedComputers() >= MaxReceivedComputers) {
-        AddError(Fmt(Msg(QStringLiteral("InventoryTooManyComputers")), job->Inventory->HostName, job->Peer,
-                     MaxReceivedComputers));
-        finish(job, nullptr);
-        return;
-    }
-    QObject *mainSide = m.MainSide.get();
-    m.Thread->Post([job, mainSide] { compare(job, mainSide); });
+    // Its strings are shared with the snapshot: the copy costs its lists.
+    job->NextBase = InventoryRecordUnit::CopyInventory(*job->Inventory);
+    merger->PostMain([job] { apply(job); });
 }
 
 // Main thread: the short step that puts the result in place.
@@ -648,8 +1120,8 @@ void apply(const TJob &job)
     TMerging &m = g_merging.Get();
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
     TInventoryData *record = job->Record;
-    // The record changed, went or came meanwhile (another merge, an edit
-    // of the window): compared again with what it holds now.
+    // The record changed, went or came meanwhile (an import, an edit of
+    // the window): compared again with what it holds now.
     const bool stillThere = record && datas.IndexOf(record) >= 0 && record->Inventory.get() == job->Base &&
                             record->HostName() == job->StoredName;
     bool cameMeanwhile = false;
@@ -663,6 +1135,7 @@ void apply(const TJob &job)
     }
     if ((record && !stillThere) || cameMeanwhile) {
         job->Events.reset();
+        job->NextBase.reset();
         prepare(job);
         return;
     }
@@ -677,16 +1150,28 @@ void apply(const TJob &job)
         // The old snapshot, tens of thousands of texts, is let go there.
         std::shared_ptr<TInventory> old(std::move(record->Inventory));
         record->AssignInventory(std::move(job->Inventory));
-        m.Thread->Post([old] {});
+        m.Merger->Post([old = std::move(old)] {});
     } else {
         record = datas.AddNew(std::move(job->Inventory));
         if (!record) {
             finish(job, nullptr);
             return;
         }
-        if (m.Stored >= 0)
-            ++m.Stored;
+        m.Merger->AddedComputer(job->Peer, record->HostName());
         record->SynchronizeICP();
+    }
+    // The copy for the next comparison; the one it replaces goes there too.
+    const QString key = record->HostName().toCaseFolded();
+    std::erase_if(m.Bases, [&](TMerging::TBase &base) {
+        if (base.Key != key)
+            return false;
+        m.Merger->Post([copy = std::move(base.Copy)] {});
+        return true;
+    });
+    m.Bases.push_back({key, record->Inventory.get(), std::move(job->NextBase)});
+    if (m.Bases.size() > kBaseCopies) {
+        m.Merger->Post([copy = std::move(m.Bases.front().Copy)] {});
+        m.Bases.pop_front();
     }
     record->CollectionTime = Now();
     record->AssignAdditionalInfoFromInventory();
@@ -695,11 +1180,12 @@ void apply(const TJob &job)
     if (std::shared_ptr<TRecordFileImage> image = record->MakeFileImage(job->InventoryText, job->InventoryTextBytes)) {
         ++m.Pending;
         std::atomic<int> *pending = &m.Pending;
-        m.Thread->Post([image, pending] {
+        m.Merger->Post([image = std::move(image), pending] {
             InventoryDataUnit::WriteRecordFile(*image);
             --*pending;
         }, true);
     }
+    m.Merger->Post([text = std::move(job->InventoryText)] {});
     job->InventoryText = QString();
     const TInventoryOptions &options = InventoryConfigUnit::Options();
     const auto exporter = InventoryMergeUnit::WebSiteExporter.Function();
@@ -708,32 +1194,57 @@ void apply(const TJob &job)
     finish(job, record);
 }
 
-} // namespace
-
-void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
+// Main thread: the job goes to the merging thread, or is refused (said in the
+// error list); the texts it puts aside are named too.
+void admit(const TJob &job)
 {
-    AssertMainThread();
     TMerging &m = g_merging.Get();
-    if (m.PendingText + text.size() > MaxPendingText) {
-        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), peer));
-        if (done)
-            done(nullptr);
-        return;
+    if (!m.Merger)
+        m.Merger = std::make_unique<TMerger>();
+    ++m.Pending;
+    std::vector<TJob> letGo;
+    const bool admitted = m.Merger->Admit(job, letGo);
+    for (const TJob &gone : letGo) {
+        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), gone->Peer));
+        finish(gone, nullptr);
     }
-    if (!m.Thread) {
-        m.MainSide = std::make_unique<QObject>();
-        m.Thread = std::make_unique<TMergeThread>();
+    if (!admitted) {
+        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), job->Peer));
+        finish(job, nullptr);
     }
+}
+
+TJob newJob(const QString &peer, TMergedHandler done)
+{
     auto job = std::make_shared<TMergeJob>();
-    job->Text = text;
     job->Peer = peer;
     job->Done = std::move(done);
     // The reader looks classes up in a copy of the table.
     job->Context = CurrentCompareContext();
-    ++m.Pending;
-    m.PendingText += text.size();
-    QObject *mainSide = m.MainSide.get();
-    m.Thread->Post([job, mainSide] { parse(job, mainSide); });
+    return job;
+}
+
+} // namespace
+
+void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHandler done)
+{
+    Trace("IMU.MRBMergeReceivedBytes");
+    AssertMainThread();
+    const TJob job = newJob(peer, std::move(done));
+    job->Bytes = bytes.isNull() ? QByteArray("") : bytes;
+    job->LegacyCodePage = TextCodecUnit::LegacyCodePage();
+    job->Held = bytes.size();
+    admit(job);
+}
+
+void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
+{
+    Trace("IMU.MRTMergeReceivedText");
+    AssertMainThread();
+    const TJob job = newJob(peer, std::move(done));
+    job->Text = text;
+    job->Held = text.size() * qsizetype(sizeof(QChar));
+    admit(job);
 }
 
 int PendingMerges()
@@ -741,15 +1252,42 @@ int PendingMerges()
     return g_merging.Get().Pending;
 }
 
-void StopMerging()
+int StopMerging(int budgetMs)
 {
     TMerging &m = g_merging.Get();
-    // Writes still waiting are done before the thread ends.
-    m.Thread.reset();
-    m.MainSide.reset();
+    int lost = 0;
+    if (m.Merger) {
+        // What peers sent and saw taken is merged, within the time a
+        // service manager gives a stop.
+        m.Merger->WaitIdle(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, budgetMs)));
+        for (const TJob &job : m.Merger->TakeLeft()) {
+            // The one in flight may be in the merging thread's hands still:
+            // only what it had before is read.
+            QString host = job->HostName;
+            if (host.isEmpty() && job->State == TMergeJob::TState::Gone)
+                host = TMerger::HostOf(job->Bytes, job->Text, job->LegacyCodePage, job->Context.Classes);
+            const QString line = host.isEmpty()
+                                     ? QStringLiteral("An inventory received from %1 was not merged: the program "
+                                                      "stopped first; it is merged when sent again")
+                                           .arg(job->Peer)
+                                     : QStringLiteral("The inventory of %1 received from %2 was not merged: the "
+                                                      "program stopped first; it is merged when sent again")
+                                           .arg(host, job->Peer);
+            // The error list takes nothing once the program is closing.
+            std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
+            AddError(line);
+            ++lost;
+            if (job->Done)
+                job->Done(nullptr);
+        }
+        std::fflush(stderr);
+        // Writes still waiting are done before the thread ends.
+        m.Merger.reset();
+    }
     m.Pending = 0;
-    m.PendingText = 0;
-    m.Stored = -1;
+    m.Bases.clear();
+    m.Unloadable.clear();
+    return lost;
 }
 
 // --------------------------------------------------- sending this computer
@@ -763,7 +1301,7 @@ void SendInventory(const QString &text, const QStringList &addresses)
     if (!inventory || addresses.isEmpty())
         return;
     QString rendered;
-    inventory->SaveToText(rendered);
+    inventory->SaveToSentText(rendered);
     TSenders &s = senders();
     std::lock_guard guard(s.lock);
     // Finished senders are let go here rather than by themselves.

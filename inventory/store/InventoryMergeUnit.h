@@ -37,25 +37,44 @@ std::unique_ptr<TInventory> GetInventoryFromStr(const QString &text, const QStri
 TInventoryData *ProcessInventoryStr(const QString &text);
 
 // A text received from another computer (peer: its address), merged as
-// ProcessInventoryStr merges it, but read, compared and written on the
-// merging thread. A text that is not whole (InventoryTextUnit::IsWholeText)
-// is dropped and named in the error list, as is a new computer beyond
-// MaxReceivedComputers. done runs on the main thread once the record is in
-// place (its file may still be on its way), with nullptr when nothing was
-// stored.
+// ProcessInventoryStr merges it, but decoded, read, compared and written on
+// the merging thread. Texts wait per sending address and are taken one at a
+// time, first from the address served the fewest bytes; of several waiting
+// texts of one computer only the newest is merged. What waits takes at most MaxPendingBytes: beyond it the address
+// holding the most gives up its oldest text, or the newcomer is refused when
+// its own address holds the most (either named in the error list). A text
+// that is not whole (InventoryTextUnit::IsWholeText) is dropped and named,
+// as is a new computer beyond MaxReceivedComputers or beyond its address's
+// share (MaxNewComputersPerDay, MaxComputersPerAddress). done runs on the
+// main thread once the record is in place (its file may still be on its
+// way), with nullptr when nothing was stored.
 using TMergedHandler = std::function<void(TInventoryData *record)>;
+// bytes: as the peer sent them, decoded by the program's rule for outside
+// bytes.
+void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHandler done = {});
 void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done = {});
 // Received texts handed over and not yet in place, and record files not yet
 // written.
 int PendingMerges();
-// Ends the merging thread: texts not yet merged are dropped, files on their
-// way are written first. Main thread.
-void StopMerging();
+// How long a stop goes on merging what was received: well within the time a
+// service manager waits for a stop.
+constexpr int StopBudgetMs = 40000;
+// Ends the merging thread. Texts received are merged first, for at most
+// budgetMs; each one left then is named on standard error (and in the error
+// list while the program is not closing). Files on their way are written.
+// Returns how many texts were not merged. Main thread.
+int StopMerging(int budgetMs = StopBudgetMs);
 // Computers the store takes from other computers: a peer that invents host
 // names cannot fill the disk with records.
 constexpr int MaxReceivedComputers = 20000;
-// Text of received inventories waiting to be merged, in characters.
-constexpr qsizetype MaxPendingText = 64 * 1024 * 1024;
+// New computers one sending address may add in any 24 hours, and in all
+// (kept in "Inventory/NewComputers.txt" across restarts, a computer deleted
+// since no longer counting): one peer inventing names cannot lock the
+// computers of other addresses out.
+constexpr int MaxNewComputersPerDay = 1000;
+constexpr int MaxComputersPerAddress = MaxReceivedComputers / 2;
+// Received inventories waiting to be merged, in bytes of memory.
+constexpr qsizetype MaxPendingBytes = 64 * 1024 * 1024;
 
 // What a comparison needs of the main thread's state, copied there.
 struct TCompareContext {

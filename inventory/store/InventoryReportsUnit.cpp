@@ -1,4 +1,5 @@
 #include "InventoryReportsUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceClassUnit.h"
@@ -181,6 +182,7 @@ QString DateTimeText(const QDateTime &time)
 
 bool BuildReport(bool isHardware, TDeviceClass *deviceClass, bool withOwners, bool undesirableOnly, QString &text)
 {
+    Trace("IRU.BRBuildReport");
     text.clear();
     ReportTemplateUnit::TTemplateParts parts;
     if (!ReportTemplateUnit::ParseTemplate(ExpandProgramPath(reportTemplatePath("Report.htm")), parts))
@@ -260,6 +262,7 @@ bool BuildReport(bool isHardware, TDeviceClass *deviceClass, bool withOwners, bo
 
 bool BuildMiscReport(int kind, const QString &reportName, QString &text)
 {
+    Trace("IRU.BMRBuildMiscReport");
     text.clear();
     const QString name = ExpandProgramPath(reportTemplatePath("List.htm"));
     QString tpl;
@@ -348,6 +351,7 @@ QStringList ComputerReportSoftware(const TInventoryData &data)
 
 bool BuildComputerReport(const TInventoryData &data, const QString &templatePath, QString &text)
 {
+    Trace("IRU.BCRBuildComputerReport");
     if (!ReportTemplateUnit::ReadTemplate(templatePath, text))
         return false;
     for (const TReportField &f : ComputerReportFields(data, false))
@@ -396,6 +400,7 @@ bool ShowReport(const QString &text)
 
 void GenerateHardwareReport(TDeviceClass *deviceClass)
 {
+    Trace("IRU.GHRGenerateHardwareReport");
     QString text;
     if (BuildReport(true, deviceClass, true, false, text))
         ShowReport(text);
@@ -403,6 +408,7 @@ void GenerateHardwareReport(TDeviceClass *deviceClass)
 
 void GenerateSoftwareReport(bool withOwners, bool undesirableOnly)
 {
+    Trace("IRU.GSRGenerateSoftwareReport");
     QString text;
     if (BuildReport(false, nullptr, withOwners, undesirableOnly, text))
         ShowReport(text);
@@ -410,6 +416,7 @@ void GenerateSoftwareReport(bool withOwners, bool undesirableOnly)
 
 void GenerateMiscReport(int kind, const QString &reportName)
 {
+    Trace("IRU.GMRGenerateMiscReport");
     QString text;
     if (BuildMiscReport(kind, reportName, text))
         ShowReport(text);
@@ -418,6 +425,7 @@ void GenerateMiscReport(int kind, const QString &reportName)
 bool GenerateComputerReport(TInventoryData &data, const QString &templatePath, bool useWord, QString &text,
                             bool noShow)
 {
+    Trace("IRU.GCRGenerateComputerReport");
     text.clear();
     const QString path = ExpandProgramPath(templatePath);
     if (useWord) {

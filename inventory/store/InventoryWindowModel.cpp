@@ -1,4 +1,5 @@
 #include "InventoryWindowModel.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "DeviceClassUnit.h"
@@ -382,6 +383,7 @@ QStringList ImportFolder(const QString &folder)
 
 void PrepareToReport(bool wholeStore, int department)
 {
+    Trace("IWM.PTRPrepareToReport");
     InventoryDataUnit::LoadInventoryDatas();
     const TDepartments &departments = InventoryConfigUnit::Departments();
     const TDepartment *scope = departments.Get(department);

@@ -1,4 +1,5 @@
 #include "TextExportUnit.h"
+#include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "ExecuteUnit.h"
@@ -438,6 +439,7 @@ QString BuildTextExport()
 
 bool ExportToTextFile()
 {
+    Trace("TEU.ETTFExportToTextFile");
     TInventoryOptions &options = InventoryConfigUnit::Options();
     QString file = pickerStart(options.TXTFile);
     if (!ExecuteSaveDialog(true, QString(), QFileInfo(file).absolutePath(), LanguageUnit::ToQtFilter(msg("TXTExportFilter")), file))
@@ -457,6 +459,7 @@ bool ExportToTextFile()
 
 bool ExportToTabFiles(const QString &folder)
 {
+    Trace("TEU.ETTFExportToTabFiles");
     TTabExport exporter(folder);
     return exporter.Run();
 }
@@ -519,6 +522,7 @@ QString fillComputerItem(const QString &item, const QString &hostName)
 
 bool ExportToWebSite(const QString &folder, bool withIndex, TInventoryData *record)
 {
+    Trace("TEU.ETWSExportToWebSite");
     InventoryDataUnit::LoadInventoryDatas();
     const QString dir = ExpandProgramDir(folder);
     if (withIndex) {

@@ -1,4 +1,5 @@
 #include "MessageNotificationUnit.h"
+#include "DebugUnit.h"
 
 #include "DeviceUnit.h"
 #include "MapsUnit.h"
@@ -115,6 +116,7 @@ const std::vector<TMessageLine> &MessageLines() { return g_lines; }
 
 void Destroy()
 {
+    Trace("MNU.DDestroy");
     delete g_form;
     g_lines.clear();
 }
@@ -139,6 +141,7 @@ void lineClicked(int index)
 TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
 {
+    Trace("MNU.TMNF.FormCreate");
     setObjectName(QStringLiteral("MessageNotificationForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -156,7 +159,7 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
             close();
     });
     // Stored options take effect on the window shown (its time-out).
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         if (file == TSettingsFile::Notification && MessageNotificationUnit::Form() == this)
             MessageNotificationUnit::Update();
     });
@@ -164,7 +167,7 @@ TMessageNotificationForm::TMessageNotificationForm(QWidget *parent)
 
 TMessageNotificationForm::~TMessageNotificationForm()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
 }
 
 void TMessageNotificationForm::remember()
@@ -182,6 +185,7 @@ void TMessageNotificationForm::keyPressEvent(QKeyEvent *) { close(); }
 
 void TMessageNotificationForm::closeEvent(QCloseEvent *event)
 {
+    Trace("MNU.TMNF.FormClose");
     remember();
     QDialog::closeEvent(event);
 }
@@ -194,6 +198,7 @@ void TMessageNotificationForm::done(int result)
 
 void TMessageNotificationForm::showEvent(QShowEvent *event)
 {
+    Trace("MNU.TMNF.FormShow");
     QDialog::showEvent(event);
     // On X11 the frame is known only once shown: place the window again.
     const TNotifyOptions &o = NotificationUnit::Options();

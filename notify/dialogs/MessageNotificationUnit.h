@@ -33,7 +33,9 @@ protected:
 private:
     void remember();
     bool remembered_ = false;
-    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
+    TJoinOwner joinOwner_{"TMessageNotificationForm"};
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TMessageNotificationForm::Update",
+                                                 TJoinBy::Owner, SettingsNotice::Changed, "TMessageNotificationForm"};
 };
 
 namespace MessageNotificationUnit {

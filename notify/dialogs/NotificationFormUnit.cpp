@@ -1,4 +1,5 @@
 #include "NotificationFormUnit.h"
+#include "DebugUnit.h"
 
 #include "DeviceUnit.h"
 #include "FmtUnit.h"
@@ -52,6 +53,7 @@ TDevice *selectedMapDevice()
 
 TNotificationForm::TNotificationForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("NFU.TNF.FormCreate");
     setObjectName(QStringLiteral("NotificationForm"));
     setWindowTitle(QStringLiteral("Notifications"));
     edList = new QListWidget(this);
@@ -250,6 +252,7 @@ void TNotificationForm::keyPressEvent(QKeyEvent *event)
 
 void TNotificationForm::accept()
 {
+    Trace("NFU.TNF.btOKClick");
     if (!LockUnit::CheckCanClose()) {
         ChangingDevice = false;
         return;
@@ -263,6 +266,7 @@ bool ChangingDevice() { return g_changingDevice; }
 
 bool ChangeData(TDevice *device, TGroup *group, bool wakesUp)
 {
+    Trace("NFU.CDChangeData");
     auto &rules = NotificationUnit::Notifications();
     TRuleID select = TRuleID::None;
     if (device || group) {

@@ -1,4 +1,5 @@
 #include "NotifyDialogsUnit.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
@@ -11,7 +12,6 @@
 #include "MessageNotificationUnit.h"
 #include "MyStrUnit.h"
 #include "ProductUnit.h"
-#include "SettingsNotice.h"
 #include "QtUiHost.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -87,6 +87,7 @@ QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
 
 TAddEventForm::TAddEventForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("NDU.TAEF.FormCreate");
     setObjectName(QStringLiteral("AddEventForm"));
     cbVerify = named(new QCheckBox(QStringLiteral("&Verify event"), this), "cbVerify");
     edVerifyCount = spin(this, "edVerifyCount", 1, 99);
@@ -223,6 +224,7 @@ void TAddEventForm::UpdateEnabled()
 
 void TAddEventForm::accept()
 {
+    Trace("NDU.TAEF.btOKClick");
     if (!LockUnit::CheckCanClose())
         return;
     QDialog::accept();
@@ -290,6 +292,7 @@ void TAddEventForm::btStopClick()
 
 TRecipientsCfgForm::TRecipientsCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("NDU.TRCF.FormCreate");
     setObjectName(QStringLiteral("RecipientsCfgForm"));
     setWindowTitle(QStringLiteral("Recipients"));
     edList = named(new QListWidget(this), "edList");
@@ -408,6 +411,7 @@ void TRecipientsCfgForm::UpdateEnabled()
 
 void TRecipientsCfgForm::accept()
 {
+    Trace("NDU.TRCF.btOKClick");
     if (!LockUnit::CheckCanClose())
         return;
     QDialog::accept();
@@ -417,6 +421,7 @@ void TRecipientsCfgForm::accept()
 
 TNotificationCfgForm::TNotificationCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("NDU.TNCF.FormCreate");
     setObjectName(QStringLiteral("NotificationCfgForm"));
     setWindowTitle(QStringLiteral("Notification Options"));
     Pages = named(new QTabWidget(this), "Pages");
@@ -550,6 +555,7 @@ bool TNotificationCfgForm::eventFilter(QObject *watched, QEvent *event)
 
 void TNotificationCfgForm::accept()
 {
+    Trace("NDU.TNCF.btOKClick");
     if (!LockUnit::CheckCanClose())
         return;
     QDialog::accept();
@@ -586,6 +592,7 @@ bool ChangeRecipients(QString &recipients)
 
 bool ChangeOptions(int page)
 {
+    Trace("NDU.COChangeOptions");
     TNotificationCfgForm form(QtUiHostParent());
     form.Load(NotificationUnit::Options());
     form.Pages->setCurrentIndex(page == 1 ? 1 : 0);
@@ -593,7 +600,6 @@ bool ChangeOptions(int page)
         return false;
     form.Store(NotificationUnit::Options());
     NotificationUnit::SaveNotificationConfig();
-    SettingsNotice::Changed().Publish(TSettingsFile::Notification);
     return true;
 }
 
@@ -601,6 +607,7 @@ TJoin<void()> EMailOptionsHook{"NotifyDialogs::EMailOptionsHook", TJoinBy::Windo
 
 void OpenEMailOptions()
 {
+    Trace("NDU.OEMOOpenEMailOptions");
     if (NotifyDialogs::EMailOptionsHook)
         NotifyDialogs::EMailOptionsHook();
 }

@@ -146,9 +146,9 @@ extern TJoin<void()> EMailOptionsHook;
 void OpenEMailOptions();
 
 // Makes the notifications show their message window: installs
-// NotificationUnit::MessageHook, which stays for the program's life.
+// NotificationUnit::MessageHook, for as long as the desktop's wiring lasts.
 void Install();
-// Removes it and closes the window (tests).
+// Removes it and SelectDeviceHook, and closes the window.
 void Uninstall();
 
 } // namespace NotifyDialogs

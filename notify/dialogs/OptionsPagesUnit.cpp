@@ -1,4 +1,5 @@
 #include "OptionsPagesUnit.h"
+#include "DebugUnit.h"
 
 #include "Config.h"
 #include "ExecuteUnit.h"
@@ -113,6 +114,7 @@ QWidget *NewPage(QStackedWidget *notebook, const char *name)
 
 TMailServerPage::TMailServerPage(QWidget *parent) : QObject(parent)
 {
+    Trace("OPU.TMSP.FormCreate");
     auto *form = new QFormLayout(parent);
     edAddress = OptionsPages::Edit(parent, "edAddress");
     edReplyTo = OptionsPages::Edit(parent, "edReplyTo");
@@ -284,6 +286,7 @@ void TLanguageCfg::command(const QString &name)
 
 TOtherPage::TOtherPage(QWidget *parent) : QObject(parent)
 {
+    Trace("OPU.TOP.FormCreate");
     auto *l = new QVBoxLayout(parent);
     cbLaunchOnStartup = OptionsPages::Check(parent, l, "cbLaunchOnStartup", "&Launch at log-in");
     cbAllowOnlyOneCopy = OptionsPages::Check(parent, l, "cbAllowOnlyOneCopy", "Allow only &one copy of the program");

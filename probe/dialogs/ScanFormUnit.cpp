@@ -1,4 +1,5 @@
 #include "ScanFormUnit.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "DeviceUnit.h"
@@ -43,6 +44,7 @@ constexpr int kIconSize = 16;
 
 TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("SFU.TSF.FormCreate");
     setObjectName(QStringLiteral("ScanForm"));
     // Minimising the scanner minimises the program.
     MinimizeMainUnit::FollowMainWindow(this);
@@ -408,6 +410,7 @@ void TScanForm::choosePortImage()
 
 void TScanForm::accept()
 {
+    Trace("SFU.TSF.btOKClick");
     if (!ProbeDialogs::CanChange())
         return;
     OnStop();
@@ -425,6 +428,7 @@ void TScanForm::reject()
 
 void TScanForm::closeEvent(QCloseEvent *event)
 {
+    Trace("SFU.TSF.FormClose");
     OnStop();
     QDialog::closeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "WizardFormUnit.h"
+#include "DebugUnit.h"
 
 #include "DNSUnit.h"
 #include "FmtUnit.h"
@@ -56,6 +57,7 @@ QLabel *FieldLabel(QWidget *parent, const char *name, const char *text, QWidget 
 
 TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("WFU.TWF.FormCreate");
     setObjectName(QStringLiteral("WizardForm"));
     // Minimising the wizard minimises the program.
     MinimizeMainUnit::FollowMainWindow(this);

@@ -1,4 +1,5 @@
 #include "FtpAddressDialog.h"
+#include "DebugUnit.h"
 
 #include "FormTextsUnit.h"
 #include "HelpUnit.h"
@@ -17,6 +18,7 @@
 
 TFTPForm::TFTPForm(bool isFile, QWidget *parent) : QDialog(parent)
 {
+    Trace("FAD.TF.FormCreate");
     setObjectName(QStringLiteral("FTPForm"));
     setWindowTitle(QStringLiteral("FTP Properties"));
 

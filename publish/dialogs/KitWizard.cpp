@@ -1,4 +1,5 @@
 #include "KitWizard.h"
+#include "DebugUnit.h"
 
 #include "Config.h"
 #include "FmtUnit.h"
@@ -41,6 +42,7 @@ bool InProgramFolder(const QString &fileName)
 
 TCreateSetupForm::TCreateSetupForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("KW.TCSF.FormCreate");
     setObjectName(QStringLiteral("CreateSetupForm"));
     setWindowTitle(QStringLiteral("Create Setup"));
 

@@ -1,4 +1,5 @@
 #include "MapsServerLoginDialog.h"
+#include "DebugUnit.h"
 
 #include "FormTextsUnit.h"
 #include "LanguageUnit.h"
@@ -13,6 +14,7 @@
 
 TMapsServerForm::TMapsServerForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("MSLD.TMSF.FormCreate");
     setObjectName(QStringLiteral("MapsServerForm"));
     setWindowTitle(QStringLiteral("Connect to FTP server"));
 

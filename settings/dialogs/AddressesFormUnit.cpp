@@ -1,4 +1,5 @@
 #include "AddressesFormUnit.h"
+#include "DebugUnit.h"
 
 #include "AddressesUnit.h"
 #include "ControlsUnit.h"
@@ -16,6 +17,7 @@
 
 TAddressesForm::TAddressesForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("AFU.TAF.FormCreate");
     setObjectName(QStringLiteral("AddressesForm"));
     setWindowTitle(QStringLiteral("Additional Addresses"));
 
@@ -161,6 +163,7 @@ namespace AddressesUnit {
 
 bool ChangeData(TAddresses &addresses)
 {
+    Trace("AFU.CDChangeData");
     return ObjectDialog::Edit<TAddressesForm>(addresses);
 }
 

@@ -1,4 +1,5 @@
 #include "DeviceCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "AddressesFormUnit.h"
 #include "AddressesUnit.h"
@@ -164,6 +165,7 @@ QStringList ServiceEntries()
 
 TDeviceCfgDialog::TDeviceCfgDialog(QWidget *parent) : QDialog(parent)
 {
+    Trace("DCU.TDCD.FormCreate");
     setObjectName(QStringLiteral("DeviceCfgDialog"));
     setWindowTitle(QStringLiteral("Device Properties"));
 

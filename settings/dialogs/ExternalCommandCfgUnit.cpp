@@ -1,4 +1,5 @@
 #include "ExternalCommandCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "ExternalCommandUnit.h"
@@ -35,6 +36,7 @@ QString groupHint(const TGroup &group)
 
 TExternalCommandCfgForm::TExternalCommandCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("ECCU.TECCF.FormCreate");
     setObjectName(QStringLiteral("ExternalCommandCfgForm"));
     setWindowTitle(QStringLiteral("External Command Properties"));
 
@@ -123,6 +125,7 @@ void TExternalCommandCfgForm::Store(TExternalCommand &command) const
 
 void TExternalCommandCfgForm::accept()
 {
+    Trace("ECCU.TECCF.btOKClick");
     if (edComment->text().trimmed().isEmpty()) {
         ShowError(Msg(QStringLiteral("EnterComment")));
         edComment->setFocus();

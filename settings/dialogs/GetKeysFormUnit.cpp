@@ -1,4 +1,5 @@
 #include "GetKeysFormUnit.h"
+#include "DebugUnit.h"
 
 #include "GetKeysUnit.h"
 #include "LockFormUnit.h"
@@ -13,6 +14,7 @@
 
 TGetKeysForm::TGetKeysForm(const QString &caption, const QStringList &keys, QWidget *parent) : QDialog(parent)
 {
+    Trace("GKFU.TGKF.FormCreate");
     setObjectName(QStringLiteral("GetKeysForm"));
     setWindowTitle(caption);
     auto *rows = new QFormLayout;

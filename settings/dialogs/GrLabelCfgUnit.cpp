@@ -1,4 +1,5 @@
 #include "GrLabelCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "GrLabelUnit.h"
@@ -19,6 +20,7 @@
 
 TGrLabelCfgForm::TGrLabelCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("GLCU.TGLCF.FormCreate");
     setObjectName(QStringLiteral("GrLabelCfgForm"));
     setWindowTitle(QStringLiteral("Label Properties"));
 

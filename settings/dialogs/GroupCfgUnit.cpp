@@ -1,4 +1,5 @@
 #include "GroupCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "ExternalCommandUnit.h"
@@ -120,6 +121,7 @@ QToolButton *TCfgGroupForm::speedButton(int picture, QAbstractButton *choice)
 
 TCfgGroupForm::TCfgGroupForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("GCU.TCGF.FormCreate");
     setObjectName(QStringLiteral("CfgGroupForm"));
     setWindowTitle(QStringLiteral("Device Type"));
 

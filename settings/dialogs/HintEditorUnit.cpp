@@ -1,4 +1,5 @@
 #include "HintEditorUnit.h"
+#include "DebugUnit.h"
 
 #include "MyStrUnit.h"
 
@@ -203,6 +204,7 @@ void THintEditor::SetReadOnly(bool readOnly)
 
 void THintEditor::updateButtons()
 {
+    const TTraceSuspension quiet;
     const bool selection = Editor->textCursor().hasSelection();
     const bool writable = !Editor->isReadOnly();
     btCut->setEnabled(writable && selection);
@@ -213,6 +215,7 @@ void THintEditor::updateButtons()
 
 void THintEditor::followCaret()
 {
+    const TTraceSuspension quiet;
     const QTextCharFormat f = Editor->currentCharFormat();
     btBold->setChecked(isBold(f));
     btItalic->setChecked(f.fontItalic());

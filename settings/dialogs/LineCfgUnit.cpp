@@ -1,4 +1,5 @@
 #include "LineCfgUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "Config.h"
@@ -47,6 +48,7 @@ QIcon styleIcon(int style)
 
 TCfgLineForm::TCfgLineForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("LCU.TCLF.FormCreate");
     setObjectName(QStringLiteral("CfgLineForm"));
     setWindowTitle(QStringLiteral("Line Properties"));
 

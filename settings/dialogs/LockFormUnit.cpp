@@ -1,4 +1,5 @@
 #include "LockFormUnit.h"
+#include "DebugUnit.h"
 
 #include "HelpUnit.h"
 #include "LanguageUnit.h"
@@ -61,6 +62,7 @@ QString nextCaption(const char *key, const char *fallback)
 
 TLockForm::TLockForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("LFU.TLF.FormCreate");
     setObjectName(QStringLiteral("LockForm"));
     setWindowTitle(QStringLiteral("Lock"));
 
@@ -205,6 +207,7 @@ namespace LockUnit {
 
 void Process(QWidget *form)
 {
+    Trace("LFU.PProcess");
     if (!form || (!IsChangesLocked() && !IsWholeAppLocked()))
         return;
     auto *ok = form->findChild<QPushButton *>(QStringLiteral("btOK"));

@@ -77,9 +77,7 @@ bool CanEdit(const TMap *map)
 
 QString PictureFilter()
 {
-    return QStringLiteral("All pictures|*.gif;*.png;*.bmp;*.jpg;*.jpeg;*.ico|GIF pictures|*.gif|"
-                          "PNG pictures|*.png|Bitmaps|*.bmp|JPEG pictures|*.jpg;*.jpeg|Icons|*.ico|"
-                          "All files|*");
+    return Msg(QStringLiteral("PictureFilter"));
 }
 
 } // namespace ObjectDialog

@@ -1,4 +1,5 @@
 #include "PluginsFormUnit.h"
+#include "DebugUnit.h"
 
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
@@ -14,6 +15,7 @@
 
 TPluginsForm::TPluginsForm(const QList<IPluginInfo *> &plugins, QWidget *parent) : QDialog(parent), plugins_(plugins)
 {
+    Trace("PFU.TPF.FormCreate");
     setObjectName(QStringLiteral("PluginsForm"));
     setWindowTitle(QStringLiteral("Plug-ins"));
     auto *layout = new QVBoxLayout(this);

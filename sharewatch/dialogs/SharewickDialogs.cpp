@@ -1,9 +1,9 @@
 #include "SharewickDialogs.h"
+#include "DebugUnit.h"
 
 #include "FormPlacementUnit.h"
 #include "SharewickForm.h"
 #include "SharewickOptionsDialog.h"
-#include "SettingsNotice.h"
 #include "SharewickUnit.h"
 
 #include <QTabWidget>
@@ -34,8 +34,11 @@ void Install()
     });
 }
 
+void Uninstall() { SharewickUnit::ChangedHook.Uninstall(); }
+
 void ShowWatcher(QWidget *parent)
 {
+    Trace("SD.SWShowWatcher");
     if (TSharewickForm *open = TSharewickForm::Instance()) {
         open->raise();
         open->activateWindow();
@@ -55,13 +58,10 @@ void ShowWatcher(QWidget *parent)
 
 bool ShowWatcherOptions(QWidget *parent)
 {
+    Trace("SD.SWOShowWatcherOptions");
     TSharewickOptionsDialog dialog(parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
     SharewickOptionsUnit::CfgPage() = dialog.Page();
-    // Its OK saved the options: whoever applies them (the hot key) hears of
-    // it, whichever window opened the dialog.
-    if (ok)
-        SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
     return ok;
 }
 

@@ -25,8 +25,9 @@ extern TJoin<bool(QString &title, QWidget *parent)> PickAppTitle;
 extern TJoin<bool()> CanChange;
 
 // Installs the watcher's changed hook, which keeps an open window's trees
-// current and then calls Changed; it stays for the program's life.
+// current and then calls Changed, for as long as the desktop's wiring lasts.
 void Install();
+void Uninstall();
 
 // The watcher window, modal ("SharewickForm"). While it is open, a failing
 // server is reported once. Opening it again while it is open raises it.

@@ -1,4 +1,5 @@
 #include "SharewickForm.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "ExecuteUnit.h"
@@ -108,6 +109,7 @@ TSharewickForm *TSharewickForm::Instance() { return g_form; }
 
 TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("SF.TSF.FormCreate");
     setObjectName(QStringLiteral("SharewickForm"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setWindowTitle(SharewickOptionsUnit::WatcherCaption());
@@ -262,6 +264,9 @@ TSharewickForm::TSharewickForm(QWidget *parent) : QDialog(parent)
 
     g_form = this;
     SharewickAPIUnit::SetOnceFlag(true);
+    // While the server fails, polls come once a minute: the cause is told
+    // over the window as it opens, not at the next of them.
+    QTimer::singleShot(0, this, [] { SharewickAPIUnit::ShowFailureOnOpening(); });
     ShowTrees();
     UpdateStatus();
     UpdateKickActions();
@@ -374,23 +379,23 @@ void TSharewickForm::UpdateInfo()
     edInfo->clear();
     TCommon *item = SelectedItem();
     if (auto *c = dynamic_cast<TConnection *>(item)) {
-        addInfo(QStringLiteral("Name:"), c->Computer);
-        addInfo(QStringLiteral("IP:"), c->IP.isEmpty() ? Msg(QStringLiteral("Resolving")) : c->IP);
-        addInfo(QStringLiteral("User:"), c->User);
-        addInfo(QStringLiteral("OS:"), c->OS);
+        addInfo(Msg(QStringLiteral("InfoName")), c->Computer);
+        addInfo(Msg(QStringLiteral("InfoIP")), c->IP.isEmpty() ? Msg(QStringLiteral("Resolving")) : c->IP);
+        addInfo(Msg(QStringLiteral("InfoUser")), c->User);
+        addInfo(Msg(QStringLiteral("InfoOS")), c->OS);
         if (Pages->currentIndex() == PageCurrent) {
-            addInfo(QStringLiteral("Time:"), hms(c->Time));
-            addInfo(QStringLiteral("Idle:"), hms(c->IdleTime));
-            addInfo(QStringLiteral("Connected:"), QString());
+            addInfo(Msg(QStringLiteral("InfoTime")), hms(c->Time));
+            addInfo(Msg(QStringLiteral("InfoIdle")), hms(c->IdleTime));
+            addInfo(Msg(QStringLiteral("InfoConnected")), QString());
         }
         UpdateConnectedTime();
     } else if (auto *s = dynamic_cast<TShare *>(item)) {
-        addInfo(QStringLiteral("Name:"), s->Name);
-        addInfo(QStringLiteral("Path:"), s->Path);
+        addInfo(Msg(QStringLiteral("InfoName")), s->Name);
+        addInfo(Msg(QStringLiteral("InfoPath")), s->Path);
     } else if (auto *f = dynamic_cast<TFileInfo *>(item)) {
-        addInfo(QStringLiteral("Path:"), f->Path);
-        addInfo(QStringLiteral("Time:"), f->TimeText);
-        addInfo(QStringLiteral("Rights:"), SharewickReport::PermissionText(f->Permission));
+        addInfo(Msg(QStringLiteral("InfoPath")), f->Path);
+        addInfo(Msg(QStringLiteral("InfoTime")), f->TimeText);
+        addInfo(Msg(QStringLiteral("InfoRights")), SharewickReport::PermissionText(f->Permission));
     }
     edInfo->resizeColumnToContents(0);
 }
@@ -399,7 +404,7 @@ void TSharewickForm::UpdateConnectedTime()
 {
     if (Pages->currentIndex() != PageCurrent)
         return;
-    const auto rows = edInfo->findItems(QStringLiteral("Connected:"), Qt::MatchExactly, 0);
+    const auto rows = edInfo->findItems(Msg(QStringLiteral("InfoConnected")), Qt::MatchExactly, 0);
     if (rows.isEmpty())
         return;
     const TConnection *c = dynamic_cast<TConnection *>(SelectedItem());

@@ -1,4 +1,5 @@
 #include "SharewickOptionsDialog.h"
+#include "DebugUnit.h"
 
 #include "ControlsUnit.h"
 #include "ExecuteUnit.h"
@@ -84,6 +85,7 @@ const char *const kPageKeys[] = {"General", "Notification", "Kicklist", "Applica
 
 TKickCfgForm::TKickCfgForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("SOD.TKCF.FormCreate");
     setObjectName(QStringLiteral("KickCfgForm"));
     setWindowTitle(QStringLiteral("Item Properties"));
     cbUse = check(this, "cbUse", "&Use");
@@ -173,6 +175,7 @@ bool ConfigureKick(TKick &kick, QWidget *parent)
 
 TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(parent)
 {
+    Trace("SOD.TSOD.FormCreate");
     setObjectName(QStringLiteral("SharewickOptionsDialog"));
     setWindowTitle(QStringLiteral("Sharewick Options"));
     const TSharewickOptions &o = SharewickOptionsUnit::Options();
@@ -325,11 +328,12 @@ TSharewickOptionsDialog::TSharewickOptionsDialog(QWidget *parent) : QDialog(pare
     rl->addRow(fieldLabel(remote, "lbRemoteComputer", "Computer &name:", edRemoteComputer), edRemoteComputer);
     // The RPC route logs on with the user's Kerberos ticket, else with this
     // file, which only its owner may read.
-    auto *authFile = new QLabel(QStringLiteral("Without a Kerberos ticket the server is asked with the user "
-                                               "name and password in %1 (mode 0600).")
-                                    .arg(SharewickAPIUnit::RpcAuthFileName()),
-                                remote);
+    auto *authFile = new QLabel(remote);
     authFile->setObjectName(QStringLiteral("lbAuthFile"));
+    SetFilledText(authFile,
+                  QStringLiteral("Without a Kerberos ticket the server is asked with the user name and password "
+                                 "in %s (mode 0600)."),
+                  SharewickAPIUnit::RpcAuthFileName());
     authFile->setWordWrap(true);
     authFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rl->addRow(authFile);
@@ -538,6 +542,7 @@ void TSharewickOptionsDialog::ClearApps()
 
 void TSharewickOptionsDialog::accept()
 {
+    Trace("SOD.TSOD.btOKClick");
     const auto canChange = SharewickDialogs::CanChange.Function();
     if (canChange && !canChange())
         return;

@@ -105,11 +105,11 @@ QString TemplateFileName() { return ExpandProgramPath(QStringLiteral("Templates/
 QString PermissionText(int permission)
 {
     static const std::pair<int, const char *> words[] = {
-        {0x1, "Read"}, {0x2, "Write"}, {0x4, "Create"}, {0x8, "Execute"}};
+        {0x1, "RightRead"}, {0x2, "RightWrite"}, {0x4, "RightCreate"}, {0x8, "RightExecute"}};
     QStringList out;
     for (const auto &[bit, word] : words) {
         if (permission & bit)
-            out << QString::fromLatin1(word);
+            out << Msg(QLatin1String(word));
     }
     return out.join(QStringLiteral("; "));
 }

@@ -55,7 +55,7 @@ TEST(LanguageTable, EveryBuiltInKeyHasTextInRegistrationOrder)
     // The catalogue's list ends with "Report"; the program's own messages,
     // the error-list texts, follow it.
     EXPECT_EQ(order.indexOf(QStringLiteral("Report")) + 1, order.indexOf(QStringLiteral("AutoStartNotUpdated")));
-    EXPECT_EQ(order.last(), QStringLiteral("Apply"));
+    EXPECT_EQ(order.last(), QStringLiteral("RightExecute"));
     EXPECT_EQ(table.GetItem(QStringLiteral("HARDWARE NAME")), QStringLiteral("Hardware name"));
     EXPECT_EQ(table.GetItem(QStringLiteral("NoSuchKey")), QString());
 }
@@ -234,10 +234,25 @@ TEST(LanguageTable, EveryKindOfLineEndReadsAlike)
 
 TEST(LanguageTable, QtFilterFromStoredForm)
 {
-    EXPECT_EQ(LanguageUnit::ToQtFilter(QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*")),
-              QStringLiteral("Text files (*.txt) (*.txt);;All files (*.*) (*)"));
-    EXPECT_EQ(LanguageUnit::ToQtFilter(QStringLiteral("Pictures|*.bmp;*.gif")),
-              QStringLiteral("Pictures (*.bmp *.gif)"));
+    const struct {
+        const char *stored, *qt;
+    } cases[] = {
+        // A description that shows its masks has them once, as Qt matches.
+        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt);;All files (*)"},
+        {"Bitmaps (*.bmp)|*.bmp|Pictures (*.png, *.gif)|*.png;*.gif", "Bitmaps (*.bmp);;Pictures (*.png *.gif)"},
+        // A description whose brackets say something else keeps them.
+        {"Maps (old)|*.map", "Maps (old) (*.map)"},
+        {"Texts (*.txt)|*.txt;*.text", "Texts (*.txt) (*.txt *.text)"},
+        {"Pictures|*.bmp;*.gif", "Pictures (*.bmp *.gif)"},
+        // As read from a language file, where "|" is a line break.
+        {"Bitmaps\r\n*.bmp\r\nAll files\r\n*", "Bitmaps (*.bmp);;All files (*)"},
+        // A filter in Qt's form already is left as it is.
+        {"SQL files (*.sql);;All files (*)", "SQL files (*.sql);;All files (*)"},
+        {"*.map", "*.map"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LanguageUnit::ToQtFilter(QString::fromUtf8(c.stored)), QString::fromUtf8(c.qt)) << c.stored;
 }
 
 TEST(LanguageTable, PlainLanguageNames)

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -305,6 +306,77 @@ TEST_F(LocalFileTest, NewFileStandsUnderItsNameOnlyWhenWhole)
     ASSERT_TRUE(named.Write("x"));
     ASSERT_TRUE(named.Close());
     EXPECT_EQ(readBytes(longName), "x");
+}
+
+// A file made only as a new one (a copy kept at a stop) is never written
+// over what stands under its name, through a link, or into a pipe; nor does
+// any open take a pipe for a file or wait on it. The test holds the pipe
+// open at both ends, so that an open that took it would not wait either.
+TEST_F(LocalFileTest, ANewFileTakesOnlyAFreeNameAndNoOpenTakesAPipe)
+{
+    const QString victim = dir.filePath("victim.txt");
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int pipeEnds = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipeEnds, 0);
+    const struct {
+        const char *name;
+        const char *linkTo; // a link to this, or a file when empty
+        bool taken;
+    } cases[] = {
+        {"free.map", nullptr, false},
+        {"file.map", "", true},
+        {"link.map", "victim.txt", true},
+        {"dangling.map", "nowhere", true},
+        {"pipe", nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(victim, "victim"));
+        const QString name = dir.filePath(QLatin1String(c.name));
+        const bool file = c.linkTo && !*c.linkTo;
+        if (file) {
+            ASSERT_TRUE(writeBytes(name, "earlier"));
+        } else if (c.linkTo) {
+            ASSERT_EQ(::symlink(c.linkTo, QFile::encodeName(name).constData()), 0);
+        }
+        TMyFile f;
+        const bool opened = f.Open(name, kReplace | MyFile::ModeCreateNew);
+        EXPECT_EQ(opened, !c.taken);
+        EXPECT_EQ(f.LastErrorWasTaken(), c.taken);
+        if (opened) {
+            ASSERT_TRUE(f.Write("copy"));
+            EXPECT_TRUE(f.Close());
+            EXPECT_EQ(readBytes(name), "copy");
+        }
+        EXPECT_EQ(readBytes(victim), "victim");
+        if (file) {
+            EXPECT_EQ(readBytes(name), "earlier");
+        } else if (c.linkTo) {
+            EXPECT_EQ(QFileInfo(name).symLinkTarget(), dir.filePath(QLatin1String(c.linkTo)));
+        }
+    }
+    // A pipe is no file to read, write or replace.
+    for (const int mode : {kRead, kRead | kWrite, kWrite | MyFile::ModeOpenAlways, kReplace}) {
+        SCOPED_TRACE(mode);
+        TMyFile f;
+        EXPECT_FALSE(f.Open(pipe, mode));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::close(pipeEnds);
+
+    // A name taken between the open and the close is left to its taker.
+    const QString raced = dir.filePath("raced.map");
+    TMyFile late;
+    ASSERT_TRUE(late.Open(raced, kReplace | MyFile::ModeCreateNew));
+    ASSERT_TRUE(late.Write("copy"));
+    ASSERT_EQ(::symlink("victim.txt", QFile::encodeName(raced).constData()), 0);
+    EXPECT_FALSE(late.Close());
+    EXPECT_TRUE(late.LastErrorWasTaken());
+    EXPECT_EQ(readBytes(victim), "victim");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".raced.map.new")));
 }
 
 TEST_F(LocalFileTest, OwnerOnlyReplaceLeavesThePrivateMode)

@@ -81,6 +81,24 @@ TEST(Trace, RecordsNothingOffTheMainThreadOrWhileSuspended)
     EXPECT_EQ(TraceTags(), QStringList({"M.A", "M.B"}));
 }
 
+// A suspension in a suspension leaves tracing suspended until the outer one
+// ends; a tag made at run time stays readable after its text is gone.
+TEST(Trace, SuspensionsNestAndKeptTagsOutliveTheirText)
+{
+    DebugUnit::Init();
+    {
+        const TTraceSuspension outer;
+        {
+            const TTraceSuspension inner;
+            Trace("S.Inner");
+        }
+        Trace("S.Outer");
+    }
+    Trace(KeptTag(QStringLiteral("S.") + QStringLiteral("Kept")));
+    EXPECT_FALSE(TraceSuspended());
+    EXPECT_EQ(TraceTags(), QStringList({"S.Kept"}));
+}
+
 TEST(CrashReport, PutsTheMessageOnOneLineWithSystemAndTagsNewestFirst)
 {
     QTemporaryDir root;

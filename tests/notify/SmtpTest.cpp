@@ -215,7 +215,8 @@ TEST_F(SmtpTest, MoreSendsThanDialoguesWaitTheirTurn)
 }
 
 // A device that keeps flapping against a server that trickles: no more
-// connections than dialogues allowed, and closing ends them at once.
+// connections than dialogues allowed, no more sends waiting than the queue
+// takes (each one beyond is named as dropped), and closing ends them at once.
 TEST_F(SmtpTest, SlowServerHoldsBoundedDialoguesAndClosingIsQuick)
 {
     testutil::TTrickleSmtpPeer peer;
@@ -223,12 +224,27 @@ TEST_F(SmtpTest, SlowServerHoldsBoundedDialoguesAndClosingIsQuick)
     auto &cfg = NotificationUnit::EMailCfg();
     const TEMailCfg saved = cfg;
     cfg.SMTPAddress = QStringLiteral("127.0.0.1:%1").arg(peer.Port());
-    const int sends = SmtpUnit::MaxDialogues + 5;
+    const int sends = SmtpUnit::MaxDialogues + SmtpUnit::MaxQueued + 2;
     for (int i = 0; i < sends; ++i)
-        SmtpUnit::SendMail(QStringLiteral("S%1").arg(i), {{QStringLiteral("a@test"), QStringLiteral("x")}});
+        SmtpUnit::SendMail(QStringLiteral("S%1").arg(i), {{QStringLiteral("a@test"), QStringLiteral("x")},
+                                                          {QStringLiteral("b@test"), QStringLiteral("x")}});
     cfg = saved;
     EXPECT_EQ(SmtpUnit::Running(), SmtpUnit::MaxDialogues);
-    EXPECT_EQ(SmtpUnit::Queued(), 5);
+    EXPECT_EQ(SmtpUnit::Queued(), SmtpUnit::MaxQueued);
+    // Entries as the list holds them, after their time.
+    const auto droppedSends = [] {
+        QStringList texts;
+        for (const QString &entry : ErrorList())
+            texts << entry.section(QStringLiteral(": "), 1);
+        return texts;
+    };
+    QStringList dropped;
+    for (int i = sends - 2; i < sends; ++i)
+        dropped << QStringLiteral("The mail \"S%1\" to a@test, b@test was not sent: %2 mails were already waiting "
+                                  "for the mail server")
+                       .arg(i)
+                       .arg(SmtpUnit::MaxQueued);
+    EXPECT_EQ(droppedSends(), dropped);
     int open = 0;
     for (int i = 0; i < SmtpUnit::MaxDialogues; ++i) {
         const QByteArray line = peer.ReadLine(30000).trimmed();
@@ -250,7 +266,7 @@ TEST_F(SmtpTest, SlowServerHoldsBoundedDialoguesAndClosingIsQuick)
     for (int i = SmtpUnit::MaxDialogues - 1; i >= 0; --i)
         EXPECT_EQ(peer.ReadLine(30000).trimmed(), "closed " + QByteArray::number(i));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(droppedSends(), dropped);
 }
 
 // "host:port" picks the port; a port that is no number means 25, where
@@ -265,6 +281,11 @@ TEST_F(SmtpTest, PortInTheAddress)
     EXPECT_EQ(messages(peer.Events()).size(), 1u);
     j.Cfg.SMTPAddress = QStringLiteral("127.0.0.1:abc");
     EXPECT_EQ(run(j), QStringLiteral("Unable to connect to SMTP server: 127.0.0.1:abc"));
+    // A port out of range is refused, not taken for 25.
+    for (const char *address : {"127.0.0.1:70000", "127.0.0.1:0", "127.0.0.1:-25"}) {
+        j.Cfg.SMTPAddress = QLatin1String(address);
+        EXPECT_EQ(run(j), QStringLiteral("Incorrect address of SMTP server: ") + QLatin1String(address));
+    }
     j.Cfg.SMTPAddress = QStringLiteral("256.1.1.1");
     EXPECT_EQ(run(j), QStringLiteral("Incorrect address of SMTP server: 256.1.1.1"));
 }

@@ -43,6 +43,7 @@ protected:
             {"quorvel", "#!program\n"},
             {"History.txt", "5.0.1 first\r\n"},
             {"quorvel-collect", "agent"},
+            {"quorvel-msg", "messenger"},
             {"Quorvel.ini", "[Config]\r\n"},
             {"Notification.ini", "[Options]\r\n"},
             {"Top.txt", "not packed"},
@@ -99,7 +100,7 @@ protected:
     static QList<QByteArray> Program()
     {
         return {Record("quorvel", "#!program\n"), Record("History.txt", "5.0.1 first\r\n"),
-                Record("quorvel-collect", "agent")};
+                Record("quorvel-collect", "agent"), Record("quorvel-msg", "messenger")};
     }
     static QList<QByteArray> Subfolders(bool inventory)
     {

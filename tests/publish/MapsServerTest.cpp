@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace MapsServerUtils;
 using MapsServer::TServerType;
 
@@ -866,6 +868,28 @@ TEST_F(MapsServerTest, MissingMasterFolderIsReported)
                                      QStringLiteral("/gone' does not exist.")))
         << errors()[0].toStdString();
     EXPECT_FALSE(server(map).AlreadyLatest());
+}
+
+// A master in the shared folder that is a pipe is no map: the check and the
+// edit lock are refused at once, never waiting for someone to write into it.
+TEST_F(MapsServerTest, MasterThatIsAPipeIsRefused)
+{
+    useMasters(TWhere::Folder);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(master()).constData(), 0600), 0);
+    put(local(), kMapV1, kT0);
+    TMap *map = open(QStringLiteral("Maps\\x.map"));
+    ASSERT_TRUE(check(map));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("Reason: unable to read the map."))) << errors()[0].toStdString();
+    EXPECT_TRUE(questions().isEmpty());
+    EXPECT_FALSE(server(map).AlreadyLatest());
+    ui.Calls.clear();
+    EXPECT_FALSE(map->MapServer->LockMapFile());
+    EXPECT_EQ(errors().size(), 1);
+    EXPECT_EQ(testutil::readBytes(local()), kMapV1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(master()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Two program folders on one master copy, as two administrators use it: A

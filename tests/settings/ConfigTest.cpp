@@ -164,6 +164,7 @@ TEST_F(ConfigTest, LoadNormalisesBadAndLegacyValues)
         // Longer than a cycle timer holds: the longest it holds.
         {"[Config]\n PingPeriod=3000000\n", "Config", "PingPeriod=2147483"},
         {"[Config]\n PingTimeOut=-5\n", "Config", "PingTimeOut=1"},
+        {"[Config]\n PingTimeOut=3000000\n", "Config", "PingTimeOut=2147483"},
         {"[Config]\n HotKey=alt+CTRL+shift+p\n", "Config", "HotKey=Shift+Ctrl+Alt+P"},
         {"[Config]\n LineColor=nonsense\n", "Config", "LineColor=clLime"},
         {"[Config]\n LineColor=#0000FF\n", "Config", "LineColor=clRed"},

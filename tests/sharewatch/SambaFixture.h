@@ -17,6 +17,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace sharetest {
 
 inline const char *const kUsers[] = {"qvsmb1", "qvsmb2"};
@@ -24,6 +26,45 @@ inline const char *const kUsers[] = {"qvsmb1", "qvsmb2"};
 inline void dieWithParent()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// The processes whose command line names text (a test's private folder).
+inline std::vector<pid_t> ProcessesNaming(const QString &text)
+{
+    std::vector<pid_t> out;
+    const QByteArray needle = QFile::encodeName(text);
+    const pid_t self = ::getpid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        if (!number || pid == self)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            out.push_back(pid);
+    }
+    return out;
+}
+
+// Ends every process naming text and waits until none is left; the
+// commands of those still there afterwards, empty when all ended.
+inline QString KillProcessesNaming(const QString &text)
+{
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<pid_t> left = ProcessesNaming(text);
+        if (left.empty())
+            return {};
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        QThread::msleep(25);
+    }
+    QString names;
+    for (pid_t pid : ProcessesNaming(text)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            names += QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')) + QLatin1Char('\n');
+    }
+    return names;
 }
 
 // smbd ends its whole process group when it stops: it gets one of its own.
@@ -113,6 +154,14 @@ protected:
     {
         qunsetenv("QUORVEL_SMB_CONF");
         qunsetenv("QUORVEL_SMB_PORT");
+        EXPECT_EQ(stopServer(), QString());
+        TSharewickTest::TearDown();
+    }
+
+    // Ends the clients, the server and every process it started; the
+    // commands of any process still naming this test's folder afterwards.
+    QString stopServer()
+    {
         for (QProcess *c : clients_) {
             c->kill();
             c->waitForFinished(5000);
@@ -129,7 +178,12 @@ protected:
             // Any server process left of the group.
             ::kill(-static_cast<pid_t>(group), SIGKILL);
         }
-        TSharewickTest::TearDown();
+        if (d_.isEmpty())
+            return {};
+        // smbd starts its RPC daemon and workers on demand; they make a
+        // session of their own, so neither the group nor the death signal
+        // reaches them. Each names this test's configuration.
+        return KillProcessesNaming(d_ + "/");
     }
 
     bool waitForListener()

@@ -2,6 +2,9 @@
 // files of older versions, damaged history, the refresh-rate text.
 #include "SharewickFixture.h"
 
+#include "ErrorsUnit.h"
+#include "MyFileUnit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +119,36 @@ TEST_F(SharewickFiles, HistoryRoundTrip)
     SharewickUnit::Destroy();
     EXPECT_FALSE(QFileInfo::exists(Home() + "Sharewick.log"));
     SharewickUnit::Init();
+}
+
+// A history that is there but cannot be read (here: above the file layer's
+// read limit) is neither removed nor written over at the stop, whether the
+// session saw connections or not, and the error list says so at the start.
+TEST_F(SharewickFiles, UnreadableHistoryIsLeftAsItIs)
+{
+    put("Sharewick.log", "Sharewick.log");
+    const QByteArray before = written("Sharewick.log");
+    for (const bool seen : {false, true}) {
+        SCOPED_TRACE(seen ? "connections seen" : "nothing seen");
+        ErrorsUnit::Init();
+        MyFile::SetWholeReadLimit(16);
+        SharewickUnit::Init();
+        MyFile::SetWholeReadLimit(MyFile::DefaultWholeReadLimit);
+        EXPECT_EQ(SharewickUnit::Former().Count(), 0);
+        ASSERT_EQ(ErrorList().size(), 1);
+        EXPECT_TRUE(ErrorList()[0].contains("Unable to read the share watcher's history " + Home() +
+                                            "Sharewick.log; it is left unchanged"))
+            << ErrorList()[0].toStdString();
+        if (seen)
+            SharewickUnit::Process(ListingOf({{"pc9", "carol", {{"docs", {"x.txt"}}}}}));
+        EXPECT_EQ(SharewickUnit::Former().Count(), seen ? 1 : 0);
+        SharewickUnit::Destroy();
+        EXPECT_EQ(written("Sharewick.log"), before);
+    }
+    ErrorsUnit::Destroy();
+    // Readable again, it is read and written as always.
+    SharewickUnit::Init();
+    EXPECT_EQ(SharewickUnit::Former().Count(), 2);
 }
 
 TEST_F(SharewickFiles, HistoryWithBadIndices)

@@ -109,3 +109,38 @@ TEST_F(SharewickSamba, RpcRouteWrongPasswordDeniedOnce)
     EXPECT_TRUE(ui_.Calls[0].contains("The server refused the log-in")) << ui_.Calls[0].toStdString();
     EXPECT_FALSE(ui_.Calls[0].contains("wrong"));
 }
+
+// Every process the server started for the test, its RPC daemon and that
+// daemon's workers included, ends with the test.
+TEST_F(SharewickSamba, NoServerProcessOutlivesTheTest)
+{
+    connect("qvsmb2");
+    ASSERT_TRUE(waitForServer(1, 0));
+    rpcRoute();
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(SharewickAPIUnit::List().Status, 0);
+    EXPECT_FALSE(ProcessesNaming(d_ + "/").empty()) << "the server runs under the test's folder";
+    EXPECT_EQ(stopServer(), QString());
+    EXPECT_TRUE(ProcessesNaming(d_ + "/").empty());
+}
+
+// Through RPC every session with a user name is listed, one without any
+// open file too; only the watcher's own (root, from the authentication
+// file) is not. Samba does not give the client type by RPC.
+TEST_F(SharewickSamba, RpcRouteListsASessionWithoutOpenFiles)
+{
+    QProcess *one = connect("qvsmb1");
+    connect("qvsmb2");
+    ASSERT_TRUE(waitForServer(2, 0));
+    ASSERT_TRUE(open(one, "a.txt", 2));
+    rpcRoute();
+    for (int poll = 0; poll < 2; ++poll) {
+        SCOPED_TRACE(poll);
+        ASSERT_TRUE(this->poll());
+        EXPECT_FALSE(SharewickAPIUnit::ApiError()) << SharewickAPIUnit::List().StatusText.toStdString();
+        EXPECT_EQ(Dump(SharewickUnit::Current()),
+                  (QStringList{"127.0.0.1 (qvsmb1)", " share1", "  " + d_ + "/share1/a.txt", "127.0.0.1 (qvsmb2)"}));
+    }
+    ASSERT_EQ(SharewickUnit::Current().Count(), 2);
+    EXPECT_EQ(SharewickUnit::Current().Get(1)->OS, "");
+}

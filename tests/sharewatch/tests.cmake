@@ -4,7 +4,9 @@ set(sharewatch_samba_tests
   SharewickSamba.ListsBothSessionsTheirSharesAndOpenFiles
   SharewickSamba.BlackListDropsOneClient
   SharewickSamba.RpcRouteShowsTheSameTreeAndKicks
-  SharewickSamba.RpcRouteWrongPasswordDeniedOnce)
+  SharewickSamba.RpcRouteWrongPasswordDeniedOnce
+  SharewickSamba.NoServerProcessOutlivesTheTest
+  SharewickSamba.RpcRouteListsASessionWithoutOpenFiles)
 set(unit_root_tests ${sharewatch_samba_tests})
 # Each starts its own smbd with the same two users: one at a time. Set once
 # the root labels are in place, so these labels are the last word.

@@ -5,6 +5,7 @@
 #include "ErrorsUnit.h"
 #include "HotKey.h"
 #include "Config.h"
+#include "DebugUnit.h"
 #include "DeviceUnit.h"
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
@@ -533,6 +534,32 @@ TEST_F(ActionHandlersTest, OptionsOkSwitchesEditModeAndAppliesTheSettings)
     ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 2; }));
     // The changed appearance is not saved with the map.
     host_.Choices = {IUiHost::TAnswer::No};
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// A crash report names what was done last: the commands and the routines
+// of the windows they opened, the newest first.
+TEST_F(ActionHandlersTest, ACrashReportNamesTheRoutinesOfWhatWasDone)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices));
+    DebugUnit::Init();
+    {
+        TModalAnswer answer;
+        answer.Inspect = [](QDialog &dialog) { dialog.accept(); };
+        ActionsUnit::RunAction(QStringLiteral("actOptions"));
+        EXPECT_EQ(answer.Seen, QStringList{"CfgForm"});
+    }
+    {
+        TModalAnswer answer;
+        ActionsUnit::RunAction(QStringLiteral("actPrint"));
+        EXPECT_EQ(answer.Seen, QStringList{"PrintForm"});
+    }
+    const QString report = CrashReportText(QStringLiteral("Fault"));
+    const QString stack = report.mid(report.indexOf(QStringLiteral(". Stack: ")));
+    for (const char *tag : {"MFU.TQMF.actOptionsExecute", "OD.CDChangeData", "OD.TCF.FormCreate", "OD.TCF.FormShow",
+                            "OD.TCF.btOKClick", "MFU.TQMF.actPrintExecute", "PU.PPrint", "PU.TPF.FormCreate"})
+        EXPECT_TRUE(stack.contains(QLatin1String(tag) + QStringLiteral("; "))) << tag << '\n' << stack.toStdString();
+    EXPECT_LT(stack.indexOf(QStringLiteral("PU.PPrint")), stack.indexOf(QStringLiteral("OD.CDChangeData")));
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 

@@ -6,6 +6,7 @@
 #include "InventoryAccess.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
+#include "MainCore.h"
 #include "MyIniFileUnit.h"
 #include "SettingsNotice.h"
 #include "SmtpPeer.h"
@@ -19,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <poll.h>
 #include <thread>
 
 #include <sys/resource.h>
@@ -201,6 +203,87 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
         close(fd);
 }
 
+// More sending addresses than places, each peer sending a steady 4 kB a
+// second and newcomers coming all the time: an agent sending faster than
+// they do keeps its place for the seconds its text takes, while the flood's
+// peers still take turns in the other places.
+TEST_F(InventoryAccessServer, AnAgentSendingAsFastAsTheOthersKeepsItsPlaceAmongMoreAddressesThanPlaces)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2048 && files.rlim_max >= 2048) {
+        files.rlim_cur = 2048;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    constexpr int kAddresses = 2 * TInventoryAccessServer::kMaxConnections;
+    std::atomic<bool> stop{false};
+    std::atomic<int> cut{0};
+    std::thread flood([this, &stop, &cut] {
+        std::vector<int> open;
+        const QByteArray piece(160, 'x');
+        for (int round = 0; !stop; ++round) {
+            // 25 newcomers a second, from 127.0.1.1 to 127.0.1.128 in turn.
+            if (open.size() < 400) {
+                const QByteArray from = "127.0.1." + QByteArray::number(1 + round % kAddresses);
+                const int fd = ConnectFrom(port_, from.constData());
+                if (fd >= 0)
+                    open.push_back(fd);
+            }
+            for (auto it = open.begin(); it != open.end();) {
+                if (send(*it, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                    && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    close(*it);
+                    it = open.erase(it);
+                    ++cut;
+                } else {
+                    ++it;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        for (int fd : open)
+            close(fd);
+    });
+    ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
+    // The flood is under way: peers are let go for newcomers.
+    ASSERT_TRUE(PumpUntil([&cut] { return cut > 0; }));
+
+    // 128 kB at 16 kB a second: eight seconds, many times the turn of a
+    // flood's peer.
+    QByteArray text = inventoryOf("PC-SLOW") + "[Additional]\r\n";
+    for (int i = 0; text.size() < 128 * 1024; ++i)
+        text += " Value" + QByteArray::number(i) + '=' + QByteArray(40, 'v') + "\r\n";
+    std::atomic<bool> agentDone{false};
+    std::atomic<bool> agentSent{false};
+    const int cutBefore = cut;
+    std::thread agent([this, &text, &agentDone, &agentSent] {
+        const int fd = ConnectFrom(port_, "127.0.0.2");
+        bool ok = fd >= 0;
+        for (qsizetype at = 0; ok && at < text.size(); at += 1024) {
+            ok = WriteAllBytes(fd, text.mid(at, 1024));
+            std::this_thread::sleep_for(std::chrono::milliseconds(62));
+        }
+        if (fd >= 0)
+            close(fd);
+        agentSent = ok;
+        agentDone = true;
+    });
+    int most = 0;
+    PumpUntil([this, &agentDone, &agentSent, &most] {
+        most = std::max(most, server_.connectionCount());
+        return agentDone.load() && (!agentSent || !texts_.isEmpty());
+    }, 60000);
+    const int cutMeanwhile = cut - cutBefore;
+    stop = true;
+    agent.join();
+    flood.join();
+    EXPECT_TRUE(agentSent) << "the agent's connection was cut";
+    EXPECT_TRUE(texts_.contains(QString::fromLatin1(text)));
+    EXPECT_LE(most, TInventoryAccessServer::kMaxConnections);
+    // Newcomers of the flood still got places meanwhile.
+    EXPECT_GE(cutMeanwhile, TInventoryAccessServer::kMaxConnections);
+}
+
 // A thousand connections at once, idle or writing garbage, some closing and
 // some not: the next real inventory still arrives, and no more than the
 // limit of peers is ever held.
@@ -261,6 +344,45 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
     }
     for (int fd : held)
         close(fd);
+}
+
+// The running core's receiver hands each text to the store's merge and
+// nowhere else: a computer's second text becomes its snapshot with the
+// first one's difference in its history, and a name that is no plain file
+// name writes nothing anywhere.
+using InventoryAccessInTheCore = TCoreTest;
+
+TEST_F(InventoryAccessInTheCore, ReceivedTextsReachTheStoreOnlyThroughTheMerge)
+{
+    box_.write(QStringLiteral("Inventory.ini"), "[Config]\r\n Accept=1\r\n Port=0\r\n");
+    TRecordingView view;
+    TQuorvelMainCore core(&view, true);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    const quint16 port = core.InventoryAccessServer()->serverPort();
+    ASSERT_NE(port, 0);
+    const QString folder = box_.home() + QStringLiteral("/Inventory/");
+    const QString kept = folder + QStringLiteral("WS-17.ini");
+    const auto send = [port](const QByteArray &text) {
+        std::thread sender = SendFromAndClose(port, text);
+        sender.join();
+    };
+
+    send(inventoryOf("WS-17") + "[SW0]\r\n Name=mc\r\n");
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("Name=mc"); }));
+    send(inventoryOf("../evil"));
+    send(inventoryOf("a\\b"));
+    const QByteArray second = inventoryOf("WS-17") + "[SW0]\r\n Name=vim\r\n";
+    send(second);
+    ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("Name=vim"); }));
+    // The record, not the text as it came: the program that went is history.
+    const QByteArray file = testutil::readBytes(kept);
+    EXPECT_NE(file, second);
+    EXPECT_TRUE(file.contains("[History0]")) << file.constData();
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("WS-17.ini")});
+    EXPECT_FALSE(QFileInfo::exists(box_.home() + QStringLiteral("/evil.ini")));
 }
 
 TEST(InventoryAccessSettings, AcceptAndPortFromTheInventorySettings)
@@ -383,6 +505,17 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
     SetProgramFolder(saved);
 }
 
+// The inventory text in a sent text: without the mark of its first
+// [General] line and its end line.
+QByteArray unmarked(QByteArray sent)
+{
+    const QByteArray head = "[General]\r\n TextVersion=2\r\n";
+    EXPECT_TRUE(sent.startsWith(head) && sent.endsWith("\r\n[End]\r\n")) << sent.left(40).constData();
+    sent.remove(11, head.size() - 11);
+    sent.chop(7);
+    return sent;
+}
+
 // Runs the agent with the switches, sending to the running program and to a
 // receiver of this test at once; gives what it sent.
 QByteArray runAgent(quint16 port, QStringList switches)
@@ -435,7 +568,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
             stored.Inventory->SaveToText(text);
         return text.toUtf8();
     };
-    EXPECT_EQ(snapshotIn(), sent);
+    EXPECT_EQ(snapshotIn(), unmarked(sent));
     EXPECT_FALSE(testutil::readBytes(kept).contains("[History0]"));
 
     // A class with devices, left out of the second collection.
@@ -449,7 +582,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     ASSERT_TRUE(gone) << "this computer reported no devices";
     const QByteArray second = runAgent(port, {QLatin1Char('-') + gone->DeviceClass->Key});
     ASSERT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[History0]"); }));
-    EXPECT_EQ(snapshotIn(), second);
+    EXPECT_EQ(snapshotIn(), unmarked(second));
 
     // Exactly one collection: one removal per device of that class, in order.
     TMyIniFile file(kept);
@@ -495,6 +628,113 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     EXPECT_TRUE(program.readAllStandardError().contains("Inventory of " + host.toUtf8()));
     DeviceClassUnit::ClearDeviceClasses();
     LanguageUnit::Destroy();
+}
+
+// Runs the agent sending to a relay of this test, which takes the first
+// `cut` bytes of its text, kills the agent and hands those bytes on to the
+// program from the address `from`, closing after the last as a sender does:
+// what a collecting computer sees of an agent killed half-way. Gives what
+// was handed on.
+QByteArray agentKilledAfter(qsizetype cut, quint16 programPort, const char *from)
+{
+    quint16 relayPort = 0;
+    const int listener = listenOn(0, 4, &relayPort);
+    if (listener < 0)
+        return {};
+    // A small window: the agent cannot hand the kernel its whole text at once.
+    const int small = 4096;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    QProcess agent;
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"),
+                {QStringLiteral("-s:127.0.0.1:%1").arg(relayPort)});
+    QByteArray taken;
+    pollfd waiting{listener, POLLIN, 0};
+    const int c = poll(&waiting, 1, 120000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+    while (c >= 0 && taken.size() < cut) {
+        pollfd in{c, POLLIN, 0};
+        char buffer[1024];
+        const ssize_t n = poll(&in, 1, 60000) == 1
+                              ? read(c, buffer, size_t(std::min<qsizetype>(sizeof buffer, cut - taken.size())))
+                              : -1;
+        if (n <= 0)
+            break;
+        taken.append(buffer, qsizetype(n));
+    }
+    agent.kill();
+    agent.waitForFinished();
+    if (c >= 0)
+        close(c);
+    close(listener);
+    const int out = ConnectFrom(programPort, from);
+    if (out < 0 || !WriteAllBytes(out, taken))
+        taken.clear();
+    if (out >= 0)
+        close(out);
+    return taken;
+}
+
+// The agent killed half-way through its text, wherever the cut falls (in
+// [General], after a whole line half-way, right before its end line): the
+// running program refuses what arrived and stores nothing; the whole text
+// it stores.
+TEST(HeadlessProgram, AnAgentKilledHalfWayStoresNothing)
+{
+    Sandbox box;
+    QProcess program;
+    const quint16 port = startProgram(box, program, true);
+    ASSERT_TRUE(PumpUntil([port] {
+        const int fd = ConnectFrom(port);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0;
+    }));
+    QByteArray log;
+    const auto logged = [&program, &log](const QByteArray &line) {
+        return PumpUntil([&] {
+            log += program.readAllStandardError();
+            return log.contains(line);
+        }, 60000);
+    };
+
+    TReceiver copy;
+    QProcess agent;
+    agent.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-collect"), {QStringLiteral("-s:") + copy.Address()});
+    ASSERT_TRUE(agent.waitForFinished(120000));
+    const QByteArray whole = copy.Received();
+    ASSERT_TRUE(whole.endsWith("\r\n[End]\r\n")) << whole.right(100).constData();
+    LanguageUnit::Init();
+    DeviceClassUnit::RegisterDeviceClasses(false);
+    const auto parsed = InventoryTextUnit::ParseInventoryText(whole);
+    ASSERT_TRUE(parsed.Inventory);
+    const QString kept = box.home() + QStringLiteral("/Inventory/") + parsed.Inventory->HostName + QStringLiteral(".ini");
+    DeviceClassUnit::ClearDeviceClasses();
+    LanguageUnit::Destroy();
+
+    const qsizetype general = whole.indexOf("\r\n[", whole.indexOf(" WindowsSP=")) + 2;
+    const qsizetype halfway = whole.indexOf("\r\n", whole.size() / 2) + 2;
+    const struct {
+        const char *Name;
+        qsizetype Cut;
+        const char *From;
+    } cuts[] = {
+        {"after [General]", general, "127.0.3.1"},
+        {"after a whole line half-way", halfway, "127.0.3.2"},
+        {"before the end line", whole.size() - qsizetype(sizeof "[End]\r\n") + 1, "127.0.3.3"},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray sent = agentKilledAfter(c.Cut, port, c.From);
+        ASSERT_EQ(sent.size(), c.Cut);
+        EXPECT_TRUE(logged(QByteArray("An inventory from ") + c.From + " ended before its text was complete"))
+            << log.constData();
+        EXPECT_FALSE(QFileInfo::exists(kept));
+    }
+    std::thread sender = SendFromAndClose(port, whole, "127.0.3.9");
+    sender.join();
+    EXPECT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitEnd(program));
 }
 
 // "Send my inventory to administrators on startup": the headless program

@@ -21,13 +21,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,6 +75,7 @@ protected:
     void TearDown() override
     {
         server_.close();
+        InventoryAccess::ReceivedBytesHandler.Uninstall();
         InventoryMergeUnit::StopMerging();
         InventoryMergeUnit::WebSiteExporter.Install({});
         InventoryDataUnit::InventoryDatas().Clear();
@@ -81,19 +86,27 @@ protected:
         ErrorsUnit::Destroy();
     }
 
-    // The server hands each text to the store, as the program's wiring does.
+    // The server hands each text to the store as it came, as the program's
+    // wiring does.
     void startServer()
     {
-        server_.setHandler([this](const QString &text, const QString &peer) {
+        InventoryAccess::ReceivedBytesHandler.Install([this](const QByteArray &bytes, const QString &peer) {
             ++received_;
-            InventoryMergeUnit::MergeReceivedText(text, peer, [this](TInventoryData *record) {
-                ++merged_;
-                if (record)
-                    ++stored_;
-            });
+            InventoryMergeUnit::MergeReceivedBytes(bytes, peer, done());
         });
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
+    }
+
+    InventoryMergeUnit::TMergedHandler done()
+    {
+        return [this](TInventoryData *record) {
+            ++merged_;
+            if (record) {
+                ++stored_;
+                storedHosts_ << record->HostName();
+            }
+        };
     }
 
     // Sends the text, waits until the store has taken it (or refused it)
@@ -113,6 +126,25 @@ protected:
         return box_.path() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
     }
 
+    // Sends every text, each from its address, and lets the server read
+    // them only once all are sent: they reach the store in one turn of the
+    // event loop, before it can merge any.
+    void sendAllAtOnce(const std::vector<std::pair<QByteArray, const char *>> &texts)
+    {
+        const int before = received_;
+        for (const auto &[text, from] : texts)
+            SendFromAndClose(port_, text, from).join();
+        QElapsedTimer limit;
+        limit.start();
+        while (received_ < before + int(texts.size()) && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ASSERT_EQ(received_, before + int(texts.size()));
+    }
+    bool allMerged(int count)
+    {
+        return PumpUntil([&] { return merged_ >= count && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
+    }
+
     QTemporaryDir box_;
     QString oldFolder_;
     TInventoryAccessServer server_;
@@ -120,6 +152,7 @@ protected:
     int received_ = 0;
     int merged_ = 0;
     int stored_ = 0;
+    QStringList storedHosts_;
 };
 
 // A record that does not load keeps its file, its history and what the
@@ -133,10 +166,23 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
     broken += "[Padding]\r\n" + QByteArray(InventoryTextUnit::MaxTextSize, 'x') + "\r\n";
     ASSERT_TRUE(testutil::writeBytes(storePath(QStringLiteral("HUGE")), broken));
 
-    for (int send = 0; send < 2; ++send) {
+    // Nor is it read again while it stays as it is.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(storePath(QStringLiteral("HUGE"))).constData(), IN_OPEN), 0);
+    // Opens in a row are one event until read: read after each send.
+    int sendsThatRead = 0;
+    for (int send = 0; send < 3; ++send) {
         ASSERT_TRUE(deliver(inventoryText(QStringLiteral("HUGE"), 10)));
         EXPECT_EQ(stored_, 0);
+        alignas(inotify_event) char events[4096];
+        bool opened = false;
+        while (read(watch, events, sizeof events) > 0)
+            opened = true;
+        sendsThatRead += opened ? 1 : 0;
     }
+    close(watch);
+    EXPECT_EQ(sendsThatRead, 1);
     EXPECT_EQ(testutil::readBytes(storePath(QStringLiteral("HUGE"))), broken);
     EXPECT_EQ(QDir(box_.path() + QStringLiteral("/Inventory")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("HUGE.ini")});
@@ -229,11 +275,11 @@ TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
 {
     const QString folder = box_.path() + QStringLiteral("/Inventory/");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
     // Files of computers not read yet count as well.
     for (int i = 1; i < InventoryMergeUnit::MaxReceivedComputers; ++i)
         ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("PC-%1.ini").arg(i), QByteArray()));
-    InventoryMergeUnit::StopMerging();
+    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
+    EXPECT_EQ(stored_, 1);
 
     ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-INVENTED"))));
     EXPECT_EQ(stored_, 1);
@@ -241,6 +287,196 @@ TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
     EXPECT_TRUE(LastError().contains(QStringLiteral("WS-INVENTED from 127.0.0.1 was refused"))) << LastError().toStdString();
     ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
     EXPECT_EQ(stored_, 2);
+}
+
+// Texts that reach the store together: of one computer's texts only the
+// newest is merged, and another address's computer is merged as well.
+TEST_F(InventoryReceiver, OfAComputersWaitingTextsOnlyTheNewestIsMerged)
+{
+    std::vector<QByteArray> order;
+    InventoryAccess::ReceivedBytesHandler.Install([this, &order](const QByteArray &bytes, const QString &peer) {
+        ++received_;
+        order.push_back(bytes);
+        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, done());
+    });
+    std::vector<std::pair<QByteArray, const char *>> texts;
+    for (int i = 0; i < 6; ++i)
+        texts.emplace_back(inventoryText(QStringLiteral("WS-FLOOD"), 200, QStringLiteral("set%1").arg(i)), "127.0.0.1");
+    texts.emplace_back(inventoryText(QStringLiteral("WS-AGENT"), 5), "127.0.0.2");
+    sendAllAtOnce(texts);
+    ASSERT_TRUE(allMerged(7));
+
+    // The first may have been taken before the others came.
+    EXPECT_LE(storedHosts_.count(QStringLiteral("WS-FLOOD")), 2) << storedHosts_.join(' ').toStdString();
+    EXPECT_EQ(storedHosts_.count(QStringLiteral("WS-AGENT")), 1);
+    QByteArray newest;
+    for (const QByteArray &text : order) {
+        if (text.contains("HostName=WS-FLOOD"))
+            newest = text;
+    }
+    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(QStringLiteral("WS-FLOOD"));
+    ASSERT_TRUE(record && !record->Inventory->Software.empty());
+    EXPECT_TRUE(newest.contains("Name=" + record->Inventory->Software.front().Name.toUtf8() + "\r\n"));
+}
+
+// A flood from one address fills all that may wait: a text from another
+// address still gets in, the flooder's oldest text making room (named in
+// the error list).
+TEST_F(InventoryReceiver, WhatWaitsIsSharedBySendingAddress)
+{
+    // Four of them fill the bound.
+    const QByteArray flood(InventoryMergeUnit::MaxPendingBytes / 4 - 16, 'x');
+    for (int i = 0; i < 5; ++i)
+        InventoryMergeUnit::MergeReceivedBytes(flood, QStringLiteral("127.0.0.1"), done());
+    InventoryMergeUnit::MergeReceivedBytes(inventoryText(QStringLiteral("WS-AGENT")), QStringLiteral("127.0.0.2"),
+                                           done());
+    EXPECT_FALSE(ErrorList().filter(QStringLiteral("from 127.0.0.1 was dropped: too many")).isEmpty());
+    EXPECT_TRUE(ErrorList().filter(QStringLiteral("from 127.0.0.2 was dropped")).isEmpty());
+    ASSERT_TRUE(allMerged(6));
+    EXPECT_EQ(storedHosts_, QStringList{QStringLiteral("WS-AGENT")});
+}
+
+// A stop merges every text the server took before it, however many came at
+// once, and their files are written.
+TEST_F(InventoryReceiver, AStopMergesWhatWasReceived)
+{
+    constexpr int kSent = 40;
+    std::vector<std::pair<QByteArray, const char *>> texts;
+    for (int i = 0; i < kSent; ++i)
+        texts.emplace_back(inventoryText(QStringLiteral("WS-STOP-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2");
+    sendAllAtOnce(texts);
+    server_.close();
+    EXPECT_EQ(InventoryMergeUnit::StopMerging(), 0);
+    EXPECT_EQ(stored_, kSent);
+    for (int i = 0; i < kSent; ++i)
+        EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("WS-STOP-%1").arg(i)))) << i;
+}
+
+// Texts a stop has no time left for are each named in the log, by computer
+// and sender.
+TEST_F(InventoryReceiver, TextsAStopCannotMergeAreNamed)
+{
+    constexpr int kSent = 10;
+    std::vector<std::pair<QByteArray, const char *>> texts;
+    for (int i = 0; i < kSent; ++i)
+        texts.emplace_back(inventoryText(QStringLiteral("WS-LEFT-%1").arg(i), 2000), "127.0.0.3");
+    sendAllAtOnce(texts);
+    server_.close();
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(log.handle(), STDERR_FILENO);
+    const int lost = InventoryMergeUnit::StopMerging(0);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const QByteArray lines = testutil::readBytes(log.fileName());
+
+    EXPECT_GT(lost, 0);
+    EXPECT_EQ(stored_ + lost, kSent);
+    int named = 0;
+    for (int i = 0; i < kSent; ++i) {
+        const QString host = QStringLiteral("WS-LEFT-%1").arg(i);
+        const bool kept = storedHosts_.contains(host);
+        EXPECT_EQ(QFileInfo::exists(storePath(host)), kept) << i;
+        if (!kept) {
+            EXPECT_TRUE(lines.contains("The inventory of " + host.toUtf8() + " received from 127.0.0.3 was not merged"))
+                << host.toStdString() << "\n" << lines.toStdString();
+            ++named;
+        }
+    }
+    EXPECT_EQ(named, lost);
+}
+
+// An address adds a bounded number of new computers in a day and in all,
+// counted across restarts: beyond them its new computers are refused and the
+// address named, while computers of other addresses, and its known ones,
+// are still taken.
+TEST_F(InventoryReceiver, OneAddressCannotTakeTheRoomOfOthers)
+{
+    const struct {
+        const char *Name;
+        int Added;
+        qint64 AgeSeconds;
+        const char *Why;
+    } cases[] = {
+        {"in a day", InventoryMergeUnit::MaxNewComputersPerDay - 1, 3600, "new computers in 24 hours"},
+        {"in all", InventoryMergeUnit::MaxComputersPerAddress - 1, 3 * 86400, "computers in all"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        InventoryMergeUnit::StopMerging();
+        InventoryDataUnit::InventoryDatas().Clear();
+        SetProgramFolder(box_.path() + QStringLiteral("/case%1").arg(++n));
+        const QString folder = ProgramFolder() + QStringLiteral("Inventory/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // What earlier runs added from 127.0.0.3, as the store lists it.
+        QByteArray list;
+        const qint64 when = QDateTime::currentSecsSinceEpoch() - c.AgeSeconds;
+        for (int i = 0; i < c.Added; ++i) {
+            ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("INVENTED-%1.ini").arg(i), QByteArray()));
+            list += QByteArray::number(when) + "\t127.0.0.3\tINVENTED-" + QByteArray::number(i) + "\n";
+        }
+        // A computer deleted since counts no more.
+        list += QByteArray::number(when) + "\t127.0.0.3\tDELETED\n";
+        ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("NewComputers.txt"), list));
+        const int before = stored_;
+        const auto storedNow = [&] { return stored_ - before; };
+
+        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-LAST")), "127.0.0.3"));
+        EXPECT_EQ(storedNow(), 1);
+        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-ONE-TOO-MANY")), "127.0.0.3"));
+        EXPECT_EQ(storedNow(), 1);
+        EXPECT_TRUE(LastError().contains(QStringLiteral("WS-ONE-TOO-MANY from 127.0.0.3 was refused")) &&
+                    LastError().contains(QLatin1String(c.Why)))
+            << LastError().toStdString();
+        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-REAL")), "127.0.0.4"));
+        EXPECT_EQ(storedNow(), 2);
+
+        // As after a restart.
+        InventoryMergeUnit::StopMerging();
+        InventoryDataUnit::InventoryDatas().Clear();
+        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-AFTER-RESTART")), "127.0.0.3"));
+        EXPECT_EQ(storedNow(), 2);
+        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-LAST"), 1), "127.0.0.3"));
+        EXPECT_EQ(storedNow(), 3);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-ONE-TOO-MANY.ini")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-AFTER-RESTART.ini")));
+    }
+}
+
+// A text that swings a computer to tens of thousands of other programs cuts
+// its own collection of changes: the collections before it stay, in memory
+// and in the file.
+TEST_F(InventoryReceiver, AnOversizeCollectionNeverErasesOlderHistory)
+{
+    const QString host = QStringLiteral("WS-HIST");
+    for (int programs = 0; programs <= 4; ++programs)
+        ASSERT_TRUE(deliver(inventoryText(host, programs, QStringLiteral("app"))));
+    TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->History.Count(), 4);
+    // Some 40,000 added programs take more than a history holds.
+    ASSERT_TRUE(deliver(inventoryText(host, 40000, QStringLiteral("a-program-of-a-hostile-peer-with-a-long-name"))));
+
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "read from the file" : "in memory");
+        if (reloaded)
+            InventoryDataUnit::InventoryDatas().Clear();
+        record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->History.Count(), 5);
+        const TInvEvents *newest = record->History.Get(0);
+        EXPECT_GT(newest->Count(), 1000);
+        EXPECT_LT(newest->Count(), 40000);
+        // The older collections each recorded their one added program.
+        for (int i = 1; i < 5; ++i) {
+            ASSERT_EQ(record->History.Get(i)->Count(), 1) << i;
+            EXPECT_EQ(record->History.Get(i)->Get(0)->NewValue, QStringLiteral("app-%1").arg(4 - i)) << i;
+        }
+    }
 }
 
 // Computers named after the web site's own pages get pages of their own;

@@ -866,6 +866,46 @@ TEST_F(MapEditingTest, LineCommandsActOnTheLineUnderTheRightClickAndUndo)
 
 namespace {
 
+// Change Font of the label menu: the label under the right click and every
+// selected label take the font; a label not selected keeps its own.
+TEST_F(MapEditingTest, ChangeFontSetsTheClickedAndEverySelectedLabel)
+{
+    Start();
+    const auto newLabel = [this](int left, const char *text) {
+        auto label = std::make_unique<TGrLabel>();
+        label->Text = QLatin1String(text);
+        label->AutoSize = false;
+        label->Left = left;
+        label->Top = 340;
+        label->Width = 60;
+        label->Height = 30;
+        Current().GrLabels.push_back(std::move(label));
+        return Current().GrLabels.back().get();
+    };
+    TGrLabel *selected = newLabel(100, "Chosen");
+    TGrLabel *other = newLabel(200, "Other");
+    TGrLabel *clicked = Current().GrLabels.front().get();
+    const FontSpec before = other->Font;
+    // Two labels selected; the right click on one of them keeps both.
+    selected->SetSelected(true);
+    clicked->SetSelected(true);
+
+    host_.Texts = {QStringLiteral("Arial,14,B,0,clRed,1")};
+    ASSERT_EQ(RightClick({301, 265}), QStringLiteral("menuGrLabel"));
+    QAction *item = form_->Actions->GetActionByName(QStringLiteral("actChangeFont"));
+    ASSERT_TRUE(item);
+    Choose(item);
+    for (const TGrLabel *label : {clicked, selected}) {
+        SCOPED_TRACE(label->Text.toStdString());
+        EXPECT_EQ(FontToStr(label->Font), "Arial,14,B,0,clRed,1");
+    }
+    EXPECT_EQ(FontToStr(other->Font), FontToStr(before));
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(MapEditingTest, GroupOperationsArrangeTheMapInOneUndoStep)
 {
     Start();

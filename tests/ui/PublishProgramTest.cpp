@@ -1,7 +1,9 @@
 // Publishing through the program itself: "/createsetup" builds the update
 // kit without a window, and the headless monitor writes its pictures after
 // every cycle, each one whole whenever it can be seen under its name.
+#include "AboutUnit.h"
 #include "LaunchRecorder.h"
+#include "SysUnit.h"
 #include "UiTestUtil.h"
 #include "../publish/KitReader.h"
 
@@ -33,6 +35,7 @@ void WriteProgramFolder(const Sandbox &box)
     box.write(QStringLiteral("quorvel"), "program");
     box.write(QStringLiteral("History.txt"), "history");
     box.write(QStringLiteral("quorvel-collect"), "agent");
+    box.write(QStringLiteral("quorvel-msg"), "messenger");
     box.write(QStringLiteral("Maps/Default.map"), "[MapInfo]\r\n");
     box.write(QStringLiteral("Inventory/pc.ini"), "collected");
     box.write(QStringLiteral("Help/Quorvel.htm"), "<html></html>");
@@ -79,6 +82,7 @@ TEST(CreateSetup, AloneItWritesTheUpdateKitAndEnds)
         EXPECT_EQ(read.Records, (QList<kittest::TRecord>{{"quorvel", "program"},
                                                          {"History.txt", "history"},
                                                          {"quorvel-collect", "agent"},
+                                                         {"quorvel-msg", "messenger"},
                                                          {"Help\\Quorvel.htm", "<html></html>"},
                                                          {"Maps\\Default.map", "[MapInfo]\r\n"}}));
         if (first.isEmpty())
@@ -143,6 +147,7 @@ TEST(CreateSetup, TheKitInstallsWithTheStubAndDamagedKitsAreRefused)
     box.write(QStringLiteral("quorvel"), "#!/bin/sh\necho program\n");
     box.write(QStringLiteral("History.txt"), testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/History.txt")));
     box.write(QStringLiteral("quorvel-collect"), QByteArray("agent\0\x01\xff", 8));
+    box.write(QStringLiteral("quorvel-msg"), "#!/bin/sh\necho messenger\n");
     box.write(QStringLiteral("Maps/Default.map"), "[MapInfo]\r\n");
     box.write(QStringLiteral("Images/Devices/Router.gif"), QByteArray(3000, '\x5a'));
     box.write(QStringLiteral("Help/empty.txt"), "");
@@ -160,11 +165,14 @@ TEST(CreateSetup, TheKitInstallsWithTheStubAndDamagedKitsAreRefused)
     QByteArray err;
     ASSERT_EQ(RunKit(kitFile, target, &err), 0) << err.toStdString();
     QMap<QString, QByteArray> expected;
-    for (const char *name : {"quorvel", "History.txt", "quorvel-collect", "Maps/Default.map",
-                             "Images/Devices/Router.gif", "Help/empty.txt"})
+    // The stub installs itself beside the programs.
+    for (const char *name : {"Uninstal.exe", "quorvel", "History.txt", "quorvel-collect", "quorvel-msg",
+                             "Maps/Default.map", "Images/Devices/Router.gif", "Help/empty.txt"})
         expected.insert(QLatin1String(name), testutil::readBytes(box.home() + QLatin1Char('/') + QLatin1String(name)));
     EXPECT_EQ(FilesBelow(target), expected);
-    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/quorvel")).isExecutable());
+    for (const char *program : {"Uninstal.exe", "quorvel", "quorvel-collect", "quorvel-msg"})
+        EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + QLatin1String(program)).isExecutable()) << program;
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/History.txt")).isExecutable());
 
     // One byte changed in a packed file: the checksum no longer matches.
     QByteArray flipped = kit;
@@ -193,6 +201,61 @@ TEST(CreateSetup, TheKitInstallsWithTheStubAndDamagedKitsAreRefused)
         EXPECT_TRUE(err.contains("outside the folder")) << err.toStdString();
         EXPECT_TRUE(FilesBelow(work.filePath(QStringLiteral("third"))).isEmpty());
     }
+}
+
+// A program folder installed from a kit is whole: the real programs packed
+// by "/createsetup" and installed by the real stub into an empty folder;
+// from there Help > "Our Products..." shows the maker's page of programs,
+// and "/createsetup" builds the very same kit again.
+TEST(CreateSetup, AFolderInstalledFromAKitShowsTheProductsAndBuildsTheSameKit)
+{
+    Sandbox box;
+    for (const char *program : {"Uninstal.exe", "quorvel", "quorvel-collect", "quorvel-msg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_BIN_DIR "/") + QLatin1String(program),
+                                box.home() + QLatin1Char('/') + QLatin1String(program)))
+            << program;
+    box.write(QStringLiteral("History.txt"), testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/History.txt")));
+    box.write(QStringLiteral("Maps/Default.map"), "[MapInfo]\r\n");
+    QProcess build;
+    Start(build, KitEnv(box), {QStringLiteral("/createsetup")});
+    ASSERT_TRUE(WaitEnd(build));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+    const QByteArray kit = testutil::readBytes(box.home() + QStringLiteral("/Quorvel_5_0_1.exe"));
+
+    QTemporaryDir work;
+    const QString kitFile = work.filePath(QStringLiteral("kit.exe"));
+    ASSERT_TRUE(testutil::writeBytes(kitFile, kit));
+    const QString target = work.filePath(QStringLiteral("installed"));
+    QByteArray err;
+    ASSERT_EQ(RunKit(kitFile, target, &err), 0) << err.toStdString();
+    for (const char *program : {"Uninstal.exe", "quorvel", "quorvel-collect", "quorvel-msg"}) {
+        const QString path = target + QLatin1Char('/') + QLatin1String(program);
+        EXPECT_TRUE(QFileInfo(path).isExecutable()) << program;
+        EXPECT_EQ(testutil::readBytes(path), testutil::readBytes(box.home() + QLatin1Char('/') + QLatin1String(program)))
+            << program;
+    }
+
+    // "/createsetup" of the installed copy, its folder being its own.
+    QProcessEnvironment env = KitEnv(box);
+    env.remove(QStringLiteral("QUORVEL_HOME"));
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(target + QStringLiteral("/quorvel"), {QStringLiteral("/createsetup")});
+    ASSERT_TRUE(again.waitForStarted(10000));
+    ASSERT_TRUE(WaitEnd(again));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_TRUE(testutil::readBytes(target + QStringLiteral("/Quorvel_5_0_1.exe")) == kit)
+        << "the installed copy builds another kit";
+
+    // Help > "Our Products..." of the installed copy.
+    launchtest::Recorder rec;
+    const QString oldFolder = ProgramFolder();
+    SetProgramFolder(target);
+    AboutUnit::DisplayOurProducts();
+    const QList<launchtest::Call> calls = rec.waitCalls(1);
+    SetProgramFolder(oldFolder);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args, QStringList{QStringLiteral("http://www.quorvel.example/products.htm")});
 }
 
 // What a reader of the picture finds under its name: nothing yet, or a

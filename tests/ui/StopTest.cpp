@@ -2,6 +2,7 @@
 // moments: it never waits on a question, never writes settings it did not
 // read, and keeps what the user had not saved.
 #include "Config.h"
+#include "FtpPeer.h"
 #include "MainCore.h"
 #include "MapsUnit.h"
 #include "UiTestUtil.h"
@@ -14,7 +15,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace uitest;
 
@@ -195,6 +199,145 @@ TEST(StopProgram, UnsavedMapIsKeptBesideItAndTheProgramEnds)
     }
 }
 
+// A headless program on Maps/Office.map, its gateway renamed through the
+// external control interface and not saved, then stopped with SIGTERM.
+// False when it did not end; err receives what it wrote on stderr.
+bool StopWithAnUnsavedChange(const Sandbox &box, QByteArray &err)
+{
+    QProcess p;
+    Start(p, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), QStringLiteral("Maps/Office.map")});
+    const bool changed =
+        PumpUntil([&] { return Api(box, {QStringLiteral("31")}).startsWith("1\n"); }, 60000) && [&] {
+            const QString handle = QString::fromUtf8(Ask(box, {QStringLiteral("24")}));
+            return !handle.isEmpty() &&
+                   Api(box, {QStringLiteral("63"), handle, QStringLiteral("0"), QStringLiteral("Renamed gateway")})
+                       .startsWith("1\n") &&
+                   Api(box, {QStringLiteral("23")}).startsWith("1\n");
+        }();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = WaitEnd(p);
+    err = p.readAllStandardError();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return changed && ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Whatever stands under the copy's name when the program stops is left as it
+// is: a link (to the map itself or to a file outside) is not written through,
+// a pipe neither holds the stop nor receives the map, and an earlier copy is
+// not written over. The changes go to the next free name, and the next start
+// names every copy.
+TEST(StopProgram, UnsavedCopyIsNeverWrittenOverThroughALinkOrIntoAPipe)
+{
+    const QByteArray map = "[Device0]\r\n Name=Gateway\r\n Left=10\r\n Top=10\r\n ID=0\r\n Address=127.0.0.1\r\n";
+    const QByteArray earlier = "[Device0]\r\n Name=Earlier change\r\n ID=0\r\n";
+    enum TTaken { LinkToMap, LinkOutside, EarlierCopy, Pipe };
+    for (const TTaken taken : {LinkToMap, LinkOutside, EarlierCopy, Pipe}) {
+        SCOPED_TRACE(taken);
+        Sandbox box;
+        box.write(QStringLiteral("Maps/Office.map"), map);
+        const QString outside = box.dir.path() + QStringLiteral("/outside.txt");
+        testutil::writeBytes(outside, "not a map");
+        const QString first = box.home() + QStringLiteral("/Maps/Office.unsaved.map");
+        const QByteArray firstName = QFile::encodeName(first);
+        switch (taken) {
+        case LinkToMap:
+            ASSERT_EQ(::symlink("Office.map", firstName.constData()), 0);
+            break;
+        case LinkOutside:
+            ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), firstName.constData()), 0);
+            break;
+        case Pipe:
+            ASSERT_EQ(::mkfifo(firstName.constData(), 0600), 0);
+            break;
+        case EarlierCopy:
+            box.write(QStringLiteral("Maps/Office.unsaved.map"), earlier);
+            break;
+        }
+
+        QByteArray err;
+        ASSERT_TRUE(StopWithAnUnsavedChange(box, err)) << err.toStdString();
+        EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Maps/Office.map")), map);
+        EXPECT_EQ(testutil::readBytes(outside), "not a map");
+        struct stat st {};
+        ASSERT_EQ(::lstat(firstName.constData(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), taken == LinkToMap || taken == LinkOutside);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), taken == Pipe);
+        if (taken == EarlierCopy) {
+            EXPECT_EQ(testutil::readBytes(first), earlier);
+        } else {
+            EXPECT_TRUE(err.contains("/Maps/Office.unsaved.map is not a regular file: nothing was written there\n"))
+                << err.toStdString();
+        }
+        const QString second = box.home() + QStringLiteral("/Maps/Office.unsaved-2.map");
+        EXPECT_TRUE(testutil::readBytes(second).contains("\r\n Name=Renamed gateway\r\n")) << err.toStdString();
+        EXPECT_TRUE(err.contains("they were kept in " + QFile::encodeName(second) + "\n")) << err.toStdString();
+        if (taken != EarlierCopy)
+            continue;
+
+        // The next start names both copies, the earlier one too.
+        QProcess next;
+        Start(next, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+        QByteArray log;
+        EXPECT_TRUE(PumpUntil([&] {
+            log += next.readAllStandardError();
+            return log.contains("Map: ") || next.state() == QProcess::NotRunning;
+        }, 60000));
+        ::kill(pid_t(next.processId()), SIGTERM);
+        ASSERT_TRUE(WaitEnd(next));
+        log += next.readAllStandardError();
+        for (const QString &copy : {first, second})
+            EXPECT_TRUE(log.contains("they were kept in " + QFile::encodeName(copy) + ", which can be opened"))
+                << log.toStdString();
+    }
+}
+
+// The start map comes from an FTP server that sends it a few hundred bytes a
+// second, for minutes: a stop while it comes ends the read, and the program
+// with it, instead of waiting for the transfer's own deadline.
+TEST(StopProgram, StopEndsTheStartMapReadFromATricklingServer)
+{
+    Sandbox box;
+    const QString log = box.dir.path() + QStringLiteral("/ftp.log");
+    testutil::TFtpPeer slow(QStringLiteral("kim"), QStringLiteral("s3cret"), log,
+                            {QStringLiteral("--rate"), QStringLiteral("512")});
+    ASSERT_GT(slow.Port(), 0);
+    // Six and a half minutes at that rate, longer than any transfer may last.
+    QByteArray map = "[Device0]\r\n Name=Gateway\r\n ID=0\r\n Address=127.0.0.1\r\n";
+    for (int i = 1; map.size() < 200 * 1024; ++i)
+        map += "[Device" + QByteArray::number(i) + "]\r\n Name=Device " + QByteArray::number(i) + "\r\n ID=" +
+               QByteArray::number(i) + "\r\n";
+    testutil::writeBytes(slow.Root() + QStringLiteral("/Slow.map"), map);
+    const QString address = QStringLiteral("ftp://kim:s3cret@127.0.0.1:%1/Slow.map").arg(slow.Port());
+    box.write(QStringLiteral("Quorvel.ini"),
+              "[Config]\r\n PingPeriod=17\r\n DemoAsked=1\r\n MapFile=" + address.toUtf8() + "\r\n");
+
+    QProcess p;
+    Start(p, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home()});
+    ASSERT_TRUE(PumpUntil([&] { return testutil::readBytes(log).contains("RETR Slow.map"); }, 60000))
+        << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QElapsedTimer stop;
+    stop.start();
+    // A bound for a hung program, far below the five minutes the read would take.
+    const bool ended = PumpUntil([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    const QByteArray err = p.readAllStandardError();
+    std::printf("ended %lld ms after the signal\n", static_cast<long long>(stop.elapsed()));
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running " << stop.elapsed() << " ms after the signal: " << err.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("s3cret")) << err.toStdString();
+    // The settings read are written back, not the defaults.
+    EXPECT_TRUE(testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini")).contains("\r\n PingPeriod=17\r\n"));
+}
+
 using StopCoreTest = TCoreTest;
 
 // A stop that comes before the start-up is over (while it waits on a
@@ -223,22 +366,46 @@ TEST_F(StopCoreTest, StopDuringStartUpClosesOnceStarted)
     EXPECT_FALSE(Config::SaveConfig());
 }
 
-// Where the changes go: beside the map, never over it.
+// Where the changes go: beside the map, never over it; a map on an FTP
+// server under a name of its own, which a local map of that name never has.
 TEST(StopProgram, UnsavedCopyNames)
 {
     const QString home = ProgramFolder();
     const struct {
         QString map;
+        int number;
         QString copy;
     } cases[] = {
-        {QStringLiteral("Maps\\Office.map"), home + QStringLiteral("Maps/Office.unsaved.map")},
-        {QStringLiteral("Maps\\Office.MAP"), home + QStringLiteral("Maps/Office.unsaved.map")},
-        {QStringLiteral("/srv/maps/lab"), QStringLiteral("/srv/maps/lab.unsaved.map")},
-        {QStringLiteral("/srv/maps/lab.v2.map"), QStringLiteral("/srv/maps/lab.v2.unsaved.map")},
-        {QStringLiteral("ftp://u:secret@host/maps/net.map"), home + QStringLiteral("Maps/net.unsaved.map")},
+        {QStringLiteral("Maps\\Office.map"), 1, home + QStringLiteral("Maps/Office.unsaved.map")},
+        {QStringLiteral("Maps\\Office.MAP"), 1, home + QStringLiteral("Maps/Office.unsaved.map")},
+        {QStringLiteral("Maps\\Office.map"), 2, home + QStringLiteral("Maps/Office.unsaved-2.map")},
+        {QStringLiteral("/srv/maps/lab"), 1, QStringLiteral("/srv/maps/lab.unsaved.map")},
+        {QStringLiteral("/srv/maps/lab.v2.map"), 12, QStringLiteral("/srv/maps/lab.v2.unsaved-12.map")},
+        {QStringLiteral("ftp://u:secret@host/maps/net.map"), 1, home + QStringLiteral("Maps/net.host.ftp-unsaved.map")},
+        {QStringLiteral("FTP://u@files.lab:2121/a/b/net.map"), 3, home + QStringLiteral("Maps/net.files.lab.ftp-unsaved-3.map")},
+        // What a local map of that name would take.
+        {QStringLiteral("Maps\\net.host.ftp.map"), 1, home + QStringLiteral("Maps/net.host.ftp.unsaved.map")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MapsUnit::UnsavedCopyName(c.map), c.copy) << c.map.toStdString();
+        EXPECT_EQ(MapsUnit::UnsavedCopyName(c.map, c.number), c.copy) << c.map.toStdString();
+}
+
+// The copies found beside a map: its own, numbered, regular files only.
+TEST(StopProgram, UnsavedCopiesFound)
+{
+    Sandbox box;
+    const QString maps = box.home() + QStringLiteral("/Maps/");
+    for (const char *name : {"Office.unsaved.map", "Office.unsaved-10.map", "Office.unsaved-2.map",
+                             "Office.unsaved-02.map", "Office.unsaved-1.map", "Office.unsaved-x.map",
+                             "Office.unsaved.map.bak", "Office.old.unsaved.map", "Office.host.ftp-unsaved.map"})
+        box.write(QStringLiteral("Maps/") + QLatin1String(name), "x");
+    ASSERT_EQ(::symlink("Office.unsaved.map", QFile::encodeName(maps + QStringLiteral("Office.unsaved-3.map")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(maps + QStringLiteral("Office.unsaved-4.map")).constData(), 0600), 0);
+    EXPECT_EQ(MapsUnit::UnsavedCopies(maps + QStringLiteral("Office.map")),
+              (QStringList{maps + QStringLiteral("Office.unsaved.map"), maps + QStringLiteral("Office.unsaved-2.map"),
+                           maps + QStringLiteral("Office.unsaved-10.map")}));
+    EXPECT_TRUE(MapsUnit::UnsavedCopies(maps + QStringLiteral("Lab.map")).isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,15 @@
 #include "InventoryConfigUnit.h"
 #include "MainActions.h"
 #include "MapsUnit.h"
+#include "PictureExport.h"
+#include "PrintUnit.h"
+#include "ControlsUnit.h"
+#include "ProductUnit.h"
+#include "QtUiHost.h"
+#include "SharewickAPIUnit.h"
+#include "SharewickForm.h"
+#include "SharewickOptionsDialog.h"
+#include "SharewickUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "WindowTestUtil.h"
 
@@ -16,6 +25,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,18 +34,21 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -59,6 +73,22 @@ QStringList UpdateLngOutput(const Sandbox &box, const QProcessEnvironment &env, 
     QStringList lines;
     EXPECT_TRUE(LanguageUnit::ReadLines(box.home() + QStringLiteral("/Languages/Fresh.lng"), lines));
     return lines;
+}
+
+// A value with the mark: a file filter ("Text files|*.txt|All files|*") has
+// each description marked, as each is an entry of a picker's list.
+QString Marked(const QString &value)
+{
+    static const QRegularExpression masks(QStringLiteral("^[^\\s|]*\\*[^\\s|]*$"));
+    QStringList parts = value.split(u'|');
+    bool filter = parts.size() >= 2 && parts.size() % 2 == 0;
+    for (qsizetype i = 1; filter && i < parts.size(); i += 2)
+        filter = masks.match(parts.at(i).trimmed()).hasMatch();
+    if (!filter)
+        return kMark + value;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        parts[i] = kMark + parts.at(i);
+    return parts.join(u'|');
 }
 
 std::set<QString> LanguageFileKeys(const QStringList &lines)
@@ -227,7 +257,7 @@ protected:
     }
     QStringList Names{
         // The product and the map the window opened (title and tab).
-        QStringLiteral("Tarnwell Vantel [Demo.map]"), QStringLiteral("Demo"),
+        QStringLiteral("Tarnwell Vantel [Demo.map]"), QStringLiteral("Demo"), Product::Name,
         // An acronym no language translates.
         QStringLiteral("BIOS")};
 
@@ -266,16 +296,25 @@ protected:
 // deleted, with its translation, from a translator's file by another.
 TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
 {
-    const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env())));
+    QString log;
+    const std::set<QString> without = LanguageFileKeys(UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()), &log));
+    // A translator's run shows no notes meant for the program's developers
+    // (a control the writer does not know: "Window.control (class)").
+    static const QRegularExpression developerNote(QStringLiteral("^\\w+\\.\\w+ \\(\\w+\\)$"),
+                                                  QRegularExpression::MultilineOption);
+    EXPECT_FALSE(developerNote.match(log).hasMatch()) << log.toStdString();
     // With a display the window and its core are made and joined as the
     // program's start makes them; "/updatelng" ends before the settings.
+    // The desktop may have a tray or not.
     LanguageUnit::Init();
-    std::set<QString> withDisplay;
-    {
+    std::set<QString> withDisplay, withTray;
+    for (const bool tray : {false, true}) {
         TQuorvelMainForm form;
+        if (tray)
+            form.CreateTrayIcon();
         TQuorvelMainCore core(&form, false);
         Wiring::Wire(core, &form);
-        withDisplay = LanguageFileKeys(form.CurrentLngList());
+        (tray ? withTray : withDisplay) = LanguageFileKeys(form.CurrentLngList());
         Wiring::Unwire(core, &form);
     }
     // The Language page of a started program writes from its window, with
@@ -285,7 +324,9 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
     const std::set<QString> started = LanguageFileKeys(form_->CurrentLngList());
 
     ASSERT_GT(without.size(), 1000u);
-    for (const auto &[name, keys] : {std::pair{"with a display", withDisplay}, std::pair{"started", started}}) {
+    EXPECT_TRUE(without.count(QStringLiteral("QuorvelMainForm.OpenQuorvel1.Caption")));
+    for (const auto &[name, keys] : {std::pair{"with a display", withDisplay}, std::pair{"with a tray", withTray},
+                                     std::pair{"started", started}}) {
         QStringList onlyHere, onlyWithout;
         for (const QString &k : keys)
             if (!without.count(k))
@@ -298,6 +339,31 @@ TEST_F(TranslatedWindowsTest, UpdateLngWritesTheSameKeysWithAndWithoutDisplay)
     }
 }
 
+// A text that holds a value of the computer it runs on (the credentials
+// file of the share watcher, in the program folder) is written with a place
+// for the value: a file written in one program folder and used in another
+// names the other's file.
+TEST_F(TranslatedWindowsTest, LanguageFileMadeInOneFolderServesAnother)
+{
+    const QStringList lines = UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()));
+    const QString key = QStringLiteral("SharewickOptionsDialog.lbAuthFile.Caption");
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const QString &l) { return LanguageUnit::LineKey(l) == key; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_FALSE(line->contains(box_.home())) << line->toStdString();
+
+    Sandbox other;
+    ASSERT_TRUE(LanguageUnit::WriteLines(other.home() + QStringLiteral("/Languages/Copied.lng"), lines));
+    SetProgramFolder(other.home());
+    LanguageUnit::Init();
+    ASSERT_TRUE(SetLanguage(QStringLiteral("Copied")));
+    TSharewickOptionsDialog dialog;
+    const QString shown = dialog.findChild<QLabel *>(QStringLiteral("lbAuthFile"))->text();
+    EXPECT_TRUE(shown.contains(other.home() + QStringLiteral("/Sharewick.auth"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(box_.home())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("%s"))) << shown.toStdString();
+}
+
 TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
 {
     // Every value of the fresh file marked, chosen as the language.
@@ -306,7 +372,7 @@ TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
     for (QString &line : lines) {
         const QString key = LanguageUnit::LineKey(line);
         if (!key.isEmpty())
-            line = key + QStringLiteral(" = ") + kMark + line.mid(line.indexOf(u'=') + 1).trimmed();
+            line = key + QStringLiteral(" = ") + Marked(line.mid(line.indexOf(u'=') + 1).trimmed());
     }
     ASSERT_TRUE(LanguageUnit::WriteLines(box_.home() + QStringLiteral("/Languages/Mark.lng"), lines));
     box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n");
@@ -340,13 +406,137 @@ TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
         std::unique_ptr<QWidget> toolBars(new TToolBarCfgForm(form_->Actions));
         check(toolBars.get());
     }
+    // The boxes, the input box and the file pickers as the desktop shows
+    // them: the title, every text and every file type of the list.
+    TQtUiHost qtHost;
+    // Checks the next modal window, and marks it seen.
+    const auto checkNextModal = [&](const QString &where, bool &seen) {
+        testutil::OnNextModal([&failures, &seen, where, this](QDialog &d) {
+            TTextCollector c;
+            // A file picker is Qt's own, with Qt's texts: the program
+            // gives its title and its file types.
+            if (auto *files = qobject_cast<QFileDialog *>(&d)) {
+                c.Seen.append({QStringLiteral("title"), d.windowTitle()});
+                for (const QString &f : files->nameFilters())
+                    c.Seen.append({QStringLiteral("file type"), f});
+            } else {
+                c.Window(&d);
+            }
+            for (TShownText &t : c.Seen)
+                t.Where = where + u'.' + t.Where;
+            failures << Unmarked(c.Seen);
+            seen = true;
+            d.reject();
+        });
+    };
+    const auto checkModal = [&](const QString &where, const std::function<void()> &open) {
+        bool seen = false;
+        checkNextModal(where, seen);
+        SetUiHost(&qtHost);
+        open();
+        SetUiHost(&host_);
+        EXPECT_TRUE(seen) << qPrintable(where);
+    };
+    const QString text = Msg(QStringLiteral("ThereAreChanges"));
+    checkModal(QStringLiteral("information box"), [&] { UiHost().ShowInfo(text); });
+    checkModal(QStringLiteral("error box"), [&] { UiHost().ShowError(text); });
+    checkModal(QStringLiteral("question"), [&] { UiHost().AskYesNo(text); });
+    checkModal(QStringLiteral("question with Cancel"), [&] { UiHost().AskYesNoCancel(text); });
+    checkModal(QStringLiteral("find"), [&] { form_->Actions->GetActionByName(QStringLiteral("actFind"))->trigger(); });
+    checkModal(QStringLiteral("picture export"), [] { PictureExport::DoExport(); });
+    // Without a printer the pages go into a PDF file.
+    PrintUnit::PrinterInstalledHook.Install([] { return false; });
+    bool pdfSeen = false;
+    testutil::OnNextModal([&](QDialog &printForm) {
+        // The file picker comes once the print dialog is done.
+        printForm.accept();
+        checkNextModal(QStringLiteral("print to PDF"), pdfSeen);
+    });
+    SetUiHost(&qtHost);
+    PrintUnit::Print();
+    SetUiHost(&host_);
+    EXPECT_TRUE(pdfSeen);
+    PrintUnit::PrinterInstalledHook.Install(nullptr);
+    // Buttons that open a file picker, besides the file edits.
+    const QStringList pickerButtons = {QStringLiteral("ExportToSQLForm.btSQLFile")};
+    QStringList pickersSeen;
+
     QPrinter printer;
     for (const auto &make : ProgramWindowMakers(*MapsUnit::CurrentMap(), printer)) {
         std::unique_ptr<QWidget> w(make());
         w->show();
         QCoreApplication::processEvents();
         check(w.get());
+        for (TFileEdit *edit : w->findChildren<TFileEdit *>()) {
+            const QString where = w->objectName() + u'.' + edit->objectName();
+            checkModal(where, [edit] { edit->BrowseFile(); });
+            pickersSeen << where;
+        }
+        for (const QString &name : pickerButtons) {
+            if (name.section(u'.', 0, 0) != w->objectName())
+                continue;
+            auto *button = w->findChild<QAbstractButton *>(name.section(u'.', 1));
+            ASSERT_NE(button, nullptr) << qPrintable(name);
+            checkModal(name, [button] { button->click(); });
+            pickersSeen << name;
+        }
         w->hide();
+    }
+    for (const char *picker : {"AddEventForm.edSoundFile", "AddEventForm.edApplication",
+                               "ExternalCommandCfgForm.edApplication", "DeviceCfgDialog.edImageFileName",
+                               "CfgGroupForm.edMainImageFileName", "ExportToSQLForm.btSQLFile"})
+        EXPECT_TRUE(pickersSeen.contains(QLatin1String(picker))) << picker << ": " << qPrintable(pickersSeen.join(u' '));
+
+    // The share watcher: the rows of its information panel, its status line,
+    // and what its error box says of the server's tools, also when a listing
+    // on a worker found it.
+    {
+        TRawListing listing;
+        listing.Shares.push_back({QStringLiteral("docs"), QStringLiteral("/nonexistent/docs")});
+        TRawSession session;
+        session.ComputerName = QStringLiteral("10.0.0.7");
+        session.UserName = QStringLiteral("anna");
+        session.OpenCount = 1;
+        listing.Sessions.push_back(session);
+        TRawConnection connection;
+        connection.UserName = session.UserName;
+        connection.NetName = session.ComputerName;
+        connection.Share = 0;
+        connection.OpenCount = 1;
+        listing.Connections.push_back(connection);
+        listing.Files.push_back({QStringLiteral("/nonexistent/docs/a.txt"), PermRead | PermWrite | PermExecute,
+                                 session.UserName, QStringLiteral("docs"), QStringLiteral("/nonexistent/docs")});
+        SharewickUnit::Process(listing);
+        SharewickUnit::Process(listing);
+        TSharewickForm watcher;
+        QList<TShownText> seen{{QStringLiteral("SharewickForm.lbStatus"), watcher.lbStatus->text()}};
+        const QStringList connectionPath{QStringLiteral("10.0.0.7 (anna)")};
+        for (const QStringList &path : {connectionPath, connectionPath + QStringList{QStringLiteral("docs")},
+                                        connectionPath + QStringList{QStringLiteral("docs"),
+                                                                     QStringLiteral("/nonexistent/docs/a.txt")}}) {
+            EXPECT_TRUE(watcher.SelectPath(0, path)) << qPrintable(path.join(u'/'));
+            for (int i = 0; i < watcher.edInfo->topLevelItemCount(); ++i)
+                seen.append({QStringLiteral("SharewickForm.edInfo row"), watcher.edInfo->topLevelItem(i)->text(0)});
+        }
+        EXPECT_EQ(watcher.edInfo->topLevelItemCount(), 3);
+        // The rights are words, the rest of the values data.
+        if (watcher.edInfo->topLevelItemCount() == 3)
+            seen.append({QStringLiteral("SharewickForm.edInfo rights"), watcher.edInfo->topLevelItem(2)->text(1)});
+        const int statuses[] = {SharewickStatus::Ok,           SharewickStatus::FileNotFound,
+                                SharewickStatus::AccessDenied, SharewickStatus::NotSupported,
+                                SharewickStatus::ServerNotStarted, SharewickStatus::NoSuchSession,
+                                SharewickStatus::TimedOut};
+        for (int status : statuses)
+            seen.append({QStringLiteral("share watcher status %1").arg(status), SharewickAPIUnit::StatusText(status)});
+        seen.append({QStringLiteral("share watcher: tools need root"), SharewickAPIUnit::LocalToolsNeedRootText()});
+        SharewickAPIUnit::TakeStatusTexts();
+        QString onWorker;
+        std::unique_ptr<QThread> worker(QThread::create(
+            [&onWorker] { onWorker = SharewickAPIUnit::StatusText(SharewickStatus::ServerNotStarted); }));
+        worker->start();
+        worker->wait();
+        seen.append({QStringLiteral("share watcher status on a worker"), onWorker});
+        failures << Unmarked(seen);
     }
     // The discovery wizard as its command opens it, and the status meanwhile.
     bool wizardSeen = false;

@@ -3,18 +3,25 @@
 // has exactly one handler. A join added later that nobody installs fails
 // here, whatever its name: each join registers itself when it is built.
 #include "ActionsUnit.h"
+#include "Config.h"
 #include "DevicePopup.h"
 #include "ErrorsUnit.h"
 #include "GroupUnit.h"
+#include "InventoryCollectUnit.h"
+#include "InventoryConfigUnit.h"
 #include "Join.h"
 #include "MainActions.h"
 #include "MainWindowHooks.h"
 #include "MainWindowTestUtil.h"
 #include "MapsServer.h"
+#include "NotificationUnit.h"
 #include "PingUnit.h"
 #include "QtUiHost.h"
 #include "ServiceUnit.h"
 #include "SettingsDialogs.h"
+#include "SettingsNotice.h"
+#include "SharewickOptionsUnit.h"
+#include "SharewickUnit.h"
 #include "UiHost.h"
 
 #include <QAction>
@@ -26,6 +33,12 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+
+// A failing check names the joins as text.
+static void PrintTo(const QStringList &names, std::ostream *os)
+{
+    *os << '[' << names.join(QStringLiteral(", ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -48,8 +61,20 @@ protected:
     }
 };
 
-// The guard: the joins of the program's two installers that are not in place.
+// The guard: the joins of the program's two installers that are not in
+// place, and those of every owner alive.
 QStringList Missing() { return JoinRegistry::NotInstalled({TJoinBy::Core, TJoinBy::Window}); }
+
+// The guard with one join taken out for the while.
+template <class J>
+QStringList leftOut(J &join)
+{
+    const auto kept = join.Function();
+    join.Uninstall();
+    const QStringList missing = Missing();
+    join.Install(kept);
+    return missing;
+}
 
 TEST_F(WiringTest, EveryJoinIsInstalledAtStartAndRemovedAtTheEnd)
 {
@@ -113,13 +138,6 @@ TEST_F(WiringTest, GuardFailsWhenAnyJoinIsLeftOut)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     ASSERT_EQ(Missing(), QStringList());
-    const auto leftOut = [](auto &join) {
-        const auto kept = join.Function();
-        join.Uninstall();
-        const QStringList missing = Missing();
-        join.Install(kept);
-        return missing;
-    };
     // A former setter function, one of a hook record, a static member of a
     // record class, a public member assigned from outside, one of a member
     // of an object, and a setter of an object behind an interface.
@@ -138,6 +156,71 @@ TEST_F(WiringTest, GuardFailsWhenAnyJoinIsLeftOut)
     EXPECT_EQ(Missing(), QStringList{"MapHooks::Window"});
     MapHooks::Window.Install(window);
     EXPECT_EQ(Missing(), QStringList());
+}
+
+// What the window's wiring installs through a unit's dialogs, what a living
+// object owns, and the subscriptions: each left out, the guard names it.
+TEST_F(WiringTest, GuardSeesDialogInstallsOwnersAndSubscriptions)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_EQ(Missing(), QStringList());
+    // All that NotifyDialogs::Install and SharewickDialogs::Install put in.
+    EXPECT_EQ(leftOut(NotificationUnit::MessageHook), QStringList{"NotificationUnit::MessageHook"});
+    EXPECT_EQ(leftOut(SharewickUnit::ChangedHook), QStringList{"SharewickUnit::ChangedHook"});
+    // The device pop-up menu lives as long as the window.
+    EXPECT_EQ(leftOut(ActionsUnit::CanGoBack), QStringList{"ActionsUnit::CanGoBack"});
+
+    // The subscriptions are there, each under the name of its list and what
+    // it calls; the state of the registry as it would be with one skipped.
+    std::vector<JoinRegistry::TEntry> state = JoinRegistry::Joins();
+    QStringList subscriptions;
+    for (JoinRegistry::TEntry &e : state) {
+        if (e.Name.contains(QLatin1Char('/')))
+            subscriptions << e.Name;
+        if (e.Name == QLatin1String("MapHooks::StateChanged/NotificationUnit::Process"))
+            e.Installed = false;
+    }
+    for (const char *name : {"MapHooks::StateChanged/NotificationUnit::Process",
+                             "MapHooks::CycleFinished/NotificationUnit::DoNotify",
+                             "SettingsNotice::Changed/TQuorvelMainCore::SettingsChanged",
+                             "SettingsNotice::Changed/MapsServer::CheckCurrentMapForUpdate",
+                             "SettingsNotice::Changed/TTraceRoutePanel::UpdateTraceRouteTimer"})
+        EXPECT_TRUE(subscriptions.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(JoinRegistry::NotInstalled(state, {TJoinBy::Core, TJoinBy::Window}),
+              QStringList{"MapHooks::StateChanged/NotificationUnit::Process"});
+    // Failing, the guard names it as it is written.
+    EXPECT_EQ(testing::PrintToString(JoinRegistry::NotInstalled(state, {TJoinBy::Core})),
+              "[MapHooks::StateChanged/NotificationUnit::Process]");
+}
+
+// Each settings store tells of its saves, whichever caller saved: the
+// followers of a file need no caller to remember them.
+TEST_F(WiringTest, EverySettingsSaveIsHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    QList<TSettingsFile> heard;
+    TSubscription<TSettingsFile> listener{"WiringTest::Listener", TJoinBy::Tests, SettingsNotice::Changed};
+    listener.Subscribe([&heard](TSettingsFile file) { heard << file; });
+    const struct {
+        const char *name;
+        bool (*save)();
+        TSettingsFile file;
+    } cases[] = {
+        {"program", Config::SaveConfig, TSettingsFile::Program},
+        {"inventory", InventoryConfigUnit::SaveInventoryConfig, TSettingsFile::Inventory},
+        {"notifications", NotificationUnit::SaveNotificationConfig, TSettingsFile::Notification},
+        {"share watcher", SharewickOptionsUnit::SaveSharewickConfig, TSettingsFile::ShareWatch},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        c.save();
+        EXPECT_EQ(heard, QList<TSettingsFile>{c.file}) << c.name;
+    }
+    // This computer's collection follows the filters saved.
+    InventoryConfigUnit::Options().Filters.UserName = false;
+    InventoryConfigUnit::SaveInventoryConfig();
+    EXPECT_FALSE(InventoryCollectUnit::InventoryFilters().UserName);
+    listener.Unsubscribe();
 }
 
 TEST_F(WiringTest, EveryShownCommandHasOneHandler)

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,3 +56,26 @@ TEST_F(LanguageWindows, SetLanguageLoadsAndRetranslatesOpenWindows)
               QStringList({QStringLiteral("English (United States)"), QStringLiteral("Deutsch")}));
 }
 
+
+// A language names its locale; Qt's own dialogs then take Qt's translation
+// for it. A name Qt has none for, or no locale at all, leaves them English.
+TEST_F(LanguageWindows, LocaleOfTheLanguageTranslatesQtsOwnDialogs)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm")))
+        SKIP_OR_FAIL_IN_CI("Qt's translations (qt6-translations-l10n) are not installed");
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    const struct {
+        const char *locale;
+        bool translated;
+    } cases[] = {{"de", true}, {"zz", false}, {"de_DE", true}, {"../de", false}, {"\u00a7de", false}, {"fr", true}};
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("L%1").arg(&c - cases);
+        ASSERT_TRUE(testutil::writeBytes(lng(name), QByteArray("Locale = ") + c.locale + "\r\n"));
+        ASSERT_TRUE(SetLanguage(name));
+        EXPECT_EQ(lookIn() != QStringLiteral("Look in:"), c.translated) << c.locale << ": " << lookIn().toStdString();
+    }
+    // The program's own texts of Qt's controls still come from the language.
+    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("Own")), "Locale = de\r\nPressShortcut = Taste!\r\n"));
+    ASSERT_TRUE(SetLanguage(QStringLiteral("Own")));
+    EXPECT_EQ(QCoreApplication::translate("QKeySequenceEdit", "Press shortcut"), QStringLiteral("Taste!"));
+}

@@ -1,7 +1,9 @@
+#include "FontTextUnit.h"
 #include "QtUiHost.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -78,10 +80,42 @@ TEST(QtUiHost, OnePleaseWaitWindowAtATime)
 TEST(QtUiHost, StoredFiltersBecomeQtFilters)
 {
     const struct { const char *in; const char *out; } cases[] = {
-        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt) (*.txt);;All files (*.*) (*)"},
+        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt);;All files (*)"},
         {"Maps|*.qvm;*.map", "Maps (*.qvm *.map)"},
         {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtFileFilter(c.in), c.out) << c.in;
+}
+
+// OK in the font picker without a change gives back the font it was opened
+// on: the picker must not open a regular font on another of its styles.
+TEST(QtUiHost, FontPickerOkWithoutChangeKeepsTheFont)
+{
+    TQtUiHost host;
+    const struct { const char *name; int size; int styles; } cases[] = {
+        {"DejaVu Sans", 10, 0},
+        {"DejaVu Sans", 8, fsBold},
+        {"DejaVu Sans", 12, fsItalic},
+        {"DejaVu Sans", 9, fsBold | fsItalic},
+        {"DejaVu Serif", 11, fsUnderline},
+        {"DejaVu Sans Mono", 10, fsStrikeOut},
+    };
+    for (const auto &c : cases) {
+        FontSpec font;
+        font.name = QString::fromLatin1(c.name);
+        font.size = c.size;
+        font.styles = c.styles;
+        const FontSpec before = font;
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            dialog->accept();
+        });
+        ASSERT_TRUE(host.PickFont(font)) << c.name;
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(FontToStr(font).toStdString(), FontToStr(before).toStdString());
+    }
 }

@@ -1,4 +1,5 @@
 #include "ActionsUnit.h"
+#include "DebugUnit.h"
 
 #include "ClipboardUnit.h"
 #include "DeviceUnit.h"
@@ -281,9 +282,9 @@ bool Enabled(TRule rule, const TInputs &in)
     return false;
 }
 
-TJoin<bool()> CanGoBack{"ActionsUnit::CanGoBack", TJoinBy::Owner};
+TJoin<bool()> CanGoBack{"ActionsUnit::CanGoBack", TJoinBy::Owner, "TDevicePopup"};
 TJoin<bool()> HasServerCopy{"ActionsUnit::HasServerCopy", TJoinBy::Window};
-TJoin<const TDevice *()> PopupDevice{"ActionsUnit::PopupDevice", TJoinBy::Owner};
+TJoin<const TDevice *()> PopupDevice{"ActionsUnit::PopupDevice", TJoinBy::Owner, "TDevicePopup"};
 
 TInputs CurrentInputs()
 {
@@ -367,6 +368,7 @@ bool RunAction(const QString &name)
         return false;
     // The handler may replace itself while it runs.
     const THandler run = it->last().Run;
+    Trace(KeptTag(QStringLiteral("MFU.TQMF.") + name + QStringLiteral("Execute")));
     run();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "DeviceUnit.h"
 #include "ExecuteUnit.h"
 #include "FARUnit.h"
+#include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "LumchatUnit.h"
@@ -34,8 +35,10 @@
 #include <cstdio>
 
 namespace {
-MapHooks::TStateSubscribers::TToken g_processToken = 0;
-MapHooks::TCycleSubscribers::TToken g_dispatchToken = 0;
+TSubscription<TDevice *> g_process{"MapHooks::StateChanged/NotificationUnit::Process", TJoinBy::Core,
+                                   MapHooks::StateChanged};
+TSubscription<> g_dispatch{"MapHooks::CycleFinished/NotificationUnit::DoNotify", TJoinBy::Core,
+                           MapHooks::CycleFinished};
 bool g_wired = false;
 } // namespace
 
@@ -71,8 +74,8 @@ void Wire(TQuorvelMainCore &core)
     Config::BeforeSave.Install([c] { c->PutStateIntoSettings(); });
     // A device's state change is judged by the rules; a finished cycle sends
     // what they decided.
-    g_processToken = MapHooks::StateChanged().Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
-    g_dispatchToken = MapHooks::CycleFinished().Subscribe([] { NotificationUnit::DoNotify(); });
+    g_process.Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
+    g_dispatch.Subscribe([] { NotificationUnit::DoNotify(); });
     NotificationUnit::SoundHook.Install(SoundUnit::PlaySoundFile);
     NotificationUnit::EMailHook.Install(SmtpUnit::SendMail);
     // Outside programs being started show in the status line.
@@ -110,12 +113,19 @@ void Wire(TQuorvelMainCore &core)
     });
     // Read and compared off this thread: a large inventory must not stop
     // the windows and the probes.
-    InventoryReceiveUnit::ReceivedTextHandler.Install([](const QString &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedText(text, peer, [peer](const TInventoryData *record) {
+    const auto merged = [](const QString &peer) {
+        return [peer](const TInventoryData *record) {
             if (record)
                 std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
                              qPrintable(peer));
-        });
+        };
+    };
+    InventoryReceiveUnit::ReceivedTextHandler.Install([merged](const QString &text, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
+    });
+    // Decoded there too.
+    InventoryAccess::ReceivedBytesHandler.Install([merged](const QByteArray &bytes, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, merged(peer));
     });
 
     // The share watcher's alerts sound and show as balloons (the core reads
@@ -154,6 +164,7 @@ void Unwire(TQuorvelMainCore &core)
     SharewickUnit::PopupHook.Uninstall();
     SharewickUnit::BalloonHook.Uninstall();
     SharewickUnit::SoundHook.Uninstall();
+    InventoryAccess::ReceivedBytesHandler.Uninstall();
     InventoryReceiveUnit::ReceivedTextHandler.Uninstall();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryMergeUnit::ChangeMailSender.Uninstall();
@@ -167,8 +178,8 @@ void Unwire(TQuorvelMainCore &core)
     AfterLaunchHook.Uninstall();
     NotificationUnit::EMailHook.Uninstall();
     NotificationUnit::SoundHook.Uninstall();
-    MapHooks::CycleFinished().Unsubscribe(g_dispatchToken);
-    MapHooks::StateChanged().Unsubscribe(g_processToken);
+    g_dispatch.Unsubscribe();
+    g_process.Unsubscribe();
     Config::BeforeSave.Uninstall();
     MapsServer::ReloadMap.Uninstall();
     MapHooks::CompareAddressesHook.Uninstall();

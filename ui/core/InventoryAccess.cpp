@@ -48,6 +48,8 @@ QString addressText(const sockaddr_in &a)
 
 namespace InventoryAccess {
 
+TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
+
 TInventoryAccessSettings ReadSettings()
 {
     TInventoryAccessSettings settings;
@@ -70,6 +72,8 @@ struct TInventoryAccessServer::TPeer {
     // When it was accepted, on clock_, and the bytes it sent since.
     qint64 Accepted = 0;
     qint64 Received = 0;
+    // When it got its place, on clock_: it was read from then on.
+    qint64 Placed = 0;
     // Order of acceptance, for peers quiet since the same moment.
     quint64 Sequence = 0;
     QString Address;
@@ -95,7 +99,7 @@ TInventoryAccessServer::~TInventoryAccessServer()
 void TInventoryAccessServer::FollowSettings()
 {
     StopFollowingSettings();
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) {
+    settingsNotice_.Subscribe([this](TSettingsFile file) {
         // The program's settings hold neither "Accept" nor the port.
         if (file == TSettingsFile::Inventory && !IsClosing())
             applySettings();
@@ -105,8 +109,7 @@ void TInventoryAccessServer::FollowSettings()
 
 void TInventoryAccessServer::StopFollowingSettings()
 {
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
-    settingsToken_ = 0;
+    settingsNotice_.Unsubscribe();
 }
 
 void TInventoryAccessServer::applySettings()
@@ -242,6 +245,7 @@ bool TInventoryAccessServer::place(std::unique_ptr<TPeer> &peer)
         }
     }
     const int fd = peer->Fd;
+    peer->Placed = clock_.elapsed();
     peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
     peer->Idle = new QTimer(this);
@@ -266,25 +270,59 @@ bool TInventoryAccessServer::makeFairRoom(const TPeer &newcomer)
         return !b || a->Accepted < b->Accepted || (a->Accepted == b->Accepted && a->Sequence < b->Sequence);
     };
     const TPeer *victim = nullptr;
-    for (const auto &[fd, peer] : peers_) {
-        bool candidate = false;
-        if (mine < most && most >= 2)
-            // An address holding more places than the newcomer's gives one up.
-            candidate = places.value(peer->Address) == most;
-        else if (mine >= most)
-            // The newcomer's address holds as many as any: it takes turns
-            // with itself.
-            candidate = peer->Address == newcomer.Address && now - peer->Accepted >= kFairGraceMs;
-        else
-            // One place per address: the oldest has had its moments.
-            candidate = now - peer->Accepted >= kFairGraceMs;
-        if (candidate && older(peer.get(), victim))
-            victim = peer.get();
+    if (mine < most && most >= 2) {
+        // An address holding more places than the newcomer's gives one up.
+        for (const auto &[fd, peer] : peers_) {
+            if (places.value(peer->Address) == most && older(peer.get(), victim))
+                victim = peer.get();
+        }
+    } else if (mine >= most) {
+        // The newcomer's address holds as many as any: it takes turns with
+        // itself.
+        for (const auto &[fd, peer] : peers_) {
+            if (peer->Address == newcomer.Address && now - peer->Accepted >= kFairGraceMs && older(peer.get(), victim))
+                victim = peer.get();
+        }
+    } else {
+        victim = slowestOfAge(now);
     }
     if (!victim)
         return false;
     drop(victim->Fd);
     return true;
+}
+
+const TInventoryAccessServer::TPeer *TInventoryAccessServer::slowestOfAge(qint64 now) const
+{
+    // Bytes a second since it was accepted: bytes sent while it waited for
+    // its place are read in a burst once it has one, and count for the time
+    // they took to come.
+    const auto rate = [now](const TPeer &peer) {
+        return double(peer.Received) * 1000.0 / double(std::max<qint64>(now - peer.Accepted, 1));
+    };
+    // Only peers that have been read for a while: the rate of one just
+    // placed says little yet.
+    const auto old = [now](const TPeer &peer) { return now - peer.Placed >= kFairGraceMs; };
+    double sum = 0;
+    int count = 0;
+    for (const auto &[fd, peer] : peers_) {
+        if (old(*peer)) {
+            sum += rate(*peer);
+            ++count;
+        }
+    }
+    const TPeer *slowest = nullptr;
+    double slowestRate = 0;
+    for (const auto &[fd, peer] : peers_) {
+        if (!old(*peer))
+            continue;
+        const double r = rate(*peer);
+        if (r * count < sum && (!slowest || r < slowestRate || (r == slowestRate && peer->Sequence < slowest->Sequence))) {
+            slowest = peer.get();
+            slowestRate = r;
+        }
+    }
+    return slowest;
 }
 
 qint64 TInventoryAccessServer::deadline(const TPeer &peer) const
@@ -365,6 +403,10 @@ void TInventoryAccessServer::readPeer(int fd)
             }
             if (!makeBufferRoom(peer, n))
                 return;
+            // Grown by half again at a time: appending chunk by chunk would
+            // copy a large text over and over on this thread.
+            if (peer.Text.capacity() < peer.Text.size() + n)
+                peer.Text.reserve(std::max(peer.Text.size() + n, peer.Text.capacity() * 3 / 2));
             peer.Text.append(buffer, qsizetype(n));
             buffered_ += n;
             continue;
@@ -406,13 +448,16 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Text.isEmpty())
         return;
-    const QString text = TextCodecUnit::DecodeText(peer->Text);
+    const QByteArray bytes = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
+    // The store decodes a text on its own thread: a large one takes a while.
     if (handler_)
-        handler_(text, from);
+        handler_(TextCodecUnit::DecodeText(bytes), from);
+    else if (const auto received = InventoryAccess::ReceivedBytesHandler.Function())
+        received(bytes, from);
     else
-        InventoryReceiveUnit::ProcessReceivedText(text, from);
+        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(bytes), from);
 }
 
 void TInventoryAccessServer::drop(int fd)

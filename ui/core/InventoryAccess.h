@@ -20,10 +20,15 @@
 //   the oldest slow peer (one that, after kSlowGraceMs, has sent less than
 //   kMinBytesPerSecond on average). Failing both, places are shared out
 //   by sending address: a newcomer from an address holding fewer places
-//   than another takes the place of that address's oldest peer, and
-//   otherwise the oldest peer of kFairGraceMs or more (of its own address
-//   when that holds as many as any) makes room for it. Up to
-//   kMaxConnections newcomers wait, accepted but unread, for a place; more
+//   than another takes the place of that address's oldest peer; one from an
+//   address holding as many as any takes that of its own address's oldest
+//   peer of kFairGraceMs or more. With every address holding one place (more
+//   addresses than places), the slowest of the peers that have had their
+//   places for kFairGraceMs or more makes room, when it sends slower than
+//   they do on average: a peer still sending as fast as the others keeps
+//   its place however long its text takes (within its deadline), and the
+//   newcomer waits for the others to age. Up to kMaxConnections
+//   newcomers wait, accepted but unread, for a place; more
 //   wait in the system's queue. So peers that only connect, trickle or
 //   crowd from a few addresses cannot keep a real sender of another
 //   computer out for more than moments.
@@ -31,6 +36,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include "InventoryTransferUnit.h"
+#include "Join.h"
 #include "SettingsNotice.h"
 
 #include <QString>
@@ -53,6 +59,10 @@ namespace InventoryAccess {
 // Read from the program folder's "Inventory.ini"; the defaults without it. A
 // port outside 0..65535 is the default one; 0 lets the system choose.
 TInventoryAccessSettings ReadSettings();
+// Where a server without a handler hands each whole text, as the peer sent
+// it; the core's wiring installs the store's merge. Without it the text is
+// decoded and goes to InventoryReceiveUnit::ProcessReceivedText.
+extern TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler;
 } // namespace InventoryAccess
 
 class TInventoryAccessServer : public QObject
@@ -78,7 +88,7 @@ public:
     explicit TInventoryAccessServer(QObject *parent = nullptr);
     ~TInventoryAccessServer() override;
 
-    // Without a handler texts go to InventoryReceiveUnit::ProcessReceivedText.
+    // Without a handler texts go to InventoryAccess::ReceivedBytesHandler.
     void setHandler(THandler handler);
     void setIdleTimeout(int ms);
 
@@ -123,8 +133,12 @@ private:
     // when it must wait (peer stays with the caller).
     bool place(std::unique_ptr<TPeer> &peer);
     // Makes room for the newcomer by the sending addresses' shares; false
-    // when every peer is too young to go.
+    // when every peer is too young to go, or sends faster than the others.
     bool makeFairRoom(const TPeer &newcomer);
+    // Of the peers placed kFairGraceMs ago or more, the one sending slowest
+    // (bytes a second since it was accepted) while slower than those peers
+    // on average; nullptr when none is.
+    const TPeer *slowestOfAge(qint64 now) const;
     // Makes room among the texts held for `more` bytes of the reader's,
     // dropping the peers that hold the most; false when the reader itself
     // went.
@@ -152,5 +166,7 @@ private:
     THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
-    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
+    // The core's start makes the server follow its settings.
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TInventoryAccessServer::applySettings",
+                                                 TJoinBy::Core, SettingsNotice::Changed};
 };

@@ -30,11 +30,13 @@
 #include "RecentUnit.h"
 #include "RegistryUnit.h"
 #include "ScanUnit.h"
+#include "Service.h"
 #include "SharewickOptionsUnit.h"
 #include "SettingsNotice.h"
 #include "SharewickUnit.h"
 #include "SoundUnit.h"
 #include "MsgTransportServer.h"
+#include "MyFileUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
 #include "PictureExport.h"
@@ -88,13 +90,13 @@ TQuorvelMainCore::TQuorvelMainCore(IMainView *view, bool headless, QObject *pare
 TQuorvelMainCore::~TQuorvelMainCore()
 {
     // A core that never closed leaves no join behind pointing at it.
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     CoreWiring::Unwire(*this);
 }
 
 bool TQuorvelMainCore::FormCreate()
 {
-    Trace("FormCreate");
+    Trace("MFU.TQMF.FormCreate");
     // The exception handler is the application object itself; the language
     // table comes next, before any text is shown.
     LanguageUnit::Init();
@@ -108,11 +110,14 @@ bool TQuorvelMainCore::FormCreate()
                                                  [this] { return stopPending_; });
         return false;
     }
+    // A stop cannot reach the event loop before the start-up is over: what
+    // the start-up waits on from a server (the start map) ends at the signal.
+    MyFile::SetCancelCheck(&TQVService::StopSignalled);
     view_->InitErrorIndicator();
     // The joins between the model units, before any of them is brought up.
     CoreWiring::Wire(*this);
     // Settings stored by an options dialog take effect at once.
-    settingsToken_ = SettingsNotice::Changed().Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
+    settingsNotice_.Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
     PluginsUnit::Init();
@@ -204,6 +209,7 @@ bool TQuorvelMainCore::FormCreate()
     // "Send my inventory to administrators on startup": collected, merged and sent once.
     InventoryStore::SendOwnInventory();
     schedulerTimer_.start(kSchedulerMs);
+    MyFile::SetCancelCheck(nullptr);
     startDone_ = true;
     // A stop that came while the start-up asked something ends the run now.
     if (stopPending_)
@@ -290,6 +296,7 @@ void TQuorvelMainCore::StartBus()
 
 bool TQuorvelMainCore::FormCloseQuery()
 {
+    Trace("MFU.TQMF.FormCloseQuery");
     if (IsClosing())
         return true;
     // Half the units are not up yet and the settings may not have been
@@ -306,9 +313,12 @@ bool TQuorvelMainCore::FormCloseQuery()
     }
     Status(Msg(QStringLiteral("Closing")));
     RememberPosition();
-    // The map open now is the one the next start opens.
+    // The map open now is the one the next start opens. The state written
+    // is the window's own: nothing in it is to be applied again.
+    savingOwnState_ = true;
     Config::SaveConfig();
     NotificationUnit::SaveNotificationConfig();
+    savingOwnState_ = false;
     if (!CheckAllToClose()) {
         forcedClose_ = false;
         cycle_.Reset();
@@ -340,7 +350,7 @@ bool TQuorvelMainCore::FormCloseQuery()
     MapsUnit::Destroy();
     ClipboardUnit::Destroy();
     MapsHistoryUnit::Destroy();
-    SettingsNotice::Changed().Unsubscribe(settingsToken_);
+    settingsNotice_.Unsubscribe();
     CoreWiring::Unwire(*this);
     emit Finished();
     return true;
@@ -670,10 +680,14 @@ void TQuorvelMainCore::StartShareWatch()
 
 void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
+    if (savingOwnState_)
+        return;
     switch (file) {
     case TSettingsFile::Inventory:
-        // Its hot key; the access server follows the file by itself.
-        ApplySettings();
+        // Only its hot key: the access server follows the file by itself,
+        // and the inventory window saves its state often.
+        if (!IsClosingOrNotStarted())
+            RegisterHotKeys();
         break;
     case TSettingsFile::Program:
         // The ping period, the tray, the hot keys and the map.

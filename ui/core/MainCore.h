@@ -210,7 +210,10 @@ private:
     void DeviceStateChanged(const TDevice &device, int addressIndex) override;
 
     IMainView *view_;
-    SettingsNotice::TSubscribers::TToken settingsToken_ = 0;
+    // The close writes the settings: what it writes needs no applying.
+    bool savingOwnState_ = false;
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TQuorvelMainCore::SettingsChanged",
+                                                 TJoinBy::Core, SettingsNotice::Changed};
     MsgTransportServer *bus_;
     TInventoryAccessServer *inventoryAccessServer_;
     TVersionCheck *versionCheck_;

@@ -1,6 +1,7 @@
 // The main window's map files: opening, saving and closing maps, their tabs,
 // the view and edit mode, and pointing out devices.
 #include "MainCore.h"
+#include "DebugUnit.h"
 
 #include "CommandLine.h"
 #include "DeviceUnit.h"
@@ -19,11 +20,13 @@
 #include "UiHost.h"
 #include "UndoRedoUnit.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 // The chat program's question and our answer.
@@ -88,6 +91,7 @@ void TQuorvelMainCore::RegisterFile(const TMap &map)
 
 bool TQuorvelMainCore::Load(const QString &fileName, bool reload)
 {
+    Trace("MFU.TQMF.Load");
     bool isNew = false;
     TMap *map = MapsUnit::Maps().GetMap(fileName, isNew, false);
     if (isNew && map->LoadFailed) {
@@ -202,12 +206,33 @@ bool TQuorvelMainCore::CheckAllToClose()
 
 void TQuorvelMainCore::KeepUnsavedCopy(TMap &map)
 {
-    const QString copy = MapsUnit::UnsavedCopyName(map.FileName);
+    // Whatever stands under a copy's name stays as it is: an earlier copy
+    // the user has not looked at yet, or a link or a pipe that someone with
+    // a right to the maps folder put there. The copy takes the next number.
+    constexpr int kMostCopies = 1000;
     const QString own = DisplayFileName(ExpandProgramPath(map.FileName));
-    const QString text = map.SaveCopy(copy)
-                             ? Fmt(Msg(QStringLiteral("UnsavedMapKept")), own, copy)
-                             : Fmt(Msg(QStringLiteral("UnsavedMapNotKept")), own, copy, map.LastError);
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QString copy;
+    QString reason = Msg(QStringLiteral("UnsavedCopyNamesTaken"));
+    for (int number = 1; number <= kMostCopies; ++number) {
+        copy = MapsUnit::UnsavedCopyName(map.FileName, number);
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(copy);
+        if (::lstat(path.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                std::fprintf(stderr, "%s\n", qPrintable(Fmt(Msg(QStringLiteral("UnsavedCopyNotAFile")), copy)));
+            continue;
+        }
+        if (map.SaveCopy(copy)) {
+            std::fprintf(stderr, "%s\n", qPrintable(Fmt(Msg(QStringLiteral("UnsavedMapKept")), own, copy)));
+            return;
+        }
+        // Taken between the look and the write: the next number.
+        if (::lstat(path.constData(), &st) != 0) {
+            reason = map.LastError;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(Fmt(Msg(QStringLiteral("UnsavedMapNotKept")), own, copy, reason)));
 }
 
 void TQuorvelMainCore::ReportUnsavedCopies(const QString &startMap)
@@ -217,18 +242,17 @@ void TQuorvelMainCore::ReportUnsavedCopies(const QString &startMap)
         maps << item->File;
     QStringList seen;
     for (const QString &name : std::as_const(maps)) {
-        const QString copy = MapsUnit::UnsavedCopyName(name);
-        if (seen.contains(copy))
-            continue;
-        seen << copy;
-        const QFileInfo copyInfo(copy);
-        if (!copyInfo.isFile())
-            continue;
-        // Saved since: the copy holds nothing the map lacks.
         const QFileInfo own(ExpandProgramPath(name));
-        if (!IsFTPPath(name) && own.isFile() && own.lastModified() > copyInfo.lastModified())
-            continue;
-        AddError(Fmt(Msg(QStringLiteral("UnsavedMapFound")), DisplayFileName(ExpandProgramPath(name)), copy));
+        // Each copy is named: a later stop never took an earlier one's place.
+        for (const QString &copy : MapsUnit::UnsavedCopies(name)) {
+            if (seen.contains(copy))
+                continue;
+            seen << copy;
+            // Saved since: the copy holds nothing the map lacks.
+            if (!IsFTPPath(name) && own.isFile() && own.lastModified() > QFileInfo(copy).lastModified())
+                continue;
+            AddError(Fmt(Msg(QStringLiteral("UnsavedMapFound")), DisplayFileName(ExpandProgramPath(name)), copy));
+        }
     }
 }
 

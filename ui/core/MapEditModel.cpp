@@ -567,6 +567,13 @@ void SetLinesColor(TMap &map, TPolyLine *target, qint32 color)
             l->Color = color;
 }
 
+void SetLabelsFont(TMap &map, TGrLabel *target, const FontSpec &font)
+{
+    for (const auto &l : map.GrLabels)
+        if (l->Selected || l.get() == target)
+            l->Font = font;
+}
+
 bool DeleteLineNode(TMap &map, TPolyLine &line, int node)
 {
     line.DeleteNode(node);

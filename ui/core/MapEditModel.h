@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+struct FontSpec;
 class TDevice;
 class TGrLabel;
 class TGrObject;
@@ -112,6 +113,8 @@ void SuspendSelected(TMap &map, bool suspend);
 void NextLineNode(TPolyLine &line);
 // The selected lines and target take the colour.
 void SetLinesColor(TMap &map, TPolyLine *target, qint32 color);
+// The selected labels and target take the font.
+void SetLabelsFont(TMap &map, TGrLabel *target, const FontSpec &font);
 // Takes a node off the line; a line left with fewer than two nodes leaves
 // the map (and is freed). True when the line was removed.
 bool DeleteLineNode(TMap &map, TPolyLine &line, int node);

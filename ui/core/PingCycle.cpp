@@ -20,11 +20,10 @@
 
 namespace {
 
-// Settings in seconds become timer milliseconds; a value too large for a
-// timer is taken as the largest one it can hold.
-int SecondsToMs(int seconds)
+// Settings in seconds become timer milliseconds, within their ranges.
+int SecondsToMs(int seconds, int min, int max)
 {
-    return qBound(1, seconds, INT_MAX / 1000) * 1000;
+    return qBound(min, seconds, max) * 1000;
 }
 
 // Control characters of user texts would split or garble a log line.
@@ -72,16 +71,17 @@ TPingCycle::TPingCycle(IPingCycleHost *host, IProbeDispatcher *dispatcher, QObje
 
 int TPingCycle::PeriodMs()
 {
-    return SecondsToMs(Config::Values().PingPeriod);
+    return SecondsToMs(Config::Values().PingPeriod, kMinPingPeriod, kMaxPingPeriod);
 }
 
 int TPingCycle::TimeOutMs()
 {
-    return SecondsToMs(Config::Values().PingTimeOut);
+    return SecondsToMs(Config::Values().PingTimeOut, kMinPingTimeOutS, kMaxPingTimeOutS);
 }
 
 void TPingCycle::Timer1Timer()
 {
+    Trace("MFU.TQMF.Timer1Timer");
     // A cycle that outlasts the period is left to finish; the timer ticks
     // again one period later.
     if (IsClosingOrNotStarted() || pingCount_ != 0)
@@ -125,7 +125,7 @@ bool TPingCycle::Chosen(const TMap &map, const TDevice &device, int mode, bool e
 
 void TPingCycle::PingAll(bool checkPaused, int mode, bool economy)
 {
-    Trace("MFU.TQMFPingAll");
+    Trace("MFU.TQMF.PingAll");
     if (IsClosing() || (checkPaused && paused_))
         return;
     timer_.stop();
@@ -284,7 +284,7 @@ void TPingCycle::ShowStatus(const QString &text)
 
 void TPingCycle::OnPingComplete()
 {
-    Trace("MFU.TQMFOnPingComplete");
+    Trace("MFU.TQMF.OnPingComplete");
     host_->UpdateTrayIcon();
     std::vector<std::pair<TDevice *, bool>> bound;
     for (TMap *map : MapsUnit::Maps()) {

@@ -321,6 +321,11 @@ void TQVService::ReleaseEarly()
     TSignalWatcher::Release({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
+bool TQVService::StopSignalled()
+{
+    return TSignalWatcher::Arrived(SIGTERM) || TSignalWatcher::Arrived(SIGINT) || TSignalWatcher::Arrived(SIGHUP);
+}
+
 void TQVService::onSignal(int sig)
 {
     switch (sig) {

@@ -76,6 +76,9 @@ public:
     // For a run that turns out to need no service object (INSTALL, a kit
     // build): the signals act as they did before CatchEarly.
     static void ReleaseEarly();
+    // Whether a stop signal came, from any thread, before the event loop
+    // could hand it on.
+    static bool StopSignalled();
 
 signals:
     void ServiceStop();

@@ -1,4 +1,5 @@
 #include "CollectionControl.h"
+#include "DebugUnit.h"
 
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
@@ -27,6 +28,7 @@ TJoin<bool(const QString &mapAddress, const QString &recordAddress)> SameHost{"C
 
 TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("CC.TCCF.FormCreate");
     setObjectName(QStringLiteral("CollectionControlForm"));
     setWindowTitle(QStringLiteral("Inventory Collection Control"));
     auto *all = new QVBoxLayout(this);

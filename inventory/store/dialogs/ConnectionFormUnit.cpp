@@ -1,4 +1,5 @@
 #include "ConnectionFormUnit.h"
+#include "DebugUnit.h"
 
 #include "InventoryDatabaseUnit.h"
 #include "ObjectDialogUnit.h"
@@ -21,6 +22,7 @@ using namespace InventoryDatabaseUnit;
 
 TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("CFU.TCF.FormCreate");
     setObjectName(QStringLiteral("ConnectionForm"));
     setWindowTitle(QStringLiteral("Database Connection"));
     const auto named = [](auto *w, const char *name) {

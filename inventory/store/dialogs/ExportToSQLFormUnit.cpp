@@ -1,4 +1,5 @@
 #include "ExportToSQLFormUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "ExecuteUnit.h"
@@ -25,6 +26,7 @@
 
 TExportToSQLForm::TExportToSQLForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("ETSFU.TETSF.FormCreate");
     setObjectName(QStringLiteral("ExportToSQLForm"));
     setWindowTitle(QStringLiteral("Export to SQL File"));
     const auto named = [](QWidget *w, const char *name) {
@@ -150,7 +152,7 @@ void TExportToSQLForm::btSQLFileClick()
     QString name = edSQLFile->text();
     const QFileInfo current(name);
     const QString folder = current.isAbsolute() && current.dir().exists() ? current.absolutePath() : QDir::homePath();
-    if (!UiHost().PickSaveFile(windowTitle(), folder, QStringLiteral("SQL files (*.sql);;All files (*)"), name))
+    if (!UiHost().PickSaveFile(windowTitle(), folder, Msg(QStringLiteral("SQLFilter")), name))
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".sql");
@@ -161,6 +163,7 @@ namespace ExportToSQLFormUnit {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("ETSFU.CDChangeData");
     TExportToSQLForm form(parent);
     form.Load();
     LockUnit::Process(&form);
@@ -173,6 +176,7 @@ bool ChangeData(QWidget *parent)
 
 void ExportToSQLFile(QWidget *parent)
 {
+    Trace("ETSFU.ETSFExportToSQLFile");
     if (!ChangeData(parent))
         return;
     QString error;

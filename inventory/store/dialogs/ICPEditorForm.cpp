@@ -1,4 +1,5 @@
 #include "InventoryOptionsDialog.h"
+#include "DebugUnit.h"
 #include "InventoryOptionsParts.h"
 
 #include "ObjectDialogUnit.h"
@@ -33,6 +34,7 @@ const char *const kTypeCaptions[] = {"&String", "String from &list", "&Text",   
 
 TICPEditorForm::TICPEditorForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IEF.TEF.FormCreate");
     setObjectName(QStringLiteral("ICPEditorForm"));
     setWindowTitle(QStringLiteral("Editor Properties"));
     auto *all = new QVBoxLayout(this);

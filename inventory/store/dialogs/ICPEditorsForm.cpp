@@ -1,4 +1,5 @@
 #include "InventoryOptionsDialog.h"
+#include "DebugUnit.h"
 #include "InventoryOptionsParts.h"
 
 #include "ObjectDialogUnit.h"
@@ -17,6 +18,7 @@ using OptionsPages::Spin;
 
 TICPEditorsForm::TICPEditorsForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IEF.TEF.FormCreate");
     setObjectName(QStringLiteral("ICPEditorsForm"));
     setWindowTitle(QStringLiteral("Journal"));
     auto *all = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "InvUniteForm.h"
+#include "DebugUnit.h"
 
 #include "LockFormUnit.h"
 #include "ObjectDialogUnit.h"
@@ -11,6 +12,7 @@
 
 TInvUniteForm::TInvUniteForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IUF.TIUF.FormCreate");
     setObjectName(QStringLiteral("InvUniteForm"));
     setWindowTitle(QStringLiteral("Unite Two Computers"));
     auto *all = new QVBoxLayout(this);
@@ -39,6 +41,7 @@ namespace InvUniteForm {
 
 bool Process(QWidget *parent, QStringList names, QString &oldName, QString &newName)
 {
+    Trace("IUF.PProcess");
     SortedTextUnit::SortIgnoringCase(names);
     TInvUniteForm form(parent);
     for (QComboBox *box : {form.cbOld, form.cbNew})

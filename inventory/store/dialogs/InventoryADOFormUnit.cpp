@@ -1,4 +1,5 @@
 #include "InventoryADOFormUnit.h"
+#include "DebugUnit.h"
 
 #include "ClockUnit.h"
 #include "ConnectionFormUnit.h"
@@ -38,6 +39,7 @@ const char *const kShown[] = {"COMPUTERS",       "CLASSES",           "HARDWARE"
 
 TInventoryADOForm::TInventoryADOForm(QWidget *parent) : QDialog(parent), timer_(new QTimer(this))
 {
+    Trace("IAFU.TIAF.FormCreate");
     setObjectName(QStringLiteral("InventoryADOForm"));
     setWindowTitle(QStringLiteral("Export to ADO Database"));
     Label1 = new QLabel(QStringLiteral("The inventory is written into these tables of the database:"), this);
@@ -133,6 +135,7 @@ bool TInventoryADOForm::Exporting() const
 
 void TInventoryADOForm::showEvent(QShowEvent *event)
 {
+    Trace("IAFU.TIAF.FormShow");
     QDialog::showEvent(event);
     btNext->setEnabled(!ConnectionString.isEmpty());
     if (ConnectionString.isEmpty())

@@ -1,4 +1,5 @@
 #include "InventoryFilterDialog.h"
+#include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
@@ -11,9 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
+#include <iterator>
 
-using F = TInventoryFilters;
+namespace {
 
 // A check list laid out in three columns.
 QListWidget *checkList(QWidget *parent, const char *name)
@@ -42,20 +44,11 @@ namespace InventoryFilterDialog {
 
 const std::vector<TFilterItem> &FilterItems()
 {
-    static const std::vector<TFilterItem> items = {
-        {"User name", &F::UserName},
-        {"Windows version", &F::WindowsVersion},
-        {"IP addresses", &F::IPAddresses},
-        {"MAC addresses", &F::MACAddresses},
-        {"Local disk drives", &F::LocalDiskDrives},
-        {"Software", &F::Software},
-        {"Hard drives serial numbers", &F::HDSerials},
-        {"Display settings", &F::DisplaySettings},
-        {"Video memory size", &F::VideoMemory},
-        {"Hard drives without serial number", &F::HDWithoutSerials},
-        {"Software on Start menu (it takes a lot of time)", &F::ScanStartMenu},
-        {"Software on Desktop (it can take a lot of time)", &F::ScanDesktop},
-    };
+    static const std::vector<TFilterItem> items = [] {
+        std::vector<TFilterItem> rows(std::begin(InventoryFilterDefs), std::end(InventoryFilterDefs));
+        std::sort(rows.begin(), rows.end(), [](const TFilterItem &a, const TFilterItem &b) { return a.Row < b.Row; });
+        return rows;
+    }();
     return items;
 }
 
@@ -63,6 +56,7 @@ const std::vector<TFilterItem> &FilterItems()
 
 TInventoryFilterForm::TInventoryFilterForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IFD.TIFF.FormCreate");
     setObjectName(QStringLiteral("InventoryFilterForm"));
     setWindowTitle(QStringLiteral("Inventory Filters"));
     auto *all = new QVBoxLayout(this);
@@ -148,6 +142,7 @@ namespace InventoryFilterDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("IFD.CDChangeData");
     TInventoryFilterForm form(parent);
     TInventoryOptions &o = InventoryConfigUnit::Options();
     form.Load(o.Filters);
@@ -155,8 +150,6 @@ bool ChangeData(QWidget *parent)
     if (form.exec() != QDialog::Accepted)
         return false;
     form.Store(o.Filters);
-    // The collection of this computer reads its own copy.
-    InventoryCollectUnit::InventoryFilters() = o.Filters;
     InventoryConfigUnit::SaveInventoryConfig();
     return true;
 }

@@ -13,11 +13,8 @@ class QPushButton;
 
 namespace InventoryFilterDialog {
 
-// One collection filter as the lists show it.
-struct TFilterItem {
-    const char *Text;
-    bool TInventoryFilters::*Flag;
-};
+// One collection filter as the lists show it (Text and Flag).
+using TFilterItem = TInventoryFilterDef;
 // The twelve filters in the order they are shown.
 const std::vector<TFilterItem> &FilterItems();
 

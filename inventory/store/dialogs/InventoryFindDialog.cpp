@@ -1,4 +1,5 @@
 #include "InventoryFindDialog.h"
+#include "DebugUnit.h"
 
 #include "InventoryConfigUnit.h"
 #include "LockFormUnit.h"
@@ -44,6 +45,7 @@ constexpr TCheck g_checks[] = {
 
 TInventoryFindForm::TInventoryFindForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IFD.TIFF.FormCreate");
     setObjectName(QStringLiteral("InventoryFindForm"));
     setWindowTitle(QStringLiteral("Find"));
     auto *all = new QVBoxLayout(this);
@@ -116,6 +118,7 @@ namespace InventoryFindDialog {
 
 bool Process(QWidget *parent)
 {
+    Trace("IFD.PProcess");
     TInventoryFindForm form(parent);
     TInventoryOptions &o = InventoryConfigUnit::Options();
     form.Load(o);

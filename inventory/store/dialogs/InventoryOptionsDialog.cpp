@@ -1,4 +1,5 @@
 #include "InventoryOptionsDialog.h"
+#include "DebugUnit.h"
 #include "InventoryOptionsParts.h"
 
 #include "AddressesFormUnit.h"
@@ -23,8 +24,8 @@
 #include "OptionsPagesUnit.h"
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
+#include "ResolveUnit.h"
 #include "ServiceUnit.h"
-#include "SettingsNotice.h"
 #include "ShortcutUnit.h"
 #include "UiHost.h"
 
@@ -186,6 +187,7 @@ void moveRow(QListWidget *list, std::vector<T> &items, int delta)
 
 TInventoryConfigForm::TInventoryConfigForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("IOD.TICF.FormCreate");
     setObjectName(QStringLiteral("InventoryConfigForm"));
     setWindowTitle(QStringLiteral("Inventory Options"));
     // New definitions take IDs from the program-wide counter; Cancel puts it
@@ -818,6 +820,21 @@ void TInventoryConfigForm::UpdateCurrentState()
     updating_ = false;
 }
 
+void TInventoryConfigForm::accept()
+{
+    // Such an address would send nothing, where the agent given the same
+    // list refuses to start: said now, while it can be put right.
+    for (const QString &address : splitList(edSendTo->text())) {
+        if (PortOutOfRange(address)) {
+            SetPage(pgCollection);
+            ShowError(Fmt(Msg(QStringLiteral("PortOutOfRange")), address));
+            edSendTo->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 bool TInventoryConfigForm::StoreAll()
 {
     TInventoryOptions &o = InventoryConfigUnit::Options();
@@ -827,7 +844,6 @@ bool TInventoryConfigForm::StoreAll()
     changed |= assign(o.Addresses, splitList(edSendTo->text()));
     changed |= assign(o.Emails, splitList(edEmails->text()));
     changed |= assign(o.PathToCollectExe, edPathToCollectExe->text());
-    const bool accessChanged = o.Accept != cbAccept->isChecked() || o.Port != edPort->value();
     changed |= assign(o.Accept, cbAccept->isChecked());
     changed |= assign(o.Port, edPort->value());
     changed |= assign(o.NumberOfEventsToRemember, edNumberOfEvents->value());
@@ -836,8 +852,6 @@ bool TInventoryConfigForm::StoreAll()
     const auto &items = InventoryFilterDialog::FilterItems();
     for (size_t i = 0; i < items.size(); ++i)
         changed |= assign(o.Filters.*items[i].Flag, bool(collect_[i]));
-    // The collection of this computer reads its own copy.
-    InventoryCollectUnit::InventoryFilters() = o.Filters;
     for (int i = 0; i < DeviceClassUnit::DeviceClassCount(); ++i) {
         TDeviceClass *c = DeviceClassUnit::DeviceClassAt(i);
         changed |= assign(c->Collect, bool(collect_[items.size() + size_t(i)]));
@@ -912,8 +926,7 @@ bool TInventoryConfigForm::StoreAll()
     const bool autoStartChanged = v.LaunchOnStartup != OtherPage->cbLaunchOnStartup->isChecked();
     const bool configChanged = OtherPage->Store(v);
     const TShortCut hotKey = OtherPage->HotKey();
-    const bool hotKeyChanged = assign(o.HotKey, hotKey);
-    changed |= hotKeyChanged;
+    changed |= assign(o.HotKey, hotKey);
 
     if (changed)
         InventoryConfigUnit::SaveInventoryConfig();
@@ -923,10 +936,6 @@ bool TInventoryConfigForm::StoreAll()
         if (autoStartChanged && !SetAutoStart(v.LaunchOnStartup))
             AddError(Fmt(Msg(QStringLiteral("AutoStartNotUpdated")), AutoStartFileName()));
     }
-    if (accessChanged || hotKeyChanged)
-        SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
-    if (configChanged)
-        SettingsNotice::Changed().Publish(TSettingsFile::Program);
     return changed || mailChanged || configChanged;
 }
 
@@ -934,6 +943,7 @@ namespace InventoryOptionsDialog {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("IOD.CDChangeData");
     TInventoryConfigForm form(parent);
     form.SetPage(InventoryConfigUnit::Options().LastInvPage);
     LockUnit::Process(&form);

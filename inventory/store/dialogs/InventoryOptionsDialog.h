@@ -123,6 +123,8 @@ public:
 
     // Takes every page over; true when anything differs from before.
     bool StoreAll();
+    // Refuses a send list with a port out of range, on its page.
+    void accept() override;
 
     // The agent's command line as the page shows it.
     QString CommandLine() const;

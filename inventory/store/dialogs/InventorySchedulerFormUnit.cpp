@@ -1,4 +1,5 @@
 #include "InventorySchedulerFormUnit.h"
+#include "DebugUnit.h"
 
 #include "InventoryConfigUnit.h"
 #include "InventoryDatabaseUnit.h"
@@ -11,6 +12,7 @@
 
 TInventorySchedulerForm::TInventorySchedulerForm(QWidget *parent) : QDialog(parent)
 {
+    Trace("ISFU.TISF.FormCreate");
     setObjectName(QStringLiteral("InventorySchedulerForm"));
     setWindowTitle(QStringLiteral("Scheduler"));
     auto *note = new QLabel(
@@ -37,6 +39,7 @@ namespace InventorySchedulerFormUnit {
 
 bool ChangeData(QWidget *parent)
 {
+    Trace("ISFU.CDChangeData");
     TInventoryOptions &o = InventoryConfigUnit::Options();
     InventoryDatabaseUnit::SetExportBusy(true);
     TInventorySchedulerForm form(parent);

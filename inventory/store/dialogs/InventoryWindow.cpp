@@ -1,4 +1,5 @@
 #include "InventoryWindow.h"
+#include "DebugUnit.h"
 
 #include "DeviceClassUnit.h"
 #include "CollectionControl.h"
@@ -228,6 +229,7 @@ void TInventoryWindow::ShowOnMap()
 
 TInventoryWindow::TInventoryWindow(QWidget *parent) : QDialog(parent)
 {
+    Trace("IW.TIW.FormCreate");
     setObjectName(QStringLiteral("InventoryForm"));
     setWindowTitle(tr8("Inventory"));
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
@@ -1231,6 +1233,7 @@ void TInventoryWindow::updateRecordDetail()
 
 void TInventoryWindow::showEditModeState()
 {
+    const TTraceSuspension quiet;
     const bool on = InventoryConfigUnit::Options().EditMode;
     for (QLineEdit *e : {edUserName, edWindows, edServicePack, edIPAddresses, edMACAddresses, edSWName, edSWVersion,
                          edSWDeveloper, edSWHomePage})
@@ -1682,6 +1685,7 @@ InventoryWindowModel::THistoryFilterTarget TInventoryWindow::historyFilterTarget
 
 void TInventoryWindow::updateHistoryFilterActions()
 {
+    const TTraceSuspension quiet;
     const THistoryFilterTarget t = historyFilterTarget();
     const bool set = HistoryFilterSet(t);
     const bool any = t.Kind != THistoryFilterTarget::tfNone;
@@ -1701,6 +1705,7 @@ void TInventoryWindow::setHistoryFilter(bool on)
 
 void TInventoryWindow::closeEvent(QCloseEvent *event)
 {
+    Trace("IW.TIW.FormClose");
     // A department name being edited in place is finished first.
     QWidget *focus = QApplication::focusWidget();
     if (focus && edList->viewport()->isAncestorOf(focus) && !IsClosing()) {

@@ -95,16 +95,16 @@ TEST(CollectAgentCommandLine, EverySwitchWrittenIsReadBack)
     collectEverything();
     const TInventoryFilters defaults;
     EXPECT_EQ(FilterSwitchesFor(defaults), QString());
-    for (const TFilterSwitch &s : FilterSwitches) {
-        SCOPED_TRACE(s.Name);
+    for (const TInventoryFilterDef &s : InventoryFilterDefs) {
+        SCOPED_TRACE(s.Switch);
         TInventoryFilters wanted;
-        wanted.*s.Flag = s.Value;
+        wanted.*s.Flag = s.SwitchValue;
         const QString line = FilterSwitchesFor(wanted);
-        EXPECT_EQ(line, QStringLiteral(" -") + QLatin1String(s.Name));
+        EXPECT_EQ(line, QStringLiteral(" -") + QLatin1String(s.Switch));
         TInventoryFilters read;
         const TAgentCommand c = ParseCommandLine(line.split(QLatin1Char(' '), Qt::SkipEmptyParts), read);
         EXPECT_TRUE(c.Unknown.isEmpty());
-        EXPECT_EQ(read.*s.Flag, s.Value);
+        EXPECT_EQ(read.*s.Flag, s.SwitchValue);
     }
 }
 
@@ -178,7 +178,9 @@ TEST(CollectAgent, SendsToEachCollector)
     ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.isEmpty());
     const QByteArray text = first.Received();
-    EXPECT_TRUE(text.startsWith("[General]\r\n UserName=Skipped\r\n")) << text.left(200).toStdString();
+    // Marked as sent, so that a collector can tell a text cut short.
+    EXPECT_TRUE(text.startsWith("[General]\r\n TextVersion=2\r\n UserName=Skipped\r\n")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith("\r\n[End]\r\n")) << text.right(200).toStdString();
     EXPECT_FALSE(text.contains("\r\n[SW"));
     EXPECT_TRUE(InventoryTextUnit::ParseInventoryText(text).Inventory);
     EXPECT_EQ(second.Received(), text);

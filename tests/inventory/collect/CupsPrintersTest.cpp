@@ -38,15 +38,19 @@ TEST_F(CupsPrinters, QueuesOfThisComputerAndOfOthersAreListedApart)
     QStringList local{QStringLiteral("stale")}, network{QStringLiteral("stale")};
     CupsPrintersUnit::ListPrinters(local, network);
     local.sort();
-    EXPECT_EQ(local, (QStringList{QStringLiteral("\"smb://fileserver/desk\" : Acme Desk 1"),
+    EXPECT_EQ(local, (QStringList{QStringLiteral("\"ipp://printhost/printers/q\" : Acme Query 3"),
+                                  QStringLiteral("\"smb://fileserver/desk\" : Acme Desk 1"),
+                                  QStringLiteral("\"smb://fileserver/slash\" : Acme Slash 2"),
                                   QStringLiteral("\"socket://127.0.0.1:9100\" : Acme LaserJet 4200 'Duplex', 1.0")}));
     EXPECT_EQ(network, QStringList{QStringLiteral("\"printhost.lab\" : Acme ColorJet 9, 2.1")});
     EXPECT_FALSE((local + network).join(QLatin1Char(' ')).contains(QLatin1String("s3cret")));
+    EXPECT_FALSE((local + network).join(QLatin1Char(' ')).contains(QLatin1String("kim")));
 
     // The live sources give what the installed lister reads.
     CollectSourcesUnit::PrinterListerJoin.Install(CupsPrintersUnit::ListPrinters);
     QStringList liveLocal, liveNetwork;
     CollectSourcesUnit::LiveSources().Printers(liveLocal, liveNetwork);
+    liveLocal.sort();
     EXPECT_EQ(liveLocal, local);
     EXPECT_EQ(liveNetwork, network);
 }
@@ -74,6 +78,8 @@ TEST_F(CupsPrinters, TheAgentListsThePrintersOfThePrintServer)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"smb://fileserver/desk\" : Acme Desk 1\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"printhost.lab\" : Acme ColorJet 9, 2.1\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"smb://fileserver/slash\" : Acme Slash 2\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"ipp://printhost/printers/q\" : Acme Query 3\r\n")));
     EXPECT_FALSE(text.contains(QLatin1String("s3cret")));
 }
 
@@ -92,7 +98,19 @@ TEST(CupsPrinterPorts, TheUserNameAndPasswordAreLeftOutAndTheServerIsTheHost)
         {"smb://kim:p%40ss@fileserver/laser", "smb://fileserver/laser", "fileserver"},
         {"ipp://[fe80::1%25eth0]:631/ipp", "ipp://[fe80::1%25eth0]:631/ipp", "fe80::1%25eth0"},
         {"lpd://printhost/queue@night", "lpd://printhost/queue@night", "printhost"},
-        {"lpd://printhost?user=kim@x", "lpd://printhost?user=kim@x", "printhost"},
+        {"ipp://printhost:631/printers/floor@2", "ipp://printhost:631/printers/floor@2", "printhost"},
+        // A "/" in the password ends no user information.
+        {"smb://kim:pa/ss@fileserver/slash", "smb://fileserver/slash", "fileserver"},
+        {"smb://kim:p/a@s/s@fileserver:139/slash", "smb://fileserver:139/slash", "fileserver"},
+        {"smb://:/@fileserver/slash?x=1", "smb://fileserver/slash?x=1", "fileserver"},
+        {"smb://WORKGROUP/kim:s3cret@fileserver/laser", "smb://fileserver/laser", "fileserver"},
+        // Credentials in the query are left out, the rest is kept.
+        {"lpd://printhost?user=kim@x", "lpd://printhost", "printhost"},
+        {"ipp://printhost/printers/q?user=kim&password=qs3cret", "ipp://printhost/printers/q", "printhost"},
+        {"ipp://printhost/printers/q?waitjob=false&Password=x&PASS%57ORD=y&contimeout=30#frag",
+         "ipp://printhost/printers/q?waitjob=false&contimeout=30#frag", "printhost"},
+        {"socket://printhost:9100?username=kim&pwd=1&login=k&passwd=2&pass=3",
+         "socket://printhost:9100", "printhost"},
         {"usb://Acme/Laser?serial=X1", "usb://Acme/Laser?serial=X1", "Acme"},
         {"parallel:/dev/lp0", "parallel:/dev/lp0", ""},
         {"file:///dev/null", "file:///dev/null", ""},

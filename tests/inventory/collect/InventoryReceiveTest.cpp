@@ -1,5 +1,6 @@
-// Where received texts go until the store takes them.
+// Where received texts go.
 #include "InventoryReceiveUnit.h"
+#include "ErrorsUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
@@ -23,10 +24,6 @@ protected:
         ReceivedTextHandler.Install(nullptr);
         SetProgramFolder(saved_);
     }
-    QString file(const QString &host) const
-    {
-        return home_.path() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
-    }
     QStringList files() const
     {
         return QDir(home_.path() + QStringLiteral("/Inventory")).entryList(QDir::Files | QDir::Hidden);
@@ -42,40 +39,21 @@ QString inventoryOf(const QString &host)
            + QStringLiteral("\r\n IPAddresses=10.0.0.5\r\n[Additional]\r\n Room=214\r\n");
 }
 
-TEST_F(InventoryReceive, EachComputerIsKeptWholeUnderItsName)
-{
-    const QString first = inventoryOf(QStringLiteral("WS-17"));
-    ProcessReceivedText(first, QStringLiteral("192.0.2.17"));
-    EXPECT_EQ(testutil::readBytes(file(QStringLiteral("WS-17"))), first.toUtf8());
-
-    // The newest text of a computer replaces the older one.
-    const QString second = first + QStringLiteral("[DisplaySettings]\r\n Width=1920\r\n");
-    ProcessReceivedText(second, QStringLiteral("192.0.2.17"));
-    EXPECT_EQ(testutil::readBytes(file(QStringLiteral("WS-17"))), second.toUtf8());
-    EXPECT_EQ(files(), QStringList{QStringLiteral("WS-17.ini")});
-}
-
-TEST_F(InventoryReceive, TextsThatNameNoPlainFileAreLeftAlone)
-{
-    for (const QString &text : {QStringLiteral("garbage \x01\x02"), QStringLiteral("[General]\r\n UserName=x\r\n"),
-                                inventoryOf(QStringLiteral("../evil")), inventoryOf(QStringLiteral("..")),
-                                inventoryOf(QStringLiteral("a\\b"))}) {
-        ProcessReceivedText(text, QStringLiteral("192.0.2.66"));
-    }
-    EXPECT_TRUE(files().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(home_.path() + QStringLiteral("/evil.ini")));
-}
-
-TEST_F(InventoryReceive, AnInstalledHandlerTakesEveryText)
+// The installed handler takes every text; without one a text goes nowhere,
+// no file least of all, and the error list names its sender.
+TEST_F(InventoryReceive, OnlyTheInstalledHandlerTakesTexts)
 {
     QStringList seen;
     ReceivedTextHandler.Install([&seen](const QString &text, const QString &peer) { seen << peer + QLatin1Char('|') + text; });
     ProcessReceivedText(QStringLiteral("anything"), QStringLiteral("192.0.2.1"));
     EXPECT_EQ(seen, QStringList{QStringLiteral("192.0.2.1|anything")});
-    EXPECT_TRUE(files().isEmpty());
     ReceivedTextHandler.Install(nullptr);
+    ErrorsUnit::Init();
     ProcessReceivedText(inventoryOf(QStringLiteral("WS-18")), QStringLiteral("192.0.2.18"));
-    EXPECT_EQ(files(), QStringList{QStringLiteral("WS-18.ini")});
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(LastError().contains(QStringLiteral("from 192.0.2.18 was dropped"))) << LastError().toStdString();
+    ErrorsUnit::Destroy();
 }
 
 TEST(InventoryReceiveNames, PlainHostFileNames)

@@ -697,3 +697,126 @@ TEST(InventoryTextTest, ControlCharactersWrittenAsQuestionMarksAnywhere)
     inv.UserName = plain;
     EXPECT_TRUE(QString::fromUtf8(render(inv)).contains(QStringLiteral(" UserName=") + plain + QStringLiteral("\r\n")));
 }
+
+// ------------------------------------------------------------ whole texts
+
+// The text as this program sends it: the plain text with the mark first in
+// [General] and the end line last. Read, it is the same inventory.
+TEST(InventoryTextTest, TheSentTextIsThePlainTextMarkedAtBothEnds)
+{
+    TInventory sample;
+    fillSample(sample);
+    QString sent;
+    sample.SaveToSentText(sent);
+    EXPECT_EQ(sent.toUtf8(), crlf("[General]\n TextVersion=2\n UserName=Operator\n HostName=WS-17\n"
+                                  " IPAddresses=192.168.0.17; 10.0.0.5\n MACAddresses=00-0c-29-3a-11-5e\n"
+                                  " WindowsName=Windows XP Professional\n WindowsSP=SP2\n"
+                                  "[HW0]\n Class=Processor\n Name=2x Intel Pentium 4 2400\n"
+                                  "[HW1]\n Class=Memory\n Name=512 Mb\n"
+                                  "[Drive0]\n Drive=D\n Type=CD ROM\n"
+                                  "[End]\n"));
+    TInventory full;
+    fillFull(full);
+    full.SaveToSentText(sent);
+    const TParseResult r = ParseInventoryText(sent.toUtf8());
+    ASSERT_TRUE(r.Inventory) << r.ErrorText.toStdString();
+    EXPECT_EQ(render(*r.Inventory), render(full));
+}
+
+// A sent text cut at any point is not whole, wherever the cut falls; the
+// text as sent is.
+TEST(InventoryTextTest, ASentTextCutAnywhereIsNotWhole)
+{
+    TInventory full;
+    fillFull(full);
+    QString sent;
+    full.SaveToSentText(sent);
+    for (qsizetype n = 0; n < sent.size(); ++n)
+        EXPECT_FALSE(IsWholeText(QStringView(sent).first(n))) << "cut at " << n << " of " << sent.size();
+    EXPECT_TRUE(IsWholeText(sent));
+    EXPECT_TRUE(IsWholeText(sent + QChar(0) + QStringLiteral("tail")));
+}
+
+// The cuts an older sender's text cannot be told by (the sender writes no
+// mark) still pass as they did; the same cuts of a sent text do not.
+TEST(InventoryTextTest, OlderSendersTextsAreJudgedAsBefore)
+{
+    TInventory full;
+    fillFull(full);
+    QString plain;
+    QString sent;
+    full.SaveToText(plain);
+    full.SaveToSentText(sent);
+    const struct {
+        const char *What;
+        QString CutAfter;  // the text up to the end of the first of these
+        bool PlainWhole;
+    } rows[] = {
+        {"after a program's name", QStringLiteral("[SW1]\r\n Name=mc\r\n"), true},
+        {"after a drive's type", QStringLiteral(" Type=CD ROM\r\n"), true},
+        {"after [General]", QStringLiteral(" WindowsSP=SP1\r\n"), true},
+        {"after an additional value", QStringLiteral(" Room=214\r\n"), true},
+        {"after the processor", QStringLiteral(" Count=4\r\n"), true},
+        {"in a line", QStringLiteral("[SW1]\r\n Name=m"), false},
+        {"after a section's header", QStringLiteral("[SW2]\r\n"), false},
+        {"before a device's name", QStringLiteral("[HW1]\r\n Class=Display\r\n"), false},
+        {"before the frequency", QStringLiteral(" BitsPerPixel=32\r\n"), false},
+        {"in [General]", QStringLiteral(" HostName=LAB-PC3\r\n"), false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.What);
+        const qsizetype inPlain = plain.indexOf(r.CutAfter);
+        const qsizetype inSent = sent.indexOf(r.CutAfter);
+        ASSERT_GE(inPlain, 0);
+        ASSERT_GE(inSent, 0);
+        EXPECT_EQ(IsWholeText(plain.first(inPlain + r.CutAfter.size())), r.PlainWhole);
+        EXPECT_FALSE(IsWholeText(sent.first(inSent + r.CutAfter.size())));
+    }
+    EXPECT_TRUE(IsWholeText(plain));
+}
+
+// The mark counts as the reader reads keys: in the first [General], by name
+// in any letter case, with this version or a later one. The end line stands
+// alone, not indented, ended by a line break.
+TEST(InventoryTextTest, WhatMarksATextAndWhatEndsIt)
+{
+    const struct {
+        const char *Head;  // [General] and the lines before HostName
+        bool Marked;
+    } marks[] = {
+        {"[General]\n TextVersion=2\n", true},
+        {"[general]\n textversion=3\n", true},
+        {"[General]\n UserName=x\n TextVersion=2\n", true},
+        {"[General]\n TextVersion=1\n", false},
+        {"[General]\n TextVersion=two\n", false},
+        {"[General]\n TextVersion=\n", false},
+        {"[Other]\n TextVersion=2\n[General]\n", false},
+    };
+    for (const auto &m : marks) {
+        SCOPED_TRACE(m.Head);
+        const QByteArray text = crlf(m.Head) + crlf(" HostName=h\n WindowsSP=\n");
+        EXPECT_EQ(IsWholeText(QString::fromUtf8(text)), !m.Marked);
+        EXPECT_TRUE(IsWholeText(QString::fromUtf8(text + "[End]\r\n")));
+    }
+    const QByteArray marked = crlf("[General]\n TextVersion=2\n HostName=h\n WindowsSP=\n");
+    const struct {
+        const char *Tail;
+        bool Whole;
+    } ends[] = {
+        {"[End]\r\n", true},
+        {"[End]\n", true},
+        {"[end]\r\n", true},
+        {"[End]\r", false},
+        {"[End]", false},
+        {" [End]\r\n", false},
+        {"[End] \r\n", false},
+        {"[End]\r\n\r\n", false},
+        {"[End]\r\n[SW0]\r\n Name=x\r\n", false},
+        {"[Ende]\r\n", false},
+        {"[Processor]\r\n Count=1\r\n", false},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.Tail);
+        EXPECT_EQ(IsWholeText(QString::fromUtf8(marked + e.Tail)), e.Whole);
+    }
+}

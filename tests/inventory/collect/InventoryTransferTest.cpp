@@ -76,8 +76,9 @@ TEST(InventoryTransfer, TheTextArrivesAsItsBytes)
     inv.HostName = QStringLiteral("ПК-17");
     inv.AdditionalNames << QStringLiteral("Room");
     inv.AdditionalValues << QStringLiteral("Zimmer 214 – Süd");
+    // As sent: marked so that the receiver can tell a cut text.
     QString text;
-    inv.SaveToText(text);
+    inv.SaveToSentText(text);
 
     TReceiver receiver;
     ASSERT_TRUE(receiver.Listening());
@@ -107,7 +108,7 @@ TEST(InventoryTransfer, WithoutAPortTheDefaultOne)
     QString why;
     if (!icmptest::FreshNamespace(false, &why))
         SKIP_OR_FAIL_IN_CI(qPrintable(why));
-    for (const char *address : {"127.0.0.1", " 127.0.0.1 ", "127.0.0.1:abc", "127.0.0.1:70000"}) {
+    for (const char *address : {"127.0.0.1", " 127.0.0.1 ", "127.0.0.1:abc"}) {
         SCOPED_TRACE(address);
         TReceiver receiver(DefaultPort);
         ASSERT_TRUE(receiver.Listening());
@@ -116,6 +117,20 @@ TEST(InventoryTransfer, WithoutAPortTheDefaultOne)
         EXPECT_EQ(receiver.Received(), QByteArray("[General]\r\n"));
         EXPECT_TRUE(status.Lines.isEmpty()) << status.Lines.join(QLatin1Char('|')).toStdString();
     }
+    // A port out of range is refused as the agent refuses it: nothing goes
+    // to the default port in its place.
+    quint16 port = 0;
+    const int listening = listenOn(DefaultPort, 4, &port);
+    ASSERT_GE(listening, 0);
+    for (const char *address : {"127.0.0.1:99999", "127.0.0.1:70000", "127.0.0.1:0", "127.0.0.1: -5 "}) {
+        SCOPED_TRACE(address);
+        TLines status;
+        EXPECT_FALSE(SendInventoryBytes("[General]\r\n", QLatin1String(address), 5000, status.Sink()));
+        EXPECT_EQ(status.Lines, QStringList{QStringLiteral("Port out of range (1 to 65535) in ") + QLatin1String(address)});
+    }
+    pollfd p{listening, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a connection came to the default port";
+    close(listening);
 }
 
 // The agent, in a namespace of its test's own as above: a port out of range

@@ -1,9 +1,10 @@
 #pragma once
 // A print server of the test's own: cupsd with its settings, queues and
 // driver descriptions in a temporary folder, answering on a socket there
-// only. Three queues: "office-laser" and "front-desk" (reached with a user
-// name and password) attached here, and "lab_color" found on another
-// computer.
+// only. Queues attached here: "office-laser", and "front-desk", "slash-pass"
+// (a "/" in the password) and "query-pass" (user name and password in the
+// query), each reached with a user name and password; "lab_color" found on
+// another computer.
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -37,10 +38,16 @@ public:
                              "<Printer front-desk>\nDeviceURI smb://kim:s3cret@fileserver/desk\nState Idle\n"
                              "Type 8425484\nAccepting Yes\nShared No\n</Printer>\n"
                              "<Printer lab_color>\nDeviceURI ipp://kim:s3cret@printhost.lab:631/printers/lab\n"
-                             "State Idle\nType 8425486\nAccepting Yes\nShared No\n</Printer>\n"));
+                             "State Idle\nType 8425486\nAccepting Yes\nShared No\n</Printer>\n"
+                             "<Printer slash-pass>\nDeviceURI smb://kim:pa/s3cret@fileserver/slash\nState Idle\n"
+                             "Type 8425484\nAccepting Yes\nShared No\n</Printer>\n"
+                             "<Printer query-pass>\nDeviceURI ipp://printhost/printers/q?user=kim&password=qs3cret\n"
+                             "State Idle\nType 8425484\nAccepting Yes\nShared No\n</Printer>\n"));
         writePpd(QStringLiteral("office-laser"), QStringLiteral("Acme LaserJet 4200 \"Duplex\", 1.0"));
         writePpd(QStringLiteral("front-desk"), QStringLiteral("Acme Desk 1"));
         writePpd(QStringLiteral("lab_color"), QStringLiteral("Acme ColorJet 9, 2.1"));
+        writePpd(QStringLiteral("slash-pass"), QStringLiteral("Acme Slash 2"));
+        writePpd(QStringLiteral("query-pass"), QStringLiteral("Acme Query 3"));
 
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QLatin1String(Program),

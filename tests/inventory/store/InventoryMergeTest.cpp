@@ -466,10 +466,12 @@ TEST_F(InventoryMergeTest, SendsThisComputerToEachCollector)
     quint16 closed = 0;
     close(loopbacktest::listenOn(0, 1, &closed));
     QString text;
+    QString sent;
     workstation()->SaveToText(text);
+    workstation()->SaveToSentText(sent);
     SendInventory(text, {first.Address(), QStringLiteral("127.0.0.1:%1").arg(closed), second.Address()});
-    EXPECT_EQ(first.Received(), text.toUtf8());
-    EXPECT_EQ(second.Received(), text.toUtf8());
+    EXPECT_EQ(first.Received(), sent.toUtf8());
+    EXPECT_EQ(second.Received(), sent.toUtf8());
     StopSending();
     // Errors of other threads reach the list through the event loop.
     const auto errorsName = [](quint16 port) {

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         oldFolder = ProgramFolder();
         SetProgramFolder(dir.path());
-        for (const char *name : {"Uninstal.exe", "quorvel", "History.txt", "quorvel-collect", "Notification.ini",
+        for (const char *name : {"Uninstal.exe", "quorvel", "History.txt", "quorvel-collect", "quorvel-msg", "Notification.ini",
                                  "ToolBar.ini", "Maps/Default.map", "Inventory/pc.ini"})
             ASSERT_TRUE(testutil::writeBytes(Path(QLatin1String(name)), QByteArray(name) + " content"));
         Config::Init();
@@ -92,7 +92,7 @@ TEST_F(KitWizardTest, ChoicesAreRememberedAndTheKitHoldsWhatWasChosen)
     const kittest::TKit read = kittest::ReadKit(testutil::readBytes(written), qsizetype(strlen("Uninstal.exe content")));
     EXPECT_EQ(read.Problem, QString());
     EXPECT_EQ(kittest::Names(read),
-              (QList<QByteArray>{"quorvel", "History.txt", "quorvel-collect", "Quorvel.ini", "ToolBar.ini",
+              (QList<QByteArray>{"quorvel", "History.txt", "quorvel-collect", "quorvel-msg", "Quorvel.ini", "ToolBar.ini",
                                  "Inventory\\pc.ini", "Maps\\Default.map"}));
 }
 

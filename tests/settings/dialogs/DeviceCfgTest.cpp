@@ -1,3 +1,4 @@
+#include "DebugUnit.h"
 #include "DialogTestUtil.h"
 
 #include "ControlsUnit.h"
@@ -196,6 +197,36 @@ TEST_F(DeviceCfgTest, BoldButtonFormatsTheSelection)
     editor.Editor->setTextCursor(c);
     EXPECT_TRUE(editor.btBold->isChecked()) << "follows the caret";
     EXPECT_TRUE(editor.btUndo->isEnabled());
+}
+
+// The editor's buttons follow every caret move and keystroke: tracing is
+// suspended while they do, so that they do not push the useful tags out.
+TEST_F(DeviceCfgTest, TheEditorButtonUpdatesRunWithTracingSuspended)
+{
+    THintEditor editor;
+    editor.SetTagText(QStringLiteral("select me"));
+    editor.show();
+    QList<bool> suspended;
+    struct TEnabledSpy : QObject {
+        QList<bool> *seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::EnabledChange)
+                *seen << TraceSuspended();
+            return false;
+        }
+    } spy;
+    spy.seen = &suspended;
+    editor.btCopy->installEventFilter(&spy);
+    QTextCursor c = editor.Editor->textCursor();
+    c.setPosition(0);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    editor.Editor->setTextCursor(c);
+    c.setPosition(0);
+    editor.Editor->setTextCursor(c);
+    ASSERT_FALSE(suspended.isEmpty());
+    EXPECT_EQ(suspended, QList<bool>(suspended.size(), true));
+    EXPECT_FALSE(TraceSuspended());
 }
 
 TEST_F(DeviceCfgTest, OKStoresTheFieldsAndRecordsAnUndoStep)

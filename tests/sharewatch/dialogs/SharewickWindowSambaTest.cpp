@@ -97,3 +97,43 @@ TEST_F(SharewickWindowSamba, ShowsBothUsersAndKicksOne)
     EXPECT_EQ(two->state(), QProcess::Running);
     EXPECT_TRUE(ui_.Calls.isEmpty()) << ui_.Calls.join("\n").toStdString();
 }
+
+// While the server cannot be read, every opening of the window says why at
+// once, without waiting for the next poll or a Refresh: here the log-in
+// refused on the RPC route, then the server stopped on the local route.
+TEST_F(SharewickWindowSamba, CauseToldAtEveryOpening)
+{
+    QProcess *one = connect("qvsmb1");
+    ASSERT_TRUE(waitForServer(1, 0));
+    ASSERT_TRUE(open(one, "a.txt", 1));
+    SetStarted(true);
+    const struct {
+        const char *route;
+        const char *cause;
+    } cases[] = {{"rpc", "The server refused the log-in"}, {"local", "The Samba server (smbd) is not running."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        if (QByteArray(c.route) == "rpc") {
+            rpcRoute("wrong");
+        } else {
+            SharewickOptionsUnit::SetRemoteComputer(false, QString());
+            EXPECT_EQ(stopServer(), QString());
+        }
+        ui_.Calls.clear();
+        for (int opening = 1; opening <= 3; ++opening) {
+            // A poll while the window is closed says nothing.
+            ASSERT_TRUE(poll());
+            EXPECT_TRUE(SharewickAPIUnit::ApiError());
+            EXPECT_EQ(ui_.Calls.size(), opening - 1);
+            TSharewickForm form;
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ui_.Calls.size(), opening) << ui_.Calls.join("\n").toStdString();
+            EXPECT_TRUE(ui_.Calls.last().contains(c.cause)) << ui_.Calls.last().toStdString();
+            // Once per opening.
+            form.actRefresh->trigger();
+            ASSERT_TRUE(WaitForPoll());
+            EXPECT_EQ(ui_.Calls.size(), opening);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // panel and commands over listings merged by the model.
 #include "WindowFixture.h"
 
+#include <QTemporaryDir>
+
 #include "SharewickOptionsUnit.h"
 
 #include <QAction>
@@ -213,6 +215,35 @@ TEST_F(SharewickWindow, ServerFailureShownOncePerOpening)
     for (const QString &call : ui_.Calls)
         EXPECT_TRUE(call.startsWith("Error: Sharewick don't work.") && call.contains("work only as root."))
             << call.toStdString();
+}
+
+// Without Samba's tools every opening says which one is missing, on the
+// local route and on the RPC route (before anything about credentials).
+TEST_F(SharewickWindow, MissingToolToldAtEveryOpening)
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    SetStarted(true);
+    const struct {
+        bool remote;
+        const char *text;
+    } cases[] = {{false, "smbstatus is not installed (package samba)."},
+                 {true, "rpcclient is not installed (package smbclient)."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SharewickOptionsUnit::SetRemoteComputer(c.remote, "server9");
+        ui_.Calls.clear();
+        for (int opening = 1; opening <= 3; ++opening) {
+            ASSERT_TRUE(SharewickUnit::Poll());
+            ASSERT_TRUE(WaitForPoll());
+            TSharewickForm form;
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ui_.Calls.size(), opening) << ui_.Calls.join("\n").toStdString();
+            EXPECT_TRUE(ui_.Calls.last().contains(c.text)) << ui_.Calls.last().toStdString();
+        }
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(SharewickWindow, EntryRemembersPageSelectionAndPlaceAndPassesMergesOn)

@@ -210,6 +210,36 @@ TEST_F(InventoryDialogsTest, OptionsOKWithoutChangesLeavesTheFileAlone)
     EXPECT_EQ(fileBytes(QStringLiteral("Inventory.ini")), marked);
 }
 
+// A send list with a port out of range is refused on its page, as the agent
+// refuses it; nothing is stored until it is put right.
+TEST_F(InventoryDialogsTest, OptionsRefuseASendPortOutOfRange)
+{
+    InventoryConfigUnit::Options().LastInvPage = TInventoryConfigForm::pgServer;
+    ASSERT_TRUE(InventoryConfigUnit::SaveInventoryConfig());
+    const QByteArray before = fileBytes(QStringLiteral("Inventory.ini"));
+    struct {
+        bool stayedOpen = false;
+        int page = 0;
+    } refused;
+    OnNextModal([&refused](QDialog &dialog) {
+        auto &form = static_cast<TInventoryConfigForm &>(dialog);
+        form.edSendTo->setText(QStringLiteral("10.0.0.5; 127.0.0.1:99999 ;collector:0"));
+        form.btOK->click();
+        refused.stayedOpen = form.isVisible();
+        refused.page = form.CurrentPage();
+        form.edSendTo->setText(QStringLiteral("10.0.0.5; 127.0.0.1:9997"));
+        form.btOK->click();
+    });
+    EXPECT_TRUE(InventoryOptionsDialog::ChangeData(nullptr));
+    EXPECT_TRUE(refused.stayedOpen);
+    EXPECT_EQ(refused.page, TInventoryConfigForm::pgCollection);
+    EXPECT_EQ(host.Calls.filter(QStringLiteral("Error: ")),
+              QStringList{QStringLiteral("Error: Port out of range (1 to 65535) in 127.0.0.1:99999")});
+    EXPECT_EQ(InventoryConfigUnit::Options().Addresses,
+              (QStringList{QStringLiteral("10.0.0.5"), QStringLiteral("127.0.0.1:9997")}));
+    EXPECT_NE(fileBytes(QStringLiteral("Inventory.ini")), before);
+}
+
 TEST_F(InventoryDialogsTest, OptionsCancelLeavesFileListsAndIDs)
 {
     const std::vector<int> counts = listCounts();
