@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
@@ -106,17 +107,25 @@ int showProducts()
     opener.setProgram(QStringLiteral("xdg-open"));
     opener.setArguments({page});
     opener.setStandardInputFile(QProcess::nullDevice());
-    opener.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The browser it starts must not hold our stderr: the program that runs
+    // us reads it to the end for the reason of a failure.
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
     opener.start();
     if (!opener.waitForStarted(10000)) {
-        say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, opener.errorString()));
+        const QString why = QStandardPaths::findExecutable(opener.program()).isEmpty()
+                                ? QStringLiteral("the desktop's opener xdg-open is not installed")
+                                : opener.errorString();
+        say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, why));
         return 1;
     }
     opener.waitForFinished(-1);
     if (opener.exitStatus() != QProcess::NormalExit || opener.exitCode() != 0) {
-        say(stderr, QStringLiteral("Unable to show %1: the desktop's opener failed (exit status %2)")
-                        .arg(page)
-                        .arg(opener.exitCode()));
+        // Its documented status for a target nothing can open.
+        const QString why = opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 3
+                                ? QStringLiteral("no program to open it is installed")
+                                : QStringLiteral("the desktop's opener failed (exit status %1)").arg(opener.exitCode());
+        say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, why));
         return 1;
     }
     return 0;

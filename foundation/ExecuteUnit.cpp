@@ -45,7 +45,7 @@ bool startDetached(const QString &program, const QStringList &args, const QStrin
     p.setStandardInputFile(QProcess::nullDevice());
     if (p.startDetached())
         return true;
-    error = p.errorString();
+    error = LaunchFailure(program, p.errorString());
     return false;
 }
 
@@ -96,6 +96,16 @@ QString commandFolder(const QString &command, const QString &program)
 QString ResolveProgram(const QString &command)
 {
     return resolveProgram(command);
+}
+
+QString LaunchFailure(const QString &program, const QString &systemText)
+{
+    const bool found = program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                                          : !QStandardPaths::findExecutable(program).isEmpty();
+    if (!found)
+        return QStringLiteral("The program \"%1\" was not found (%2)")
+            .arg(program, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return QStringLiteral("Unable to start \"%1\": %2").arg(program, systemText);
 }
 
 bool IsURL(const QString &text)
@@ -214,15 +224,16 @@ using TFailureReport = std::function<void(const QString &)>;
 // (on the main thread). Its output goes nowhere: a program it starts keeps
 // no pipe to us, and it never stops with us either, since only the opener
 // itself is ended when this process closes first.
-static bool startOpener(const DocTarget &d, QString &error, const TFailureReport &failed)
+static bool startOpener(const QString &program, const QStringList &args, const QString &workDir, QString &error,
+                        const TFailureReport &failed)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
-        return startDetached(QStringLiteral("xdg-open"), {d.target}, d.workDir, error);
+        return startDetached(program, args, workDir, error);
     auto *opener = new QProcess(app);
-    opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({d.target});
-    opener->setWorkingDirectory(d.workDir);
+    opener->setProgram(program);
+    opener->setArguments(args);
+    opener->setWorkingDirectory(workDir);
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
@@ -234,9 +245,45 @@ static bool startOpener(const DocTarget &d, QString &error, const TFailureReport
     opener->start();
     if (opener->waitForStarted(10000))
         return true;
-    error = opener->errorString();
+    error = LaunchFailure(program, opener->errorString());
     delete opener;
     return false;
+}
+
+static bool startOpener(const DocTarget &d, QString &error, const TFailureReport &failed)
+{
+    return startOpener(QStringLiteral("xdg-open"), {d.target}, d.workDir, error, failed);
+}
+
+void RunReportingFailure(const QString &program, const QStringList &args)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    callHook(true);
+    auto *p = new QProcess(app);
+    p->setProgram(program);
+    p->setArguments(args);
+    p->setWorkingDirectory(ProgramFolder());
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, [p](int status, QProcess::ExitStatus how) {
+        const QString said = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+        if ((how != QProcess::NormalExit || status != 0) && !IsClosing())
+            ShowError(!said.isEmpty() ? said
+                                      : QStringLiteral("\"%1\" failed (exit status %2)")
+                                            .arg(DisplayFileName(p->program()))
+                                            .arg(status));
+        p->deleteLater();
+    });
+    p->start();
+    if (!p->waitForStarted(10000)) {
+        const QString error = LaunchFailure(program, p->errorString());
+        delete p;
+        if (!IsClosing())
+            ShowError(error);
+    }
+    callHook(false);
 }
 
 // The target as it is: any expansion has been done by the caller.
@@ -339,7 +386,16 @@ void TExecuteThread::execute()
     QString error;
     const QString program = resolveProgram(Command);
     if (withParams_) {
-        if (!startDetached(program, Params, commandFolder(Command, program), error))
+        // The desktop's opener named as the program is watched as when a
+        // document is opened: what it then cannot open is reported too.
+        const bool opener = QFileInfo(program).fileName() == QLatin1String("xdg-open");
+        const QString shown = Params.value(0);
+        const TFailureReport failed = [shown](const QString &text) {
+            ShowError(text + QStringLiteral("\r\n\"") + DisplayFileName(shown) + QLatin1Char('"'));
+        };
+        const bool ok = opener ? startOpener(program, Params, commandFolder(Command, program), error, failed)
+                               : startDetached(program, Params, commandFolder(Command, program), error);
+        if (!ok)
             reportError(error);
     } else {
         const QFileInfo fi(program);

@@ -17,6 +17,9 @@
 // program folder, then on PATH; one with a folder is taken under the program
 // folder. The name as given when it is found nowhere.
 QString ResolveProgram(const QString &command);
+// Why a program could not be started, naming it: that it was found nowhere
+// (a path that does not exist, a name not on PATH), else the system's text.
+QString LaunchFailure(const QString &program, const QString &systemText);
 
 bool IsURL(const QString &text);
 // Holds one "@" followed by a "."; only letters A-Z a-z, digits, "-", ".",
@@ -49,6 +52,11 @@ bool OpenURL(const QString &url, bool showErrors);
 bool OpenWithHandler(const QString &file, const QString &extension);
 // Opens a text file (relative to the program folder) in the user's viewer.
 void ViewTextFile(const QString &file);
+// Starts a program of ours that tells by its exit status whether it did its
+// work (the kit's stub showing a page through the desktop's opener): a
+// failure to start, or an end with another status than 0, is shown in an
+// error box with what the program wrote on standard error. Main thread only.
+void RunReportingFailure(const QString &program, const QStringList &args);
 
 // Called on the main thread before and after every launch of TExecuteThread;
 // the core's wiring installs them.

@@ -520,7 +520,7 @@ bool CreateLanguageFile(const QString &name, const QStringList &freshLines)
     return true;
 }
 
-bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh)
+bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh, const std::function<bool()> &stopped)
 {
     const QDir dir(LanguagesFolder());
     const QStringList files = dir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
@@ -529,6 +529,8 @@ bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh)
     const QStringList freshLines = fresh ? fresh() : QStringList();
     bool ok = true;
     for (const QString &f : files) {
+        if (stopped && stopped())
+            break;
         int removed = 0, added = 0;
         if (!UpdateLanguageFile(dir.filePath(f), freshLines, removed, added)) {
             ShowError(Fmt(Msg(QStringLiteral("UnableToSave")), f));

@@ -131,7 +131,10 @@ QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &re
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines);
 // The "/updatelng" run: every "*.lng" file of the Languages folder is
 // upgraded against the lines fresh() produces, each followed by the
-// "UpdateComplete" information. True when every file was saved.
-bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh);
+// "UpdateComplete" information. True when every file was saved. Once
+// stopped() answers True (the run was asked to stop) no further file is
+// written and no further box shown.
+bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh,
+                            const std::function<bool()> &stopped = {});
 
 } // namespace LanguageUnit

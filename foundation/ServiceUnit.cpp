@@ -6,6 +6,7 @@
 
 namespace ServiceUnit {
 TJoin<void(const QString &)> WaitStatusHandler{"ServiceUnit::WaitStatusHandler", TJoinBy::Owner, "TQtUiHost::WaitWindow"};
+TJoin<bool(bool install)> SetUpService{"ServiceUnit::SetUpService", TJoinBy::Core};
 
 void ShowWaitStatus(const QString &text)
 {

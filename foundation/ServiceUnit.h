@@ -27,4 +27,10 @@ extern TJoin<void(const QString &)> WaitStatusHandler;
 // found: library::function" and answers False; the next call tries again.
 bool BindFunction(std::atomic<void *> &cached, const QString &library, const char *function);
 
+// Installs (true) or removes (false) the program as the system service, as
+// "-INSTALL" and "-UNINSTALL" do, and shows the outcome in a box; True when
+// done. For windows below the unit that writes the service's unit file; the
+// core's wiring installs it.
+extern TJoin<bool(bool install)> SetUpService;
+
 } // namespace ServiceUnit

@@ -106,6 +106,7 @@ struct IcmpEngine::Impl {
     int fd = -1;
     bool raw = false;
     bool warned = false;
+    QString failure; // why the last open failed, and the fix; guarded by m
     int wakeFd = -1;
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -177,9 +178,10 @@ bool IcmpEngine::Open(QString *error)
     if (s.Fd < 0) {
         if (error)
             *error = why;
+        d->failure = IcmpSocketFixText(why);
         if (!d->warned) {
             d->warned = true;
-            std::fprintf(stderr, "%s\n", qPrintable(IcmpSocketFixText(why)));
+            std::fprintf(stderr, "%s\n", qPrintable(d->failure));
         }
         return false;
     }
@@ -194,6 +196,12 @@ bool IcmpEngine::Open(QString *error)
     d->raw = s.Raw;
     d->thread = std::thread([this] { d->run(); });
     return true;
+}
+
+QString IcmpEngine::OpenFailure() const
+{
+    std::lock_guard lock(d->m);
+    return d->fd >= 0 ? QString() : d->failure;
 }
 
 bool IcmpEngine::IsOpen() const

@@ -16,6 +16,9 @@ int g_signalPipe[2] = {-1, -1};
 // lock-free atomics may touch.
 std::atomic<std::uint64_t> g_arrived{0};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+// The actions the signals had before they were first caught.
+struct sigaction g_before[NSIG];
+bool g_caught[NSIG] = {};
 
 void OnSignal(int sig)
 {
@@ -37,7 +40,7 @@ TSignalWatcher::~TSignalWatcher()
         std::signal(sig, SIG_DFL);
 }
 
-bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
+bool TSignalWatcher::Catch(std::initializer_list<int> sigs)
 {
     if (g_signalPipe[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -47,10 +50,36 @@ bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : sigs) {
-        if (::sigaction(sig, &sa, nullptr) != 0)
+        if (sig <= 0 || sig >= NSIG || ::sigaction(sig, &sa, g_caught[sig] ? nullptr : &g_before[sig]) != 0)
             return false;
-        watched_ << sig;
+        g_caught[sig] = true;
     }
+    return true;
+}
+
+void TSignalWatcher::Release(std::initializer_list<int> sigs)
+{
+    for (int sig : sigs) {
+        if (sig > 0 && sig < NSIG && g_caught[sig]) {
+            ::sigaction(sig, &g_before[sig], nullptr);
+            g_caught[sig] = false;
+        }
+    }
+    if (g_signalPipe[0] < 0)
+        return;
+    unsigned char byte = 0;
+    while (::read(g_signalPipe[0], &byte, 1) == 1)
+        ::raise(byte);
+}
+
+bool TSignalWatcher::Watch(std::initializer_list<int> sigs)
+{
+    if (!Catch(sigs))
+        return false;
+    for (int sig : sigs)
+        watched_ << sig;
+    // Signals caught before are in the pipe already: the notifier reports
+    // them as soon as an event loop runs.
     if (!notifier_) {
         notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &TSignalWatcher::drain);

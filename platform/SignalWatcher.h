@@ -16,6 +16,15 @@ public:
     ~TSignalWatcher() override;
     // False when the pipe or a handler could not be set up.
     bool Watch(std::initializer_list<int> sigs);
+    // Catches the signals from now on, before any watcher or event loop
+    // exists: each one waits in the pipe until a watcher delivers it, so
+    // that none that comes while the program starts is lost or ends it
+    // half-way. False when the pipe or a handler could not be set up.
+    static bool Catch(std::initializer_list<int> sigs);
+    // For a run that will have no watcher after all: the signals get back
+    // the actions they had before Catch, and each one caught meanwhile is
+    // raised again, to take the effect it would have had.
+    static void Release(std::initializer_list<int> sigs);
     // Whether sig reached a watcher since the process started, from any
     // thread: for a wait that cannot return to the event loop to see it.
     static bool Arrived(int sig);

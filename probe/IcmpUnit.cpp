@@ -8,10 +8,17 @@
 const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
 const char IcmpUnit::NoHandleText[] = "Unable to get ping handle";
 
+QString IcmpUnit::NoHandleMessage(const IcmpEngine &engine)
+{
+    const QString fix = engine.OpenFailure();
+    const QString text = QString::fromLatin1(NoHandleText);
+    return fix.isEmpty() ? text : text + QStringLiteral(": ") + fix;
+}
+
 TICMP::TICMP(IcmpEngine &engine) : engine_(engine)
 {
     if (!engine_.Open())
-        throw TICMPException(QString::fromLatin1(IcmpUnit::NoHandleText));
+        throw TICMPException(IcmpUnit::NoHandleMessage(engine_));
     hICMP = 1;
 }
 

@@ -27,8 +27,8 @@ struct TIcmpEchoReply {
 
 class TICMP {
 public:
-    // Raises TICMPException("Unable to get ping handle") when the process has
-    // no ICMP socket.
+    // Raises TICMPException(NoHandleMessage) when the process has no ICMP
+    // socket.
     explicit TICMP(IcmpEngine &engine = IcmpEngine::Instance());
     virtual ~TICMP();
 
@@ -67,6 +67,9 @@ namespace IcmpUnit {
 extern const char EchoText[];
 // What TICMP raises, and a probe reports, when the process has no ICMP socket.
 extern const char NoHandleText[];
+// NoHandleText with the engine's reason and what allows ICMP, as the user
+// needs it to mend the failure.
+QString NoHandleMessage(const IcmpEngine &engine);
 // The data of an echo request of that many bytes: EchoText, then blanks.
 QByteArray EchoData(int size);
 // The device status of one ICMP-mode probe: True when alive, with its text.

@@ -188,7 +188,7 @@ private:
             0, std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now()).count()));
         auto self = shared_from_this();
         if (!engine_.Submit(request, [self](const IcmpEchoResult &r) { self->reply(r); })) {
-            StatusText = QString::fromLatin1(IcmpUnit::NoHandleText);
+            StatusText = IcmpUnit::NoHandleMessage(engine_);
             AddError();
         }
     }
@@ -511,7 +511,7 @@ void MultyPing(TPingInfos &requests, const TPingOptions &options)
     for (int i = requests.Count() - 1; i >= 0; --i) {
         std::unique_ptr<TPingInfo> info = requests.Take(i);
         if (!open) {
-            Deliver(true, std::move(info), QString::fromLatin1(IcmpUnit::NoHandleText), false);
+            Deliver(true, std::move(info), IcmpUnit::NoHandleMessage(engine), false);
             continue;
         }
         std::make_shared<TICMPThread>(std::move(info), options.TimeOutMs, engine, data, delay())->Start();

@@ -110,6 +110,9 @@ int RunMainWindow(int argc, char **argv, bool headless)
 
 int QuorvelMain(int argc, char **argv)
 {
+    // Connecting to the display and building the window take a while: a
+    // stop asked for meanwhile waits until the program can honour it.
+    TQVService::CatchEarly();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -131,6 +134,7 @@ int QuorvelMain(int argc, char **argv)
     // "/createsetup" alone builds the update kit and ends: no window, no
     // display, no other copy asked.
     if (cmd.CreateSetup && args.size() == 1) {
+        TQVService::ReleaseEarly();
         QCoreApplication app(argc, argv);
         LanguageUnit::Init();
         const int code = KitBuilder::CreateSetupUnattended();
@@ -139,6 +143,7 @@ int QuorvelMain(int argc, char **argv)
     }
     if (cmd.Install || cmd.Uninstall) {
         // No window and no display: only the unit file and the service manager.
+        TQVService::ReleaseEarly();
         QCoreApplication app(argc, argv);
         return cmd.Install ? Service::Install(cmd) : Service::Uninstall(cmd);
     }

@@ -361,7 +361,7 @@ void TQuorvelMainForm::InstallCoreHandlers()
         QString toOpen = file;
         if (NotificationLogUnit::GenerateReport(file, error) &&
             (!IsFTPPath(file) || FetchToPrivateFile(file, toOpen, error)))
-            OpenDocument(toOpen, false);
+            OpenDocument(toOpen, true);
         else
             AddError(error);
     });

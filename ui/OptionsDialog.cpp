@@ -25,6 +25,7 @@
 #include "OptionsPagesUnit.h"
 #include "QtConvertUnit.h"
 #include "RegistryUnit.h"
+#include "Service.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -32,7 +33,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -456,20 +456,21 @@ void TCfgForm::buildService()
     for (QPushButton *b : {btInstallService, btUninstallService, btViewServices})
         l->addWidget(b);
     l->addStretch(1);
-    const QString self = QCoreApplication::applicationFilePath();
-    connect(btInstallService, &QPushButton::clicked, this, [this, self] {
-        TExecuteThread::Create(self, QStringList{QStringLiteral("INSTALL")});
+    // Done here as "-INSTALL" and "-UNINSTALL" do it, so that the outcome
+    // can be shown.
+    connect(btInstallService, &QPushButton::clicked, this, [this] {
+        if (!Service::SetUpFromWindow(true))
+            return;
         // A service starts by itself: the desktop copy no longer needs to.
         OtherPage->cbLaunchOnStartup->setChecked(false);
         OtherPage->cbLaunchAsMinimized->setChecked(true);
         OtherPage->cbShowTrayIcon->setChecked(true);
     });
-    connect(btUninstallService, &QPushButton::clicked, this,
-            [self] { TExecuteThread::Create(self, QStringList{QStringLiteral("UNINSTALL")}); });
+    connect(btUninstallService, &QPushButton::clicked, this, [] { Service::SetUpFromWindow(false); });
     connect(btViewServices, &QPushButton::clicked, this, [] {
         TExecuteThread::Create(QStringLiteral("x-terminal-emulator"),
                                QStringList{QStringLiteral("-e"), QStringLiteral("systemctl"), QStringLiteral("status"),
-                                           QStringLiteral("QVService")});
+                                           QString::fromLatin1(Service::kServiceName)});
     });
 }
 

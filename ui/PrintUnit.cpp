@@ -17,6 +17,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,8 +30,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 namespace {
+
+// The folder of the last PDF file written in this run.
+QString g_lastPdfFolder;
+
+// Where the PDF file dialog opens: where the last one was written, else the
+// user's documents folder, else the home folder.
+QString PdfFolder()
+{
+    if (!g_lastPdfFolder.isEmpty() && QFileInfo(g_lastPdfFolder).isDir())
+        return g_lastPdfFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 } // namespace
 
@@ -122,7 +140,7 @@ bool Print(QWidget *parent, const QRect &area)
     if (!form.HasPrinter()) {
         // Without a printer the pages go into a PDF file of the user's choice.
         QString fileName;
-        if (!UiHost().PickSaveFile(Msg(QStringLiteral("Print")), QString(), Msg(QStringLiteral("PDFFilter")),
+        if (!UiHost().PickSaveFile(Msg(QStringLiteral("Print")), PdfFolder(), Msg(QStringLiteral("PDFFilter")),
                                    fileName) ||
             fileName.isEmpty())
             return false;
@@ -130,6 +148,7 @@ bool Print(QWidget *parent, const QRect &area)
             fileName += QStringLiteral(".pdf");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(fileName);
+        g_lastPdfFolder = QFileInfo(fileName).absolutePath();
     }
     if (!PrintMap(printer, *map, values, area)) {
         ShowError(Fmt(Msg(QStringLiteral("CantCreateFile")), printer.outputFileName()));

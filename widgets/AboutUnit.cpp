@@ -200,7 +200,9 @@ void SendEMail()
 
 void DisplayOurProducts()
 {
-    TExecuteThread::Create(ProgramFolder() + QStringLiteral("Uninstal.exe"), QStringList{QStringLiteral("/p")});
+    // The stub says on stderr, and by its exit status, when nothing could
+    // show the page.
+    RunReportingFailure(ProgramFolder() + QStringLiteral("Uninstal.exe"), QStringList{QStringLiteral("/p")});
 }
 
 } // namespace AboutUnit

@@ -158,6 +158,8 @@ TEST_F(LaunchTest, MissingProgramIsReportedButNotWhileClosing)
     ASSERT_EQ(host.Calls.size(), 1);
     EXPECT_TRUE(host.Calls[0].startsWith("Error: ")) << host.Calls[0].toStdString();
     EXPECT_TRUE(host.Calls[0].contains("No such file or directory")) << host.Calls[0].toStdString();
+    // The box names what is missing.
+    EXPECT_TRUE(host.Calls[0].contains("\"no-such-program-here\" was not found")) << host.Calls[0].toStdString();
 
     SetClosing(true);
     TExecuteThread::Create("no-such-program-here", "arg");
@@ -262,6 +264,9 @@ TEST_F(LaunchTest, OpenerFailingAfterItStartedIsReported)
         {"no error box asked for", "3", [] { OpenDocument("History.txt", false); }, {}},
         {"a launch of a document", "3", [] { TExecuteThread::Create("History.txt", QString()); },
          "Error: No program to open it is installed"},
+        {"the opener started as a program", "3",
+         [] { TExecuteThread::Create("xdg-open", QStringList{ProgramFolder() + "History.txt"}); },
+         "Error: No program to open it is installed" + shown},
         {"opened", "0", [] { ViewTextFile("History.txt"); }, {}},
     };
     for (const auto &c : cases) {

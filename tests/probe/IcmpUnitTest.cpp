@@ -135,7 +135,10 @@ TEST(TICMPNoSocket, ConstructorsRaiseWhenNoSocketOpens)
         TICMP icmp(engine);
         FAIL() << "no exception";
     } catch (const TICMPException &e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Unable to get ping handle"));
+        // With why and how to allow ICMP, as the user reads it.
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Unable to get ping handle: No ICMP socket could be opened")))
+            << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("net.ipv4.ping_group_range"))) << e.Message.toStdString();
     }
     try {
         TRAW raw(engine);

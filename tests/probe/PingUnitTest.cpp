@@ -411,10 +411,13 @@ TEST_P(DispatchTest, WithoutAnIcmpSocketEveryEchoEndsAtOnce)
     for (const TResult &r : sink.Results) {
         EXPECT_FALSE(r.Alive);
         errors += r.Error;
-        if (r.Error)
-            EXPECT_EQ(r.Text, options.EasyPingMode ? "Unable to create RAW-socked. Turn off RAW-socket ping mode in "
-                                                     "program configuration"
-                                                   : "Unable to get ping handle");
+        if (r.Error && options.EasyPingMode)
+            EXPECT_EQ(r.Text, "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration");
+        else if (r.Error)
+            // The user reads why and how to allow ICMP where the error shows.
+            for (const char *part : {"Unable to get ping handle: No ICMP socket could be opened (datagram ICMP socket: ",
+                                     "net.ipv4.ping_group_range", "setcap cap_net_raw+ep "})
+                EXPECT_TRUE(r.Text.contains(QLatin1String(part))) << part << " in " << r.Text.toStdString();
         else
             EXPECT_EQ(r.Text, "Destination unreachable");
     }

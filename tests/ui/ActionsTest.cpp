@@ -621,6 +621,43 @@ TEST_F(MainActionsTest, ReportOnAServerOpensFromAPrivateCopy)
     NotificationUnit::Options() = TNotifyOptions();
 }
 
+// Whatever a command hands to the desktop's opener and the opener then
+// cannot show (here: no program for it, the opener's status 3) is reported
+// in an error box, from every command alike: the report, the maker's page
+// shown through the kit's stub, the web site; and a stub that is not there
+// is named.
+TEST_F(MainActionsTest, OpenerFailuresReachABox)
+{
+    launchtest::Recorder launches;
+    qputenv("QUORVEL_TEST_EXIT_STATUS", "3");
+    const QString stub = box_.home() + QStringLiteral("/Uninstal.exe");
+    box_.write(QStringLiteral("Uninstal.exe"), testutil::readBytes(QStringLiteral(QUORVEL_BIN_DIR "/Uninstal.exe")));
+    QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(StartWithOneEventLogged());
+    const struct {
+        const char *action;
+        bool withStub;
+        QString error;
+    } cases[] = {
+        {"actNotificationReport", true,
+         QStringLiteral("Error: No program to open it is installed\r\n\"") + box_.home() + QStringLiteral("/Notification.htm\"")},
+        {"actOurProducts", true,
+         QStringLiteral("Error: Unable to show http://www.quorvel.example/products.htm: no program to open it is installed")},
+        {"actHomePage", true, QStringLiteral("Error: No program to open it is installed\r\n\"http://www.quorvel.example/quorvel/\"")},
+        {"actOurProducts", false, QStringLiteral("Error: The program \"") + stub + QStringLiteral("\" was not found")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.withStub ? "" : " without the stub"));
+        if (!c.withStub)
+            QFile::remove(stub);
+        host_.Calls.clear();
+        Action(c.action)->trigger();
+        ASSERT_TRUE(launchtest::Recorder::waitUntil([&] { return !host_.Calls.isEmpty(); }));
+        EXPECT_TRUE(host_.Calls[0].startsWith(c.error)) << host_.Calls.join(QStringLiteral(" | ")).toStdString();
+    }
+    qunsetenv("QUORVEL_TEST_EXIT_STATUS");
+}
+
 TEST_F(MainActionsTest, FindSelectsTheDevice)
 {
     Start();

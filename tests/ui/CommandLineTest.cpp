@@ -4,6 +4,7 @@
 #include "UiTestUtil.h"
 #include "WindowMessages.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
@@ -156,6 +157,34 @@ TEST(CommandLine, TheProgramTakesItsHomeAndMapInAnySpelling)
         const QByteArray ini = testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini"));
         EXPECT_TRUE(ini.contains("\r\n MapFile=Maps\\Sub\\Office.map\r\n")) << ini.left(400).toStdString();
         EXPECT_TRUE(QDir(decoy).isEmpty());
+    }
+}
+
+// A map named on the command line that is not there (a typo in a
+// service's command line) is reported in the error list, and so in the log
+// of a program without a window, naming the file looked for; nothing else,
+// such as the map of the last run, opens in its place.
+TEST(CommandLine, MissingMapIsReportedAndNothingElseOpens)
+{
+    for (const QString &named : {QStringLiteral("Maps/Ofice"), QStringLiteral("maps/ofice.map")}) {
+        SCOPED_TRACE(named.toStdString());
+        Sandbox box;
+        box.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n MapFile=Maps\\Office.map\r\n");
+        box.write(QStringLiteral("Maps/Office.map"), "[Device0]\r\n Name=Gateway\r\n ID=0\r\n Address=127.0.0.1\r\n");
+        QProcess p;
+        Start(p, box, {QStringLiteral("--headless"), QStringLiteral("--home"), box.home(), named});
+        ASSERT_TRUE(PumpUntil([&box, &p] { return box.sockets().size() == 1 || p.state() == QProcess::NotRunning; }));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(WaitEnd(p));
+        const QByteArray err = p.readAllStandardError();
+        const qsizetype at = err.indexOf("quorvel: error: ");
+        ASSERT_GE(at, 0) << err.toStdString();
+        const QByteArray error = err.mid(at, err.indexOf("\nquorvel", at + 1) - at);
+        EXPECT_TRUE(error.contains("Unable to read file")) << err.toStdString();
+        EXPECT_TRUE(error.contains(QFileInfo(named).fileName().toUtf8() + (named.endsWith(QLatin1String(".map")) ? "" : ".map")))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains("Office.map")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Gateway")) << err.toStdString();
     }
 }
 

@@ -2,10 +2,13 @@
 // time-out and period, a copied device type, OK writing the settings file,
 // and Cancel leaving file and lists as they were.
 #include "ActionsUnit.h"
+#include "CommandLine.h"
 #include "CfgListUnit.h"
 #include "Config.h"
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryOptionsDialog.h"
 #include "LanguageUnit.h"
 #include "LaunchRecorder.h"
 #include "LineTypeUnit.h"
@@ -15,6 +18,8 @@
 #include "OptionsDialog.h"
 #include "OptionsPagesUnit.h"
 #include "ScriptedUiHost.h"
+#include "Service.h"
+#include "ServiceUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
 
@@ -30,6 +35,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -350,4 +358,82 @@ TEST_F(OptionsDialogTest, MapsServerPageEditsTheRecord)
         EXPECT_EQ(s.Upload, QLatin1String(row.storedUpload));
     }
     MapsServer::Settings() = {};
+}
+
+// The service buttons of both option dialogs install and remove the service
+// as "-INSTALL" and "-UNINSTALL" do, in this process, with the unit folder
+// and account the run was started with (a folder of the test's own here),
+// and show the outcome: the confirmation, or why nothing was done. Only an
+// installed service makes the desktop copy stop starting itself.
+TEST_F(OptionsDialogTest, ServiceButtonsInstallAndShowTheOutcome)
+{
+    const QString units = home.path() + QStringLiteral("/units");
+    ASSERT_TRUE(QDir().mkpath(units));
+    const QString unit = units + QStringLiteral("/QVService.service");
+    const passwd *me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    const TCommandLine saved = EntryUnit::CommandLine();
+    ServiceUnit::SetUpService.Install(Service::SetUpFromWindow);
+    ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
+    TCfgForm form;
+    auto inventoryForm = std::make_unique<TInventoryConfigForm>();
+    TInventoryConfigForm &inventory = *inventoryForm;
+    form.OtherPage->cbLaunchOnStartup->setChecked(true);
+    form.OtherPage->cbLaunchAsMinimized->setChecked(false);
+    form.OtherPage->cbShowTrayIcon->setChecked(false);
+    const auto boxes = [&] {
+        return QList<bool>{form.OtherPage->cbLaunchOnStartup->isChecked(),
+                           form.OtherPage->cbLaunchAsMinimized->isChecked(),
+                           form.OtherPage->cbShowTrayIcon->isChecked()};
+    };
+    const struct {
+        const char *name;
+        const char *user; // --user of the run
+        QPushButton *button;
+        QString box;      // the start of what the box says
+        bool unitAfter;
+        QList<bool> boxesAfter;
+        QList<bool> inventoryButtons; // install, uninstall enabled
+    } cases[] = {
+        {"install refused", "no-such-account-qv", form.btInstallService,
+         QStringLiteral("Error: INSTALL: There is no account \"no-such-account-qv\""), false, {true, false, false}, {true, true}},
+        {"install", me->pw_name, form.btInstallService,
+         QStringLiteral("Info: Service \"QVService\" installed: ") + unit, true, {false, true, true}, {true, true}},
+        {"uninstall", me->pw_name, form.btUninstallService,
+         QStringLiteral("Info: Service \"QVService\" removed: ") + unit, false, {false, true, true}, {true, true}},
+        {"uninstall without a unit", me->pw_name, form.btUninstallService,
+         QStringLiteral("Error: UNINSTALL: \"") + unit + QStringLiteral("\" does not exist"), false, {false, true, true}, {true, true}},
+        {"inventory install refused", "no-such-account-qv", inventory.btInstallService,
+         QStringLiteral("Error: INSTALL: There is no account"), false, {false, true, true}, {true, true}},
+        {"inventory install", me->pw_name, inventory.btInstallService,
+         QStringLiteral("Info: Service \"QVService\" installed: ") + unit, true, {false, true, true}, {false, true}},
+        {"inventory uninstall", me->pw_name, inventory.btUninstallService,
+         QStringLiteral("Info: Service \"QVService\" removed: ") + unit, false, {false, true, true}, {true, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommandLine cmd;
+        cmd.UnitDir = units;
+        cmd.User = QString::fromLocal8Bit(c.user);
+        EntryUnit::SetCommandLine(cmd);
+        host.Calls.clear();
+        c.button->click();
+        ASSERT_EQ(host.Calls.size(), 1) << host.Calls.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(host.Calls[0].startsWith(c.box)) << host.Calls[0].toStdString();
+        EXPECT_EQ(QFileInfo::exists(unit), c.unitAfter);
+        EXPECT_EQ(boxes(), c.boxesAfter);
+        EXPECT_EQ((QList<bool>{inventory.btInstallService->isEnabled(), inventory.btUninstallService->isEnabled()}),
+                  c.inventoryButtons);
+        // What is installed is the service of this program folder.
+        if (c.unitAfter) {
+            const QByteArray text = testutil::readBytes(unit);
+            EXPECT_TRUE(text.contains(QByteArray("\"-asservice\" \"--home\" \"") + QFile::encodeName(home.path()) + '"'))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QByteArray("\nUser=") + me->pw_name + '\n')) << text.toStdString();
+        }
+    }
+    inventoryForm.reset();
+    InventoryConfigUnit::Destroy();
+    ServiceUnit::SetUpService.Uninstall();
+    EntryUnit::SetCommandLine(saved);
 }

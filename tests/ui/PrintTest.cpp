@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
@@ -236,6 +237,47 @@ TEST_F(PrintTest, NoPrinterWritesAPdfFile)
     EXPECT_TRUE(checked);
     EXPECT_EQ(pages(file), 1);
     PrintUnit::PrinterInstalledHook.Install(nullptr);
+}
+
+// The PDF file dialog opens in the user's documents folder, and then where
+// the last PDF file was written: never in the process's working folder.
+TEST_F(PrintTest, PdfDialogOpensInDocumentsThenInTheLastFolder)
+{
+    struct TFolderHost : TScriptedUiHost {
+        QStringList Folders;
+        bool PickSaveFile(const QString &caption, const QString &initialDir, const QString &filter,
+                          QString &fileName) override
+        {
+            Folders << initialDir;
+            return TScriptedUiHost::PickSaveFile(caption, initialDir, filter, fileName);
+        }
+    } folders;
+    SetUiHost(&folders);
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = dir.path() + QStringLiteral("/user");
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/out")));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    PrintUnit::PrinterInstalledHook.Install([] { return false; });
+    folders.Texts = {dir.path() + QStringLiteral("/out/first.pdf"), dir.path() + QStringLiteral("/out/second.pdf")};
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TPrintForm *>(w); f && f->isVisible())
+                    f->btOK->click();
+        });
+        EXPECT_TRUE(PrintUnit::Print());
+    }
+    PrintUnit::PrinterInstalledHook.Install(nullptr);
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    SetUiHost(&host);
+    EXPECT_EQ(folders.Folders, (QStringList{home + QStringLiteral("/Documents"), dir.path() + QStringLiteral("/out")}));
+    EXPECT_EQ(pages(dir.path() + QStringLiteral("/out/second.pdf")), 1);
 }
 
 // The pages as a person sees them: a picture 1.5 pages wide, centred,

@@ -6,14 +6,17 @@
 #include "MainCore.h"
 #include "MapsUnit.h"
 #include "UiTestUtil.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,63 @@ TEST(StopProgram, InterruptedLanguageUpdateLeavesTheSettingsAlone)
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini")), kSettings);
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Notification.ini")), kRules);
         EXPECT_TRUE(box.sockets().isEmpty());
+    }
+}
+
+// Whether a thread of that name runs in the process.
+bool HasThread(qint64 pid, const QByteArray &name)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (testutil::readBytes(tasks + QLatin1Char('/') + t + QStringLiteral("/comm")).trimmed() == name)
+            return true;
+    return false;
+}
+
+// A stop signal while "/updatelng" is still starting with a display, sent
+// from a script that runs it in the background (where the shell hands it
+// SIGINT ignored), ends the run by itself: no "Update complete" box waits
+// for an answer, and no settings are written. The signal goes at several
+// moments after the program reached the display, while it builds its
+// window and before its box shows.
+TEST(StopProgram, SignalWhileTheLanguageUpdateStartsEndsIt)
+{
+    xtest::TXServer server;
+    QString why;
+    if (!server.Start(&why))
+        SKIP_OR_FAIL_IN_CI(why.toStdString());
+    QProcessEnvironment env = server.Environment();
+    const std::pair<int, int> trials[] = {{SIGINT, 50},  {SIGINT, 100}, {SIGINT, 150}, {SIGINT, 200},
+                                          {SIGINT, 250}, {SIGINT, 300}, {SIGINT, 350}, {SIGTERM, 50},
+                                          {SIGTERM, 200}, {SIGHUP, 50},  {SIGHUP, 200}};
+    for (const auto &[sig, delayMs] : trials) {
+        SCOPED_TRACE(std::to_string(sig) + " after " + std::to_string(delayMs) + " ms");
+        Sandbox box;
+        box.write(QStringLiteral("Quorvel.ini"), kSettings);
+        box.write(QStringLiteral("Notification.ini"), kRules);
+        box.write(QStringLiteral("Languages/Test.lng"), "# Messages\r\nOK = D'accord\r\n");
+        QProcessEnvironment e = box.env();
+        for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM"})
+            e.insert(QString::fromLatin1(name), env.value(QString::fromLatin1(name)));
+        QProcess p;
+        p.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+        Start(p, e, {QStringLiteral("/updatelng"), QStringLiteral("--home"), box.home()});
+        // Connected to the display: the window and the box are still to come.
+        ASSERT_TRUE(PumpUntil([&] { return HasThread(p.processId(), "QXcbEventQueue") || p.state() != QProcess::Running; },
+                              60000));
+        QThread::msleep(delayMs);
+        ::kill(pid_t(p.processId()), sig);
+        const bool ended = PumpUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
+        const QByteArray err = p.readAllStandardError();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "waits on a box: " << err.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini")), kSettings);
+        EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Notification.ini")), kRules);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "MsgTransport.h"
 #include "Config.h"
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
 #include "MyIniFileUnit.h"
 #include "SharedBlock.h"
 #include "SysUnit.h"
@@ -9,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -115,6 +119,14 @@ bool CheckFileName()
     return true;
 }
 
+QString MissingMapFileName()
+{
+    QString name = ExpandProgramPath(g_cmd.Candidate);
+    if (!ExtractFileName2(name).contains(QLatin1Char('.')))
+        name += QStringLiteral(".map");
+    return name;
+}
+
 bool OpenMapInFirstInstance(const QString &socketPath, int timeoutMs)
 {
     const QByteArray name = QFile::encodeName(ExpandProgramPath(g_mapFileName));
@@ -157,6 +169,12 @@ bool CheckOnlyOneCopy(int timeoutMs, const QString &runFolder)
     }
     if (result && CheckFileName())
         OpenMapInFirstInstance(window, timeoutMs);
+    else if (result && !g_cmd.Candidate.isEmpty())
+        // This copy ends without a window: the name it could not hand over
+        // is said where its caller sees it.
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(MissingMapFileName()))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
     return result;
 }
 

@@ -48,6 +48,10 @@ void SetMapFileName(const QString &name);
 // the name stored when that file exists.
 bool CheckFileName();
 
+// The map file the candidate names when CheckFileName found none: under the
+// program folder, with ".map" when the name has no extension.
+QString MissingMapFileName();
+
 // True when this copy must end because a copy already runs that wants to be
 // the only one and took over (it showed itself and answered 1). A map named on
 // our command line is handed to it then. runFolder empty means the user's.

@@ -22,6 +22,8 @@
 #include "NotificationUnit.h"
 #include "PictureExport.h"
 #include "PingUnit.h"
+#include "Service.h"
+#include "ServiceUnit.h"
 #include "SharewickUnit.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -148,6 +150,9 @@ void Wire(TQuorvelMainCore &core)
     // The exported bitmap becomes the desktop's wallpaper where the desktop
     // has a documented way.
     PictureExport::WallpaperRefresher.Install(&Wallpaper::DesktopWallpaper());
+    // The inventory options' service buttons install the service as the
+    // command line does.
+    ServiceUnit::SetUpService.Install(Service::SetUpFromWindow);
 }
 
 void Unwire(TQuorvelMainCore &core)
@@ -155,6 +160,7 @@ void Unwire(TQuorvelMainCore &core)
     if (!g_wired)
         return;
     g_wired = false;
+    ServiceUnit::SetUpService.Uninstall();
     PictureExport::WallpaperRefresher.Uninstall();
     SharewickUnit::WindowTitleSource.Uninstall();
     CollectSourcesUnit::PrinterListerJoin.Uninstall();

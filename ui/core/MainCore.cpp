@@ -47,6 +47,7 @@
 #include "VersionCheck.h"
 #include "WindowMessages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QThread>
@@ -100,7 +101,13 @@ bool TQuorvelMainCore::FormCreate()
     // table comes next, before any text is shown.
     LanguageUnit::Init();
     if (EntryUnit::CommandLine().UpdateLng) {
-        LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); });
+        // A stop asked for while the program started is delivered now: it
+        // ends the run before anything is written. One that comes while a
+        // box shows closes the box and ends the run after that file.
+        QCoreApplication::processEvents();
+        if (!stopPending_)
+            LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); },
+                                                 [this] { return stopPending_; });
         return false;
     }
     // A stop cannot reach the event loop before the start-up is over: what
@@ -122,9 +129,19 @@ bool TQuorvelMainCore::FormCreate()
     NotificationUnit::Init();
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
-    if (EntryUnit::CheckFileName())
+    if (EntryUnit::CheckFileName()) {
         startMap = EntryUnit::MapFileName();
-    else if (startMap.trimmed().isEmpty())
+    } else if (!EntryUnit::CommandLine().Candidate.isEmpty()) {
+        // A name that finds no map is said, as a map that cannot be read is.
+        // Without a window nobody would see another map open in its place:
+        // the named one is opened as it is (empty), and its load says why.
+        const QString missing = EntryUnit::MissingMapFileName();
+        if (headless_)
+            startMap = missing;
+        else
+            AddError(Fmt(Msg(QStringLiteral("UnableToReadFile")), DisplayFileName(missing)));
+    }
+    if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
     ReportUnsavedCopies(startMap);

@@ -1,9 +1,11 @@
 #include "Service.h"
 
 #include "AccountAccess.h"
+#include "ExecuteUnit.h"
 
 #include "LineEnds.h"
 #include "SysUnit.h"
+#include "UiHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,29 +57,39 @@ bool TellServiceManager(const TCommandLine &cmd)
     return cmd.UnitDir.isEmpty() && QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
 }
 
+// Its own words say why it failed; they go into the reason shown.
 bool Systemctl(const QStringList &args, QString *error)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
     p.start(QStringLiteral("systemctl"), args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000) ||
-        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("systemctl %1 failed").arg(args.join(QLatin1Char(' ')));
-        return false;
-    }
-    return true;
+    const bool started = p.waitForStarted(10000);
+    if (started && p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    const QString said = started ? QString::fromLocal8Bit(p.readAllStandardError()).trimmed()
+                                 : LaunchFailure(QStringLiteral("systemctl"), p.errorString());
+    *error = QStringLiteral("systemctl %1 failed").arg(args.join(QLatin1Char(' ')));
+    if (!said.isEmpty())
+        *error += QStringLiteral(": ") + said;
+    return false;
 }
 
-void Say(const TCommandLine &cmd, const QString &text)
+bool Fail(QString *said, const QString &text)
 {
-    if (!cmd.Silent)
-        std::fprintf(stdout, "%s\n", PlatformLines(text).constData());
+    *said = text;
+    return false;
 }
 
-int Fail(const QString &text)
+// The command line's way to tell: the confirmation on stdout unless SILENT,
+// the reason on stderr.
+int Tell(const TCommandLine &cmd, bool done, const QString &said)
 {
-    std::fprintf(stderr, "%s\n", PlatformLines(text).constData());
-    return 1;
+    if (!done)
+        std::fprintf(stderr, "%s\n", PlatformLines(said).constData());
+    else if (!cmd.Silent)
+        std::fprintf(stdout, "%s\n", PlatformLines(said).constData());
+    return done ? 0 : 1;
 }
 
 } // namespace
@@ -212,45 +224,75 @@ bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QS
     return true;
 }
 
-int Install(const TCommandLine &cmd)
+bool InstallService(const TCommandLine &cmd, QString *said)
 {
     const QString home = NoTrailingSlash(ProgramFolder());
     QString user, text, error;
     if (!ServiceUser(cmd, home, &user, &error) || !AccountCanWrite(home, user, &error) ||
         !UnitText(GetProgramPath(), home, user, &text, &error))
-        return Fail(QStringLiteral("INSTALL: ") + error);
+        return Fail(said, QStringLiteral("INSTALL: ") + error);
     const QString folder = UnitFolder(cmd);
     if (!QFileInfo(folder).isDir())
-        return Fail(QStringLiteral("INSTALL: the unit folder \"%1\" does not exist").arg(folder));
+        return Fail(said, QStringLiteral("INSTALL: the unit folder \"%1\" does not exist").arg(folder));
     const QString path = QDir(folder).filePath(UnitFileName());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return Fail(QStringLiteral("INSTALL: cannot write \"%1\": %2").arg(path, file.errorString()));
+        return Fail(said, QStringLiteral("INSTALL: cannot write \"%1\": %2").arg(path, file.errorString()));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                     QFile::ReadOther);
     if (TellServiceManager(cmd) &&
         !(Systemctl({QStringLiteral("daemon-reload")}, &error) &&
           Systemctl({QStringLiteral("enable"), UnitFileName()}, &error)))
-        return Fail(QStringLiteral("INSTALL: ") + error);
-    Say(cmd, QStringLiteral("Service \"%1\" installed: %2").arg(QLatin1String(kServiceName), path));
-    return 0;
+        return Fail(said, QStringLiteral("INSTALL: ") + error);
+    *said = QStringLiteral("Service \"%1\" installed: %2").arg(QLatin1String(kServiceName), path);
+    return true;
+}
+
+bool UninstallService(const TCommandLine &cmd, QString *said)
+{
+    const QString path = QDir(UnitFolder(cmd)).filePath(UnitFileName());
+    if (!QFileInfo::exists(path))
+        return Fail(said, QStringLiteral("UNINSTALL: \"%1\" does not exist").arg(path));
+    QString error;
+    if (TellServiceManager(cmd) &&
+        !Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), UnitFileName()}, &error))
+        return Fail(said, QStringLiteral("UNINSTALL: ") + error);
+    if (!QFile::remove(path))
+        return Fail(said, QStringLiteral("UNINSTALL: cannot remove \"%1\"").arg(path));
+    if (TellServiceManager(cmd) && !Systemctl({QStringLiteral("daemon-reload")}, &error))
+        return Fail(said, QStringLiteral("UNINSTALL: ") + error);
+    *said = QStringLiteral("Service \"%1\" removed: %2").arg(QLatin1String(kServiceName), path);
+    return true;
+}
+
+int Install(const TCommandLine &cmd)
+{
+    QString said;
+    const bool done = InstallService(cmd, &said);
+    return Tell(cmd, done, said);
 }
 
 int Uninstall(const TCommandLine &cmd)
 {
-    const QString path = QDir(UnitFolder(cmd)).filePath(UnitFileName());
-    if (!QFileInfo::exists(path))
-        return Fail(QStringLiteral("UNINSTALL: \"%1\" does not exist").arg(path));
-    QString error;
-    if (TellServiceManager(cmd) &&
-        !Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), UnitFileName()}, &error))
-        return Fail(QStringLiteral("UNINSTALL: ") + error);
-    if (!QFile::remove(path))
-        return Fail(QStringLiteral("UNINSTALL: cannot remove \"%1\"").arg(path));
-    if (TellServiceManager(cmd) && !Systemctl({QStringLiteral("daemon-reload")}, &error))
-        return Fail(QStringLiteral("UNINSTALL: ") + error);
-    Say(cmd, QStringLiteral("Service \"%1\" removed: %2").arg(QLatin1String(kServiceName), path));
-    return 0;
+    QString said;
+    const bool done = UninstallService(cmd, &said);
+    return Tell(cmd, done, said);
+}
+
+bool SetUpFromWindow(bool install)
+{
+    // The unit folder and account this run was started with, as the command
+    // line's INSTALL would take them; the program folder is this run's own.
+    TCommandLine cmd;
+    cmd.UnitDir = EntryUnit::CommandLine().UnitDir;
+    cmd.User = EntryUnit::CommandLine().User;
+    QString said;
+    const bool done = install ? InstallService(cmd, &said) : UninstallService(cmd, &said);
+    if (done)
+        ShowInfo(said);
+    else
+        ShowError(said);
+    return done;
 }
 
 } // namespace Service
@@ -267,6 +309,16 @@ TQVService::~TQVService() = default;
 bool TQVService::Install()
 {
     return watcher_.Watch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
+}
+
+bool TQVService::CatchEarly()
+{
+    return TSignalWatcher::Catch({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
+}
+
+void TQVService::ReleaseEarly()
+{
+    TSignalWatcher::Release({SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2});
 }
 
 bool TQVService::StopSignalled()

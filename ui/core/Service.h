@@ -40,12 +40,21 @@ bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QS
 // naming the folder (or the folder above it that stops the account).
 bool AccountCanWrite(const QString &folder, const QString &user, QString *error);
 
-// INSTALL and UNINSTALL: the process exit code (0 done, 1 failed). The
-// confirmation goes to stdout unless SILENT, errors to stderr. The service
-// manager is only told when the unit goes to the system folder and a running
-// systemd is present.
+// INSTALL and UNINSTALL: True when done, with *said the confirmation, else
+// False with *said the reason. The service manager is only told when the
+// unit goes to the system folder and a running systemd is present.
+bool InstallService(const TCommandLine &cmd, QString *said);
+bool UninstallService(const TCommandLine &cmd, QString *said);
+
+// The same from the command line: the process exit code (0 done, 1 failed).
+// The confirmation goes to stdout unless SILENT, the reason to stderr.
 int Install(const TCommandLine &cmd);
 int Uninstall(const TCommandLine &cmd);
+
+// The same from a window's button, with this run's unit folder and account
+// (--unit-dir, --user): the confirmation in an information box, the reason
+// in an error box. True when done.
+bool SetUpFromWindow(bool install);
 
 } // namespace Service
 
@@ -60,6 +69,13 @@ public:
     ~TQVService() override;
     // False when the pipe or the handlers could not be set up.
     bool Install();
+    // Catches the control signals from the first moment of the run: one
+    // that comes before the service object is installed is delivered then,
+    // instead of being lost or ending the start-up half-way.
+    static bool CatchEarly();
+    // For a run that turns out to need no service object (INSTALL, a kit
+    // build): the signals act as they did before CatchEarly.
+    static void ReleaseEarly();
     // Whether a stop signal came, from any thread, before the event loop
     // could hand it on.
     static bool StopSignalled();

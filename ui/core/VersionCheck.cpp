@@ -252,5 +252,5 @@ void TVersionCheck::ask()
     const QString line = pending_;
     pending_.clear();
     if (UiHost().AskYesNo(Fmt(Msg(QStringLiteral("NewerVersion")), line)))
-        OpenURL(GetDownloadURL(), false);
+        OpenURL(GetDownloadURL(), true);
 }

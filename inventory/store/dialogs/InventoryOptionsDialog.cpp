@@ -25,6 +25,7 @@
 #include "ProductUnit.h"
 #include "RegistryUnit.h"
 #include "ResolveUnit.h"
+#include "ServiceUnit.h"
 #include "ShortcutUnit.h"
 #include "UiHost.h"
 
@@ -611,15 +612,17 @@ void TInventoryConfigForm::buildService()
     l->addWidget(btInstallService);
     l->addWidget(btUninstallService);
     l->addStretch(1);
-    const QString self = QCoreApplication::applicationFilePath();
-    // After one of them was started the other is the one that makes sense.
-    connect(btInstallService, &QPushButton::clicked, this, [this, self] {
-        TExecuteThread::Create(self, QStringList{QStringLiteral("/install")});
+    // Done as "-INSTALL" and "-UNINSTALL" do it, with the outcome shown; once
+    // one of them is done the other is the one that makes sense.
+    connect(btInstallService, &QPushButton::clicked, this, [this] {
+        if (!ServiceUnit::SetUpService(true))
+            return;
         btInstallService->setEnabled(false);
         btUninstallService->setEnabled(true);
     });
-    connect(btUninstallService, &QPushButton::clicked, this, [this, self] {
-        TExecuteThread::Create(self, QStringList{QStringLiteral("/uninstall")});
+    connect(btUninstallService, &QPushButton::clicked, this, [this] {
+        if (!ServiceUnit::SetUpService(false))
+            return;
         btInstallService->setEnabled(true);
         btUninstallService->setEnabled(false);
     });
