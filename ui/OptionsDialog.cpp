@@ -616,6 +616,7 @@ QPushButton *TCfgForm::ListButton(TCfgListBox *list, const QString &name) const
 
 void TCfgForm::AddRecord(TCfgListBox *list)
 {
+    Trace("OD.TCF.AddRecord");
     std::unique_ptr<TCfgObject> record;
     if (list == edList) {
         auto g = std::make_unique<TGroup>();
@@ -636,6 +637,7 @@ void TCfgForm::AddRecord(TCfgListBox *list)
 
 void TCfgForm::AddCopy(TCfgListBox *list)
 {
+    Trace("OD.TCF.AddCopy");
     TCfgObject *selected = list->Selected();
     if (!selected)
         return;

@@ -415,6 +415,7 @@ void TPrintForm::UpdatePreview()
 
 void TPrintForm::PrinterSetup()
 {
+    Trace("PU.TPF.btPrinterClick");
     QPrintDialog dialog(&printer_, this);
     if (dialog.exec() != QDialog::Accepted || !PrintUnit::PrinterInstalled())
         return;

@@ -361,6 +361,7 @@ bool TQuorvelMainCore::FormCloseQuery()
 
 qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64 lParam)
 {
+    Trace("MFU.TQMF.HandleMessage");
     switch (msg) {
     case WindowMessages::APIRequest:
         if (IsClosingOrNotStarted() || !APIRequestHandler)
@@ -399,6 +400,7 @@ qint64 TQuorvelMainCore::HandleMessage(quint32 msg, quint64 wParam, qint64 lPara
 
 void TQuorvelMainCore::OpenHandedOverFile()
 {
+    Trace("MFU.TQMF.OnOpenFileVantelMessage");
     SharedBlock block;
     if (block.open(QString::fromLatin1(kFileNameBlock)) != SharedBlock::OpenResult::Ok)
         return;
@@ -416,6 +418,7 @@ void TQuorvelMainCore::OpenHandedOverFile()
 
 void TQuorvelMainCore::Exit2Click()
 {
+    Trace("MFU.TQMF.Exit2Click");
     if (IsClosingOrNotStarted())
         return;
     if (EntryUnit::IsRunAsService()) {
@@ -438,6 +441,7 @@ void TQuorvelMainCore::actExitExecute()
 
 void TQuorvelMainCore::ServiceStop()
 {
+    Trace("MFU.TQMF.ServiceStop");
     if (IsClosing())
         return;
     forcedClose_ = true;
@@ -454,6 +458,7 @@ void TQuorvelMainCore::ServiceStop()
 
 void TQuorvelMainCore::QueryEndSession()
 {
+    Trace("MFU.TQMF.WMQueryEndSession");
     if (IsClosingOrNotStarted() || EntryUnit::IsRunAsService())
         return;
     forcedClose_ = true;
@@ -462,11 +467,13 @@ void TQuorvelMainCore::QueryEndSession()
 
 void TQuorvelMainCore::ServicePause()
 {
+    Trace("MFU.TQMF.ServicePause");
     cycle_.SetPaused(true);
 }
 
 void TQuorvelMainCore::ServiceContinue()
 {
+    Trace("MFU.TQMF.ServiceContinue");
     cycle_.SetPaused(false);
 }
 
@@ -501,6 +508,7 @@ void TQuorvelMainCore::RunClose()
 
 void TQuorvelMainCore::ShowAppMainForm()
 {
+    Trace("MFU.TQMF.ShowAppMainForm");
     if (headless_)
         return;
     const bool wasHidden = hidden_;
@@ -519,6 +527,7 @@ void TQuorvelMainCore::ShowAppMainForm()
 
 void TQuorvelMainCore::Timer2Timer()
 {
+    Trace("MFU.TQMF.Timer2Timer");
     if (IsClosingOrNotStarted())
         return;
     Timer2.stop();
@@ -550,6 +559,7 @@ void TQuorvelMainCore::UpdateActionsState()
 
 void TQuorvelMainCore::MinimizeMainForm()
 {
+    Trace("MFU.TQMF.MinimizeMainForm");
     if (headless_)
         return;
     // Without a tray to come back from, the window goes to the task bar.
@@ -670,6 +680,7 @@ QString TQuorvelMainCore::TimeToNextCycleText() const
 
 void TQuorvelMainCore::TimerSchedullerTimer()
 {
+    Trace("MFU.TQMF.TimerSchedullerTimer");
     if (IsClosingOrNotStarted())
         return;
     // The daily database export, when it is due.
@@ -683,6 +694,7 @@ void TQuorvelMainCore::StartShareWatch()
 
 void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
+    Trace("MFU.TQMF.SettingsChanged");
     if (savingOwnState_)
         return;
     switch (file) {

@@ -1,6 +1,7 @@
 #include "Service.h"
 
 #include "AccountAccess.h"
+#include "DebugUnit.h"
 #include "ExecuteUnit.h"
 
 #include "LineEnds.h"
@@ -328,6 +329,7 @@ bool TQVService::StopSignalled()
 
 void TQVService::onSignal(int sig)
 {
+    Trace("S.TQVS.onSignal");
     switch (sig) {
     case SIGTERM:
     case SIGINT:

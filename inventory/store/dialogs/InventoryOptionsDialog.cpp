@@ -837,6 +837,7 @@ void TInventoryConfigForm::accept()
 
 bool TInventoryConfigForm::StoreAll()
 {
+    Trace("IOD.TICF.StoreAll");
     TInventoryOptions &o = InventoryConfigUnit::Options();
     bool changed = false;
     changed |= assign(o.LastInvPage, CurrentPage());
