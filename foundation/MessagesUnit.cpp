@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 388> Messages{{
+constexpr std::array<TMessage, 398> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -408,6 +408,16 @@ constexpr std::array<TMessage, 388> Messages{{
     {"RightWrite", "Write"},                              // text ours
     {"RightCreate", "Create"},                            // text ours
     {"RightExecute", "Execute"},                          // text ours
+    {"SharewickNoServer", "No remote computer is named."}, // text ours
+    {"SharewickBadServer", "\"%s\" is not a computer name."}, // text ours
+    {"SharewickNoLogin", "No Kerberos ticket and no authentication file %s to log in to the server with."}, // text ours
+    {"SharewickAuthFileOpen", "The authentication file %s is not used: it must be readable by its owner only (mode 0600)."}, // text ours
+    {"SharewickServerAnswered", "The server answered %s."}, // text ours
+    {"SharewickServerDenied", "The server does not let this user read the session list (%s)."}, // text ours
+    {"SharewickLoginRefused", "The server refused the log-in with the Kerberos ticket or the authentication file (%s)."}, // text ours
+    {"SharewickNoAnswer", "The server does not answer (%s)."}, // text ours
+    {"InputTitle", "Title:"}, // text ours
+    {"InputUserName", "User name:"}, // text ours
 }};
 
 } // namespace

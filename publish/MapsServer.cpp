@@ -62,7 +62,7 @@ bool askLogin(QString &user, QString &password)
     if (MapsServer::AskLogin)
         return MapsServer::AskLogin(user, password);
     const QString caption = QStringLiteral("Connect to FTP server");
-    if (!UiHost().InputQuery(caption, QStringLiteral("User name:"), user))
+    if (!UiHost().InputQuery(caption, Msg(QStringLiteral("InputUserName")), user))
         return false;
     return UiHost().AskPassword(caption, QStringLiteral("Password:"), password);
 }

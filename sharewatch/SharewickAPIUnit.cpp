@@ -64,7 +64,9 @@ QString firstLine(const QByteArray &bytes)
 const char *const kStatusTextKeys[] = {
     "SharewickOK", "SharewickNoTool", "SharewickAccessDenied", "SharewickNotSupported", "SharewickNotStarted",
     "SharewickNoSession", "SharewickTimedOut", "SharewickNeedRoot", "SharewickToolFailed", "SharewickToolMissing",
-    "SharewickPackageMissing", "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList"};
+    "SharewickPackageMissing", "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList", "SharewickNoServer", "SharewickBadServer", "SharewickNoLogin",
+    "SharewickAuthFileOpen", "SharewickServerAnswered", "SharewickServerDenied", "SharewickLoginRefused",
+    "SharewickNoAnswer"};
 QMutex g_textsLock;
 QHash<QString, QString> g_texts;
 
@@ -284,8 +286,8 @@ TCommandResult runRpc(const QString &commands, QString *login = nullptr)
     const QString server = rpcServer();
     if (server.isEmpty() || !plainName(server)) {
         r.Status = SharewickStatus::ServerNotStarted;
-        r.StatusText = server.isEmpty() ? QStringLiteral("No remote computer is named.")
-                                        : QStringLiteral("\"%1\" is not a computer name.").arg(server);
+        r.StatusText = server.isEmpty() ? statusMsg("SharewickNoServer")
+                                        : Fmt(statusMsg("SharewickBadServer"), server);
         return r;
     }
     QStringList args = SharewickAPIUnit::ConfArgs();
@@ -301,18 +303,14 @@ TCommandResult runRpc(const QString &commands, QString *login = nullptr)
         const QFileInfo info(auth);
         if (!info.isFile()) {
             r.Status = SharewickStatus::AccessDenied;
-            r.StatusText = QStringLiteral("No Kerberos ticket and no authentication file %1 to log in to the "
-                                          "server with.")
-                               .arg(auth);
+            r.StatusText = Fmt(statusMsg("SharewickNoLogin"), auth);
             return r;
         }
         // The file holds a password: one others can read is not used.
         if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                                   QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
             r.Status = SharewickStatus::AccessDenied;
-            r.StatusText = QStringLiteral("The authentication file %1 is not used: it must be readable by its "
-                                          "owner only (mode 0600).")
-                               .arg(auth);
+            r.StatusText = Fmt(statusMsg("SharewickAuthFileOpen"), auth);
             return r;
         }
         args << QStringLiteral("-A") << auth;
@@ -862,15 +860,13 @@ int RpcStatusOf(const QByteArray &output, QString &text)
              c == QLatin1String("NT_STATUS_INVALID_PARAMETER_MIX") || c == QLatin1String("NT_STATUS_UNSUCCESSFUL"))
         status = SharewickStatus::ServerNotStarted;
     if (status == SharewickStatus::Failed)
-        text = QStringLiteral("The server answered %1.").arg(c);
+        text = Fmt(statusMsg("SharewickServerAnswered"), c);
     else if (c.endsWith(QLatin1String("ACCESS_DENIED")))
-        text = QStringLiteral("The server does not let this user read the session list (%1).").arg(c);
+        text = Fmt(statusMsg("SharewickServerDenied"), c);
     else if (status == SharewickStatus::AccessDenied)
-        text = QStringLiteral("The server refused the log-in with the Kerberos ticket or the authentication "
-                              "file (%1).")
-                   .arg(c);
+        text = Fmt(statusMsg("SharewickLoginRefused"), c);
     else
-        text = QStringLiteral("The server does not answer (%1).").arg(c);
+        text = Fmt(statusMsg("SharewickNoAnswer"), c);
     return status;
 }
 

@@ -502,7 +502,7 @@ bool TSharewickOptionsDialog::pickTitle(QString &title)
 {
     const auto pick = SharewickDialogs::PickAppTitle.Function();
     const bool chosen = pick ? pick(title, this)
-                             : UiHost().InputQuery(Msg(QStringLiteral("Applications")), QStringLiteral("Title:"), title);
+                             : UiHost().InputQuery(Msg(QStringLiteral("Applications")), Msg(QStringLiteral("InputTitle")), title);
     title = title.trimmed();
     return chosen && !title.isEmpty();
 }
