@@ -117,7 +117,8 @@ void ForgetLocalInventory()
 
 QString LocalHostName() { return g_localHost; }
 
-TJoin<void(TInventoryData *record)> InventoryArrived{"InventoryWindowModel::InventoryArrived", TJoinBy::Owner};
+TJoin<void(TInventoryData *record)> InventoryArrived{"InventoryWindowModel::InventoryArrived", TJoinBy::Owner,
+                                                     "TInventoryWindow"};
 
 void ReceivedInventoryMerged(TInventoryData *record)
 {

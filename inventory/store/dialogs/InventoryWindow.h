@@ -104,6 +104,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The window is the owner of the arrivals join for as long as it lives.
+    TJoinOwner joinOwner_{"TInventoryWindow"};
     QAction *addAction(const char *name, const char *caption, const QString &shortcut,
                        std::function<void()> handler);
     void buildMenus();
