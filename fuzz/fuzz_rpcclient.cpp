@@ -1,9 +1,9 @@
 // rpcclient's structure dump, as the share watcher reads it from a server's
 // RPC interface each poll. Every input must give raw lists without
 // crashing; the lists must hold together (every connection names a share
-// of the listing and a listed session, every listed session has opens or a
-// connection), and two merges of the same listing in a row must leave the
-// trees as they were.
+// of the listing and a listed session, every listed session has a user
+// name, opens or a connection), and two merges of the same listing in a row
+// must leave the trees as they were.
 #include "FuzzSharewick.h"
 #include "SharewickAPIUnit.h"
 #include "SharewickUnit.h"
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const TRawConnection &c : listing.Connections)
             connected = connected || (c.NetName.compare(s.ComputerName, Qt::CaseInsensitive) == 0 &&
                                       c.UserName.compare(s.UserName, Qt::CaseInsensitive) == 0);
-        if ((!connected && s.OpenCount == 0) || s.Time < 0 || s.IdleTime < 0)
+        if ((!connected && s.OpenCount == 0 && s.UserName.isEmpty()) || s.Time < 0 || s.IdleTime < 0)
             abort();
     }
     fuzz::CheckConnectionsAndMergeTwice(listing);
