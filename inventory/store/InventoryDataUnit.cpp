@@ -1,6 +1,7 @@
 #include "InventoryDataUnit.h"
 #include "DebugUnit.h"
 
+#include "FileLock.h"
 #include "FileNames.h"
 #include "FmtUnit.h"
 #include "InventoryReceiveUnit.h"
@@ -8,7 +9,6 @@
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
 #include "InventoryConfigUnit.h"
-#include "InventoryReceiveUnit.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
@@ -1445,19 +1445,12 @@ int openClaim()
     if (!QFileInfo(InventoryFolder()).isDir())
         return -1;
     const QString path = StoreClaimFileName();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QString why;
+    const int fd = FileLock::Open(path, &why);
     if (fd < 0)
         AddError(QStringLiteral("Unable to claim the inventory store: %1 cannot be opened (%2)")
-                     .arg(DisplayFileName(path), QString::fromLocal8Bit(strerror(errno))));
+                     .arg(DisplayFileName(path), why));
     return fd;
-}
-
-bool lockClaim(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 } // namespace
 
@@ -1469,7 +1462,8 @@ bool WaitForStoppingRun(int waitMs)
     bool said = false;
     bool free = false;
     for (int waited = 0;; waited += 100) {
-        if ((free = lockClaim(fd)) || (errno != EAGAIN && errno != EACCES) || waited >= waitMs)
+        bool busy = false;
+        if ((free = FileLock::TryLock(fd, &busy)) || !busy || waited >= waitMs)
             break;
         if (!said) {
             said = true;
@@ -1479,7 +1473,7 @@ bool WaitForStoppingRun(int waitMs)
     }
     // Closing the file gives the lock up at once: this run claims the
     // store only when it stops.
-    ::close(fd);
+    FileLock::Close(fd);
     if (!free)
         AddError(QStringLiteral("The inventory store %1 is still being written by a run of the program that "
                                 "stops; what it writes last may replace what this run writes")
@@ -1497,8 +1491,8 @@ void ClaimStoreForStop()
         return;
     // Another run stopping at the same time holds it already: either
     // claim keeps a starting run waiting.
-    if (!lockClaim(fd)) {
-        ::close(fd);
+    if (!FileLock::TryLock(fd)) {
+        FileLock::Close(fd);
         return;
     }
     claim.Fd = fd;
@@ -1508,8 +1502,7 @@ void ClaimStoreForStop()
 void ReleaseStore()
 {
     TStoreClaim &claim = storeClaim();
-    if (claim.Fd >= 0)
-        ::close(claim.Fd);
+    FileLock::Close(claim.Fd);
     claim.Fd = -1;
     claim.Path.clear();
 }
