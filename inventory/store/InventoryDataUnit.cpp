@@ -1146,19 +1146,19 @@ int LetRecordsGo()
     return int(going.size());
 }
 
-namespace {
-// Files that did not load, by path, with the size and time they had then:
-// reading ahead never reads one again while it stays as it is.
-std::mutex g_unreadableLock;
-QHash<QString, QString> g_unreadable;
-
-QString fileStamp(const QString &path)
+QString FileStamp(const QString &path)
 {
     const QFileInfo file(path);
     return file.exists() ? QString::number(file.size()) + QLatin1Char('/') +
                                QString::number(file.lastModified().toMSecsSinceEpoch())
                          : QString();
 }
+
+namespace {
+// Files that did not load, by path, with the stamp they had then: reading
+// ahead never reads one again while it stays as it is.
+std::mutex g_unreadableLock;
+QHash<QString, QString> g_unreadable;
 } // namespace
 
 std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const TDeviceClassIndex &classes)
@@ -1168,7 +1168,7 @@ std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const T
     const QString path = HostFileName(hostName);
     if (path.isEmpty())
         return nullptr;
-    const QString stamp = fileStamp(path);
+    const QString stamp = FileStamp(path);
     {
         std::lock_guard lock(g_unreadableLock);
         if (stamp.isEmpty() || g_unreadable.value(path) == stamp)

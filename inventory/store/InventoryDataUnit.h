@@ -259,6 +259,9 @@ QStringList ReportedDevicesOf(const TInventory &inv, const TDeviceClass *deviceC
 // its exact name that reads; the main thread then reads as it always does.
 // classes: a copy of the class table (CurrentDeviceClassIndex).
 std::shared_ptr<TStoredRecord> ReadStoredRecord(const QString &hostName, const TDeviceClassIndex &classes);
+// The size and modification time of a file as one text, to tell whether it
+// changed; empty when there is no such file. Any thread.
+QString FileStamp(const QString &path);
 
 // Whether two host names are of one computer: equal ignoring letter case.
 bool SameHostName(const QString &a, const QString &b);

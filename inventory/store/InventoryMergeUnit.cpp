@@ -1030,10 +1030,7 @@ TInventoryData *storedRecord(const QString &hostName, const std::shared_ptr<TSto
             return d;
     }
     const QString key = hostName.toCaseFolded();
-    const QFileInfo file(InventoryDataUnit::HostFileName(hostName));
-    const QString state = file.exists() ? QString::number(file.size()) + QLatin1Char('/') +
-                                              QString::number(file.lastModified().toMSecsSinceEpoch())
-                                        : QString();
+    const QString state = InventoryDataUnit::FileStamp(InventoryDataUnit::HostFileName(hostName));
     if (!state.isEmpty() && m.Unloadable.value(key) == state)
         return nullptr;
     TInventoryData *record = datas.FindByHostName(hostName, stored);
