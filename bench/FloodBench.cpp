@@ -22,6 +22,7 @@
 #include "GeneratedStore.h"
 #include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
+#include "StartupHeap.h"
 #include "TextExportUnit.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +102,15 @@ qint64 statusKb(const char *key)
     return -1;
 }
 
+// Switches of the thread: waits it went into itself (a lock, a page) and
+// times it was put aside for another thread.
+std::pair<long, long> threadSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
 double threadCpuNs()
 {
     timespec t{};
@@ -122,10 +133,14 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             const double cpu = threadCpuNs();
+            const auto switches = threadSwitches();
             if (now - last_ > longest_) {
                 longest_ = now - last_;
                 longestBusy_ = cpu - lastCpu_;
+                longestWaits_ = switches.first - lastSwitches_.first;
+                longestPreempted_ = switches.second - lastSwitches_.second;
             }
+            lastSwitches_ = switches;
             mostBusy_ = std::max(mostBusy_, cpu - lastCpu_);
             last_ = now;
             lastCpu_ = cpu;
@@ -140,10 +155,13 @@ public:
     double MostBusyMs() const { return mostBusy_ / 1e6; }
     QString Text() const
     {
-        return QStringLiteral("%1 ms (its own processor time in it %2 ms; the most between two ticks %3 ms)")
+        return QStringLiteral("%1 ms (its own processor time in it %2 ms, %4 waits of its own, put aside %5 times; "
+                              "the most between two ticks %3 ms)")
             .arg(LongestMs(), 0, 'f', 1)
             .arg(LongestBusyMs(), 0, 'f', 1)
-            .arg(MostBusyMs(), 0, 'f', 1);
+            .arg(MostBusyMs(), 0, 'f', 1)
+            .arg(longestWaits_)
+            .arg(longestPreempted_);
     }
     qint64 PeakKb() const { return peakKb_; }
 
@@ -152,6 +170,9 @@ private:
     QTimer timer_;
     qint64 last_ = 0;
     double lastCpu_ = 0;
+    std::pair<long, long> lastSwitches_ = threadSwitches();
+    long longestWaits_ = 0;
+    long longestPreempted_ = 0;
     qint64 longest_ = 0;
     double longestBusy_ = 0;
     double mostBusy_ = 0;
@@ -171,6 +192,9 @@ void pump(const std::function<bool()> &done, qint64 limitMs)
 
 int main(int argc, char **argv)
 {
+    // The allocator as the program leaves it after its first cycle.
+    TStartupHeap startupHeap;
+    startupHeap.End();
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int programs = argc > 2 ? std::atoi(argv[2]) : 99999;
@@ -188,8 +212,9 @@ int main(int argc, char **argv)
     InventoryConfigUnit::Options().bWebSite = web;
     InventoryConfigUnit::Options().WebFolder = box.path() + QStringLiteral("/site");
     QDir().mkpath(InventoryConfigUnit::Options().WebFolder);
+    // As the program's wiring keeps the site.
     InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
-        TextExportUnit::ExportToWebSite(folder, isNew, &record);
+        TextExportUnit::UpdateWebSite(folder, isNew, record);
     });
     std::atomic<int> agentStored{0};
     QStringList storedHosts;
@@ -209,8 +234,8 @@ int main(int argc, char **argv)
         InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
     });
 #else
-    InventoryAccess::ReceivedBytesHandler.Install([&](const QByteArray &bytes, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, merged(peer));
+    InventoryAccess::ReceivedBytesHandler.Install([&](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedBytes(text, peer, merged(peer));
     });
     TInventoryAccessServer server;
 #endif
@@ -242,10 +267,9 @@ int main(int argc, char **argv)
         }
         std::thread agentThread([&] {
             for (int i = 0; !stop; ++i) {
-                if (i % 20 == 0) {
-                    sendFrom(port, "127.0.0.9", agent);
+                // Counted when the server took the whole text.
+                if (i % 20 == 0 && sendFrom(port, "127.0.0.9", agent))
                     ++agentSent;
-                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
@@ -253,9 +277,13 @@ int main(int argc, char **argv)
         flood.start();
         pump([&] { return flood.elapsed() >= qint64(seconds) * 1000; }, qint64(seconds) * 1000);
         stop = true;
-        // Senders blocked on a full server end with its close.
+        // As the program stops: what senders finish sending is still read.
         pump([&] { return false; }, 200);
+#ifdef QUORVEL_BENCH_OLD
         server.close();
+#else
+        server.Drain();
+#endif
         for (std::thread &t : senders)
             t.join();
         agentThread.join();
@@ -309,6 +337,7 @@ int main(int argc, char **argv)
     InventoryAccess::ReceivedBytesHandler.Uninstall();
 #endif
     InventoryMergeUnit::StopMerging();
+    TextExportUnit::FinishWebSiteWrites();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryDataUnit::InventoryDatas().Clear();
     InventoryConfigUnit::Destroy();

@@ -99,7 +99,7 @@ void TInventory::SaveToSentText(QString &text) const
 
 void TInventory::render(QString &text, bool sent) const
 {
-    text.clear();
+    text.truncate(0);
     TTextWriter w(text);
 
     w.Section(QStringLiteral("General"));

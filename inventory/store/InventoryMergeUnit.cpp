@@ -33,6 +33,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -470,13 +471,16 @@ namespace {
 // One received text on its way: waiting as the peer sent it, read and
 // compared on the merging thread, put in place on the main thread.
 struct TMergeJob {
-    // The text as received (decoded on the merging thread), or already
-    // decoded.
+    // The text as received (joined and decoded on the merging thread), or
+    // already decoded.
     QByteArray Bytes;
+    std::shared_ptr<const TReceiveBuffer> Received;
     QByteArray LegacyCodePage;
     QString Text;
     // Memory the waiting text holds, in bytes.
     qsizetype Held = 0;
+    // The length of the decoded text, once read.
+    qsizetype TextLength = 0;
     QString Peer;
     TMergedHandler Done;
     // The host the text names, as far as its first section tells, once the
@@ -546,11 +550,16 @@ public:
                         mostHeld = it.value();
                     }
                 }
-                if (most.isEmpty() || held_.value(job->Peer) >= mostHeld)
+                // What was let go is freed by the merging thread.
+                if (most.isEmpty() || held_.value(job->Peer) >= mostHeld) {
+                    wake_.notify_all();
                     return false;
+                }
                 TJob oldest = popNext(waiting_[most], false);
-                if (!oldest)
+                if (!oldest) {
+                    wake_.notify_all();
                     return false;
+                }
                 release(*oldest);
                 letGo.push_back(std::move(oldest));
             }
@@ -711,15 +720,17 @@ private:
         bool Write;
     };
 
-    // Lock held.
+    // Lock held. The text is let go on the merging thread: freeing
+    // megabytes is no work for the main thread.
     void release(TMergeJob &job)
     {
         job.State = TMergeJob::TState::Gone;
         waitingBytes_ -= job.Held;
         if ((held_[job.Peer] -= job.Held) <= 0)
             held_.remove(job.Peer);
-        job.Bytes = QByteArray();
-        job.Text = QString();
+        tasks_.push_back({[bytes = std::exchange(job.Bytes, QByteArray()), received = std::exchange(job.Received, {}),
+                           text = std::exchange(job.Text, QString())] {},
+                          false});
     }
 
     // Lock held: the oldest job still waiting in the queue; taken marks it
@@ -861,6 +872,10 @@ void TMerger::run()
                 continue;
             lock.unlock();
             task.Run();
+            // What the task holds (a snapshot of tens of thousands of
+            // programs, a text) is freed before the lock is taken again:
+            // the main thread waits for the lock.
+            task.Run = nullptr;
             lock.lock();
             continue;
         }
@@ -873,10 +888,14 @@ void TMerger::run()
                 continue;
             // Copies: a job waiting may be let go on the main thread meanwhile.
             const QByteArray bytes = job->Bytes;
+            std::shared_ptr<const TReceiveBuffer> received = job->Received;
             const QString text = job->Text;
             lock.unlock();
-            const QString hostName = HostOf(bytes, text, job->LegacyCodePage, job->Context.Classes);
+            const QString hostName =
+                HostOf(received ? received->Bytes() : bytes, text, job->LegacyCodePage, job->Context.Classes);
             lock.lock();
+            // Let go outside the lock when it is the last holder.
+            tasks_.push_back({[received = std::move(received)] {}, false});
             job->HostName = hostName;
             job->HostKey = hostName.toCaseFolded();
             if (job->HostKey.isEmpty() || job->State != TMergeJob::TState::Waiting)
@@ -948,9 +967,16 @@ void TMerger::readShares()
     }
 }
 
+// Valid while the job holds what it received.
+QByteArray receivedBytes(const TMergeJob &job)
+{
+    return job.Received ? job.Received->Bytes() : job.Bytes;
+}
+
 QString decodedText(TMergeJob &job)
 {
-    return job.Bytes.isNull() ? job.Text : TextCodecUnit::DecodeText(job.Bytes, job.LegacyCodePage);
+    const QByteArray bytes = receivedBytes(job);
+    return bytes.isNull() ? job.Text : TextCodecUnit::DecodeText(bytes, job.LegacyCodePage);
 }
 
 QString TMerger::HostOf(const QByteArray &bytes, const QString &text, const QByteArray &codePage,
@@ -998,7 +1024,9 @@ void parse(const TJob &job, TMerger *merger)
     std::unique_ptr<TInventory> inventory;
     {
         const QString text = decodedText(*job);
+        job->TextLength = text.size();
         job->Bytes = QByteArray();
+        job->Received.reset();
         job->Text = QString();
         if (!InventoryTextUnit::IsWholeText(text))
             AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), job->Peer));
@@ -1111,7 +1139,11 @@ void compare(const TJob &job, TMerger *merger)
         while (events.Count() > keep)
             events.Delete(events.Count() - 1);
     }
-    job->InventoryText.clear();
+    // Room for the whole text at once: grown piece by piece, a text of
+    // megabytes is copied again and again with the allocator's lock held,
+    // and the main thread waits for that lock.
+    job->InventoryText = QString();
+    job->InventoryText.reserve(job->TextLength + 64 * 1024);
     job->Inventory->SaveToText(job->InventoryText);
     job->InventoryTextBytes = InventoryDataUnit::Utf8Length(job->InventoryText);
     // Its strings are shared with the snapshot: the copy costs its lists.
@@ -1242,6 +1274,19 @@ void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHan
     admit(job);
 }
 
+void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QString &peer, TMergedHandler done)
+{
+    Trace("IMU.MRBMergeReceivedBytes");
+    AssertMainThread();
+    const TJob job = newJob(peer, std::move(done));
+    job->Held = text ? text->Size() : 0;
+    job->Received = std::move(text);
+    if (!job->Received)
+        job->Bytes = QByteArray("");
+    job->LegacyCodePage = TextCodecUnit::LegacyCodePage();
+    admit(job);
+}
+
 void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
 {
     Trace("IMU.MRTMergeReceivedText");
@@ -1270,7 +1315,7 @@ int StopMerging(int budgetMs)
             // only what it had before is read.
             QString host = job->HostName;
             if (host.isEmpty() && job->State == TMergeJob::TState::Gone)
-                host = TMerger::HostOf(job->Bytes, job->Text, job->LegacyCodePage, job->Context.Classes);
+                host = TMerger::HostOf(receivedBytes(*job), job->Text, job->LegacyCodePage, job->Context.Classes);
             const QString line = host.isEmpty()
                                      ? QStringLiteral("An inventory received from %1 was not merged: the program "
                                                       "stopped first; it is merged when sent again")

@@ -16,6 +16,7 @@
 #include "DeviceClassUnit.h"
 #include "Join.h"
 #include "InventoryDataUnit.h"
+#include "ReceiveBuffer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -52,6 +53,8 @@ using TMergedHandler = std::function<void(TInventoryData *record)>;
 // bytes: as the peer sent them, decoded by the program's rule for outside
 // bytes.
 void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHandler done = {});
+// The same, as the access server read it.
+void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QString &peer, TMergedHandler done = {});
 void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done = {});
 // Received texts handed over and not yet in place, and record files not yet
 // written.

@@ -20,10 +20,12 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using ReportTemplateUnit::ShowInventoryError;
 
@@ -646,7 +648,17 @@ public:
     void Post(TPage page)
     {
         std::lock_guard guard(lock_);
-        pages_.push_back(std::move(page));
+        // A page still waiting is replaced by the newer one of its computer:
+        // a computer sending again and again keeps one page waiting, not a
+        // growing queue of them.
+        const auto same = std::find_if(pages_.begin(), pages_.end(),
+                                       [&](const TPage &waiting) { return waiting.Path == page.Path; });
+        if (same != pages_.end()) {
+            // Freed by the writer: a large page is no work for this thread.
+            discarded_.push_back(std::move(*same));
+            *same = std::move(page);
+        } else
+            pages_.push_back(std::move(page));
         if (!thread_.joinable())
             thread_ = std::thread([this] { run(); });
         wake_.notify_one();
@@ -671,7 +683,15 @@ private:
     {
         std::unique_lock guard(lock_);
         for (;;) {
-            wake_.wait(guard, [this] { return finishing_ || !pages_.empty(); });
+            wake_.wait(guard, [this] { return finishing_ || !pages_.empty() || !discarded_.empty(); });
+            if (!discarded_.empty()) {
+                std::vector<TPage> gone;
+                gone.swap(discarded_);
+                guard.unlock();
+                gone.clear();
+                guard.lock();
+                continue;
+            }
             if (pages_.empty())
                 return;
             TPage page = std::move(pages_.front());
@@ -689,6 +709,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<TPage> pages_;
+    std::vector<TPage> discarded_;
     bool finishing_ = false;
     std::thread thread_;
 };

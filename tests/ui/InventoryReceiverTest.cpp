@@ -90,9 +90,9 @@ protected:
     // wiring does.
     void startServer()
     {
-        InventoryAccess::ReceivedBytesHandler.Install([this](const QByteArray &bytes, const QString &peer) {
+        InventoryAccess::ReceivedBytesHandler.Install([this](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
             ++received_;
-            InventoryMergeUnit::MergeReceivedBytes(bytes, peer, done());
+            InventoryMergeUnit::MergeReceivedBytes(text, peer, done());
         });
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
@@ -294,10 +294,10 @@ TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
 TEST_F(InventoryReceiver, OfAComputersWaitingTextsOnlyTheNewestIsMerged)
 {
     std::vector<QByteArray> order;
-    InventoryAccess::ReceivedBytesHandler.Install([this, &order](const QByteArray &bytes, const QString &peer) {
+    InventoryAccess::ReceivedBytesHandler.Install([this, &order](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
         ++received_;
-        order.push_back(bytes);
-        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, done());
+        order.push_back(QByteArray(text->Bytes().constData(), text->Size()));
+        InventoryMergeUnit::MergeReceivedBytes(text, peer, done());
     });
     std::vector<std::pair<QByteArray, const char *>> texts;
     for (int i = 0; i < 6; ++i)
@@ -387,6 +387,44 @@ TEST_F(InventoryReceiver, TextsAStopCannotMergeAreNamed)
         }
     }
     EXPECT_EQ(named, lost);
+}
+
+// At a stop, texts whose senders have sent them whole, but that were not
+// read yet (still in the system's queue or waiting for a place), are read to
+// their end and merged; a text still on its way is named in the log.
+TEST_F(InventoryReceiver, AStopKeepsTextsSentWholeAndNamesTheOnesCut)
+{
+    constexpr int kSent = 12;
+    for (int i = 0; i < kSent; ++i)
+        SendFromAndClose(port_, inventoryText(QStringLiteral("WS-LATE-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2")
+            .join();
+    const QByteArray whole = inventoryText(QStringLiteral("WS-HALF"), 50);
+    const int half = ConnectFrom(port_, "127.0.0.4");
+    ASSERT_GE(half, 0);
+    ASSERT_TRUE(WriteAllBytes(half, whole.left(whole.size() / 2)));
+    EXPECT_EQ(received_, 0);
+
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(log.handle(), STDERR_FILENO);
+    server_.Drain(1000);
+    const int lost = InventoryMergeUnit::StopMerging();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    ::close(half);
+    const QByteArray lines = testutil::readBytes(log.fileName());
+
+    EXPECT_FALSE(server_.isListening());
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(stored_, kSent);
+    for (int i = 0; i < kSent; ++i)
+        EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("WS-LATE-%1").arg(i)))) << i;
+    EXPECT_FALSE(QFileInfo::exists(storePath(QStringLiteral("WS-HALF"))));
+    EXPECT_TRUE(lines.contains("An inventory being received from 127.0.0.4 was not kept")) << lines.toStdString();
+    EXPECT_EQ(lines.count("was not kept"), 1) << lines.toStdString();
 }
 
 // An address adds a bounded number of new computers in a day and in all,

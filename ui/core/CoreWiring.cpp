@@ -127,8 +127,8 @@ void Wire(TQuorvelMainCore &core)
         InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
     });
     // Decoded there too.
-    InventoryAccess::ReceivedBytesHandler.Install([merged](const QByteArray &bytes, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedBytes(bytes, peer, merged(peer));
+    InventoryAccess::ReceivedBytesHandler.Install([merged](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
+        InventoryMergeUnit::MergeReceivedBytes(text, peer, merged(peer));
     });
 
     // The share watcher's alerts sound and show as balloons (the core reads

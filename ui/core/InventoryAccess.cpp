@@ -6,6 +6,7 @@
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "InventoryConfigUnit.h"
+#include "LineEnds.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
@@ -15,11 +16,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +33,10 @@ namespace {
 // Bytes read for one peer before the others get their turn.
 constexpr qsizetype kReadChunk = 64 * 1024;
 constexpr int kChunksPerTurn = 4;
+// A turn ends sooner when it has taken this long: backing fresh memory for a
+// large text can cost far more than the copying (on a virtual machine), and
+// the other peers and the program's timers wait for the turn to end.
+constexpr qint64 kTurnNs = 2000000;
 // When the system has no descriptor left for a newcomer.
 constexpr int kAcceptRetryMs = 100;
 
@@ -49,7 +57,7 @@ QString addressText(const sockaddr_in &a)
 
 namespace InventoryAccess {
 
-TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
+TJoin<void(const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
 
 TInventoryAccessSettings ReadSettings()
 {
@@ -67,7 +75,9 @@ struct TInventoryAccessServer::TPeer {
     int Fd = -1;
     QSocketNotifier *Notifier = nullptr;
     QTimer *Idle = nullptr;
-    QByteArray Text;
+    // The text so far; made with its first bytes.
+    std::shared_ptr<TReceiveBuffer> Text;
+    qsizetype Size = 0;
     // When the peer was accepted or last sent something, on clock_.
     qint64 LastActivity = 0;
     // When it was accepted, on clock_, and the bytes it sent since.
@@ -193,6 +203,124 @@ void TInventoryAccessServer::close()
     waiting_.clear();
     while (!peers_.empty())
         take(peers_.begin()->first);
+}
+
+void TInventoryAccessServer::Drain(int budgetMs)
+{
+    Trace("IA.TIAS.Drain");
+    QElapsedTimer clock;
+    clock.start();
+    retry_->stop();
+    if (acceptNotifier_)
+        acceptNotifier_->setEnabled(false);
+    // Every sender that has connected is read: the ones with a place, the
+    // ones waiting for it, and the ones still in the system's queue.
+    std::vector<std::unique_ptr<TPeer>> left;
+    while (listenFd_ >= 0) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break;
+        }
+        auto peer = std::make_unique<TPeer>();
+        peer->Fd = fd;
+        peer->Address = addressText(from);
+        left.push_back(std::move(peer));
+    }
+    for (std::unique_ptr<TPeer> &peer : waiting_)
+        left.push_back(std::move(peer));
+    waiting_.clear();
+    for (auto &[fd, peer] : peers_) {
+        peer->Notifier->setEnabled(false);
+        peer->Notifier->deleteLater();
+        peer->Notifier = nullptr;
+        peer->Idle->stop();
+        peer->Idle->deleteLater();
+        peer->Idle = nullptr;
+        left.push_back(std::move(peer));
+    }
+    peers_.clear();
+    const auto name = [](const TPeer &peer) {
+        const QString line = QStringLiteral("An inventory being received from %1 was not kept: the program stopped "
+                                            "before its sender had sent all of it; it is kept when sent again")
+                                 .arg(peer.Address);
+        // The error list takes nothing once the program is closing.
+        std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
+        AddError(line);
+    };
+    const auto handOn = [this](TPeer &peer) {
+        const std::shared_ptr<const TReceiveBuffer> text = std::move(peer.Text);
+        if (!text || text->Size() == 0)
+            return;
+        if (const auto received = InventoryAccess::ReceivedBytesHandler.Function(); received && !handler_)
+            received(text, peer.Address);
+        else if (handler_)
+            handler_(TextCodecUnit::DecodeText(text->Bytes()), peer.Address);
+        else
+            InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(text->Bytes()), peer.Address);
+    };
+    // Read until each sender has closed, or the time is up.
+    char buffer[kReadChunk];
+    while (!left.empty()) {
+        const qint64 remaining = budgetMs - clock.elapsed();
+        if (remaining <= 0)
+            break;
+        std::vector<pollfd> fds;
+        for (const std::unique_ptr<TPeer> &peer : left)
+            fds.push_back({peer->Fd, POLLIN, 0});
+        if (::poll(fds.data(), nfds_t(fds.size()), int(std::min<qint64>(remaining, 100))) < 0 && errno != EINTR)
+            break;
+        for (size_t i = fds.size(); i-- > 0;) {
+            if (!fds[i].revents)
+                continue;
+            TPeer &peer = *left[i];
+            bool done = false;
+            for (;;) {
+                const ssize_t n = ::read(peer.Fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    if (!peer.Text)
+                        peer.Text = std::make_shared<TReceiveBuffer>();
+                    // Held to the same bounds as while running.
+                    if (peer.Size + n > kMaxTextBytes || buffered_ + n > kMaxBufferedBytes ||
+                        !peer.Text->Append(buffer, qsizetype(n))) {
+                        name(peer);
+                        done = true;
+                        break;
+                    }
+                    peer.Size += n;
+                    buffered_ += n;
+                    continue;
+                }
+                if (n == 0) {
+                    handOn(peer);
+                    done = true;
+                } else if (errno == EINTR) {
+                    continue;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    if (peer.Size > 0)
+                        name(peer);
+                    done = true;
+                }
+                break;
+            }
+            if (done) {
+                buffered_ -= peer.Size;
+                ::close(peer.Fd);
+                left.erase(left.begin() + qsizetype(i));
+            }
+        }
+    }
+    for (const std::unique_ptr<TPeer> &peer : left) {
+        if (peer->Size > 0)
+            name(*peer);
+        buffered_ -= peer->Size;
+        ::close(peer->Fd);
+    }
+    std::fflush(stderr);
+    close();
 }
 
 void TInventoryAccessServer::acceptPending()
@@ -388,7 +516,9 @@ void TInventoryAccessServer::readPeer(int fd)
         return;
     TPeer &peer = *it->second;
     char buffer[kReadChunk];
-    for (int turn = 0; turn < kChunksPerTurn; ++turn) {
+    QElapsedTimer turnTime;
+    turnTime.start();
+    for (int turn = 0; turn < kChunksPerTurn && (turn == 0 || turnTime.nsecsElapsed() < kTurnNs); ++turn) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             peer.LastActivity = clock_.elapsed();
@@ -398,7 +528,7 @@ void TInventoryAccessServer::readPeer(int fd)
                 return;
             }
             restartIdle(peer);
-            if (peer.Text.size() + n > kMaxTextBytes) {
+            if (peer.Size + n > kMaxTextBytes) {
                 // Merged cut, it would read as removed hardware and software.
                 AddError(Fmt(Msg(QStringLiteral("InventoryTooLong")), peer.Address, kMaxTextBytes));
                 drop(fd);
@@ -406,11 +536,14 @@ void TInventoryAccessServer::readPeer(int fd)
             }
             if (!makeBufferRoom(peer, n))
                 return;
-            // Grown by half again at a time: appending chunk by chunk would
-            // copy a large text over and over on this thread.
-            if (peer.Text.capacity() < peer.Text.size() + n)
-                peer.Text.reserve(std::max(peer.Text.size() + n, peer.Text.capacity() * 3 / 2));
-            peer.Text.append(buffer, qsizetype(n));
+            if (!peer.Text)
+                peer.Text = std::make_shared<TReceiveBuffer>();
+            if (!peer.Text->Append(buffer, qsizetype(n))) {
+                AddError(Fmt(Msg(QStringLiteral("InventoryTooLong")), peer.Address, peer.Size));
+                drop(fd);
+                return;
+            }
+            peer.Size += n;
             buffered_ += n;
             continue;
         }
@@ -431,11 +564,11 @@ bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
     while (buffered_ + more > kMaxBufferedBytes) {
         // The peer holding the most goes: a real agent's text is small.
         const TPeer *largest = &reader;
-        qsizetype most = reader.Text.size() + more;
+        qsizetype most = reader.Size + more;
         for (const auto &[fd, peer] : peers_) {
-            if (peer.get() != &reader && peer->Text.size() > most) {
+            if (peer.get() != &reader && peer->Size > most) {
                 largest = peer.get();
-                most = peer->Text.size();
+                most = peer->Size;
             }
         }
         const bool self = largest == &reader;
@@ -450,18 +583,18 @@ void TInventoryAccessServer::finish(int fd)
 {
     Trace("IA.TIAS.finish");
     std::unique_ptr<TPeer> peer = take(fd);
-    if (!peer || peer->Text.isEmpty())
+    if (!peer || peer->Size == 0)
         return;
-    const QByteArray bytes = std::move(peer->Text);
+    const std::shared_ptr<const TReceiveBuffer> text = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
     // The store decodes a text on its own thread: a large one takes a while.
     if (handler_)
-        handler_(TextCodecUnit::DecodeText(bytes), from);
+        handler_(TextCodecUnit::DecodeText(text->Bytes()), from);
     else if (const auto received = InventoryAccess::ReceivedBytesHandler.Function())
-        received(bytes, from);
+        received(text, from);
     else
-        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(bytes), from);
+        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(text->Bytes()), from);
 }
 
 void TInventoryAccessServer::drop(int fd)
@@ -476,7 +609,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
         return nullptr;
     std::unique_ptr<TPeer> peer = std::move(it->second);
     peers_.erase(it);
-    buffered_ -= peer->Text.size();
+    buffered_ -= peer->Size;
     // Either may be the sender of the signal running now.
     peer->Notifier->setEnabled(false);
     peer->Notifier->deleteLater();

@@ -37,6 +37,7 @@
 #include <QObject>
 #include "InventoryTransferUnit.h"
 #include "Join.h"
+#include "ReceiveBuffer.h"
 #include "SettingsNotice.h"
 
 #include <QString>
@@ -60,9 +61,10 @@ namespace InventoryAccess {
 // port outside 0..65535 is the default one; 0 lets the system choose.
 TInventoryAccessSettings ReadSettings();
 // Where a server without a handler hands each whole text, as the peer sent
-// it; the core's wiring installs the store's merge. Without it the text is
+// it (held as it was read: a large text is not copied on the main thread);
+// the core's wiring installs the store's merge. Without it the text is
 // decoded and goes to InventoryReceiveUnit::ProcessReceivedText.
-extern TJoin<void(const QByteArray &bytes, const QString &peer)> ReceivedBytesHandler;
+extern TJoin<void(const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer)> ReceivedBytesHandler;
 } // namespace InventoryAccess
 
 class TInventoryAccessServer : public QObject
@@ -80,6 +82,8 @@ public:
     static constexpr int kSlowGraceMs = 1000;
     static constexpr qint64 kMinBytesPerSecond = 1024;
     static constexpr int kFairGraceMs = 2000;
+    // How long a stop goes on reading texts that are on their way.
+    static constexpr int kStopReadMs = 5000;
 
     // text is decoded by the program's rule for outside bytes; peer is the
     // sender's address.
@@ -97,6 +101,11 @@ public:
     bool listen(quint16 port, const QHostAddress &address = QHostAddress::AnyIPv4);
     // Stops listening and drops every peer unmerged.
     void close();
+    // At a stop: takes no newcomer, reads every sender that connected
+    // (placed, waiting, or still in the system's queue) until it has sent
+    // its whole text, which goes to the handler, for at most budgetMs; each
+    // text still on its way then is named in the log. Then closes.
+    void Drain(int budgetMs = kStopReadMs);
     // Listens as "Inventory.ini" says (closed when "Accept" is off), now and
     // again whenever stored inventory settings are announced, until
     // StopFollowingSettings or the end of the server. A port that cannot be

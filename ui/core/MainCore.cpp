@@ -338,7 +338,9 @@ bool TQuorvelMainCore::FormCloseQuery()
     SharewickUnit::Stop();
     ScanUnit::Destroy();
     inventoryAccessServer_->StopFollowingSettings();
-    inventoryAccessServer_->close();
+    // Texts whose senders saw them taken are read to their end and merged
+    // by the store's stop.
+    inventoryAccessServer_->Drain();
     InventoryStore::Stop();
     Config::Destroy();
     PluginsUnit::Destroy();

@@ -1,0 +1,87 @@
+#include "ReceiveBuffer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace {
+
+// The first mapping; each further one doubles it. A page multiple.
+constexpr std::size_t kFirstCapacity = 64 * 1024;
+// Mappings let go are kept for the next texts up to this much in all: their
+// pages are already backed, and backing fresh pages is most of the cost of
+// reading a large text (on a virtual machine far more than copying it).
+constexpr std::size_t kKeptBytes = 64 * 1024 * 1024;
+
+struct TKept {
+    std::mutex Lock;
+    std::vector<std::pair<char *, std::size_t>> Mappings;
+    std::size_t Bytes = 0;
+};
+
+TKept &kept()
+{
+    // Never destroyed: buffers may be let go while the program ends.
+    static TKept *const k = new TKept;
+    return *k;
+}
+
+} // namespace
+
+TReceiveBuffer::~TReceiveBuffer()
+{
+    if (!data_)
+        return;
+    {
+        TKept &k = kept();
+        std::lock_guard guard(k.Lock);
+        if (k.Bytes + capacity_ <= kKeptBytes) {
+            k.Mappings.emplace_back(data_, capacity_);
+            k.Bytes += capacity_;
+            return;
+        }
+    }
+    ::munmap(data_, capacity_);
+}
+
+bool TReceiveBuffer::Append(const char *data, qsizetype n)
+{
+    if (n <= 0)
+        return true;
+    const std::size_t needed = size_ + std::size_t(n);
+    if (!data_) {
+        // The largest mapping kept: a large text then grows least.
+        TKept &k = kept();
+        std::lock_guard guard(k.Lock);
+        const auto largest = std::max_element(k.Mappings.begin(), k.Mappings.end(),
+                                              [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (largest != k.Mappings.end()) {
+            data_ = largest->first;
+            capacity_ = largest->second;
+            k.Bytes -= capacity_;
+            k.Mappings.erase(largest);
+        }
+    }
+    if (needed > capacity_) {
+        std::size_t capacity = std::max(capacity_ * 2, kFirstCapacity);
+        while (capacity < needed)
+            capacity *= 2;
+        void *grown = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                            : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED)
+            return false;
+        data_ = static_cast<char *>(grown);
+        capacity_ = capacity;
+    }
+    std::copy_n(data, n, data_ + size_);
+    size_ = needed;
+    return true;
+}
+
+QByteArray TReceiveBuffer::Bytes() const
+{
+    return data_ ? QByteArray::fromRawData(data_, qsizetype(size_)) : QByteArray("");
+}
