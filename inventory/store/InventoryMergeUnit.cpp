@@ -1241,12 +1241,21 @@ void admit(const TJob &job)
     ++m.Pending;
     std::vector<TJob> letGo;
     const bool admitted = m.Merger->Admit(job, letGo);
+    const auto name = [](const TJob &lost) {
+        const QString line = Fmt(Msg(QStringLiteral("InventoryMergeBusy")), lost->Peer);
+        // Texts read at a stop: the error list takes nothing then.
+        if (IsClosing()) {
+            std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
+            std::fflush(stderr);
+        }
+        AddError(line);
+    };
     for (const TJob &gone : letGo) {
-        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), gone->Peer));
+        name(gone);
         finish(gone, nullptr);
     }
     if (!admitted) {
-        AddError(Fmt(Msg(QStringLiteral("InventoryMergeBusy")), job->Peer));
+        name(job);
         finish(job, nullptr);
     }
 }
