@@ -18,10 +18,12 @@
 //
 //   bench/bench_flood [seconds] [programs] [invented] [web|noweb]
 // Run it inside `unshare -rn` with `ip link set lo up`.
+#include "BenchNet.h"
 #include "ErrorsUnit.h"
 #include "GeneratedStore.h"
 #include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
+#include "LoopbackClient.h"
 #include "StartupHeap.h"
 #include "TextExportUnit.h"
 
@@ -41,10 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -65,41 +64,15 @@ QByteArray computerText(const QString &host, int programs)
     return text.toUtf8();
 }
 
+// One sender's text from the given loopback address, whole, then closed.
 bool sendFrom(quint16 port, const char *from, const QByteArray &bytes)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = testutil::ConnectFrom(port, from);
     if (fd < 0)
         return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool sent = ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
-                ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    for (qsizetype done = 0; sent && done < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n <= 0)
-            sent = false;
-        else
-            done += n;
-    }
+    const bool sent = testutil::WriteAllBytes(fd, bytes);
     ::close(fd);
     return sent;
-}
-
-qint64 statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Switches of the thread: waits it went into itself (a lock, a page) and
@@ -145,7 +118,7 @@ public:
             last_ = now;
             lastCpu_ = cpu;
             if (++ticks_ % 100 == 0)
-                peakKb_ = std::max(peakKb_, statusKb("VmRSS:"));
+                peakKb_ = std::max<qint64>(peakKb_, benchnet::StatusKb("VmRSS:"));
         });
         timer_.start();
     }
@@ -249,7 +222,7 @@ int main(int argc, char **argv)
     std::printf("web site %s; flood of %d s: 3 senders of %.1f MB (%d programs), an agent every 2 s\n",
                 web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs);
     std::fflush(stdout);
-    const qint64 startKb = statusKb("VmRSS:");
+    const qint64 startKb = benchnet::StatusKb("VmRSS:");
 
     // ---- flood
     int agentSent = 0;
@@ -291,11 +264,11 @@ int main(int argc, char **argv)
         pump([] { return InventoryMergeUnit::PendingMerges() == 0; }, 600000);
         std::printf("  main thread's longest pause %s\n", qPrintable(ticker.Text()));
         std::printf("  resident memory: %.0f MB at the start, peak %.0f MB (high-water mark %.0f MB)\n",
-                    double(startKb) / 1024, double(ticker.PeakKb()) / 1024, double(statusKb("VmHWM:")) / 1024);
+                    double(startKb) / 1024, double(ticker.PeakKb()) / 1024, double(benchnet::StatusKb("VmHWM:")) / 1024);
     }
     std::printf("  flood texts sent %d, merged %lld; agent's texts merged %d of %d\n", floodSent,
                 static_cast<long long>(storedHosts.count(QStringLiteral("HUGE"))), int(agentStored), agentSent);
-    std::printf("  resident memory after the flood %.0f MB\n", double(statusKb("VmRSS:")) / 1024);
+    std::printf("  resident memory after the flood %.0f MB\n", double(benchnet::StatusKb("VmRSS:")) / 1024);
     // What was refused, and why.
     QMap<QString, int> errors;
     for (const QString &e : ErrorList())

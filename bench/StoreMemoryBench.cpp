@@ -12,6 +12,7 @@
 // thread as before, and off it.
 //
 //   bench/bench_store_memory [N] [P] [--keep-all]
+#include "BenchNet.h"
 #include "GeneratedStore.h"
 #include "InventoryMergeUnit.h"
 #include "InventoryWindowModel.h"
@@ -48,14 +49,8 @@ QString computerText(int index, int programs, const QString &names)
 // "VmHWM" or "VmRSS" of this process, in MB.
 double statusMb(const char *key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    const long kb = benchnet::StatusKb(key);
+    return kb < 0 ? -1 : double(kb) / 1024.0;
 }
 
 // Hands the text over as the access server does and runs the event loop

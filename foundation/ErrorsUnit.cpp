@@ -84,6 +84,13 @@ void AddError(const QString &text)
     }
 }
 
+void AddStopError(const QString &text)
+{
+    std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(text).constData());
+    std::fflush(stderr);
+    AddError(text);
+}
+
 void ShowErrors()
 {
     Trace("EU.SEShowErrors");

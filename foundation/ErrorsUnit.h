@@ -20,6 +20,10 @@ void SetEchoToStderr(bool on);
 // again. Nothing while the program closes. Safe from any thread: other
 // threads' errors are queued to the main thread.
 void AddError(const QString &text);
+// What a stop could not keep: written to stderr at once, one line, so the
+// service's journal carries it even though the list takes nothing while the
+// program closes; then added as AddError adds.
+void AddStopError(const QString &text);
 // Shows the list through IUiHost (the error window on the desktop) and
 // empties it. Nothing while the program closes.
 void ShowErrors();

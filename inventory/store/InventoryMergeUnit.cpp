@@ -895,7 +895,8 @@ void TMerger::run()
                 HostOf(received ? received->Bytes() : bytes, text, job->LegacyCodePage, job->Context.Classes);
             lock.lock();
             // Let go outside the lock when it is the last holder.
-            tasks_.push_back({[received = std::move(received)] {}, false});
+            if (received)
+                tasks_.push_back({[received = std::move(received)] {}, false});
             job->HostName = hostName;
             job->HostKey = hostName.toCaseFolded();
             if (job->HostKey.isEmpty() || job->State != TMergeJob::TState::Waiting)
@@ -1243,12 +1244,11 @@ void admit(const TJob &job)
     const bool admitted = m.Merger->Admit(job, letGo);
     const auto name = [](const TJob &lost) {
         const QString line = Fmt(Msg(QStringLiteral("InventoryMergeBusy")), lost->Peer);
-        // Texts read at a stop: the error list takes nothing then.
-        if (IsClosing()) {
-            std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
-            std::fflush(stderr);
-        }
-        AddError(line);
+        // Texts read at a stop.
+        if (IsClosing())
+            AddStopError(line);
+        else
+            AddError(line);
     };
     for (const TJob &gone : letGo) {
         name(gone);
@@ -1332,14 +1332,11 @@ int StopMerging(int budgetMs)
                                      : QStringLiteral("The inventory of %1 received from %2 was not merged: the "
                                                       "program stopped first; it is merged when sent again")
                                            .arg(host, job->Peer);
-            // The error list takes nothing once the program is closing.
-            std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
-            AddError(line);
+            AddStopError(line);
             ++lost;
             if (job->Done)
                 job->Done(nullptr);
         }
-        std::fflush(stderr);
         // Writes still waiting are done before the thread ends.
         m.Merger.reset();
     }

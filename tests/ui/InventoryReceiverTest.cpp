@@ -15,6 +15,7 @@
 #include "TextExportUnit.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
+#include "AgentText.h"
 #include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,10 @@ using namespace uitest;
 
 namespace {
 
+using testutil::AgentText;
 using testutil::ConnectFrom;
 using testutil::SendFromAndClose;
 using testutil::WriteAllBytes;
-
-// The text a collecting agent sends: every line ended, [Processor] last.
-QByteArray inventoryText(const QString &host, int programs = 0, const QString &prefix = QStringLiteral("package"))
-{
-    QString text = QStringLiteral("[General]\r\n UserName=kim\r\n HostName=%1\r\n IPAddresses=10.0.0.5\r\n"
-                                  " MACAddresses=02-00-00-00-00-01\r\n WindowsName=Debian GNU/Linux 12\r\n"
-                                  " WindowsSP=\r\n[HW0]\r\n Class=Keyboard\r\n Name=USB keyboard\r\n")
-                       .arg(host);
-    for (int i = 0; i < programs; ++i)
-        text += QStringLiteral("[SW%1]\r\n Name=%2-%1\r\n Version=1.0\r\n").arg(i).arg(prefix);
-    text += QStringLiteral("[Processor]\r\n Name=CPU\r\n Speed=2400\r\n Count=1\r\n");
-    return text.toUtf8();
-}
 
 class InventoryReceiver : public ::testing::Test {
 protected:
@@ -173,7 +162,7 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
     // Opens in a row are one event until read: read after each send.
     int sendsThatRead = 0;
     for (int send = 0; send < 3; ++send) {
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("HUGE"), 10)));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("HUGE"), 10)));
         EXPECT_EQ(stored_, 0);
         alignas(inotify_event) char events[4096];
         bool opened = false;
@@ -196,8 +185,8 @@ TEST_F(InventoryReceiver, ARecordThatFailsToLoadIsNeverReplaced)
 // the next inventory.
 TEST_F(InventoryReceiver, TheFileOfAHugeComputerAlwaysLoadsAgain)
 {
-    const QByteArray a = inventoryText(QStringLiteral("HUGE"), 80000, QStringLiteral("first-set"));
-    const QByteArray b = inventoryText(QStringLiteral("HUGE"), 80000, QStringLiteral("second-set"));
+    const QByteArray a = AgentText(QStringLiteral("HUGE"), 80000, QStringLiteral("first-set"));
+    const QByteArray b = AgentText(QStringLiteral("HUGE"), 80000, QStringLiteral("second-set"));
     ASSERT_TRUE(deliver(a));
     TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(QStringLiteral("HUGE"));
     ASSERT_TRUE(record);
@@ -228,7 +217,7 @@ TEST_F(InventoryReceiver, TheFileOfAHugeComputerAlwaysLoadsAgain)
 // stored, and the error list says so.
 TEST_F(InventoryReceiver, ACutTextStoresNothing)
 {
-    const QByteArray whole = inventoryText(QStringLiteral("WS-CUT"), 50);
+    const QByteArray whole = AgentText(QStringLiteral("WS-CUT"), 50);
     const struct {
         const char *Name;
         QByteArray Text;
@@ -257,7 +246,7 @@ TEST_F(InventoryReceiver, ACutTextStoresNothing)
 // More than 100,000 entries of one kind: dropped, and said so.
 TEST_F(InventoryReceiver, TooManyEntriesOfOneKindAreNamedInTheErrorList)
 {
-    QByteArray text = inventoryText(QStringLiteral("WS-MANY"));
+    QByteArray text = AgentText(QStringLiteral("WS-MANY"));
     text.chop(QByteArrayLiteral("[Processor]\r\n Name=CPU\r\n Speed=2400\r\n Count=1\r\n").size());
     for (int i = 0; i <= InventoryTextUnit::MaxItems; ++i)
         text += "[HW" + QByteArray::number(i + 1) + "]\r\n Class=Net\r\n Name=n\r\n";
@@ -278,14 +267,14 @@ TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
     // Files of computers not read yet count as well.
     for (int i = 1; i < InventoryMergeUnit::MaxReceivedComputers; ++i)
         ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("PC-%1.ini").arg(i), QByteArray()));
-    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-KNOWN"))));
     EXPECT_EQ(stored_, 1);
 
-    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-INVENTED"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-INVENTED"))));
     EXPECT_EQ(stored_, 1);
     EXPECT_FALSE(QFileInfo::exists(storePath(QStringLiteral("WS-INVENTED"))));
     EXPECT_TRUE(LastError().contains(QStringLiteral("WS-INVENTED from 127.0.0.1 was refused"))) << LastError().toStdString();
-    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-KNOWN"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-KNOWN"))));
     EXPECT_EQ(stored_, 2);
 }
 
@@ -301,8 +290,8 @@ TEST_F(InventoryReceiver, OfAComputersWaitingTextsOnlyTheNewestIsMerged)
     });
     std::vector<std::pair<QByteArray, const char *>> texts;
     for (int i = 0; i < 6; ++i)
-        texts.emplace_back(inventoryText(QStringLiteral("WS-FLOOD"), 200, QStringLiteral("set%1").arg(i)), "127.0.0.1");
-    texts.emplace_back(inventoryText(QStringLiteral("WS-AGENT"), 5), "127.0.0.2");
+        texts.emplace_back(AgentText(QStringLiteral("WS-FLOOD"), 200, QStringLiteral("set%1").arg(i)), "127.0.0.1");
+    texts.emplace_back(AgentText(QStringLiteral("WS-AGENT"), 5), "127.0.0.2");
     sendAllAtOnce(texts);
     ASSERT_TRUE(allMerged(7));
 
@@ -328,7 +317,7 @@ TEST_F(InventoryReceiver, WhatWaitsIsSharedBySendingAddress)
     const QByteArray flood(InventoryMergeUnit::MaxPendingBytes / 4 - 16, 'x');
     for (int i = 0; i < 5; ++i)
         InventoryMergeUnit::MergeReceivedBytes(flood, QStringLiteral("127.0.0.1"), done());
-    InventoryMergeUnit::MergeReceivedBytes(inventoryText(QStringLiteral("WS-AGENT")), QStringLiteral("127.0.0.2"),
+    InventoryMergeUnit::MergeReceivedBytes(AgentText(QStringLiteral("WS-AGENT")), QStringLiteral("127.0.0.2"),
                                            done());
     EXPECT_FALSE(ErrorList().filter(QStringLiteral("from 127.0.0.1 was dropped: too many")).isEmpty());
     EXPECT_TRUE(ErrorList().filter(QStringLiteral("from 127.0.0.2 was dropped")).isEmpty());
@@ -343,7 +332,7 @@ TEST_F(InventoryReceiver, AStopMergesWhatWasReceived)
     constexpr int kSent = 40;
     std::vector<std::pair<QByteArray, const char *>> texts;
     for (int i = 0; i < kSent; ++i)
-        texts.emplace_back(inventoryText(QStringLiteral("WS-STOP-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2");
+        texts.emplace_back(AgentText(QStringLiteral("WS-STOP-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2");
     sendAllAtOnce(texts);
     server_.close();
     EXPECT_EQ(InventoryMergeUnit::StopMerging(), 0);
@@ -359,7 +348,7 @@ TEST_F(InventoryReceiver, TextsAStopCannotMergeAreNamed)
     constexpr int kSent = 10;
     std::vector<std::pair<QByteArray, const char *>> texts;
     for (int i = 0; i < kSent; ++i)
-        texts.emplace_back(inventoryText(QStringLiteral("WS-LEFT-%1").arg(i), 2000), "127.0.0.3");
+        texts.emplace_back(AgentText(QStringLiteral("WS-LEFT-%1").arg(i), 2000), "127.0.0.3");
     sendAllAtOnce(texts);
     server_.close();
     QTemporaryFile log;
@@ -396,9 +385,9 @@ TEST_F(InventoryReceiver, AStopKeepsTextsSentWholeAndNamesTheOnesCut)
 {
     constexpr int kSent = 12;
     for (int i = 0; i < kSent; ++i)
-        SendFromAndClose(port_, inventoryText(QStringLiteral("WS-LATE-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2")
+        SendFromAndClose(port_, AgentText(QStringLiteral("WS-LATE-%1").arg(i), 50), i % 2 ? "127.0.0.1" : "127.0.0.2")
             .join();
-    const QByteArray whole = inventoryText(QStringLiteral("WS-HALF"), 50);
+    const QByteArray whole = AgentText(QStringLiteral("WS-HALF"), 50);
     const int half = ConnectFrom(port_, "127.0.0.4");
     ASSERT_GE(half, 0);
     ASSERT_TRUE(WriteAllBytes(half, whole.left(whole.size() / 2)));
@@ -463,22 +452,22 @@ TEST_F(InventoryReceiver, OneAddressCannotTakeTheRoomOfOthers)
         const int before = stored_;
         const auto storedNow = [&] { return stored_ - before; };
 
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-LAST")), "127.0.0.3"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-LAST")), "127.0.0.3"));
         EXPECT_EQ(storedNow(), 1);
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-ONE-TOO-MANY")), "127.0.0.3"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-ONE-TOO-MANY")), "127.0.0.3"));
         EXPECT_EQ(storedNow(), 1);
         EXPECT_TRUE(LastError().contains(QStringLiteral("WS-ONE-TOO-MANY from 127.0.0.3 was refused")) &&
                     LastError().contains(QLatin1String(c.Why)))
             << LastError().toStdString();
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-REAL")), "127.0.0.4"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-REAL")), "127.0.0.4"));
         EXPECT_EQ(storedNow(), 2);
 
         // As after a restart.
         InventoryMergeUnit::StopMerging();
         InventoryDataUnit::InventoryDatas().Clear();
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-AFTER-RESTART")), "127.0.0.3"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-AFTER-RESTART")), "127.0.0.3"));
         EXPECT_EQ(storedNow(), 2);
-        ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-LAST"), 1), "127.0.0.3"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-LAST"), 1), "127.0.0.3"));
         EXPECT_EQ(storedNow(), 3);
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-ONE-TOO-MANY.ini")));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-AFTER-RESTART.ini")));
@@ -492,12 +481,12 @@ TEST_F(InventoryReceiver, AnOversizeCollectionNeverErasesOlderHistory)
 {
     const QString host = QStringLiteral("WS-HIST");
     for (int programs = 0; programs <= 4; ++programs)
-        ASSERT_TRUE(deliver(inventoryText(host, programs, QStringLiteral("app"))));
+        ASSERT_TRUE(deliver(AgentText(host, programs, QStringLiteral("app"))));
     TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
     ASSERT_TRUE(record);
     ASSERT_EQ(record->History.Count(), 4);
     // Some 40,000 added programs take more than a history holds.
-    ASSERT_TRUE(deliver(inventoryText(host, 40000, QStringLiteral("a-program-of-a-hostile-peer-with-a-long-name"))));
+    ASSERT_TRUE(deliver(AgentText(host, 40000, QStringLiteral("a-program-of-a-hostile-peer-with-a-long-name"))));
 
     for (const bool reloaded : {false, true}) {
         SCOPED_TRACE(reloaded ? "read from the file" : "in memory");
@@ -534,7 +523,7 @@ TEST_F(InventoryReceiver, ComputerPagesNeverReplaceTheSitesOwnPages)
 
     for (const char *host : {"WS-1", "Index", "COMPUTERS", "Index_", "index__"}) {
         SCOPED_TRACE(host);
-        ASSERT_TRUE(deliver(inventoryText(QString::fromLatin1(host))));
+        ASSERT_TRUE(deliver(AgentText(QString::fromLatin1(host))));
         EXPECT_EQ(testutil::readBytes(site + QStringLiteral("/Index.htm")), QByteArray("site index\r\n"));
         EXPECT_TRUE(testutil::readBytes(site + QStringLiteral("/Computers.htm")).startsWith("list"));
     }
@@ -574,7 +563,7 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
     PumpUntil([] { return false; }, 500);
 
     const int before = merged_;
-    std::thread agent = SendFromAndClose(port_, inventoryText(QStringLiteral("WS-REAL")), "127.0.0.2");
+    std::thread agent = SendFromAndClose(port_, AgentText(QStringLiteral("WS-REAL")), "127.0.0.2");
     const bool arrived = PumpUntil([&] { return merged_ > before; }, 60000);
     agent.join();
     EXPECT_TRUE(arrived);
@@ -623,7 +612,7 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
     }, 1000);
     EXPECT_LE(most, TInventoryAccessServer::kMaxBufferedBytes);
     EXPECT_GT(most, TInventoryAccessServer::kMaxBufferedBytes / 2);
-    ASSERT_TRUE(deliver(inventoryText(QStringLiteral("WS-REAL")), "127.0.0.2"));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-REAL")), "127.0.0.2"));
     EXPECT_EQ(stored_, 1);
     for (int fd : fillers)
         shutdown(fd, SHUT_RDWR);
@@ -644,7 +633,7 @@ TEST_F(InventoryReceiver, TheSenderWaitsAsLongAsTheSettingsSay)
     const int first = ConnectFrom(port);
     ASSERT_GE(first, 0);
     InventoryConfigUnit::Options().TimeOut = 1000;
-    InventoryMergeUnit::SendInventory(QString::fromUtf8(inventoryText(QStringLiteral("WS-ADMIN"))),
+    InventoryMergeUnit::SendInventory(QString::fromUtf8(AgentText(QStringLiteral("WS-ADMIN"))),
                                       {QStringLiteral("127.0.0.1:%1").arg(port)});
     const bool reported = PumpUntil(
         [] { return !ErrorList().filter(QStringLiteral("Unable to connect to 127.0.0.1")).isEmpty(); }, 60000);

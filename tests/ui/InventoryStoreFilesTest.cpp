@@ -17,6 +17,7 @@
 #include "TestUtil.h"
 #include "TextExportUnit.h"
 #include "UiTestUtil.h"
+#include "AgentText.h"
 #include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
@@ -42,20 +43,8 @@ using namespace uitest;
 
 namespace {
 
+using testutil::AgentText;
 using testutil::SendFromAndClose;
-
-// The text a collecting agent sends.
-QByteArray agentText(const QString &host, int programs = 0, const QString &prefix = QStringLiteral("package"))
-{
-    QString text = QStringLiteral("[General]\r\n UserName=kim\r\n HostName=%1\r\n IPAddresses=10.0.0.5\r\n"
-                                  " MACAddresses=02-00-00-00-00-01\r\n WindowsName=Debian GNU/Linux 12\r\n"
-                                  " WindowsSP=\r\n[HW0]\r\n Class=Keyboard\r\n Name=USB keyboard\r\n")
-                       .arg(host);
-    for (int i = 0; i < programs; ++i)
-        text += QStringLiteral("[SW%1]\r\n Name=%2-%1\r\n Version=1.0\r\n").arg(i).arg(prefix);
-    text += QStringLiteral("[Processor]\r\n Name=CPU\r\n Speed=2400\r\n Count=1\r\n");
-    return text.toUtf8();
-}
 
 int permissions(const QString &path)
 {
@@ -147,7 +136,7 @@ TEST_F(StoreFiles, ComputerFilesAreTheOwnersOnlyPublishedPagesAreNot)
     ::umask(022);
 
     // New through a merge.
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-NEW"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-NEW"))));
     EXPECT_EQ(permissions(storePath(QStringLiteral("WS-NEW"))), 0600);
     TextExportUnit::FinishWebSiteWrites();
     EXPECT_EQ(permissions(site + QStringLiteral("/WS-NEW.htm")) & 0044, 0044);
@@ -156,7 +145,7 @@ TEST_F(StoreFiles, ComputerFilesAreTheOwnersOnlyPublishedPagesAreNot)
     // Left readable by an older version, then merged into.
     ASSERT_TRUE(QFile::copy(storePath(QStringLiteral("WS-NEW")), storePath(QStringLiteral("WS-OLD"))));
     ASSERT_EQ(::chmod(QFile::encodeName(storePath(QStringLiteral("WS-OLD"))).constData(), 0644), 0);
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-OLD"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-OLD"))));
     EXPECT_EQ(stored_, 2);
     EXPECT_EQ(permissions(storePath(QStringLiteral("WS-OLD"))), 0600);
 
@@ -171,7 +160,7 @@ TEST_F(StoreFiles, ComputerFilesAreTheOwnersOnlyPublishedPagesAreNot)
 TEST_F(StoreFiles, AComputerDeletedWhileItsFileIsWrittenStaysGone)
 {
     const QString host = QStringLiteral("WS-GONE");
-    ASSERT_TRUE(deliver(agentText(host, 20)));
+    ASSERT_TRUE(deliver(AgentText(host, 20)));
     ASSERT_TRUE(QFileInfo::exists(storePath(host)));
 
     // The next merge's write is held with its bytes on disk, not yet in
@@ -190,7 +179,7 @@ TEST_F(StoreFiles, AComputerDeletedWhileItsFileIsWrittenStaysGone)
         changed.wait_for(held, std::chrono::seconds(5), [&] { return deleted; });
     });
     const int before = merged_;
-    std::thread sender = SendFromAndClose(port_, agentText(host, 30));
+    std::thread sender = SendFromAndClose(port_, AgentText(host, 30));
     ASSERT_TRUE(PumpUntil([&] {
         std::lock_guard held(lock);
         return writing;
@@ -223,7 +212,7 @@ TEST_F(StoreFiles, RecordsBeyondTheBudgetLeaveMemoryAndComeBackWhole)
     InventoryDataUnit::SetMemoryBudget(500 * 1024);
     constexpr int kComputers = 8;
     for (int i = 0; i < kComputers; ++i)
-        ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-%1").arg(i), 2000)));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-%1").arg(i), 2000)));
     EXPECT_EQ(stored_, kComputers);
     // The record just merged stays until its file is written.
     EXPECT_LE(mostInMemory_, 3);
@@ -237,8 +226,8 @@ TEST_F(StoreFiles, RecordsBeyondTheBudgetLeaveMemoryAndComeBackWhole)
     ASSERT_TRUE(first->Save());
     // Every other computer sends again; then the first, with other programs.
     for (int i = 1; i < kComputers; ++i)
-        ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-%1").arg(i), 2000)));
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-0"), 2000, QStringLiteral("other"))));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-%1").arg(i), 2000)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-0"), 2000, QStringLiteral("other"))));
     EXPECT_LE(mostInMemory_, 3);
     first = InventoryDataUnit::InventoryDatas().FindByHostName(QStringLiteral("WS-0"));
     ASSERT_TRUE(first);
@@ -253,9 +242,9 @@ TEST_F(StoreFiles, RecordsBeyondTheBudgetLeaveMemoryAndComeBackWhole)
 TEST_F(StoreFiles, TheShownAndTheEditedRecordStay)
 {
     InventoryDataUnit::SetMemoryBudget(0);
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-SHOWN"), 50)));
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-EDITED"), 50)));
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-OTHER"), 50)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-SHOWN"), 50)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-EDITED"), 50)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-OTHER"), 50)));
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
     TInventoryData *shown = datas.FindByHostName(QStringLiteral("WS-SHOWN"));
     TInventoryData *edited = datas.FindByHostName(QStringLiteral("WS-EDITED"));
@@ -282,11 +271,11 @@ TEST_F(StoreFiles, TheShownAndTheEditedRecordStay)
 TEST_F(StoreFiles, ASnapshotTooLargeToStoreIsNotKept)
 {
     const QString host = QStringLiteral("WS-BIG");
-    ASSERT_TRUE(deliver(agentText(host, 10)));
+    ASSERT_TRUE(deliver(AgentText(host, 10)));
     const QByteArray stored = testutil::readBytes(storePath(host));
     // Within what the receiver takes, beyond what a file may hold with its
     // values and history.
-    QByteArray big = agentText(host, 0);
+    QByteArray big = AgentText(host, 0);
     const QByteArray tail = "[Processor]\r\n Name=CPU\r\n Speed=2400\r\n Count=1\r\n";
     big.chop(tail.size());
     const QByteArray entry = "[SW00000]\r\n Name=" + QByteArray(150, 'p') + "00000\r\n";
@@ -311,7 +300,7 @@ TEST_F(StoreFiles, ASnapshotTooLargeToStoreIsNotKept)
 TEST_F(StoreFiles, AValueTypedInTheRunBeforeSurvivesTheFirstMergeAfterARestart)
 {
     const QString host = QStringLiteral("WS-TYPED");
-    ASSERT_TRUE(deliver(agentText(host, 20)));
+    ASSERT_TRUE(deliver(AgentText(host, 20)));
     TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
     ASSERT_TRUE(record);
     // What the run before writes last: the value typed there.
@@ -367,7 +356,7 @@ TEST_F(StoreFiles, AValueTypedInTheRunBeforeSurvivesTheFirstMergeAfterARestart)
         changed.wait_for(waiting, std::chrono::seconds(5), [&] { return previousDone; });
     });
     InventoryDataUnit::WaitForStoppingRun(60000);
-    ASSERT_TRUE(deliver(agentText(host, 20, QStringLiteral("after"))));
+    ASSERT_TRUE(deliver(AgentText(host, 20, QStringLiteral("after"))));
     InventoryDataUnit::RecordFileWriting.Uninstall();
     previous.join();
     EXPECT_TRUE(previousDone);
@@ -391,7 +380,7 @@ TEST_F(StoreFiles, TheOpenWindowFollowsArrivingInventories)
     TScriptedUiHost host;
     SetUiHost(&host);
     InventoryWindowModel::LocalCollector.Install([] { return QStringLiteral("WS-A"); });
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-A"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-A"))));
     auto window = std::make_unique<TInventoryWindow>();
     window->ApplyOptions();
     window->Refresh();
@@ -406,12 +395,12 @@ TEST_F(StoreFiles, TheOpenWindowFollowsArrivingInventories)
     };
 
     // Another computer: the list takes it, the shown one stays.
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-B"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-B"))));
     EXPECT_TRUE(PumpUntil([&] { return listed(QStringLiteral("WS-B")); }, 10000)) << "the new computer is not listed";
     EXPECT_EQ(window->SelectedText(), QStringLiteral("WS-A"));
 
     // The computer shown: its new inventory is shown.
-    QByteArray text = agentText(QStringLiteral("WS-A"));
+    QByteArray text = AgentText(QStringLiteral("WS-A"));
     text.replace("UserName=kim", "UserName=lee");
     ASSERT_TRUE(deliver(text));
     EXPECT_TRUE(PumpUntil([&] { return window->edUserName->text() == QStringLiteral("lee"); }, 10000))
@@ -461,10 +450,10 @@ TEST_F(StoreFiles, AReceivedComputersPageIsThePageTheExportWrites)
                                 templates + QLatin1String(name)));
     InventoryConfigUnit::Options().bWebSite = true;
     InventoryConfigUnit::Options().WebFolder = site;
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-OLD"), 30)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-OLD"), 30)));
     InventoryDataUnit::SetMemoryBudget(0);
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-PAGE"), 3000)));
-    ASSERT_TRUE(deliver(agentText(QStringLiteral("WS-PAGE"), 3000, QStringLiteral("other"))));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-PAGE"), 3000)));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-PAGE"), 3000, QStringLiteral("other"))));
     TextExportUnit::FinishWebSiteWrites();
 
     TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(QStringLiteral("WS-PAGE"));

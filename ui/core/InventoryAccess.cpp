@@ -6,7 +6,6 @@
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "InventoryConfigUnit.h"
-#include "LineEnds.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
@@ -216,51 +215,20 @@ void TInventoryAccessServer::Drain(int budgetMs)
     // Every sender that has connected is read: the ones with a place, the
     // ones waiting for it, and the ones still in the system's queue.
     std::vector<std::unique_ptr<TPeer>> left;
-    while (listenFd_ >= 0) {
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            break;
-        }
-        auto peer = std::make_unique<TPeer>();
-        peer->Fd = fd;
-        peer->Address = addressText(from);
+    while (std::unique_ptr<TPeer> peer = acceptOne())
         left.push_back(std::move(peer));
-    }
     for (std::unique_ptr<TPeer> &peer : waiting_)
         left.push_back(std::move(peer));
     waiting_.clear();
     for (auto &[fd, peer] : peers_) {
-        peer->Notifier->setEnabled(false);
-        peer->Notifier->deleteLater();
-        peer->Notifier = nullptr;
-        peer->Idle->stop();
-        peer->Idle->deleteLater();
-        peer->Idle = nullptr;
+        unwatch(*peer);
         left.push_back(std::move(peer));
     }
     peers_.clear();
     const auto name = [](const TPeer &peer) {
-        const QString line = QStringLiteral("An inventory being received from %1 was not kept: the program stopped "
-                                            "before its sender had sent all of it; it is kept when sent again")
-                                 .arg(peer.Address);
-        // The error list takes nothing once the program is closing.
-        std::fprintf(stderr, "quorvel: error: %s\n", OneJournalLine(line).constData());
-        AddError(line);
-    };
-    const auto handOn = [this](TPeer &peer) {
-        const std::shared_ptr<const TReceiveBuffer> text = std::move(peer.Text);
-        if (!text || text->Size() == 0)
-            return;
-        if (const auto received = InventoryAccess::ReceivedBytesHandler.Function(); received && !handler_)
-            received(text, peer.Address);
-        else if (handler_)
-            handler_(TextCodecUnit::DecodeText(text->Bytes()), peer.Address);
-        else
-            InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(text->Bytes()), peer.Address);
+        AddStopError(QStringLiteral("An inventory being received from %1 was not kept: the program stopped before its "
+                                    "sender had sent all of it; it is kept when sent again")
+                         .arg(peer.Address));
     };
     // Read until each sender has closed, or the time is up.
     char buffer[kReadChunk];
@@ -281,21 +249,18 @@ void TInventoryAccessServer::Drain(int budgetMs)
             for (;;) {
                 const ssize_t n = ::read(peer.Fd, buffer, sizeof buffer);
                 if (n > 0) {
-                    if (!peer.Text)
-                        peer.Text = std::make_shared<TReceiveBuffer>();
                     // Held to the same bounds as while running.
                     if (peer.Size + n > kMaxTextBytes || buffered_ + n > kMaxBufferedBytes ||
-                        !peer.Text->Append(buffer, qsizetype(n))) {
+                        !keep(peer, buffer, qsizetype(n))) {
                         name(peer);
                         done = true;
                         break;
                     }
-                    peer.Size += n;
-                    buffered_ += n;
                     continue;
                 }
                 if (n == 0) {
-                    handOn(peer);
+                    if (peer.Text)
+                        handOver(std::move(peer.Text), peer.Address);
                     done = true;
                 } else if (errno == EINTR) {
                     continue;
@@ -319,8 +284,29 @@ void TInventoryAccessServer::Drain(int budgetMs)
         buffered_ -= peer->Size;
         ::close(peer->Fd);
     }
-    std::fflush(stderr);
     close();
+}
+
+std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::acceptOne()
+{
+    for (;;) {
+        if (listenFd_ < 0)
+            return nullptr;
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return nullptr;
+        }
+        auto peer = std::make_unique<TPeer>();
+        peer->Fd = fd;
+        peer->Address = addressText(from);
+        peer->LastActivity = peer->Accepted = clock_.elapsed();
+        peer->Sequence = ++accepted_;
+        return peer;
+    }
 }
 
 void TInventoryAccessServer::acceptPending()
@@ -330,13 +316,8 @@ void TInventoryAccessServer::acceptPending()
     while (!waiting_.empty() && place(waiting_.front()))
         waiting_.pop_front();
     while (listenFd_ >= 0 && waiting_.size() < size_t(kMaxConnections)) {
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+        std::unique_ptr<TPeer> peer = acceptOne();
+        if (!peer) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 acceptNotifier_->setEnabled(false);
                 retry_->start(kAcceptRetryMs);
@@ -344,11 +325,6 @@ void TInventoryAccessServer::acceptPending()
             }
             break;
         }
-        auto peer = std::make_unique<TPeer>();
-        peer->Fd = fd;
-        peer->Address = addressText(from);
-        peer->LastActivity = peer->Accepted = clock_.elapsed();
-        peer->Sequence = ++accepted_;
         // One from an address holding fewer places than another gets one at
         // once; the others wait, accepted but unread, in the order they came.
         if (!place(peer))
@@ -536,15 +512,11 @@ void TInventoryAccessServer::readPeer(int fd)
             }
             if (!makeBufferRoom(peer, n))
                 return;
-            if (!peer.Text)
-                peer.Text = std::make_shared<TReceiveBuffer>();
-            if (!peer.Text->Append(buffer, qsizetype(n))) {
+            if (!keep(peer, buffer, qsizetype(n))) {
                 AddError(Fmt(Msg(QStringLiteral("InventoryTooLong")), peer.Address, peer.Size));
                 drop(fd);
                 return;
             }
-            peer.Size += n;
-            buffered_ += n;
             continue;
         }
         if (n == 0) {
@@ -585,9 +557,25 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Size == 0)
         return;
-    const std::shared_ptr<const TReceiveBuffer> text = std::move(peer->Text);
+    std::shared_ptr<const TReceiveBuffer> text = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
+    handOver(std::move(text), from);
+}
+
+bool TInventoryAccessServer::keep(TPeer &peer, const char *bytes, qsizetype n)
+{
+    if (!peer.Text)
+        peer.Text = std::make_shared<TReceiveBuffer>();
+    if (!peer.Text->Append(bytes, n))
+        return false;
+    peer.Size += n;
+    buffered_ += n;
+    return true;
+}
+
+void TInventoryAccessServer::handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from)
+{
     // The store decodes a text on its own thread: a large one takes a while.
     if (handler_)
         handler_(TextCodecUnit::DecodeText(text->Bytes()), from);
@@ -595,6 +583,17 @@ void TInventoryAccessServer::finish(int fd)
         received(text, from);
     else
         InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(text->Bytes()), from);
+}
+
+void TInventoryAccessServer::unwatch(TPeer &peer)
+{
+    // Either may be the sender of the signal running now.
+    peer.Notifier->setEnabled(false);
+    peer.Notifier->deleteLater();
+    peer.Notifier = nullptr;
+    peer.Idle->stop();
+    peer.Idle->deleteLater();
+    peer.Idle = nullptr;
 }
 
 void TInventoryAccessServer::drop(int fd)
@@ -610,11 +609,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
     std::unique_ptr<TPeer> peer = std::move(it->second);
     peers_.erase(it);
     buffered_ -= peer->Size;
-    // Either may be the sender of the signal running now.
-    peer->Notifier->setEnabled(false);
-    peer->Notifier->deleteLater();
-    peer->Idle->stop();
-    peer->Idle->deleteLater();
+    unwatch(*peer);
     ::close(fd);
     // A newcomer may be waiting for this place.
     if (acceptNotifier_ && (!acceptNotifier_->isEnabled() || !waiting_.empty()))

@@ -128,10 +128,18 @@ private:
     // Opens, moves or closes the listening port by "Inventory.ini".
     void applySettings();
 
+    // Accepts one newcomer from the system's queue, or none (errno tells why).
+    std::unique_ptr<TPeer> acceptOne();
     void acceptPending();
     void readPeer(int fd);
     // The sender closed: its text goes to the handler.
     void finish(int fd);
+    // Adds what was read to the peer's text; false when no memory is left.
+    bool keep(TPeer &peer, const char *bytes, qsizetype n);
+    // A whole text to the handler (or where a server without one hands it).
+    void handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from);
+    // Stops the peer's notifier and timer; its socket stays open.
+    void unwatch(TPeer &peer);
     // Forgets the peer and closes its socket without a word.
     void drop(int fd);
     std::unique_ptr<TPeer> take(int fd);
