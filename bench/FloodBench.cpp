@@ -2,19 +2,21 @@
 // access server on 127.0.0.1 hands each text to the store's merge, and the
 // web site follows every merge (the shipped templates).
 //
-// Flood: three senders (127.0.0.1-3) send one computer's text of P programs
+// Flood: two senders (127.0.0.1-2) send one computer's text of P programs
 // (default 99,999, some 16.7 MB) again and again for S seconds (default 60),
-// while an agent (127.0.0.9) sends its own small text every 2 s. Printed:
-// the process's peak resident memory and its resident memory after the
-// flood, the main thread's longest pause (the largest gap between the ticks
-// of a 1 ms timer, less the millisecond), and how many of the agent's texts
-// were merged.
+// one (127.0.0.3) sends 16 MiB that are no inventory again and again, and
+// sixteen (127.0.0.10-25) send a 25-byte text again and again, while an
+// agent (127.0.0.9) sends its own small text every 2 s. Printed: the
+// process's peak resident memory and its resident memory after the flood,
+// the main thread's longest pause (the largest gap between the ticks of a
+// 1 ms timer, less the millisecond), and how many of the agent's texts were
+// merged.
 //
-// Invented names: one address (127.0.0.5) sends N small texts (default
-// 20,000), each naming a computer never seen, then another address
-// (127.0.0.6) sends a real new computer. Printed: how many were stored and
-// refused, the main thread's longest pause, and whether the real computer
-// was stored.
+// Invented names: addresses 127.0.1.1, 127.0.1.2, ... send N small texts in
+// all (default 21,000), 1,000 each, each naming a computer never seen, then
+// another address (127.0.0.6) sends a real new computer. Printed: how many
+// were stored and refused, the main thread's longest pause, and whether the
+// real computer was stored.
 //
 //   bench/bench_flood [seconds] [programs] [invented] [web|noweb]
 // Run it inside `unshare -rn` with `ip link set lo up`.
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int programs = argc > 2 ? std::atoi(argv[2]) : 99999;
-    const int invented = argc > 3 ? std::atoi(argv[3]) : 20000;
+    const int invented = argc > 3 ? std::atoi(argv[3]) : 21000;
     const bool web = !(argc > 4 && qstrcmp(argv[4], "noweb") == 0);
     QTemporaryDir box;
     if (!box.isValid() || seconds < 0 || programs < 0 || invented < 0)
@@ -201,17 +203,10 @@ int main(int argc, char **argv)
         };
     };
     // As the program's wiring hands texts over.
-#ifdef QUORVEL_BENCH_OLD
-    TInventoryAccessServer server;
-    server.setHandler([&](const QString &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
-    });
-#else
     InventoryAccess::ReceivedBytesHandler.Install([&](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
         InventoryMergeUnit::MergeReceivedBytes(text, peer, merged(peer));
     });
     TInventoryAccessServer server;
-#endif
     if (!server.listen(0, QHostAddress::LocalHost)) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
         return 1;
@@ -219,8 +214,11 @@ int main(int argc, char **argv)
     const quint16 port = server.serverPort();
     const QByteArray huge = computerText(QStringLiteral("HUGE"), programs);
     const QByteArray agent = computerText(QStringLiteral("WS-AGENT"), 40);
-    std::printf("web site %s; flood of %d s: 3 senders of %.1f MB (%d programs), an agent every 2 s\n",
-                web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs);
+    const QByteArray garbage(16 * 1024 * 1024, 'x');
+    const QByteArray tiny("[General]\r\n HostName=T\r\n");
+    std::printf("web site %s; flood of %d s: 2 senders of %.1f MB (%d programs), one of 16 MiB of no inventory, "
+                "16 of %d bytes, an agent every 2 s\n",
+                web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs, int(tiny.size()));
     std::fflush(stdout);
     const qint64 startKb = benchnet::StatusKb("VmRSS:");
 
@@ -232,10 +230,20 @@ int main(int argc, char **argv)
         std::atomic<bool> stop{false};
         std::atomic<int> sent{0};
         std::vector<std::thread> senders;
-        for (const char *from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+        for (const char *from : {"127.0.0.1", "127.0.0.2"}) {
             senders.emplace_back([&, from] {
                 while (!stop)
                     sent += sendFrom(port, from, huge) ? 1 : 0;
+            });
+        }
+        senders.emplace_back([&] {
+            while (!stop)
+                sendFrom(port, "127.0.0.3", garbage);
+        });
+        for (int i = 10; i < 26; ++i) {
+            senders.emplace_back([&, from = "127.0.0." + QByteArray::number(i)] {
+                while (!stop)
+                    sendFrom(port, from.constData(), tiny);
             });
         }
         std::thread agentThread([&] {
@@ -252,11 +260,7 @@ int main(int argc, char **argv)
         stop = true;
         // As the program stops: what senders finish sending is still read.
         pump([&] { return false; }, 200);
-#ifdef QUORVEL_BENCH_OLD
-        server.close();
-#else
         server.Drain();
-#endif
         for (std::thread &t : senders)
             t.join();
         agentThread.join();
@@ -287,8 +291,10 @@ int main(int argc, char **argv)
         QElapsedTimer took;
         took.start();
         std::thread inventor([&] {
-            for (int i = 0; i < invented; ++i)
-                sendFrom(port, "127.0.0.5", computerText(QStringLiteral("INVENTED-%1").arg(i), 2));
+            for (int i = 0; i < invented; ++i) {
+                const QByteArray from = "127.0.1." + QByteArray::number(1 + i / 1000);
+                sendFrom(port, from.constData(), computerText(QStringLiteral("INVENTED-%1").arg(i), 2));
+            }
             sending = false;
         });
         pump([&] { return !sending && InventoryMergeUnit::PendingMerges() == 0; }, 3600000);
@@ -300,15 +306,13 @@ int main(int argc, char **argv)
         std::thread real([&] { realSent = sendFrom(port, "127.0.0.6", computerText(QStringLiteral("WS-REAL"), 40)); });
         pump([&] { return storedHosts.contains(QStringLiteral("WS-REAL")); }, 60000);
         real.join();
-        std::printf("invented names from one address: %d sent in %.1f s, %lld stored, the rest refused\n", invented,
-                    inventSeconds, static_cast<long long>(inventedStored));
+        std::printf("invented names from %d addresses: %d sent in %.1f s, %lld stored, the rest refused\n",
+                    (invented + 999) / 1000, invented, inventSeconds, static_cast<long long>(inventedStored));
         std::printf("  main thread's longest pause %s\n  a real new computer from another address %s\n",
                     qPrintable(ticker.Text()), storedHosts.contains(QStringLiteral("WS-REAL")) ? "was stored" : "was NOT stored");
     }
     server.close();
-#ifndef QUORVEL_BENCH_OLD
     InventoryAccess::ReceivedBytesHandler.Uninstall();
-#endif
     InventoryMergeUnit::StopMerging();
     TextExportUnit::FinishWebSiteWrites();
     InventoryMergeUnit::WebSiteExporter.Uninstall();

@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 398> Messages{{
+constexpr std::array<TMessage, 402> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -339,7 +339,11 @@ constexpr std::array<TMessage, 398> Messages{{
     {"InventoryTooManyItems", "An inventory%s was dropped: it lists more than %d devices, drives, programs or additional values of one kind"}, // text ours
     {"InventoryMergeBusy", "An inventory from %s was dropped: too many received inventories are waiting to be merged"}, // text ours
     {"InventoryIncomplete", "An inventory from %s ended before its text was complete and was dropped"}, // text ours
-    {"InventoryTooManyComputers", "The inventory of the new computer %s from %s was refused: the store holds %d computers, as many as it takes from other computers"}, // text ours
+    {"InventoryPeerTimedOut", "An inventory being received from %s was dropped: its sender went quiet or took longer than its text allows; it is kept when sent again"}, // text ours
+    {"InventoryPeerDropped", "An inventory being received from %s was dropped to make room for other senders; it is kept when sent again"}, // text ours
+    {"InventoryListNotAFile", "%s is not a regular file and was left as it is: new computers are counted for this run only"}, // text ours
+    {"InventoryRoomReserved", "The inventory of the new computer %s from %s was refused: the store's last %d places are kept for computers of addresses that added few; most were added by %s"}, // text ours
+    {"InventoryTooManyComputers", "The inventory of the new computer %s from %s was refused: the store holds %d computers, as many as it takes from other computers; most were added by %s"}, // text ours
     {"InventoryPeerTooManyComputers", "The inventory of the new computer %s from %s was refused: that address has added %s, as many as one address may add"}, // text ours
     {"InvalidSettingValue", "Invalid value \"%s\" of \"%s\" in section \"%s\"; the default is used"}, // text ours
     {"InvalidMapValue", "Invalid %s \"%s\" of \"%s\" in section \"%s\" of %s; the default is used"}, // text ours

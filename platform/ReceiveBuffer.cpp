@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,8 @@ TReceiveBuffer::~TReceiveBuffer()
 {
     if (!data_)
         return;
-    {
+    // A few pages cost nothing to map again.
+    if (capacity_ >= kFirstCapacity) {
         TKept &k = kept();
         std::lock_guard guard(k.Lock);
         if (k.Bytes + capacity_ <= kKeptBytes) {
@@ -53,16 +55,18 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
         return true;
     const std::size_t needed = size_ + std::size_t(n);
     if (!data_) {
-        // The largest mapping kept: a large text then grows least.
+        // The smallest mapping kept: every page of it is backed and counts
+        // for this text, however few bytes it turns out to have; a large
+        // text grows it without a copy.
         TKept &k = kept();
         std::lock_guard guard(k.Lock);
-        const auto largest = std::max_element(k.Mappings.begin(), k.Mappings.end(),
-                                              [](const auto &a, const auto &b) { return a.second < b.second; });
-        if (largest != k.Mappings.end()) {
-            data_ = largest->first;
-            capacity_ = largest->second;
+        const auto smallest = std::min_element(k.Mappings.begin(), k.Mappings.end(),
+                                               [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (smallest != k.Mappings.end()) {
+            data_ = smallest->first;
+            capacity_ = smallest->second;
             k.Bytes -= capacity_;
-            k.Mappings.erase(largest);
+            k.Mappings.erase(smallest);
         }
     }
     if (needed > capacity_) {
@@ -79,6 +83,30 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
     std::copy_n(data, n, data_ + size_);
     size_ = needed;
     return true;
+}
+
+qsizetype TReceiveBuffer::HeldAfter(qsizetype more) const
+{
+    const std::size_t needed = size_ + std::size_t(std::max<qsizetype>(more, 0));
+    if (needed <= capacity_)
+        return qsizetype(capacity_);
+    std::size_t capacity = std::max(capacity_ * 2, kFirstCapacity);
+    while (capacity < needed)
+        capacity *= 2;
+    return qsizetype(capacity);
+}
+
+void TReceiveBuffer::Fit()
+{
+    if (!data_)
+        return;
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t fitted = std::max(page, (size_ + page - 1) / page * page);
+    if (fitted >= capacity_)
+        return;
+    // Shrinking never moves the mapping: the bytes stay where they are.
+    if (::mremap(data_, capacity_, fitted, 0) != MAP_FAILED)
+        capacity_ = fitted;
 }
 
 QByteArray TReceiveBuffer::Bytes() const

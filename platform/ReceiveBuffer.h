@@ -22,6 +22,15 @@ public:
     // buffer is then as it was).
     bool Append(const char *data, qsizetype n);
     qsizetype Size() const { return qsizetype(size_); }
+    // The memory the buffer holds: its whole mapping, not only the bytes in
+    // it, since a mapping taken over from an earlier text is backed through.
+    qsizetype Held() const { return qsizetype(capacity_); }
+    // Gives the mapping beyond the last page of bytes back to the system: for
+    // a text that is whole and waits, so that a few bytes never hold the
+    // megabytes a mapping grew to or was taken over with.
+    void Fit();
+    // What Held would be once `more` bytes were appended.
+    qsizetype HeldAfter(qsizetype more) const;
     // The bytes, without a copy: valid while this buffer lives and is not
     // appended to.
     QByteArray Bytes() const;

@@ -708,26 +708,30 @@ std::unique_ptr<TInventoryData> recordFromText(const QString &hostName, const QS
 
 // The folded names of the records in memory, as the main thread last said,
 // for threads that read records ahead of it.
+// Kept by the list's index as records come and go, one name at a time: a
+// store of thousands of records in memory costs no rebuild per record.
 std::mutex g_residentLock;
-std::shared_ptr<const QSet<QString>> g_resident = std::make_shared<QSet<QString>>();
+QHash<QString, int> g_resident;
 
-void publishResident()
+void residentAdded(const QString &key)
 {
-    auto names = std::make_shared<QSet<QString>>();
-    for (const TInventoryData *d : InventoryDataUnit::InventoryDatas())
-        names->insert(d->HostName().toCaseFolded());
     std::lock_guard guard(g_residentLock);
-    g_resident = std::move(names);
+    ++g_resident[key];
+}
+
+void residentGone(const QString &key)
+{
+    std::lock_guard guard(g_residentLock);
+    const auto it = g_resident.find(key);
+    if (it != g_resident.end() && --it.value() <= 0)
+        g_resident.erase(it);
 }
 
 bool seemsResident(const QString &hostName)
 {
-    std::shared_ptr<const QSet<QString>> names;
-    {
-        std::lock_guard guard(g_residentLock);
-        names = g_resident;
-    }
-    return names->contains(hostName.toCaseFolded());
+    const QString key = hostName.toCaseFolded();
+    std::lock_guard guard(g_residentLock);
+    return g_resident.contains(key);
 }
 
 } // namespace
@@ -956,13 +960,78 @@ TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName)
     return FindByHostName(hostName, nullptr);
 }
 
+TInventoryData *TInventoryDatas::InMemory(const QString &hostName) const
+{
+    TInventoryData *d = byName_.value(hostName.toCaseFolded());
+    return d && InventoryDataUnit::SameHostName(d->HostName(), hostName) ? d : nullptr;
+}
+
+void TInventoryDatas::indexName(TInventoryData *record)
+{
+    const QString key = record->HostName().toCaseFolded();
+    keyOf_.insert(record, key);
+    residentAdded(key);
+    TInventoryData *&first = byName_[key];
+    if (first)
+        ++sharedNames_;
+    else
+        first = record;
+}
+
+void TInventoryDatas::unindexName(const TInventoryData *record)
+{
+    const auto it = keyOf_.find(record);
+    if (it == keyOf_.end())
+        return;
+    const QString key = it.value();
+    keyOf_.erase(it);
+    residentGone(key);
+    const auto named = byName_.find(key);
+    if (named == byName_.end() || named.value() != record) {
+        if (sharedNames_ > 0)
+            --sharedNames_;
+        return;
+    }
+    byName_.erase(named);
+    if (sharedNames_ == 0)
+        return;
+    // The next record of that name in list order takes its place.
+    for (TInventoryData *d : *this) {
+        if (d != record && keyOf_.value(d) == key) {
+            byName_.insert(key, d);
+            --sharedNames_;
+            return;
+        }
+    }
+}
+
+void TInventoryDatas::NameChanged(TInventoryData *record)
+{
+    unindexName(record);
+    indexName(record);
+}
+
+TInventoryData *TInventoryDatas::Add(std::unique_ptr<TInventoryData> record)
+{
+    TInventoryData *added = TOwnedList<TInventoryData>::Add(std::move(record));
+    if (added)
+        indexName(added);
+    return added;
+}
+
+std::unique_ptr<TInventoryData> TInventoryDatas::Take(int index)
+{
+    std::unique_ptr<TInventoryData> record = TOwnedList<TInventoryData>::Take(index);
+    if (record)
+        unindexName(record.get());
+    return record;
+}
+
 TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName, const std::shared_ptr<TStoredRecord> &stored)
 {
-    for (TInventoryData *d : *this) {
-        if (InventoryDataUnit::SameHostName(d->HostName(), hostName)) {
-            touch(d);
-            return d;
-        }
+    if (TInventoryData *d = InMemory(hostName)) {
+        touch(d);
+        return d;
     }
     std::unique_ptr<TInventoryData> record;
     if (stored && stored->Record && stored->HostName == hostName) {
@@ -980,10 +1049,7 @@ TInventoryData *TInventoryDatas::FindByHostName(const QString &hostName, const s
     }
     if (!record)
         record = InventoryDataUnit::LoadInventoryData(hostName);
-    TInventoryData *added = Add(std::move(record));
-    if (added)
-        publishResident();
-    return added;
+    return Add(std::move(record));
 }
 
 TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
@@ -998,10 +1064,8 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
     }
     if (InventoryConfigUnit::ReadOnly())
         return nullptr;
-    for (const TInventoryData *d : *this) {
-        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
-            return nullptr;
-    }
+    if (InMemory(hostName))
+        return nullptr;
     const QString existing = existingHostFile(hostName, path);
     if (!existing.isEmpty()) {
         reportUnloadedFile(hostName, existing);
@@ -1010,16 +1074,18 @@ TInventoryData *TInventoryDatas::AddNew(std::unique_ptr<TInventory> inventory)
     auto record = std::make_unique<TInventoryData>();
     record->AssignInventory(std::move(inventory));
     touch(record.get());
-    TInventoryData *added = Add(std::move(record));
-    publishResident();
-    return added;
+    return Add(std::move(record));
 }
 
 void TInventoryDatas::Clear()
 {
     TOwnedList<TInventoryData>::Clear();
+    byName_.clear();
+    keyOf_.clear();
+    sharedNames_ = 0;
     // Threads reading records ahead read every one again.
-    publishResident();
+    std::lock_guard guard(g_residentLock);
+    g_resident.clear();
 }
 
 void TInventoryDatas::SortByName()
@@ -1114,6 +1180,16 @@ int LetRecordsGo()
     TInventoryDatas &datas = InventoryDatas();
     if (g_keepAll > 0)
         return 0;
+    // Called after every merge: while all records together fit and none is
+    // unstored, nothing goes, and one look at each record tells.
+    qint64 all = 0;
+    bool unstored = false;
+    for (const TInventoryData *d : datas) {
+        all += d->MemoryBytes;
+        unstored = unstored || d->Unstored;
+    }
+    if (all <= g_memoryBudget && !unstored)
+        return 0;
     const QString folder = InventoryFolder();
     // Those that may go, oldest use first; the unstored ones go anyway.
     std::vector<std::pair<quint64, int>> mayGo;
@@ -1141,7 +1217,6 @@ int LetRecordsGo()
     std::vector<std::unique_ptr<TInventoryData>> gone;
     for (const int i : going)
         gone.push_back(datas.Take(i));
-    publishResident();
     disposer().Dispose(std::move(gone));
     return int(going.size());
 }
@@ -1595,7 +1670,6 @@ void LoadInventoryDatas()
         if (texts.Take(i, text))
             datas.Add(recordFromText(hostNames[i], paths[i], text));
     }
-    publishResident();
 }
 
 } // namespace InventoryDataUnit

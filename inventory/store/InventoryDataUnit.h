@@ -32,6 +32,7 @@
 #include "OwnedList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -136,6 +137,18 @@ public:
     // entry in the error list, also when the host name cannot be a file name
     // or the inventory is read-only.
     TInventoryData *AddNew(std::unique_ptr<TInventory> inventory);
+    // The record of that host name in memory (letter case ignored), without
+    // loading anything; nullptr when none. Takes the same time however many
+    // records are in memory.
+    TInventoryData *InMemory(const QString &hostName) const;
+    // To be called when a record's host name changed (its snapshot was
+    // exchanged with another record's).
+    void NameChanged(TInventoryData *record);
+
+    // The list's own, keeping the index of host names.
+    TInventoryData *Add(std::unique_ptr<TInventoryData> record);
+    std::unique_ptr<TInventoryData> Take(int index);
+    void Delete(int index) { Take(index); }
 
     // Frees every record.
     void Clear();
@@ -146,6 +159,17 @@ public:
     void SortByTime();
     // Fastest processor first; computers without a known speed last.
     void SortByProcessorSpeed();
+
+private:
+    void indexName(TInventoryData *record);
+    void unindexName(const TInventoryData *record);
+    // Per folded host name the first record in memory of that name, and
+    // each record's key.
+    QHash<QString, TInventoryData *> byName_;
+    QHash<const TInventoryData *, QString> keyOf_;
+    // Records whose name another record in memory has too (files of one
+    // name in two letter cases).
+    int sharedNames_ = 0;
 };
 
 // A record's file as Save writes it, made on the main thread.

@@ -33,6 +33,10 @@
 #include <list>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -460,6 +464,8 @@ bool UniteRecords(const QString &oldName, const QString &newName)
     if (!oldFile.isEmpty() && !InventoryDataUnit::RemoveRecordFile(oldFile))
         AddError(Fmt(Msg(QStringLiteral("UnableToDeleteFile")), DisplayFileName(oldFile)));
     datas.Delete(datas.IndexOf(newRecord));
+    datas.NameChanged(oldRecord);
+    ComputerDeleted(oldName);
     return true;
 }
 
@@ -534,18 +540,26 @@ public:
     }
 
     // Main thread. Takes the job to wait its turn, first making room among
-    // the waiting texts: the address holding the most gives up its oldest
-    // text, unless that is the newcomer's own, which is then refused. The
-    // jobs let go are returned, to be finished and named by the caller.
+    // the waiting texts when they hold more than the bound: the address
+    // holding the most gives up its oldest text, unless that is the
+    // newcomer's own, which is then refused. The jobs let go are returned,
+    // to be finished and named by the caller.
     bool Admit(const TJob &job, std::vector<TJob> &letGo)
     {
         {
             std::lock_guard lock(mutex_);
             while (waitingBytes_ + job->Held > MaxPendingBytes) {
+                // Each address may have one text waiting beyond the bound,
+                // up to twice it: the agents of a fleet sending at once all
+                // get in (the receiver holds senders back beyond that).
+                if (!texts_.contains(job->Peer) && waitingBytes_ + job->Held <= 2 * MaxPendingBytes)
+                    break;
+                // Else the address holding the most of those with more than
+                // one text waiting gives up its oldest.
                 QString most;
                 qsizetype mostHeld = -1;
                 for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
-                    if (it.value() > mostHeld) {
+                    if (texts_.value(it.key()) > 1 && it.value() > mostHeld) {
                         most = it.key();
                         mostHeld = it.value();
                     }
@@ -576,9 +590,20 @@ public:
             unread_.push_back(job);
             waitingBytes_ += job->Held;
             held_[job->Peer] += job->Held;
+            ++texts_[job->Peer];
         }
         wake_.notify_all();
         return true;
+    }
+
+    // Any thread: whether a text from the address should be read now. Up to
+    // the bound anyone's; beyond it an address with nothing waiting, up to
+    // twice the bound; beyond that nobody's until the merge catches up.
+    bool MayReceiveFrom(const QString &address)
+    {
+        std::lock_guard lock(mutex_);
+        return waitingBytes_ < MaxPendingBytes ||
+               (waitingBytes_ < 2 * MaxPendingBytes && !held_.contains(address));
     }
 
     // Any thread: a task for the merging thread, in order. Writes are done
@@ -607,10 +632,10 @@ public:
             QMetaObject::invokeMethod(&mainSide_, [this] { RunMainCalls(); }, Qt::QueuedConnection);
     }
 
-    // Main thread.
-    void RunMainCalls()
+    // Main thread; until the moment at the latest.
+    void RunMainCalls(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max())
     {
-        for (;;) {
+        while (std::chrono::steady_clock::now() < until) {
             std::function<void()> call;
             {
                 std::lock_guard lock(mutex_);
@@ -639,7 +664,9 @@ public:
     bool WaitIdle(std::chrono::steady_clock::time_point until)
     {
         for (;;) {
-            RunMainCalls();
+            // The merging thread posts the next call while this one runs:
+            // the moment is looked at between calls.
+            RunMainCalls(until);
             std::unique_lock lock(mutex_);
             const bool idle = !inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.empty();
             if (idle)
@@ -669,31 +696,45 @@ public:
         turns_.clear();
         unread_.clear();
         held_.clear();
+        texts_.clear();
         waitingBytes_ = 0;
         mainCalls_.clear();
         return left;
     }
 
-    // New computers added by each sending address: when, and the total.
-    // Read from the program folder's list by the merging thread first.
+    // New computers added by each sending address: when (with the
+    // computer), and how many in all. Read from the program folder's list by
+    // the merging thread first.
     struct TShare {
-        std::deque<qint64> Recent;
+        std::deque<std::pair<qint64, QString>> Recent;
         int Total = 0;
     };
-    // Main thread: whether the address may add one more new computer now;
-    // else the reason, ready for the error list.
-    bool MayAddComputer(const QString &address, QString &why)
+    // Why a new computer is refused.
+    enum class TRefusal { None, StoreFull, Reserved, AddressDay, AddressAll };
+    // Main thread: whether the address may add one more new computer now,
+    // the store holding `stored` computers; else why, with the addresses
+    // that added the most when the store's room is what ran out.
+    TRefusal MayAddComputer(const QString &address, int stored, QString &mostAdded)
     {
         std::lock_guard lock(mutex_);
         TShare &share = shares_[address];
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        while (!share.Recent.empty() && share.Recent.front() <= now - kDaySeconds)
+        while (!share.Recent.empty() && share.Recent.front().first <= now - kDaySeconds)
             share.Recent.pop_front();
-        if (int(share.Recent.size()) >= MaxNewComputersPerDay)
-            why = QStringLiteral("%1 new computers in 24 hours").arg(MaxNewComputersPerDay);
+        TRefusal refusal = TRefusal::None;
+        if (stored >= MaxReceivedComputers)
+            refusal = TRefusal::StoreFull;
+        else if (stored >= MaxReceivedComputers - ReservedComputers && share.Total >= FewComputers)
+            refusal = TRefusal::Reserved;
+        else if (int(share.Recent.size()) >= MaxNewComputersPerDay)
+            refusal = TRefusal::AddressDay;
         else if (share.Total >= MaxComputersPerAddress)
-            why = QStringLiteral("%1 computers in all").arg(MaxComputersPerAddress);
-        return why.isEmpty();
+            refusal = TRefusal::AddressAll;
+        if (share.Total == 0 && share.Recent.empty())
+            shares_.remove(address);
+        if (refusal == TRefusal::StoreFull || refusal == TRefusal::Reserved)
+            mostAdded = mostAddedLocked(now);
+        return refusal;
     }
     // Main thread: the address added the host; the list is written on the
     // merging thread.
@@ -703,15 +744,35 @@ public:
         {
             std::lock_guard lock(mutex_);
             TShare &share = shares_[address];
-            share.Recent.push_back(now);
+            share.Recent.emplace_back(now, hostName.toCaseFolded());
             ++share.Total;
+            addedBy_.insert(hostName.toCaseFolded(), address);
         }
-        Post([folder = InventoryDataUnit::InventoryFolder(), address, hostName, now] {
-            QFile file(folder + kNewComputersFile);
-            if (QDir().mkpath(folder) && file.open(QIODevice::Append | QIODevice::WriteOnly))
-                file.write(QString::number(now).toLatin1() + '\t' + address.toUtf8() + '\t' + hostName.toUtf8() +
-                           '\n');
+        Post([this, folder = InventoryDataUnit::InventoryFolder(), address, hostName, now] {
+            appendShare(folder, QString::number(now).toLatin1() + '\t' + address.toUtf8() + '\t' +
+                                    hostName.toUtf8() + '\n');
         }, true);
+    }
+    // Main thread: a deleted computer no longer counts for the address that
+    // added it.
+    void ComputerDeleted(const QString &hostName)
+    {
+        const QString key = hostName.toCaseFolded();
+        std::lock_guard lock(mutex_);
+        const auto by = addedBy_.find(key);
+        if (by == addedBy_.end())
+            return;
+        const auto it = shares_.find(by.value());
+        addedBy_.erase(by);
+        if (it == shares_.end())
+            return;
+        TShare &share = it.value();
+        const auto recent = std::find_if(share.Recent.begin(), share.Recent.end(),
+                                         [&](const auto &added) { return added.second == key; });
+        if (recent != share.Recent.end())
+            share.Recent.erase(recent);
+        if (--share.Total <= 0 && share.Recent.empty())
+            shares_.erase(it);
     }
 
 private:
@@ -720,14 +781,22 @@ private:
         bool Write;
     };
 
+    // Lock held: the job no longer waits.
+    void unhold(const TMergeJob &job)
+    {
+        waitingBytes_ -= job.Held;
+        if ((held_[job.Peer] -= job.Held) <= 0)
+            held_.remove(job.Peer);
+        if (--texts_[job.Peer] <= 0)
+            texts_.remove(job.Peer);
+    }
+
     // Lock held. The text is let go on the merging thread: freeing
     // megabytes is no work for the main thread.
     void release(TMergeJob &job)
     {
         job.State = TMergeJob::TState::Gone;
-        waitingBytes_ -= job.Held;
-        if ((held_[job.Peer] -= job.Held) <= 0)
-            held_.remove(job.Peer);
+        unhold(job);
         tasks_.push_back({[bytes = std::exchange(job.Bytes, QByteArray()), received = std::exchange(job.Received, {}),
                            text = std::exchange(job.Text, QString())] {},
                           false});
@@ -786,6 +855,26 @@ private:
 
     void run();
     void readShares();
+    // Merging thread: adds the line to the program folder's list.
+    void appendShare(const QString &folder, const QByteArray &line);
+    // Lock held: "a (n), b (m), c (k)", the addresses that added the most
+    // computers in all; worked out again at most once a minute.
+    QString mostAddedLocked(qint64 now)
+    {
+        if (now - mostAddedAt_ < 60 && !mostAdded_.isEmpty())
+            return mostAdded_;
+        std::vector<std::pair<int, QString>> totals;
+        for (auto it = shares_.cbegin(); it != shares_.cend(); ++it)
+            totals.emplace_back(-it->Total, it.key());
+        const size_t shown = std::min<size_t>(3, totals.size());
+        std::partial_sort(totals.begin(), totals.begin() + qsizetype(shown), totals.end());
+        QStringList names;
+        for (size_t i = 0; i < shown; ++i)
+            names << QStringLiteral("%1 (%2)").arg(totals[i].second).arg(-totals[i].first);
+        mostAdded_ = names.join(QStringLiteral(", "));
+        mostAddedAt_ = now;
+        return mostAdded_;
+    }
 public:
     // The host the first section of a text names, when the text is whole;
     // empty else. Any thread.
@@ -810,9 +899,17 @@ private:
     // Per folded host name the newest text of it not yet merged.
     QHash<QString, std::weak_ptr<TMergeJob>> newest_;
     QHash<QString, qsizetype> held_;
+    // Texts waiting per address.
+    QHash<QString, int> texts_;
     qsizetype waitingBytes_ = 0;
     TJob inFlight_;
     QHash<QString, TShare> shares_;
+    // Per folded host name the address that added it.
+    QHash<QString, QString> addedBy_;
+    QString mostAdded_;
+    qint64 mostAddedAt_ = 0;
+    // The list was found to be no regular file (named once).
+    bool listNamed_ = false;
     bool quit_ = false;
     QObject mainSide_;
     std::thread thread_;
@@ -917,9 +1014,7 @@ void TMerger::run()
             TJob job = nextByTurn();
             if (!job)
                 continue;
-            waitingBytes_ -= job->Held;
-            if ((held_[job->Peer] -= job->Held) <= 0)
-                held_.remove(job->Peer);
+            unhold(*job);
             if (!job->HostKey.isEmpty() && newest_.value(job->HostKey).lock() == job)
                 newest_.remove(job->HostKey);
             inFlight_ = job;
@@ -930,42 +1025,112 @@ void TMerger::run()
     }
 }
 
+namespace {
+
+// The list of new computers is opened as the store's files are: a regular
+// file only, never through a link, and never waited on (a pipe under its
+// name). -1 with errno when it cannot be; ENOENT when there is none.
+int openList(const QString &path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 void TMerger::readShares()
 {
     // Lines of computers since deleted are left out and the file written
     // again without them, so that it stays as long as the store.
     const QString folder = InventoryDataUnit::InventoryFolder();
-    QFile file(folder + kNewComputersFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = folder + kNewComputersFile;
+    const int fd = openList(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            listNamed_ = true;
+            AddError(Fmt(Msg(QStringLiteral("InventoryListNotAFile")), DisplayFileName(path)));
+        }
         return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     const QList<QByteArray> lines = file.readAll().split('\n');
+    const qint64 size = file.size();
     file.close();
     const qint64 since = QDateTime::currentSecsSinceEpoch() - kDaySeconds;
     QByteArray kept;
     QHash<QString, TShare> shares;
+    QHash<QString, QString> addedBy;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 3)
             continue;
         const QString hostName = QString::fromUtf8(fields[2]);
-        const QString path = InventoryDataUnit::HostFileName(hostName);
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        const QString hostPath = InventoryDataUnit::HostFileName(hostName);
+        if (hostPath.isEmpty() || !QFileInfo::exists(hostPath))
             continue;
-        TShare &share = shares[QString::fromUtf8(fields[1])];
+        const QString address = QString::fromUtf8(fields[1]);
+        TShare &share = shares[address];
         const qint64 when = fields[0].toLongLong();
         if (when > since)
-            share.Recent.push_back(when);
+            share.Recent.emplace_back(when, hostName.toCaseFolded());
         ++share.Total;
+        addedBy.insert(hostName.toCaseFolded(), address);
         kept += line + '\n';
     }
-    if (kept.size() + lines.size() < file.size())
-        SaveBytesAtomically(file.fileName(), kept);
+    if (kept.size() + lines.size() < size)
+        SaveBytesAtomically(path, kept);
     std::lock_guard lock(mutex_);
     for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
         TShare &share = shares_[it.key()];
         share.Total += it->Total;
         share.Recent.insert(share.Recent.begin(), it->Recent.begin(), it->Recent.end());
     }
+    for (auto it = addedBy.cbegin(); it != addedBy.cend(); ++it)
+        addedBy_.insert(it.key(), it.value());
+}
+
+void TMerger::appendShare(const QString &folder, const QByteArray &line)
+{
+    if (!QDir().mkpath(folder))
+        return;
+    const QString path = folder + kNewComputersFile;
+    const int fd = openList(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0) {
+        bool named;
+        {
+            std::lock_guard lock(mutex_);
+            named = std::exchange(listNamed_, true);
+        }
+        if (!named)
+            AddError(Fmt(Msg(QStringLiteral("InventoryListNotAFile")), DisplayFileName(path)));
+        return;
+    }
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
 }
 
 // Valid while the job holds what it received.
@@ -1054,10 +1219,8 @@ TInventoryData *storedRecord(const QString &hostName, const std::shared_ptr<TSto
 {
     TMerging &m = g_merging.Get();
     TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
-    for (TInventoryData *d : datas) {
-        if (InventoryDataUnit::SameHostName(d->HostName(), hostName))
-            return d;
-    }
+    if (TInventoryData *d = datas.InMemory(hostName))
+        return d;
     const QString key = hostName.toCaseFolded();
     const QString state = InventoryDataUnit::FileStamp(InventoryDataUnit::HostFileName(hostName));
     if (!state.isEmpty() && m.Unloadable.value(key) == state)
@@ -1101,17 +1264,29 @@ void prepare(const TJob &job)
         if (!job->Old)
             job->Old = InventoryRecordUnit::CopyInventory(*record->Inventory);
     } else {
-        QString why;
-        if (std::max(InventoryDataUnit::StoredFileCount(), InventoryDataUnit::InventoryDatas().Count()) >=
-            MaxReceivedComputers) {
-            AddError(Fmt(Msg(QStringLiteral("InventoryTooManyComputers")), job->Inventory->HostName, job->Peer,
-                         MaxReceivedComputers));
-            finish(job, nullptr);
-            return;
+        const int stored = std::max(InventoryDataUnit::StoredFileCount(), InventoryDataUnit::InventoryDatas().Count());
+        QString most;
+        const TMerger::TRefusal refusal = m.Merger->MayAddComputer(job->Peer, stored, most);
+        const QString &host = job->Inventory->HostName;
+        switch (refusal) {
+        case TMerger::TRefusal::None:
+            break;
+        case TMerger::TRefusal::StoreFull:
+            AddError(Fmt(Msg(QStringLiteral("InventoryTooManyComputers")), host, job->Peer, MaxReceivedComputers, most));
+            break;
+        case TMerger::TRefusal::Reserved:
+            AddError(Fmt(Msg(QStringLiteral("InventoryRoomReserved")), host, job->Peer, ReservedComputers, most));
+            break;
+        case TMerger::TRefusal::AddressDay:
+            AddError(Fmt(Msg(QStringLiteral("InventoryPeerTooManyComputers")), host, job->Peer,
+                         QStringLiteral("%1 new computers in 24 hours").arg(MaxNewComputersPerDay)));
+            break;
+        case TMerger::TRefusal::AddressAll:
+            AddError(Fmt(Msg(QStringLiteral("InventoryPeerTooManyComputers")), host, job->Peer,
+                         QStringLiteral("%1 computers in all").arg(MaxComputersPerAddress)));
+            break;
         }
-        if (!m.Merger->MayAddComputer(job->Peer, why)) {
-            AddError(Fmt(Msg(QStringLiteral("InventoryPeerTooManyComputers")), job->Inventory->HostName,
-                         job->Peer, why));
+        if (refusal != TMerger::TRefusal::None) {
             finish(job, nullptr);
             return;
         }
@@ -1160,17 +1335,9 @@ void apply(const TJob &job)
     TInventoryData *record = job->Record;
     // The record changed, went or came meanwhile (an import, an edit of
     // the window): compared again with what it holds now.
-    const bool stillThere = record && datas.IndexOf(record) >= 0 && record->Inventory.get() == job->Base &&
+    const bool stillThere = record && datas.InMemory(job->StoredName) == record && record->Inventory.get() == job->Base &&
                             record->HostName() == job->StoredName;
-    bool cameMeanwhile = false;
-    if (!record) {
-        for (const TInventoryData *d : datas) {
-            if (InventoryDataUnit::SameHostName(d->HostName(), job->Inventory->HostName)) {
-                cameMeanwhile = true;
-                break;
-            }
-        }
-    }
+    const bool cameMeanwhile = !record && datas.InMemory(job->Inventory->HostName);
     if ((record && !stillThere) || cameMeanwhile) {
         job->Events.reset();
         job->NextBase.reset();
@@ -1260,6 +1427,11 @@ void admit(const TJob &job)
     }
 }
 
+// What a waiting job holds besides its text: the job, its context and its
+// places in the queues. Counted, so that a flood of tiny texts is bounded as
+// one of large ones.
+constexpr qsizetype kJobBytes = 4096;
+
 TJob newJob(const QString &peer, TMergedHandler done)
 {
     auto job = std::make_shared<TMergeJob>();
@@ -1279,7 +1451,7 @@ void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHan
     const TJob job = newJob(peer, std::move(done));
     job->Bytes = bytes.isNull() ? QByteArray("") : bytes;
     job->LegacyCodePage = TextCodecUnit::LegacyCodePage();
-    job->Held = bytes.size();
+    job->Held = bytes.size() + kJobBytes;
     admit(job);
 }
 
@@ -1288,7 +1460,8 @@ void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QStrin
     Trace("IMU.MRBMergeReceivedBytes");
     AssertMainThread();
     const TJob job = newJob(peer, std::move(done));
-    job->Held = text ? text->Size() : 0;
+    // The mapping it holds, not only its bytes.
+    job->Held = (text ? text->Held() : 0) + kJobBytes;
     job->Received = std::move(text);
     if (!job->Received)
         job->Bytes = QByteArray("");
@@ -1302,8 +1475,21 @@ void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler 
     AssertMainThread();
     const TJob job = newJob(peer, std::move(done));
     job->Text = text;
-    job->Held = text.size() * qsizetype(sizeof(QChar));
+    job->Held = text.size() * qsizetype(sizeof(QChar)) + kJobBytes;
     admit(job);
+}
+
+void ComputerDeleted(const QString &hostName)
+{
+    TMerging &m = g_merging.Get();
+    if (m.Merger)
+        m.Merger->ComputerDeleted(hostName);
+}
+
+bool MayReceiveFrom(const QString &address)
+{
+    TMerging &m = g_merging.Get();
+    return !m.Merger || m.Merger->MayReceiveFrom(address);
 }
 
 int PendingMerges()

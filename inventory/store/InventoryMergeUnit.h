@@ -41,9 +41,11 @@ TInventoryData *ProcessInventoryStr(const QString &text);
 // ProcessInventoryStr merges it, but decoded, read, compared and written on
 // the merging thread. Texts wait per sending address and are taken one at a
 // time, first from the address served the fewest bytes; of several waiting
-// texts of one computer only the newest is merged. What waits takes at most MaxPendingBytes: beyond it the address
-// holding the most gives up its oldest text, or the newcomer is refused when
-// its own address holds the most (either named in the error list). A text
+// texts of one computer only the newest is merged. What waits takes at most
+// MaxPendingBytes, counted by the memory each text holds, but for one text
+// per address up to twice that: beyond it the address holding the most gives
+// up its oldest text, or the newcomer is refused when its own address holds
+// the most (either named in the error list). A text
 // that is not whole (InventoryTextUnit::IsWholeText) is dropped and named,
 // as is a new computer beyond MaxReceivedComputers or beyond its address's
 // share (MaxNewComputersPerDay, MaxComputersPerAddress). done runs on the
@@ -56,6 +58,11 @@ void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHan
 // The same, as the access server read it.
 void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QString &peer, TMergedHandler done = {});
 void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done = {});
+// Whether a text from the address should be read now: false while more
+// waits to be merged than the store takes from it, so that the receiver
+// holds its sender back instead of reading a text only to have it refused.
+// Main thread.
+bool MayReceiveFrom(const QString &address);
 // Received texts handed over and not yet in place, and record files not yet
 // written.
 int PendingMerges();
@@ -76,6 +83,15 @@ constexpr int MaxReceivedComputers = 20000;
 // computers of other addresses out.
 constexpr int MaxNewComputersPerDay = 1000;
 constexpr int MaxComputersPerAddress = MaxReceivedComputers / 2;
+// The store's last places go only to new computers of addresses that added
+// fewer than FewComputers: addresses inventing names cannot take the room of
+// a real computer for good. When room runs out, the addresses that added the
+// most are named.
+constexpr int ReservedComputers = 1000;
+constexpr int FewComputers = 10;
+// A computer deleted from the store no longer counts for the address that
+// added it. Main thread.
+void ComputerDeleted(const QString &hostName);
 // Received inventories waiting to be merged, in bytes of memory.
 constexpr qsizetype MaxPendingBytes = 64 * 1024 * 1024;
 

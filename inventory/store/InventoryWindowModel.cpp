@@ -278,6 +278,7 @@ bool DeleteComputer(const QString &hostName)
     }
     if (record)
         datas.Delete(datas.IndexOf(record));
+    InventoryMergeUnit::ComputerDeleted(hostName);
     if (hostName == g_localHost)
         ForgetLocalInventory();
     return true;

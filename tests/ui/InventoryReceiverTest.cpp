@@ -32,6 +32,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -378,6 +380,50 @@ TEST_F(InventoryReceiver, TextsAStopCannotMergeAreNamed)
     EXPECT_EQ(named, lost);
 }
 
+// A stop keeps to its budget however many texts wait, while the merging
+// thread has the next call for the main thread ready each time one ends (a
+// computer's texts sent again and again, each putting the one before aside):
+// what is left when the time is up is named, not merged on.
+TEST_F(InventoryReceiver, AStopWithThousandsWaitingKeepsToItsBudget)
+{
+    constexpr int kSent = 2000;
+    constexpr int kHosts = 20;
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    // Texts named at the stop are on standard error: calls after the first
+    // line are the stop's naming, not its merging.
+    const auto naming = [&log] { return log.size() > 0; };
+    int whileMerging = 0;
+    int calls = 0;
+    for (int i = 0; i < kSent; ++i) {
+        InventoryMergeUnit::MergeReceivedBytes(AgentText(QStringLiteral("WS-AGAIN-%1").arg(i % kHosts), i % 7),
+                                               QStringLiteral("127.0.0.%1").arg(1 + i % 50),
+                                               [&](TInventoryData *) {
+                                                   ++calls;
+                                                   if (naming())
+                                                       return;
+                                                   ++whileMerging;
+                                                   // Each costs the main thread a while.
+                                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                               });
+    }
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(log.handle(), STDERR_FILENO);
+    const int lost = InventoryMergeUnit::StopMerging(100);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const QByteArray lines = testutil::readBytes(log.fileName());
+
+    // 100 ms hold some 20 calls of 5 ms; however slow the machine, not
+    // hundreds.
+    EXPECT_LE(whileMerging, 200);
+    EXPECT_GT(lost, 0);
+    EXPECT_GE(calls, lost);
+    EXPECT_EQ(lines.count("was not merged: the program stopped first"), lost);
+}
+
 // At a stop, texts whose senders have sent them whole, but that were not
 // read yet (still in the system's queue or waiting for a place), are read to
 // their end and merged; a text still on its way is named in the log.
@@ -620,6 +666,130 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
         t.join();
     for (int fd : fillers)
         close(fd);
+}
+
+// Senders that each connect from an address of their own, write their whole
+// text and close, all at once as a daily timer makes a fleet do: written
+// from a thread of the test without blocking on any one of them. Returns how
+// many wrote everything before the server closed on them.
+int SendFleet(quint16 port, const std::vector<std::pair<QByteArray, QByteArray>> &fleet)
+{
+    struct TSender {
+        int Fd = -1;
+        const QByteArray *Text = nullptr;
+        qsizetype Sent = 0;
+    };
+    std::vector<TSender> senders;
+    for (const auto &[from, text] : fleet) {
+        TSender s;
+        s.Fd = ConnectFrom(port, from.constData());
+        s.Text = &text;
+        if (s.Fd >= 0)
+            fcntl(s.Fd, F_SETFL, fcntl(s.Fd, F_GETFL) | O_NONBLOCK);
+        senders.push_back(s);
+    }
+    int whole = 0;
+    QElapsedTimer limit;
+    limit.start();
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<TSender *> open;
+        for (TSender &s : senders) {
+            if (s.Fd >= 0) {
+                fds.push_back({s.Fd, POLLOUT, 0});
+                open.push_back(&s);
+            }
+        }
+        if (fds.empty() || limit.elapsed() > 240000)
+            break;
+        poll(fds.data(), nfds_t(fds.size()), 100);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            TSender &s = *open[i];
+            const ssize_t n = send(s.Fd, s.Text->constData() + s.Sent, size_t(s.Text->size() - s.Sent),
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                s.Sent += n;
+            const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            if (failed || s.Sent == s.Text->size()) {
+                whole += failed ? 0 : 1;
+                close(s.Fd);
+                s.Fd = -1;
+            }
+        }
+    }
+    for (TSender &s : senders) {
+        if (s.Fd >= 0)
+            close(s.Fd);
+    }
+    return whole;
+}
+
+// A fleet's agents sending at once, each from its own address: every text is
+// stored, whatever the waiting texts add up to, and nothing is named as
+// dropped or refused.
+TEST_F(InventoryReceiver, AFleetSendingAtOnceIsStoredWhole)
+{
+    const struct {
+        const char *Name;
+        int Programs;
+    } cases[] = {
+        {"185 KB each", 4100},
+        {"290 KB each", 6400},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++n;
+        constexpr int kAgents = 300;
+        std::vector<std::pair<QByteArray, QByteArray>> fleet;
+        for (int i = 0; i < kAgents; ++i)
+            fleet.emplace_back(QByteArray("127.0.") + QByteArray::number(n * 2 + i / 200) + '.' +
+                                   QByteArray::number(1 + i % 200),
+                               AgentText(QStringLiteral("WS-FLEET%1-%2").arg(n).arg(i), c.Programs));
+        const int before = stored_;
+        std::atomic<int> whole{-1};
+        std::thread sending([&] { whole = SendFleet(port_, fleet); });
+        const bool all = PumpUntil([&] { return stored_ - before == kAgents && InventoryMergeUnit::PendingMerges() == 0; },
+                                   240000);
+        // The server reads on this thread: it goes on while the senders end.
+        PumpUntil([&] { return whole >= 0; }, 300000);
+        sending.join();
+        EXPECT_TRUE(all) << stored_ - before << " of " << kAgents << " stored; " << LastError().toStdString();
+        EXPECT_EQ(whole, kAgents);
+        EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join('\n').toStdString();
+        for (int i = 0; i < kAgents; ++i)
+            EXPECT_TRUE(QFileInfo::exists(storePath(QStringLiteral("WS-FLEET%1-%2").arg(n).arg(i)))) << i;
+    }
+}
+
+// A sender whose whole text and end arrived while the program was busy is
+// never taken for a quiet one and dropped to make room for a newcomer.
+TEST_F(InventoryReceiver, ASenderThatFinishedWhileTheProgramWasBusyIsKept)
+{
+    constexpr int kPlaces = TInventoryAccessServer::kMaxConnections;
+    std::vector<int> peers;
+    qsizetype sent = 0;
+    for (int i = 0; i < kPlaces; ++i) {
+        const QByteArray from = "127.0.3." + QByteArray::number(1 + i);
+        peers.push_back(ConnectFrom(port_, from.constData()));
+        ASSERT_GE(peers.back(), 0);
+        const QByteArray text = AgentText(QStringLiteral("WS-BUSY-%1").arg(i));
+        ASSERT_TRUE(WriteAllBytes(peers.back(), text));
+        sent += text.size();
+    }
+    // Every text read, only the senders' ends still to come.
+    ASSERT_TRUE(PumpUntil([&] { return server_.connectionCount() == kPlaces && server_.textBytes() == sent; }, 60000));
+    for (const int fd : peers)
+        close(fd);
+    std::thread newcomer = SendFromAndClose(port_, AgentText(QStringLiteral("WS-NEWCOMER")), "127.0.4.1");
+    newcomer.join();
+    // The main thread is held, as by a large merge or a window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntil([&] { return stored_ == kPlaces + 1 && InventoryMergeUnit::PendingMerges() == 0; }, 60000))
+        << stored_;
+    EXPECT_TRUE(ErrorList().isEmpty()) << ErrorList().join('\n').toStdString();
 }
 
 // "TimeOut" of the inventory settings bounds the sender's connect: a

@@ -6,6 +6,7 @@
 #include "ErrorsUnit.h"
 #include "InventoryReceiveUnit.h"
 #include "InventoryConfigUnit.h"
+#include "InventoryMergeUnit.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
@@ -39,10 +40,25 @@ constexpr qint64 kTurnNs = 2000000;
 // When the system has no descriptor left for a newcomer.
 constexpr int kAcceptRetryMs = 100;
 
-bool hasUnreadBytes(int fd)
+// How often peers held back while the store catches up are looked at.
+constexpr int kResumeMs = 20;
+
+// What waits on a peer's connection: bytes not read yet, the end of its
+// text (its sender closed after the last byte, which was read), or nothing.
+// FIONREAD does not count an end that waits.
+enum class TWaiting { Nothing, Bytes, End };
+TWaiting waitingOn(int fd)
 {
-    int n = 0;
-    return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+    char c;
+    for (;;) {
+        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0)
+            return TWaiting::Bytes;
+        if (n == 0)
+            return TWaiting::End;
+        if (errno != EINTR)
+            return TWaiting::Nothing;
+    }
 }
 
 QString addressText(const sockaddr_in &a)
@@ -77,6 +93,10 @@ struct TInventoryAccessServer::TPeer {
     // The text so far; made with its first bytes.
     std::shared_ptr<TReceiveBuffer> Text;
     qsizetype Size = 0;
+    // The memory its text holds, as counted in buffered_.
+    qsizetype Held = 0;
+    // Not read while the store has too much of its address waiting.
+    bool Paused = false;
     // When the peer was accepted or last sent something, on clock_.
     qint64 LastActivity = 0;
     // When it was accepted, on clock_, and the bytes it sent since.
@@ -89,9 +109,12 @@ struct TInventoryAccessServer::TPeer {
     QString Address;
 };
 
-TInventoryAccessServer::TInventoryAccessServer(QObject *parent) : QObject(parent), retry_(new QTimer(this))
+TInventoryAccessServer::TInventoryAccessServer(QObject *parent)
+    : QObject(parent), retry_(new QTimer(this)), resume_(new QTimer(this))
 {
     clock_.start();
+    resume_->setSingleShot(true);
+    connect(resume_, &QTimer::timeout, this, &TInventoryAccessServer::resumePeers);
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, [this] {
         if (acceptNotifier_)
@@ -135,6 +158,14 @@ void TInventoryAccessServer::applySettings()
         return;
     if (!listen(port))
         AddError(Fmt(Msg(QStringLiteral("InventoryPortNotOpened")), settings.Port, errorString()));
+}
+
+qsizetype TInventoryAccessServer::textBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto &[fd, peer] : peers_)
+        bytes += peer->Size;
+    return bytes;
 }
 
 void TInventoryAccessServer::setHandler(THandler handler)
@@ -259,8 +290,10 @@ void TInventoryAccessServer::Drain(int budgetMs)
                     continue;
                 }
                 if (n == 0) {
-                    if (peer.Text)
+                    if (peer.Text) {
+                        peer.Text->Fit();
                         handOver(std::move(peer.Text), peer.Address);
+                    }
                     done = true;
                 } else if (errno == EINTR) {
                     continue;
@@ -272,7 +305,7 @@ void TInventoryAccessServer::Drain(int budgetMs)
                 break;
             }
             if (done) {
-                buffered_ -= peer.Size;
+                buffered_ -= peer.Held;
                 ::close(peer.Fd);
                 left.erase(left.begin() + qsizetype(i));
             }
@@ -281,7 +314,7 @@ void TInventoryAccessServer::Drain(int budgetMs)
     for (const std::unique_ptr<TPeer> &peer : left) {
         if (peer->Size > 0)
             name(*peer);
-        buffered_ -= peer->Size;
+        buffered_ -= peer->Held;
         ::close(peer->Fd);
     }
     close();
@@ -356,7 +389,7 @@ bool TInventoryAccessServer::place(std::unique_ptr<TPeer> &peer)
     connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
     peer->Idle = new QTimer(this);
     peer->Idle->setSingleShot(true);
-    connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd); });
+    connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd, TDropped::TimedOut); });
     restartIdle(*peer);
     peers_[fd] = std::move(peer);
     return true;
@@ -394,7 +427,7 @@ bool TInventoryAccessServer::makeFairRoom(const TPeer &newcomer)
     }
     if (!victim)
         return false;
-    drop(victim->Fd);
+    drop(victim->Fd, TDropped::ForRoom);
     return true;
 }
 
@@ -449,9 +482,16 @@ qint64 TInventoryAccessServer::makeRoom()
     const TPeer *quietest = nullptr;
     const TPeer *oldestSlow = nullptr;
     qint64 soonest = std::numeric_limits<qint64>::max();
+    std::vector<int> ended;
     for (const auto &[fd, peer] : peers_) {
+        const TWaiting waiting = waitingOn(fd);
+        // Its whole text is here: it is handed over, never dropped.
+        if (waiting == TWaiting::End) {
+            ended.push_back(fd);
+            continue;
+        }
         // Bytes that wait unread were sent; the peer is served next.
-        const bool unread = hasUnreadBytes(fd);
+        const bool unread = waiting == TWaiting::Bytes;
         // The moment its average rate falls below the minimum, were it to
         // send nothing more.
         const qint64 slowAt =
@@ -476,9 +516,14 @@ qint64 TInventoryAccessServer::makeRoom()
             || (peer->LastActivity == quietest->LastActivity && peer->Sequence < quietest->Sequence))
             quietest = peer.get();
     }
+    if (!ended.empty()) {
+        for (const int fd : ended)
+            finish(fd);
+        return 0;
+    }
     // A peer that trickles is never quiet for long, but it is slow.
     if (const TPeer *victim = quietest ? quietest : oldestSlow) {
-        drop(victim->Fd);
+        drop(victim->Fd, TDropped::ForRoom);
         return 0;
     }
     return soonest;
@@ -491,6 +536,13 @@ void TInventoryAccessServer::readPeer(int fd)
     if (it == peers_.end())
         return;
     TPeer &peer = *it->second;
+    // While the store has more waiting than it should take from this
+    // address, the sender is held back: its bytes wait in the system, and
+    // its own sends wait for room there, within its deadline.
+    if (!handler_ && !InventoryMergeUnit::MayReceiveFrom(peer.Address)) {
+        pause(peer);
+        return;
+    }
     char buffer[kReadChunk];
     QElapsedTimer turnTime;
     turnTime.start();
@@ -500,7 +552,7 @@ void TInventoryAccessServer::readPeer(int fd)
             peer.LastActivity = clock_.elapsed();
             peer.Received += n;
             if (peer.LastActivity > deadline(peer)) {
-                drop(fd);
+                drop(fd, TDropped::TimedOut);
                 return;
             }
             restartIdle(peer);
@@ -526,25 +578,54 @@ void TInventoryAccessServer::readPeer(int fd)
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            drop(fd);
+            drop(fd, TDropped::Broken);
         return;
     }
 }
 
+void TInventoryAccessServer::pause(TPeer &peer)
+{
+    peer.Notifier->setEnabled(false);
+    peer.Paused = true;
+    if (!resume_->isActive())
+        resume_->start(kResumeMs);
+}
+
+void TInventoryAccessServer::resumePeers()
+{
+    bool held = false;
+    for (const auto &[fd, peer] : peers_) {
+        if (!peer->Paused)
+            continue;
+        if (InventoryMergeUnit::MayReceiveFrom(peer->Address)) {
+            peer->Paused = false;
+            peer->Notifier->setEnabled(true);
+        } else {
+            held = true;
+        }
+    }
+    if (held)
+        resume_->start(kResumeMs);
+}
+
 bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
 {
-    while (buffered_ + more > kMaxBufferedBytes) {
+    // Counted by the memory the texts hold, which grows by doubling.
+    const auto growth = [&] {
+        return (reader.Text ? reader.Text->HeldAfter(more) : TReceiveBuffer().HeldAfter(more)) - reader.Held;
+    };
+    while (buffered_ + growth() > kMaxBufferedBytes) {
         // The peer holding the most goes: a real agent's text is small.
         const TPeer *largest = &reader;
-        qsizetype most = reader.Size + more;
+        qsizetype most = reader.Held + growth();
         for (const auto &[fd, peer] : peers_) {
-            if (peer.get() != &reader && peer->Size > most) {
+            if (peer.get() != &reader && peer->Held > most) {
                 largest = peer.get();
-                most = peer->Size;
+                most = peer->Held;
             }
         }
         const bool self = largest == &reader;
-        drop(largest->Fd);
+        drop(largest->Fd, TDropped::ForRoom);
         if (self)
             return false;
     }
@@ -557,6 +638,8 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Size == 0)
         return;
+    // It waits whole for the store: the rest of its mapping goes back.
+    peer->Text->Fit();
     std::shared_ptr<const TReceiveBuffer> text = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
@@ -570,7 +653,8 @@ bool TInventoryAccessServer::keep(TPeer &peer, const char *bytes, qsizetype n)
     if (!peer.Text->Append(bytes, n))
         return false;
     peer.Size += n;
-    buffered_ += n;
+    buffered_ += peer.Text->Held() - peer.Held;
+    peer.Held = peer.Text->Held();
     return true;
 }
 
@@ -596,9 +680,26 @@ void TInventoryAccessServer::unwatch(TPeer &peer)
     peer.Idle = nullptr;
 }
 
-void TInventoryAccessServer::drop(int fd)
+void TInventoryAccessServer::drop(int fd, TDropped why)
 {
-    take(fd);
+    const std::unique_ptr<TPeer> peer = take(fd);
+    // Whoever sent a part of a text is told where it went: its sender saw
+    // the connection close and may not say.
+    if (!peer || peer->Size == 0)
+        return;
+    switch (why) {
+    case TDropped::ForRoom:
+        AddError(Fmt(Msg(QStringLiteral("InventoryPeerDropped")), peer->Address));
+        break;
+    case TDropped::TimedOut:
+        AddError(Fmt(Msg(QStringLiteral("InventoryPeerTimedOut")), peer->Address));
+        break;
+    case TDropped::Broken:
+        AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), peer->Address));
+        break;
+    case TDropped::Named:
+        break;
+    }
 }
 
 std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int fd)
@@ -608,7 +709,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
         return nullptr;
     std::unique_ptr<TPeer> peer = std::move(it->second);
     peers_.erase(it);
-    buffered_ -= peer->Size;
+    buffered_ -= peer->Held;
     unwatch(*peer);
     ::close(fd);
     // A newcomer may be waiting for this place.

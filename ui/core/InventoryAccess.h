@@ -119,8 +119,10 @@ public:
     quint16 serverPort() const { return port_; }
     QString errorString() const { return error_; }
     int connectionCount() const { return int(peers_.size()); }
-    // Bytes read and held for all peers together.
+    // The memory the texts being read hold, all peers together.
     qsizetype bufferedBytes() const { return buffered_; }
+    // Bytes of texts read so far, all peers together.
+    qsizetype textBytes() const;
 
 private:
     struct TPeer;
@@ -140,8 +142,14 @@ private:
     void handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from);
     // Stops the peer's notifier and timer; its socket stays open.
     void unwatch(TPeer &peer);
-    // Forgets the peer and closes its socket without a word.
-    void drop(int fd);
+    // Why a peer goes before its text is whole.
+    enum class TDropped { Named, ForRoom, TimedOut, Broken };
+    // Forgets the peer and closes its socket; one that had sent a part of a
+    // text is named in the error list by why, unless the caller named it.
+    void drop(int fd, TDropped why = TDropped::Named);
+    // Holds the peer back until the store takes from its address again.
+    void pause(TPeer &peer);
+    void resumePeers();
     std::unique_ptr<TPeer> take(int fd);
     // Makes room for a newcomer by dropping the peer quiet the longest, else
     // the oldest slow one: 0 when done, else the ms until one may be dropped.
@@ -172,6 +180,8 @@ private:
     QSocketNotifier *acceptNotifier_ = nullptr;
     // Takes waiting newcomers when a place can be had.
     QTimer *retry_;
+    // Looks at peers held back while the store catches up.
+    QTimer *resume_;
     std::map<int, std::unique_ptr<TPeer>> peers_;
     // Accepted newcomers that found no place yet, oldest first; not read.
     std::deque<std::unique_ptr<TPeer>> waiting_;
