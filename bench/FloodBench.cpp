@@ -267,8 +267,11 @@ int main(int argc, char **argv)
         floodSent = sent;
         pump([] { return InventoryMergeUnit::PendingMerges() == 0; }, 600000);
         std::printf("  main thread's longest pause %s\n", qPrintable(ticker.Text()));
-        std::printf("  resident memory: %.0f MB at the start, peak %.0f MB (high-water mark %.0f MB)\n",
-                    double(startKb) / 1024, double(ticker.PeakKb()) / 1024, double(benchnet::StatusKb("VmHWM:")) / 1024);
+        const qint64 hwmKb = benchnet::StatusKb("VmHWM:");
+        std::printf("  resident memory: %.0f MB at the start, peak %.0f MB (high-water mark %.0f MB: %s the 768 MiB "
+                    "the program stays under)\n",
+                    double(startKb) / 1024, double(ticker.PeakKb()) / 1024, double(hwmKb) / 1024,
+                    hwmKb <= 768 * 1024 ? "within" : "OVER");
     }
     std::printf("  flood texts sent %d, merged %lld; agent's texts merged %d of %d\n", floodSent,
                 static_cast<long long>(storedHosts.count(QStringLiteral("HUGE"))), int(agentStored), agentSent);
@@ -310,6 +313,11 @@ int main(int argc, char **argv)
                     (invented + 999) / 1000, invented, inventSeconds, static_cast<long long>(inventedStored));
         std::printf("  main thread's longest pause %s\n  a real new computer from another address %s\n",
                     qPrintable(ticker.Text()), storedHosts.contains(QStringLiteral("WS-REAL")) ? "was stored" : "was NOT stored");
+        QMap<QString, int> refusals;
+        for (const QString &e : ErrorList())
+            ++refusals[e.section(QStringLiteral(": "), 1).section(QStringLiteral(" was refused: "), 1).left(70)];
+        for (auto it = refusals.cbegin(); it != refusals.cend(); ++it)
+            std::printf("    last errors: %d x %s\n", it.value(), qPrintable(it.key()));
     }
     server.close();
     InventoryAccess::ReceivedBytesHandler.Uninstall();

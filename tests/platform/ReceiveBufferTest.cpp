@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,5 +59,32 @@ TEST(ReceiveBuffer, AMappingTakenOverShowsOnlyTheNewBytes)
         const QByteArray more = pattern(3 * 1024 * 1024, 'k');
         ASSERT_TRUE(next.Append(more.constData(), more.size()));
         EXPECT_EQ(next.Bytes(), small + more);
+    }
+}
+
+// A few bytes that took over a mapping a large text grew to hold only the
+// pages they need once they are whole and fitted, and what the buffer holds
+// is what it says it holds.
+TEST(ReceiveBuffer, AFittedTextHoldsOnlyItsPages)
+{
+    const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+    for (const qsizetype size : {qsizetype(1), qsizetype(25), page, page + 1, qsizetype(3 * 1024 * 1024 + 5)}) {
+        SCOPED_TRACE(size);
+        {
+            TReceiveBuffer large;
+            const QByteArray old = pattern(20 * 1024 * 1024, 'x');
+            ASSERT_TRUE(large.Append(old.constData(), old.size()));
+            EXPECT_GE(large.Held(), old.size());
+        }
+        const QByteArray text = pattern(size, 'z');
+        TReceiveBuffer buffer;
+        ASSERT_TRUE(buffer.Append(text.constData(), text.size()));
+        EXPECT_EQ(buffer.HeldAfter(0), buffer.Held());
+        buffer.Fit();
+        EXPECT_EQ(buffer.Held(), (size + page - 1) / page * page);
+        EXPECT_EQ(buffer.Bytes(), text);
+        // Still grows as before.
+        ASSERT_TRUE(buffer.Append(text.constData(), text.size()));
+        EXPECT_EQ(buffer.Bytes(), text + text);
     }
 }

@@ -9,6 +9,7 @@
 #include "InventoryMergeUnit.h"
 #include "InventoryTextUnit.h"
 #include "InventoryTransferUnit.h"
+#include "InventoryWindowModel.h"
 #include "LanguageUnit.h"
 #include "SysUnit.h"
 #include "TestUtil.h"
@@ -35,6 +36,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -518,6 +520,97 @@ TEST_F(InventoryReceiver, OneAddressCannotTakeTheRoomOfOthers)
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-ONE-TOO-MANY.ini")));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("WS-AFTER-RESTART.ini")));
     }
+}
+
+// Addresses that each added their share of invented names fill the store to
+// its last places: those are kept for a computer of an address that added
+// few, and the refusal names the addresses that added the most. A computer
+// deleted gives its address's allowance back at once.
+TEST_F(InventoryReceiver, TheLastRoomIsKeptForRealComputers)
+{
+    const QString folder = box_.path() + QStringLiteral("/Inventory/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int kAddresses = 20;
+    constexpr int kFilled = InventoryMergeUnit::MaxReceivedComputers - InventoryMergeUnit::ReservedComputers;
+    QByteArray list;
+    const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 3 * 86400;
+    for (int i = 0; i < kFilled; ++i) {
+        const QByteArray host = "INVENTED-" + QByteArray::number(i);
+        ASSERT_TRUE(testutil::writeBytes(folder + QString::fromLatin1(host) + QStringLiteral(".ini"), QByteArray()));
+        list += QByteArray::number(longAgo) + "\t127.0.8." + QByteArray::number(1 + i % kAddresses) + '\t' + host + '\n';
+    }
+    ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("NewComputers.txt"), list));
+
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-ONE-MORE")), "127.0.8.20"));
+    EXPECT_EQ(stored_, 0);
+    EXPECT_TRUE(LastError().contains(QStringLiteral("WS-ONE-MORE from 127.0.8.20 was refused")) &&
+                LastError().contains(QStringLiteral("most were added by 127.0.8.")))
+        << LastError().toStdString();
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-REAL")), "127.0.9.1"));
+    EXPECT_EQ(storedHosts_, QStringList{QStringLiteral("WS-REAL")});
+}
+
+TEST_F(InventoryReceiver, ADeletedComputerNoLongerCountsForItsAddress)
+{
+    const QString folder = box_.path() + QStringLiteral("/Inventory/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray list;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < InventoryMergeUnit::MaxNewComputersPerDay - 1; ++i) {
+        const QByteArray host = "TODAY-" + QByteArray::number(i);
+        ASSERT_TRUE(testutil::writeBytes(folder + QString::fromLatin1(host) + QStringLiteral(".ini"), QByteArray()));
+        list += QByteArray::number(now - 60) + "\t127.0.0.3\t" + host + '\n';
+    }
+    ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("NewComputers.txt"), list));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-LAST")), "127.0.0.3"));
+    ASSERT_EQ(stored_, 1);
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-REFUSED")), "127.0.0.3"));
+    ASSERT_EQ(stored_, 1);
+
+    ASSERT_TRUE(InventoryWindowModel::DeleteComputer(QStringLiteral("WS-LAST")));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-NEXT")), "127.0.0.3"));
+    EXPECT_EQ(storedHosts_, (QStringList{QStringLiteral("WS-LAST"), QStringLiteral("WS-NEXT")}));
+}
+
+// The list of new computers is read and written only as a regular file of
+// the store: a link is not followed (what it points to stays as it is), a
+// pipe is never waited on, a folder is left alone; each is named once, and
+// inventories are still merged and the stop still ends.
+TEST_F(InventoryReceiver, TheListOfNewComputersIsAPlainFileOnly)
+{
+    const QString elsewhere = box_.path() + QStringLiteral("/elsewhere.txt");
+    const struct {
+        const char *Name;
+        std::function<bool(const QString &path)> Make;
+    } cases[] = {
+        {"a link", [&](const QString &path) {
+             return testutil::writeBytes(elsewhere, "kept\n") && QFile::link(elsewhere, path);
+         }},
+        {"a pipe", [](const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a folder", [](const QString &path) { return QDir().mkpath(path); }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        InventoryMergeUnit::StopMerging();
+        InventoryDataUnit::InventoryDatas().Clear();
+        ErrorsUnit::Destroy();
+        ErrorsUnit::Init();
+        SetProgramFolder(box_.path() + QStringLiteral("/case%1").arg(++n));
+        const QString folder = ProgramFolder() + QStringLiteral("Inventory/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString list = folder + QStringLiteral("NewComputers.txt");
+        ASSERT_TRUE(c.Make(list));
+        const int before = stored_;
+
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-%1-A").arg(n)), "127.0.0.3"));
+        ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-%1-B").arg(n)), "127.0.0.3"));
+        EXPECT_EQ(stored_ - before, 2);
+        EXPECT_EQ(ErrorList().filter(QStringLiteral("NewComputers.txt is not a regular file")).size(), 1)
+            << ErrorList().join('\n').toStdString();
+        EXPECT_EQ(testutil::readBytes(elsewhere), QByteArray("kept\n"));
+    }
+    InventoryMergeUnit::StopMerging();
 }
 
 // A text that swings a computer to tens of thousands of other programs cuts
