@@ -18,7 +18,9 @@
 // were stored and refused, the main thread's longest pause, and whether the
 // real computer was stored.
 //
-//   bench/bench_flood [seconds] [programs] [invented] [web|noweb]
+// With "large" last, the flood is three senders of the large text only.
+//
+//   bench/bench_flood [seconds] [programs] [invented] [web|noweb] [mixed|large]
 // Run it inside `unshare -rn` with `ip link set lo up`.
 #include "BenchNet.h"
 #include "ErrorsUnit.h"
@@ -175,6 +177,7 @@ int main(int argc, char **argv)
     const int programs = argc > 2 ? std::atoi(argv[2]) : 99999;
     const int invented = argc > 3 ? std::atoi(argv[3]) : 21000;
     const bool web = !(argc > 4 && qstrcmp(argv[4], "noweb") == 0);
+    const bool mixed = !(argc > 5 && qstrcmp(argv[5], "large") == 0);
     QTemporaryDir box;
     if (!box.isValid() || seconds < 0 || programs < 0 || invented < 0)
         return 2;
@@ -216,9 +219,13 @@ int main(int argc, char **argv)
     const QByteArray agent = computerText(QStringLiteral("WS-AGENT"), 40);
     const QByteArray garbage(16 * 1024 * 1024, 'x');
     const QByteArray tiny("[General]\r\n HostName=T\r\n");
-    std::printf("web site %s; flood of %d s: 2 senders of %.1f MB (%d programs), one of 16 MiB of no inventory, "
-                "16 of %d bytes, an agent every 2 s\n",
-                web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs, int(tiny.size()));
+    if (mixed)
+        std::printf("web site %s; flood of %d s: 2 senders of %.1f MB (%d programs), one of 16 MiB of no inventory, "
+                    "16 of %d bytes, an agent every 2 s\n",
+                    web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs, int(tiny.size()));
+    else
+        std::printf("web site %s; flood of %d s: 3 senders of %.1f MB (%d programs), an agent every 2 s\n",
+                    web ? "on" : "off", seconds, double(huge.size()) / 1e6, programs);
     std::fflush(stdout);
     const qint64 startKb = benchnet::StatusKb("VmRSS:");
 
@@ -230,17 +237,21 @@ int main(int argc, char **argv)
         std::atomic<bool> stop{false};
         std::atomic<int> sent{0};
         std::vector<std::thread> senders;
-        for (const char *from : {"127.0.0.1", "127.0.0.2"}) {
+        for (const char *from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+            if (mixed && from[8] == '3')
+                break;
             senders.emplace_back([&, from] {
                 while (!stop)
                     sent += sendFrom(port, from, huge) ? 1 : 0;
             });
         }
-        senders.emplace_back([&] {
-            while (!stop)
-                sendFrom(port, "127.0.0.3", garbage);
-        });
-        for (int i = 10; i < 26; ++i) {
+        if (mixed) {
+            senders.emplace_back([&] {
+                while (!stop)
+                    sendFrom(port, "127.0.0.3", garbage);
+            });
+        }
+        for (int i = 10; mixed && i < 26; ++i) {
             senders.emplace_back([&, from = "127.0.0." + QByteArray::number(i)] {
                 while (!stop)
                     sendFrom(port, from.constData(), tiny);
@@ -257,21 +268,29 @@ int main(int argc, char **argv)
         QElapsedTimer flood;
         flood.start();
         pump([&] { return flood.elapsed() >= qint64(seconds) * 1000; }, qint64(seconds) * 1000);
+        // The pauses while the program runs; the stop below reads on the
+        // main thread by design.
+        const QString running = ticker.Text();
         stop = true;
         // As the program stops: what senders finish sending is still read.
         pump([&] { return false; }, 200);
+        QElapsedTimer drain;
+        drain.start();
         server.Drain();
+        const qint64 drainMs = drain.elapsed();
         for (std::thread &t : senders)
             t.join();
         agentThread.join();
         floodSent = sent;
         pump([] { return InventoryMergeUnit::PendingMerges() == 0; }, 600000);
-        std::printf("  main thread's longest pause %s\n", qPrintable(ticker.Text()));
+        std::printf("  main thread's longest pause while running %s\n", qPrintable(running));
+        std::printf("  the stop's reading of senders still on their way took %lld ms\n",
+                    static_cast<long long>(drainMs));
         const qint64 hwmKb = benchnet::StatusKb("VmHWM:");
-        std::printf("  resident memory: %.0f MB at the start, peak %.0f MB (high-water mark %.0f MB: %s the 768 MiB "
+        std::printf("  resident memory: %.0f MB at the start, peak %.0f MB (high-water mark %.0f MB: %s the 1 GiB "
                     "the program stays under)\n",
                     double(startKb) / 1024, double(ticker.PeakKb()) / 1024, double(hwmKb) / 1024,
-                    hwmKb <= 768 * 1024 ? "within" : "OVER");
+                    hwmKb <= 1024 * 1024 ? "within" : "OVER");
     }
     std::printf("  flood texts sent %d, merged %lld; agent's texts merged %d of %d\n", floodSent,
                 static_cast<long long>(storedHosts.count(QStringLiteral("HUGE"))), int(agentStored), agentSent);

@@ -95,8 +95,12 @@ struct TInventoryAccessServer::TPeer {
     qsizetype Size = 0;
     // The memory its text holds, as counted in buffered_.
     qsizetype Held = 0;
-    // Not read while the store has too much of its address waiting.
+    // Not read while the store has too much of its address waiting: since
+    // when, on clock_, and how long it was held back before. Time held back
+    // does not count against its rate.
     bool Paused = false;
+    qint64 PausedAt = 0;
+    qint64 PausedMs = 0;
     // When the peer was accepted or last sent something, on clock_.
     qint64 LastActivity = 0;
     // When it was accepted, on clock_, and the bytes it sent since.
@@ -437,7 +441,7 @@ const TInventoryAccessServer::TPeer *TInventoryAccessServer::slowestOfAge(qint64
     // its place are read in a burst once it has one, and count for the time
     // they took to come.
     const auto rate = [now](const TPeer &peer) {
-        return double(peer.Received) * 1000.0 / double(std::max<qint64>(now - peer.Accepted, 1));
+        return double(peer.Received) * 1000.0 / double(std::max<qint64>(now - peer.Accepted - peer.PausedMs, 1));
     };
     // Only peers that have been read for a while: the rate of one just
     // placed says little yet.
@@ -445,7 +449,7 @@ const TInventoryAccessServer::TPeer *TInventoryAccessServer::slowestOfAge(qint64
     double sum = 0;
     int count = 0;
     for (const auto &[fd, peer] : peers_) {
-        if (old(*peer)) {
+        if (old(*peer) && !peer->Paused) {
             sum += rate(*peer);
             ++count;
         }
@@ -453,7 +457,7 @@ const TInventoryAccessServer::TPeer *TInventoryAccessServer::slowestOfAge(qint64
     const TPeer *slowest = nullptr;
     double slowestRate = 0;
     for (const auto &[fd, peer] : peers_) {
-        if (!old(*peer))
+        if (!old(*peer) || peer->Paused)
             continue;
         const double r = rate(*peer);
         if (r * count < sum && (!slowest || r < slowestRate || (r == slowestRate && peer->Sequence < slowest->Sequence))) {
@@ -484,6 +488,12 @@ qint64 TInventoryAccessServer::makeRoom()
     qint64 soonest = std::numeric_limits<qint64>::max();
     std::vector<int> ended;
     for (const auto &[fd, peer] : peers_) {
+        // Held back by the store, not by its sender: neither quiet nor slow,
+        // and looked at again when the store may take more.
+        if (peer->Paused) {
+            soonest = std::min<qint64>(soonest, kResumeMs);
+            continue;
+        }
         const TWaiting waiting = waitingOn(fd);
         // Its whole text is here: it is handed over, never dropped.
         if (waiting == TWaiting::End) {
@@ -494,8 +504,8 @@ qint64 TInventoryAccessServer::makeRoom()
         const bool unread = waiting == TWaiting::Bytes;
         // The moment its average rate falls below the minimum, were it to
         // send nothing more.
-        const qint64 slowAt =
-            peer->Accepted + std::max<qint64>(kSlowGraceMs, peer->Received * 1000 / kMinBytesPerSecond + 1);
+        const qint64 slowAt = peer->Accepted + peer->PausedMs +
+                              std::max<qint64>(kSlowGraceMs, peer->Received * 1000 / kMinBytesPerSecond + 1);
         if (unread) {
             soonest = 1;
         } else if (slowAt <= now) {
@@ -587,6 +597,9 @@ void TInventoryAccessServer::pause(TPeer &peer)
 {
     peer.Notifier->setEnabled(false);
     peer.Paused = true;
+    peer.PausedAt = clock_.elapsed();
+    // Not silent while held back: only its deadline runs.
+    peer.Idle->start(int(std::clamp<qint64>(deadline(peer) - peer.PausedAt, 0, kMaxConnectionMs)));
     if (!resume_->isActive())
         resume_->start(kResumeMs);
 }
@@ -599,6 +612,8 @@ void TInventoryAccessServer::resumePeers()
             continue;
         if (InventoryMergeUnit::MayReceiveFrom(peer->Address)) {
             peer->Paused = false;
+            peer->PausedMs += clock_.elapsed() - peer->PausedAt;
+            restartIdle(*peer);
             peer->Notifier->setEnabled(true);
         } else {
             held = true;
