@@ -356,6 +356,9 @@ TJoin<void(const TChangeMail &mail)> ChangeMailSender{"InventoryMergeUnit::Chang
 
 TJoin<void(const QString &folder, bool isNew, TInventoryData &record)> WebSiteExporter{"InventoryMergeUnit::WebSiteExporter", TJoinBy::Core};
 
+TJoin<void(TInventoryData *record, std::unique_ptr<TInventory> edited)> EditedSnapshotReplaced{
+    "InventoryMergeUnit::EditedSnapshotReplaced", TJoinBy::Owner, "TInventoryWindow"};
+
 // ------------------------------------------------------ collection control
 
 std::vector<TCollectedLine> CollectedComputers(int days)
@@ -1257,8 +1260,9 @@ void prepare(const TJob &job)
     job->StoredName = record ? record->HostName() : QString();
     job->Old.reset();
     if (record) {
+        // A copy made before edits not saved were typed lacks them.
         for (const TMerging::TBase &base : m.Bases) {
-            if (base.Key == key && base.Of == job->Base)
+            if (base.Key == key && base.Of == job->Base && !record->Modified)
                 job->Old = base.Copy;
         }
         if (!job->Old)
@@ -1345,6 +1349,9 @@ void apply(const TJob &job)
         return;
     }
     const bool isNew = !record;
+    // The snapshot that edits not saved were typed into, when this one
+    // replaces it.
+    std::unique_ptr<TInventory> edited;
     if (record) {
         if (job->EventsCut) {
             record->History.Truncated = true;
@@ -1352,10 +1359,13 @@ void apply(const TJob &job)
                          DisplayFileName(record->FileName())));
         }
         addChanges(*record, std::move(job->Events));
-        // The old snapshot, tens of thousands of texts, is let go there.
-        std::shared_ptr<TInventory> old(std::move(record->Inventory));
+        std::unique_ptr<TInventory> old = std::move(record->Inventory);
         record->AssignInventory(std::move(job->Inventory));
-        m.Merger->Post([old = std::move(old)] {});
+        if (record->Modified && EditedSnapshotReplaced)
+            edited = std::move(old);
+        else
+            // The old snapshot, tens of thousands of texts, is let go there.
+            m.Merger->Post([old = std::shared_ptr<TInventory>(std::move(old))] {});
     } else {
         record = datas.AddNew(std::move(job->Inventory));
         if (!record) {
@@ -1373,7 +1383,11 @@ void apply(const TJob &job)
         m.Merger->Post([copy = std::move(base.Copy)] {});
         return true;
     });
-    m.Bases.push_back({key, record->Inventory.get(), std::move(job->NextBase)});
+    // A record that may take its edited snapshot back has no copy.
+    if (edited)
+        m.Merger->Post([copy = std::move(job->NextBase)] {});
+    else
+        m.Bases.push_back({key, record->Inventory.get(), std::move(job->NextBase)});
     if (m.Bases.size() > kBaseCopies) {
         m.Merger->Post([copy = std::move(m.Bases.front().Copy)] {});
         m.Bases.pop_front();
@@ -1392,6 +1406,8 @@ void apply(const TJob &job)
     }
     m.Merger->Post([text = std::move(job->InventoryText)] {});
     job->InventoryText = QString();
+    if (edited)
+        EditedSnapshotReplaced(record, std::move(edited));
     const TInventoryOptions &options = InventoryConfigUnit::Options();
     const auto exporter = InventoryMergeUnit::WebSiteExporter.Function();
     if (options.bWebSite && exporter)

@@ -131,6 +131,15 @@ extern TJoin<void(const TChangeMail &mail)> ChangeMailSender;
 // was new when isNew); the core's wiring installs the text export.
 extern TJoin<void(const QString &folder, bool isNew, TInventoryData &record)> WebSiteExporter;
 
+// A received inventory took the place of a snapshot that edits not saved
+// were typed into (the record was Modified): that snapshot is handed over
+// here rather than let go, so that the user chooses which of the two the
+// record keeps; the record is then no longer Modified, its file holding what
+// arrived. The inventory window installs it for as long as it is open (no
+// record holds edits not saved without it); without it the old snapshot
+// goes.
+extern TJoin<void(TInventoryData *record, std::unique_ptr<TInventory> edited)> EditedSnapshotReplaced;
+
 // ------------------------------------------------------ collection control
 
 // A line of the list of computers not collected for some days.

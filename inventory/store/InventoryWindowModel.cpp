@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QThread>
 
 namespace InventoryWindowModel {
@@ -57,6 +58,15 @@ QStringList NameList(TSortKind sort)
     AssertMainThread();
     if (sort == skByName) {
         QStringList names = iniBaseNames(InventoryDataUnit::InventoryFolder());
+        // A record whose file is still being written (a large one, just
+        // merged) is the store's all the same.
+        QSet<QString> listed;
+        for (const QString &name : std::as_const(names))
+            listed.insert(name.toCaseFolded());
+        for (const TInventoryData *d : InventoryDataUnit::InventoryDatas()) {
+            if (!listed.contains(d->HostName().toCaseFolded()))
+                names << d->HostName();
+        }
         SortedTextUnit::SortIgnoringCase(names);
         return names;
     }

@@ -21,8 +21,10 @@ namespace InventoryWindowModel {
 enum TSortKind { skByName = 0, skByTime = 1, skByProcessorSpeed = 2 };
 
 // The host names to show. By name: the base names of the store folder's
-// "*.ini" files sorted ignoring case, nothing loaded (so a file that would
-// not load is listed too). By time or speed: every record loaded and sorted.
+// "*.ini" files and the hosts of the records in memory (one whose file is
+// still on its way among them) sorted ignoring case, nothing loaded (so a
+// file that would not load is listed too). By time or speed: every record
+// loaded and sorted.
 QStringList NameList(TSortKind sort);
 
 // One line of the computer tree in display order.

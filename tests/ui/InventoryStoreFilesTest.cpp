@@ -19,6 +19,7 @@
 #include "UiTestUtil.h"
 #include "AgentText.h"
 #include "LoopbackClient.h"
+#include "ReceivingStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -52,74 +53,7 @@ int permissions(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
-class StoreFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(box_.isValid());
-        ErrorsUnit::Init();
-        LanguageUnit::Init();
-        DeviceClassUnit::RegisterDeviceClasses(false);
-        oldFolder_ = ProgramFolder();
-        SetProgramFolder(box_.path());
-        ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
-        // As the program's wiring does.
-        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
-            TextExportUnit::UpdateWebSite(folder, isNew, record);
-        });
-        server_.setHandler([this](const QString &text, const QString &peer) {
-            InventoryMergeUnit::MergeReceivedText(text, peer, [this](TInventoryData *record) {
-                ++merged_;
-                if (record)
-                    ++stored_;
-                // As the program's wiring does after each inventory.
-                InventoryWindowModel::ReceivedInventoryMerged(record);
-                mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
-            });
-        });
-        ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
-        port_ = server_.serverPort();
-    }
-    void TearDown() override
-    {
-        server_.close();
-        InventoryMergeUnit::StopMerging();
-        TextExportUnit::FinishWebSiteWrites();
-        InventoryDataUnit::SetMemoryBudget(InventoryDataUnit::DefaultMemoryBudget);
-        InventoryMergeUnit::WebSiteExporter.Install({});
-        InventoryDataUnit::InventoryDatas().Clear();
-        InventoryConfigUnit::Destroy();
-        DeviceClassUnit::ClearDeviceClasses();
-        LanguageUnit::Destroy();
-        SetProgramFolder(oldFolder_);
-        ErrorsUnit::Destroy();
-    }
-
-    // Sends the text and waits until the store has taken it and its file
-    // is written.
-    bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
-    {
-        const int before = merged_;
-        std::thread sender = SendFromAndClose(port_, text, from);
-        const bool done =
-            PumpUntil([&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
-        sender.join();
-        return done;
-    }
-
-    QString storePath(const QString &host) const
-    {
-        return box_.path() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
-    }
-
-    QTemporaryDir box_;
-    QString oldFolder_;
-    TInventoryAccessServer server_;
-    quint16 port_ = 0;
-    int merged_ = 0;
-    int stored_ = 0;
-    int mostInMemory_ = 0;
-};
+using StoreFiles = TReceivingStoreTest;
 
 // A computer's file holds user names, addresses, software and what the
 // administrator typed: only the program's account reads it, whoever wrote

@@ -247,10 +247,15 @@ TInventoryWindow::TInventoryWindow(QWidget *parent) : QDialog(parent)
     arrivedTimer_->setInterval(200);
     connect(arrivedTimer_, &QTimer::timeout, this, [this] { showArrived(); });
     InventoryArrived.Install([this](TInventoryData *record) { inventoryArrived(record); });
+    InventoryMergeUnit::EditedSnapshotReplaced.Install(
+        [this](TInventoryData *record, std::unique_ptr<TInventory> edited) {
+            editedSnapshotReplaced(record, std::move(edited));
+        });
 }
 
 TInventoryWindow::~TInventoryWindow()
 {
+    InventoryMergeUnit::EditedSnapshotReplaced.Uninstall();
     InventoryArrived.Uninstall();
     InventoryDataUnit::SetShownRecord(nullptr);
     ReportTemplateUnit::SetInventoryWindowExists(false);
@@ -268,6 +273,50 @@ void TInventoryWindow::inventoryArrived(TInventoryData *record)
         arrivedTimer_->start();
 }
 
+void TInventoryWindow::editedSnapshotReplaced(TInventoryData *record, std::unique_ptr<TInventory> edited)
+{
+    // Kept in memory, and saved as chosen when the window closes.
+    record->Modified = true;
+    // A second arrival before the user chose: the edits are in the snapshot
+    // held first, the one replaced now only arrived.
+    for (const THeldEdits &held : heldEdits_) {
+        if (held.Record == record)
+            return;
+    }
+    heldEdits_.push_back({record, record->HostName(), std::move(edited)});
+}
+
+bool TInventoryWindow::chooseHeldEdits(bool ask)
+{
+    bool shownKept = false;
+    TInventoryDatas &datas = InventoryDataUnit::InventoryDatas();
+    // Taken one at a time and left in the list while the user is asked: an
+    // arrival meanwhile finds the edits of its record already held.
+    while (!heldEdits_.empty()) {
+        TInventoryData *record = heldEdits_.front().Record;
+        const QString hostName = heldEdits_.front().HostName;
+        const auto there = [&] { return datas.IndexOf(record) >= 0 && record->HostName() == hostName; };
+        const bool take = ask && there() && AskYesNo(Fmt(msg("InventoryArrivedWhileEditing"), hostName));
+        std::unique_ptr<TInventory> edited = std::move(heldEdits_.front().Edited);
+        heldEdits_.erase(heldEdits_.begin());
+        // A record that went meanwhile has nothing to take back.
+        if (take || !there())
+            continue;
+        record->AssignInventory(std::move(edited));
+        record->Modified = true;
+        if (record == current_)
+            shownKept = true;
+    }
+    return shownKept;
+}
+
+void TInventoryWindow::forgetHeldEdits(const QString &hostName)
+{
+    std::erase_if(heldEdits_, [&](const THeldEdits &held) {
+        return InventoryDataUnit::SameHostName(held.HostName, hostName);
+    });
+}
+
 void TInventoryWindow::showArrived()
 {
     Trace("IW.TIW.showArrived");
@@ -279,17 +328,20 @@ void TInventoryWindow::showArrived()
     }
     const bool other = std::exchange(arrivedOther_, false);
     const bool shown = std::exchange(arrivedShown_, false);
-    // The shown record being edited is not shown anew, with its new
-    // snapshot, unless the user chooses so; what was typed into its values
-    // stays in the record either way.
-    if (shown && editedShown_ && current_ &&
-        !AskYesNo(Fmt(msg("InventoryArrivedWhileEditing"), current_->HostName())))
-        return;
+    // A record with edits not saved takes what arrived only when the user
+    // says so; the values typed on the Additional page stay either way.
+    const bool shownKept = chooseHeldEdits(true);
     // Sorting again shows the current computer again too.
-    if (other)
+    if (other) {
         Resort();
-    else if (shown)
+    } else if (shownKept) {
+        // The page is the record's again but for what the arrival added to
+        // its history.
+        lbTime->setText(current_->GetUpdatingTimeToDisplay());
+        updateHistory();
+    } else if (shown) {
         ShowCurrentInventory();
+    }
 }
 
 QAction *TInventoryWindow::addAction(const char *name, const char *caption, const QString &shortcut,
@@ -818,6 +870,7 @@ void TInventoryWindow::Refresh(const QString &selectText)
         names = NameList(sort);
         if (!names.isEmpty())
             break;
+        heldEdits_.clear();
         InventoryDataUnit::InventoryDatas().Clear();
         ForgetLocalInventory();
     }
@@ -912,6 +965,10 @@ void TInventoryWindow::Resort() { Refresh(SelectedText()); }
 
 void TInventoryWindow::DoRefresh(bool saveFirst)
 {
+    // Saved as typed, or, read again, given up.
+    if (saveFirst)
+        chooseHeldEdits(false);
+    heldEdits_.clear();
     if (saveFirst)
         SaveChanges(true);
     const QString selected = SelectedText();
@@ -952,7 +1009,6 @@ void TInventoryWindow::ShowCurrentInventory()
     current_ = node && !node->IsDepartment ? InventoryDataUnit::InventoryDatas().FindByHostName(node->HostName)
                                           : nullptr;
     InventoryDataUnit::SetShownRecord(current_);
-    editedShown_ = current_ && current_->Modified;
     const TInventory empty;
     const TInventory &inv = current_ ? *current_->Inventory : empty;
 
@@ -1301,8 +1357,6 @@ void TInventoryWindow::showEditModeState()
                              "actUnite"})
         actions_.value(QLatin1String(name))->setEnabled(current_ != nullptr);
     actions_.value(QStringLiteral("actUndo"))->setEnabled(AnyModified());
-    if (current_ && current_->Modified)
-        editedShown_ = true;
 }
 
 // ------------------------------------------------------------------ edits
@@ -1439,6 +1493,7 @@ void TInventoryWindow::deleteComputer()
         ShowCurrentInventory();
         return;
     }
+    forgetHeldEdits(host);
     if (LocalHostName().isEmpty()) {
         Refresh();
         return;
@@ -1477,10 +1532,14 @@ void TInventoryWindow::unite()
     if (!InvUniteForm::Process(this, UniteNames(), oldName, newName))
         return;
     current_ = nullptr;
-    if (InventoryMergeUnit::UniteRecords(oldName, newName))
+    if (InventoryMergeUnit::UniteRecords(oldName, newName)) {
+        // The united record holds the new computer's snapshot.
+        forgetHeldEdits(oldName);
+        forgetHeldEdits(newName);
         Refresh(newName);
-    else
+    } else {
         ShowCurrentInventory();
+    }
 }
 
 void TInventoryWindow::undo()
@@ -1760,6 +1819,12 @@ void TInventoryWindow::setHistoryFilter(bool on)
 }
 
 // -------------------------------------------------------------- lifecycle
+
+void TInventoryWindow::done(int result)
+{
+    chooseHeldEdits(false);
+    QDialog::done(result);
+}
 
 void TInventoryWindow::closeEvent(QCloseEvent *event)
 {

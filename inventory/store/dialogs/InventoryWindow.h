@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -96,6 +97,9 @@ public:
     QSplitter *spMain;
 
 protected:
+    // Edits the user was not yet asked about stay as typed: the window saves
+    // them as it closes.
+    void done(int result) override;
     void closeEvent(QCloseEvent *event) override;
     // A drop on the computer tree moves to a department, the mouse over a
     // computer shows its map device's hint, a click on a value shown as a
@@ -163,9 +167,22 @@ private:
     void showArrived();
     bool arrivedShown_ = false;
     bool arrivedOther_ = false;
-    // The record shown holds edits the window made since it showed it.
-    bool editedShown_ = false;
     QTimer *arrivedTimer_ = nullptr;
+    // Snapshots that edits not saved were typed into, each replaced by an
+    // inventory that arrived: the record keeps one of the two as the user
+    // chooses. Until then the record counts as edited.
+    struct THeldEdits {
+        TInventoryData *Record = nullptr;
+        QString HostName;
+        std::unique_ptr<TInventory> Edited;
+    };
+    std::vector<THeldEdits> heldEdits_;
+    void editedSnapshotReplaced(TInventoryData *record, std::unique_ptr<TInventory> edited);
+    // Each record with held edits takes what arrived when the user says so
+    // (ask), else its edits back. True when the record shown kept its edits.
+    bool chooseHeldEdits(bool ask);
+    // Held edits of the host are no longer the record's (it went).
+    void forgetHeldEdits(const QString &hostName);
 
     QMenu *menuAddHardware_ = nullptr;
     QMenu *menuMoveTo_ = nullptr;

@@ -1,0 +1,94 @@
+#pragma once
+// The inventory store in a program folder of its own, with the inventory
+// access server on loopback in front of it, joined as the running program
+// joins them: each text the server reads is merged on the merging thread,
+// then shown by an open inventory window, and records no longer needed
+// leave memory.
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "InventoryAccess.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryMergeUnit.h"
+#include "InventoryWindowModel.h"
+#include "LanguageUnit.h"
+#include "SysUnit.h"
+#include "TextExportUnit.h"
+#include "UiTestUtil.h"
+#include "LoopbackClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <thread>
+
+class TReceivingStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(box_.isValid());
+        ErrorsUnit::Init();
+        LanguageUnit::Init();
+        DeviceClassUnit::RegisterDeviceClasses(false);
+        oldFolder_ = ProgramFolder();
+        SetProgramFolder(box_.path());
+        ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
+        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
+            TextExportUnit::UpdateWebSite(folder, isNew, record);
+        });
+        InventoryAccess::ReceivedBytesHandler.Install(
+            [this](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
+                InventoryMergeUnit::MergeReceivedBytes(text, peer, [this](TInventoryData *record) {
+                    ++merged_;
+                    if (record)
+                        ++stored_;
+                    InventoryWindowModel::ReceivedInventoryMerged(record);
+                    mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
+                });
+            });
+        ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
+        port_ = server_.serverPort();
+    }
+    void TearDown() override
+    {
+        server_.close();
+        InventoryAccess::ReceivedBytesHandler.Uninstall();
+        InventoryMergeUnit::StopMerging();
+        TextExportUnit::FinishWebSiteWrites();
+        InventoryDataUnit::SetMemoryBudget(InventoryDataUnit::DefaultMemoryBudget);
+        InventoryMergeUnit::WebSiteExporter.Install({});
+        InventoryDataUnit::InventoryDatas().Clear();
+        InventoryConfigUnit::Destroy();
+        DeviceClassUnit::ClearDeviceClasses();
+        LanguageUnit::Destroy();
+        SetProgramFolder(oldFolder_);
+        ErrorsUnit::Destroy();
+    }
+
+    // Sends the text and waits until the store has taken it and its file
+    // is written.
+    bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
+    {
+        const int before = merged_;
+        std::thread sender = testutil::SendFromAndClose(port_, text, from);
+        const bool done = uitest::PumpUntil(
+            [&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
+        sender.join();
+        return done;
+    }
+
+    QString storePath(const QString &host) const
+    {
+        return box_.path() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
+    }
+
+    QTemporaryDir box_;
+    QString oldFolder_;
+    TInventoryAccessServer server_;
+    quint16 port_ = 0;
+    int merged_ = 0;
+    int stored_ = 0;
+    int mostInMemory_ = 0;
+};
