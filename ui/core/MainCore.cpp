@@ -50,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -129,6 +130,7 @@ bool TQuorvelMainCore::FormCreate()
     NotificationUnit::Init();
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
+    bool startMapMissing = false;
     if (EntryUnit::CheckFileName()) {
         startMap = EntryUnit::MapFileName();
     } else if (!EntryUnit::CommandLine().Candidate.isEmpty()) {
@@ -136,6 +138,7 @@ bool TQuorvelMainCore::FormCreate()
         // Without a window nobody would see another map open in its place:
         // the named one is opened as it is (empty), and its load says why.
         const QString missing = EntryUnit::MissingMapFileName();
+        startMapMissing = headless_;
         if (headless_)
             startMap = missing;
         else
@@ -144,6 +147,8 @@ bool TQuorvelMainCore::FormCreate()
     if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
+    if (const TMap *map = MapsUnit::CurrentMap(); map && startMapMissing)
+        missingStartMap_ = map->FileKey;
     ReportUnsavedCopies(startMap);
     NotificationUnit::LinkNotifications();
     // Other copies may reach us once the open-maps list exists.
@@ -252,7 +257,12 @@ void TQuorvelMainCore::PutStateIntoSettings()
 {
     TConfigValues &config = Config::Values();
     if (TMap *map = MapsUnit::CurrentMap()) {
-        config.MapFile = MapsUnit::MapFileName(map->FileName);
+        // A misspelt name would leave every later start, the service's too,
+        // on an empty map: the map remembered stays the one before it.
+        const bool missing = !missingStartMap_.isEmpty() && map->FileKey == missingStartMap_ &&
+                             !QFileInfo::exists(ExpandProgramPath(map->FileName));
+        if (!missing)
+            config.MapFile = MapsUnit::MapFileName(map->FileName);
         config.EditMode = map->EditMode;
         AppearanceUnit::DefaultAppearance().Assign(map->Appearance);
     }

@@ -241,4 +241,7 @@ private:
     QString currentMap_;
     // Maps made by New: they have no file of their own until Save As.
     QList<int> unnamed_;
+    // The key of the map named at a headless start that was not found: it
+    // is opened empty, but never remembered as the map to open next time.
+    QString missingStartMap_;
 };
