@@ -172,6 +172,11 @@ void TUndo::Restore(TMap &map) const
             applyProbeState(*device, was->second);
     }
     map.Devices.UpdateBindedStates(false);
+    // A snapshot may have been taken before the names were measured (the
+    // start-up map's first one is): the boxes are laid out afresh from where
+    // each device stands, as its picture and name are now.
+    for (TDevice *device : map.Devices)
+        device->UpdateCaptionRect();
 }
 
 // ----------------------------------------------------------------------- map

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,9 @@ bool loadFailed = false;
 bool loaded = false;
 // The "MapsServer" keys as read, written back while no handler is installed.
 std::vector<TIniEntry> mapsServerKeys;
+// The file as memory held it at the read or the last save: what a save
+// changed is told against it.
+std::optional<TMyIniFile> held;
 
 using namespace IniKeyTable;
 
@@ -377,37 +381,14 @@ bool Init()
         AddError(Fmt(Msg(QStringLiteral("SettingsUnreadable")), DisplayFileName(ini.FileName), ini.ErrorText()));
     LoadFrom(ini);
     loaded = true;
+    held.emplace(QString());
+    SaveTo(*held);
     return !loadFailed;
 }
 
 namespace {
 
-bool writeConfig()
-{
-    if (!loaded)
-        return false;
-    if (const auto before = BeforeSave.Function())
-        before();
-    const QString fileName = ConfigFileName();
-    if (loadFailed) {
-        AddError(Fmt(Msg(QStringLiteral("SettingsNotOverwritten")), DisplayFileName(fileName)));
-        return false;
-    }
-    return SaveAs(fileName);
-}
-
-} // namespace
-
-bool SaveConfig()
-{
-    const bool saved = writeConfig();
-    // Whoever follows the settings hears of every save, whoever made it;
-    // the values in memory are the new ones even when the file refused them.
-    SettingsNotice::Changed().Publish(TSettingsFile::Program);
-    return saved;
-}
-
-bool SaveAs(const QString &fileName)
+TMyIniFile rendered(const QString &fileName)
 {
     TMyIniFile ini(fileName);
     ini.OnError = [](const QString &text) { AddError(text); };
@@ -415,7 +396,36 @@ bool SaveAs(const QString &fileName)
     // mode an existing file had.
     ini.OwnerOnly = true;
     SaveTo(ini);
-    return ini.Save(false);
+    return ini;
+}
+
+} // namespace
+
+bool SaveConfig()
+{
+    bool saved = false;
+    TSettingsChanges changes = TSettingsChanges::Everything();
+    if (loaded) {
+        if (const auto before = BeforeSave.Function())
+            before();
+        TMyIniFile ini = rendered(ConfigFileName());
+        if (held)
+            changes = TSettingsChanges::Between(*held, ini);
+        if (loadFailed)
+            AddError(Fmt(Msg(QStringLiteral("SettingsNotOverwritten")), DisplayFileName(ini.FileName)));
+        else
+            saved = ini.Save(false);
+        held = std::move(ini);
+    }
+    // Whoever follows the settings hears of every save, whoever made it;
+    // the values in memory are the new ones even when the file refused them.
+    SettingsNotice::Publish(TSettingsFile::Program, std::move(changes));
+    return saved;
+}
+
+bool SaveAs(const QString &fileName)
+{
+    return rendered(fileName).Save(false);
 }
 
 void Destroy()
@@ -423,6 +433,7 @@ void Destroy()
     Trace("C.DDestroy");
     freeLists();
     loaded = false;
+    held.reset();
 }
 
 TGroup *AddGroup(const QString &name, const QString &imageBase, quint8 pollMode,

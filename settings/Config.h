@@ -130,7 +130,8 @@ bool Init();
 // enciphered (see EncipherFTPPassword). False (reported through the error
 // list) when refused or when the write failed; False without a word, and
 // nothing written, while no Init has read the file (before it, or after
-// Destroy).
+// Destroy). Each call is told through SettingsNotice with the keys it
+// changed against the values read or last saved.
 bool SaveConfig();
 // Writes everything into that file, as SaveConfig does but without the
 // start-up read check; for the round-trip tool.

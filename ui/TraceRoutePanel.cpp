@@ -42,7 +42,8 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
     // The repeat period lives in the program's settings, which both options
     // dialogs may store.
     settingsNotice_.Subscribe([this](TSettingsFile file) {
-        if (file == TSettingsFile::Program || file == TSettingsFile::Inventory)
+        // A running repeat is started afresh only when its settings changed.
+        if (file == TSettingsFile::Program && SettingsNotice::Changes(file).TouchesSection(u"TraceRoute"))
             UpdateTraceRouteTimer();
     });
     auto *layout = new QVBoxLayout(this);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QSysInfo>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,9 @@ struct TConfigState {
     std::unique_ptr<TJournals> Journals;
     std::unique_ptr<TDepartments> Departments;
     bool ReadOnly = false;
+    // The file as memory held it at the read or the last save: what a save
+    // changed is told against it.
+    std::optional<TMyIniFile> Held;
 };
 TMainThreadOnly<TConfigState> g_config;
 
@@ -375,6 +379,8 @@ void loadState(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
     if (ini.OpenSection(QStringLiteral("BadSoftware")))
         ini.ReadStrings(QStringLiteral("BadSoftware"), s.Options.BadSoftware);
     ReadSection(ini, "Search", g_searchKeys, s.Options);
+    s.Held.emplace(QString());
+    FillIni(*s.Held);
 }
 
 } // namespace
@@ -410,6 +416,7 @@ void Destroy()
     s.Journals.reset();
     s.Departments.reset();
     s.ReadOnly = false;
+    s.Held.reset();
 }
 
 bool ReadOnly()
@@ -433,18 +440,19 @@ void FillIni(TMyIniFile &ini)
 
 bool SaveInventoryConfig()
 {
-    bool saved = false;
-    if (!state().ReadOnly) {
-        TMyIniFile ini(ConfigFileName());
-        // It holds the enciphered database password.
-        ini.OwnerOnly = true;
-        ini.OnError = [](const QString &text) { AddError(text); };
-        FillIni(ini);
-        saved = ini.Save(false);
-    }
-    // Whoever follows the settings hears of every save, whoever made it;
+    TMyIniFile ini(ConfigFileName());
+    // It holds the enciphered database password.
+    ini.OwnerOnly = true;
+    ini.OnError = [](const QString &text) { AddError(text); };
+    FillIni(ini);
+    TConfigState &s = state();
+    const bool saved = !s.ReadOnly && ini.Save(false);
+    TSettingsChanges changes = s.Held ? TSettingsChanges::Between(*s.Held, ini) : TSettingsChanges::Everything();
+    s.Held = std::move(ini);
+    // Whoever follows the settings hears of every save, whoever made it,
+    // with what it changed (the inventory window saves its state often);
     // the values in memory are the new ones even when the file refused them.
-    SettingsNotice::Changed().Publish(TSettingsFile::Inventory);
+    SettingsNotice::Publish(TSettingsFile::Inventory, std::move(changes));
     return saved;
 }
 

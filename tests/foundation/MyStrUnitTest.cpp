@@ -10,12 +10,6 @@
 
 #include <limits>
 
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct TrimCase {

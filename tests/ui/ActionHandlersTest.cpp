@@ -9,6 +9,7 @@
 #include "DeviceUnit.h"
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
+#include "InventoryAccess.h"
 #include "LockUnit.h"
 #include "MainFormUnit.h"
 #include "MainWindowHooks.h"
@@ -23,6 +24,7 @@
 #include "RuleStub.h"
 #include "ScanFormUnit.h"
 #include "ScanUnit.h"
+#include "ScriptedDispatcher.h"
 #include "ScriptedUiHost.h"
 #include "SettingsNotice.h"
 #include "SharewickForm.h"
@@ -49,6 +51,9 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace uitest;
@@ -123,8 +128,9 @@ protected:
         SetUiHost(nullptr);
         TCoreTest::TearDown();
     }
-    // A running window on the map; PingTimeOut keeps cycles short.
-    void Start(const QByteArray &map, const QByteArray &config = {})
+    // A running window on the map; PingTimeOut keeps cycles short. The
+    // dispatcher, when given, receives every cycle's requests.
+    void Start(const QByteArray &map, const QByteArray &config = {}, IProbeDispatcher *dispatcher = nullptr)
     {
         box_.write(QStringLiteral("Quorvel.ini"),
                    "[Config]\r\n PingTimeOut=1\r\n MapFile=Maps\\Office.map\r\n" + config);
@@ -133,6 +139,8 @@ protected:
         core_ = std::make_unique<TQuorvelMainCore>(form_.get(), false);
         Wiring::Wire(*core_, form_.get());
         core_->SetRunFolder(box_.runFolder());
+        if (dispatcher)
+            core_->SetDispatcher(dispatcher);
         ASSERT_TRUE(core_->FormCreate());
     }
     void Close()
@@ -313,6 +321,125 @@ TEST_F(ActionHandlersTest, HotKeysFollowEachStoredSettingsFile)
             EXPECT_TRUE(registrar.Calls.isEmpty()) << registrar.Calls.join(u',').toStdString();
     }
     HotKey::SetRegistrar(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// A port held by a socket of the test, on every address as the receiver
+// listens; -1 when none could be had.
+int holdPort(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A save starts only what the values it changed need: what the tool bars,
+// the print settings, the lock and the kit wizard store starts no probe
+// round and registers no hot key; a changed ping period probes at once, a
+// changed hot key is registered. The inventory window's own state saved
+// leaves the hot keys and the receiver alone (a receiver that cannot open
+// its port would list that once more at every save); its port changed moves
+// the receiver.
+TEST_F(ActionHandlersTest, ASettingsSaveStartsOnlyWhatItsChangesNeed)
+{
+    quint16 taken = 0;
+    const int takenFd = holdPort(taken);
+    ASSERT_GE(takenFd, 0);
+    box_.write(QStringLiteral("Inventory.ini"), QStringLiteral("[Config]\r\n Accept=1\r\n Port=%1\r\n").arg(taken).toUtf8());
+    TScriptedDispatcher dispatcher;
+    // A long period: every round here is one a save started.
+    ASSERT_NO_FATAL_FAILURE(Start(kTwoDevices, " PingPeriod=3600\r\n", &dispatcher));
+    ASSERT_EQ(dispatcher.Calls.size(), 1u) << "the first round";
+    dispatcher.AnswerAll(core_->Cycle());
+    ASSERT_EQ(core_->Cycle().PingCount(), 0);
+    ASSERT_FALSE(core_->InventoryAccessServer()->isListening());
+    TRecordingRegistrar registrar;
+    HotKey::SetRegistrar(&registrar);
+    const auto lockWizard = LockUnit::LockWizard.Function();
+    LockUnit::LockWizard.Install([](LockUnit::TLockChoice &choice) {
+        choice.Mode = LockUnit::ModeMoving;
+        choice.Password = QStringLiteral("desk");
+        return true;
+    });
+    TConfigValues &v = Config::Values();
+    TInventoryOptions &inventory = InventoryConfigUnit::Options();
+    const struct {
+        const char *name;
+        std::function<void()> save;
+        size_t rounds;
+        const char *registered; // "": no hot key registered
+        bool receiverRereads;
+    } cases[] = {
+        {"tool bars", [&v] {
+             v.FlatToolBar = !v.FlatToolBar;
+             v.HintShortCuts = !v.HintShortCuts;
+             Config::SaveConfig();
+         }, 0, "", false},
+        {"print settings", [&v] {
+             v.PrintCopies = 3;
+             v.PrintLandscape = !v.PrintLandscape;
+             Config::SaveConfig();
+         }, 0, "", false},
+        {"the lock", [] { ASSERT_TRUE(LockUnit::Lock()); }, 0, "", false},
+        {"kit wizard", [&v] {
+             v.SetupInventory = true;
+             v.DistribFileName = QStringLiteral("Kit.exe");
+             Config::SaveConfig();
+         }, 0, "", false},
+        {"nothing changed", [] { Config::SaveConfig(); }, 0, "", false},
+        {"the program's hot key", [&v] {
+             v.HotKey = TextToShortCut(QStringLiteral("Ctrl+Alt+M"));
+             Config::SaveConfig();
+         }, 0, "register 1 77 6", false},
+        {"the ping period", [&v] {
+             v.PingPeriod = 1800;
+             Config::SaveConfig();
+         }, 1, "", false},
+        {"the inventory window's state", [&inventory] {
+             inventory.SplitterPos += 7;
+             inventory.TabIndex = 2;
+             InventoryConfigUnit::SaveInventoryConfig();
+         }, 0, "", false},
+        {"the inventory's hot key", [&inventory] {
+             inventory.HotKey = TextToShortCut(QStringLiteral("Ctrl+Shift+J"));
+             InventoryConfigUnit::SaveInventoryConfig();
+         }, 0, "register 3 74 3", false},
+        {"the inventory's port", [&inventory] {
+             inventory.Port = 0;
+             InventoryConfigUnit::SaveInventoryConfig();
+         }, 0, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatcher.Calls.clear();
+        registrar.Calls.clear();
+        const int errors = ErrorList().size();
+        c.save();
+        EXPECT_EQ(dispatcher.Calls.size(), c.rounds);
+        dispatcher.AnswerAll(core_->Cycle());
+        if (*c.registered)
+            EXPECT_TRUE(registrar.Calls.contains(QLatin1String(c.registered)))
+                << registrar.Calls.join(u',').toStdString();
+        else
+            EXPECT_TRUE(registrar.Calls.isEmpty()) << registrar.Calls.join(u',').toStdString();
+        // Only the port's save moves the receiver, which then listens.
+        EXPECT_EQ(ErrorList().size(), errors) << LastError().toStdString();
+        EXPECT_EQ(core_->InventoryAccessServer()->isListening(), c.receiverRereads);
+    }
+    LockUnit::State().Locked = false;
+    LockUnit::LockWizard.Install(lockWizard);
+    HotKey::SetRegistrar(nullptr);
+    ::close(takenFd);
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 

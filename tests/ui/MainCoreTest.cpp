@@ -520,25 +520,42 @@ TEST(HeadlessProgram, StopsCleanlyOnSignalsAndTheCloseMessage)
 }
 
 // The settings written at a stop name the map that was open; the next start
-// without a map on its command line opens that one.
+// without a map on its command line opens that one. A name that finds no map
+// is said and opened empty, but never remembered: a misspelt name would leave
+// every later start, the installed service's too, on an empty map.
 TEST(HeadlessProgram, ReopensTheMapOpenAtTheLastStop)
 {
     Sandbox box;
     box.write(QStringLiteral("Maps/office.map"), "[MapInfo]\r\nAuthor=test\r\n");
     const QStringList base{QStringLiteral("--headless"), QStringLiteral("--home"), box.home()};
     const QString iniName = box.home() + QStringLiteral("/Quorvel.ini");
-    for (const QStringList &extra : {QStringList{QStringLiteral("Maps/office")}, QStringList{}}) {
-        SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
+    const struct {
+        QStringList extra;
+        const char *opened;
+        const char *said;
+    } runs[] = {
+        {{QStringLiteral("Maps/office")}, "Maps\\office.map", nullptr},
+        {{QStringLiteral("Maps/offcie")}, "Maps\\offcie.map", "Unable to read file: "},
+        {{}, "Maps\\office.map", nullptr},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.extra.join(QLatin1Char(' ')).toStdString());
         QProcess p;
-        Start(p, box, base + extra);
+        Start(p, box, base + run.extra);
         ASSERT_TRUE(PumpUntil([&box] { return box.sockets().size() == 1; }));
         ::kill(pid_t(p.processId()), SIGTERM);
         ASSERT_TRUE(WaitEnd(p));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
-        EXPECT_TRUE(p.readAllStandardError().contains("Map: Maps\\office.map\n"));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.contains("Map: " + QByteArray(run.opened) + "\n")) << err.toStdString();
+        if (run.said) {
+            const QByteArray missing = QDir::toNativeSeparators(box.home() + QStringLiteral("/Maps/offcie.map")).toUtf8();
+            EXPECT_TRUE(err.contains(QByteArray(run.said) + missing)) << err.toStdString();
+        }
         const QByteArray ini = testutil::readBytes(iniName);
         EXPECT_TRUE(ini.contains("\r\n MapFile=Maps\\office.map\r\n")) << ini.left(400).toStdString();
+        EXPECT_FALSE(ini.contains("offcie")) << ini.left(400).toStdString();
     }
 }
 

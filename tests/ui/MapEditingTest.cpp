@@ -362,6 +362,63 @@ TEST_F(MapEditingTest, EveryEditIsOneUndoStep)
     }
 }
 
+// Where each device is drawn: its icon's box and its name's box beside it,
+// the name's place given from the icon, so that a move keeps it.
+QString Drawn(const TMap &map)
+{
+    QStringList parts;
+    for (const TDevice *d : map.Devices)
+        parts << QStringLiteral("%1@%2,%3 %4x%5 name%6,%7 %8x%9")
+                     .arg(d->Name)
+                     .arg(d->Left)
+                     .arg(d->Top)
+                     .arg(d->Width)
+                     .arg(d->Height)
+                     .arg(d->CaptionLeft - d->Left)
+                     .arg(d->CaptionTop - d->Top)
+                     .arg(d->CaptionWidth)
+                     .arg(d->CaptionHeight);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// Names and selection frames are drawn where their devices are after Undo
+// and Redo, of a move and of a paste alike, with no reopening of the map.
+TEST_F(MapEditingTest, UndoAndRedoDrawNamesAndFramesWhereTheDevicesAre)
+{
+    Start();
+    const QString initial = Drawn(Current());
+    // The names stand below their icons, each measured.
+    for (const TDevice *d : Current().Devices) {
+        EXPECT_GT(d->CaptionTop, d->Top) << d->Name.toStdString();
+        EXPECT_GT(d->CaptionWidth, 0) << d->Name.toStdString();
+        EXPECT_GT(d->Width, 20) << d->Name.toStdString() << " has its picture";
+    }
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"move", [this] { Drag({50, 50}, {90, 70}); }},
+        {"paste", [this] {
+             Click({50, 50});
+             Run("actCopy");
+             Click({700, 500});
+             Run("actPaste");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        const QString edited = Drawn(Current());
+        ASSERT_NE(edited.toStdString(), initial.toStdString());
+        Run("actUndo");
+        EXPECT_EQ(Drawn(Current()).toStdString(), initial.toStdString());
+        Run("actRedo");
+        EXPECT_EQ(Drawn(Current()).toStdString(), edited.toStdString());
+        Run("actUndo");
+        EXPECT_FALSE(UndoRedoUnit::CanUndo());
+    }
+}
+
 TEST_F(MapEditingTest, RotateAndMirrorTurnTheWholeMapAndUndoTurnsItBack)
 {
     Start();
@@ -870,7 +927,7 @@ TEST_F(MapEditingTest, LineCommandsActOnTheLineUnderTheRightClickAndUndo)
              Click({50, 50});
              Run("actCenterLines");
          },
-         "(50,50)(300,150)"},
+         "(59,59)(300,150)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

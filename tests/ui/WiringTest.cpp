@@ -34,12 +34,6 @@
 
 using namespace uitest;
 
-// A failing check names the joins as text.
-static void PrintTo(const QStringList &names, std::ostream *os)
-{
-    *os << '[' << names.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 namespace {
 
 class WiringTest : public TMainWindowTest

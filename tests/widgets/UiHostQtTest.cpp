@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,8 +90,37 @@ TEST(QtUiHost, StoredFiltersBecomeQtFilters)
         EXPECT_EQ(QtFileFilter(c.in), c.out) << c.in;
 }
 
+namespace {
+
+// Accepts the next font dialog, first letting change() do what a user would.
+void acceptNextFontDialog(bool &opened, std::function<void(QFontDialog &)> change = {})
+{
+    QTimer::singleShot(0, [&opened, change] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        if (change)
+            change(*dialog);
+        dialog->accept();
+    });
+}
+
+FontSpec fontOf(const char *name, int size, int styles)
+{
+    FontSpec font;
+    font.name = QString::fromLatin1(name);
+    font.size = size;
+    font.styles = styles;
+    return font;
+}
+
+} // namespace
+
 // OK in the font picker without a change gives back the font it was opened
-// on: the picker must not open a regular font on another of its styles.
+// on, as it was stored: the picker must not open a regular font on another
+// of its styles, nor trade a family this machine lacks (maps and settings
+// come from other machines) or one it knows under another name for the
+// substitute it shows.
 TEST(QtUiHost, FontPickerOkWithoutChangeKeepsTheFont)
 {
     TQtUiHost host;
@@ -100,22 +131,62 @@ TEST(QtUiHost, FontPickerOkWithoutChangeKeepsTheFont)
         {"DejaVu Sans", 9, fsBold | fsItalic},
         {"DejaVu Serif", 11, fsUnderline},
         {"DejaVu Sans Mono", 10, fsStrikeOut},
+        {"Nimbus Sans", 10, fsBold},
+        {"Arial", 10, fsBold},
+        {"Tahoma", 8, 0},
+        {"MS Sans Serif", 8, fsBold | fsItalic},
+        {"Verdana", 14, fsItalic | fsUnderline},
     };
     for (const auto &c : cases) {
-        FontSpec font;
-        font.name = QString::fromLatin1(c.name);
-        font.size = c.size;
-        font.styles = c.styles;
+        FontSpec font = fontOf(c.name, c.size, c.styles);
         const FontSpec before = font;
         bool opened = false;
-        QTimer::singleShot(0, [&opened] {
-            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            opened = true;
-            dialog->accept();
-        });
+        acceptNextFontDialog(opened);
         ASSERT_TRUE(host.PickFont(font)) << c.name;
         EXPECT_TRUE(opened);
         EXPECT_EQ(FontToStr(font).toStdString(), FontToStr(before).toStdString());
+    }
+}
+
+// What the user changes is taken, and only that: a new size or style for a
+// family this machine lacks keeps the family; another family and style are
+// the ones chosen.
+TEST(QtUiHost, FontPickerTakesOnlyWhatWasChanged)
+{
+    TQtUiHost host;
+    const struct {
+        const char *what;
+        std::function<void(QFontDialog &)> change;
+        const char *expected;
+    } cases[] = {
+        {"size", [](QFontDialog &d) {
+             QFont f = d.currentFont();
+             f.setPointSize(16);
+             d.setCurrentFont(f);
+         }, "Arial,16,B"},
+        {"italic", [](QFontDialog &d) {
+             QFont f = d.currentFont();
+             f.setItalic(true);
+             f.setStyleName(QString());
+             d.setCurrentFont(f);
+         }, "Arial,10,BI"},
+        {"family in its regular style", [](QFontDialog &d) {
+             QFont f(QStringLiteral("DejaVu Serif"), 12);
+             f.setStyleName(QStringLiteral("Book"));
+             d.setCurrentFont(f);
+         }, "DejaVu Serif,12,"},
+    };
+    for (const auto &c : cases) {
+        FontSpec font = fontOf("Arial", 10, fsBold);
+        bool opened = false;
+        acceptNextFontDialog(opened, c.change);
+        ASSERT_TRUE(host.PickFont(font)) << c.what;
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(QStringLiteral("%1,%2,%3").arg(font.name).arg(font.size)
+                      .arg(QString::fromLatin1(font.styles & fsBold ? "B" : "") +
+                           QString::fromLatin1(font.styles & fsItalic ? "I" : ""))
+                      .toStdString(),
+                  c.expected)
+            << c.what;
     }
 }

@@ -137,8 +137,11 @@ void TInventoryAccessServer::FollowSettings()
 {
     StopFollowingSettings();
     settingsNotice_.Subscribe([this](TSettingsFile file) {
-        // The program's settings hold neither "Accept" nor the port.
-        if (file == TSettingsFile::Inventory && !IsClosing())
+        // The program's settings hold neither "Accept" nor the port, and the
+        // inventory window saves its own state often.
+        const TSettingsChanges &changes = SettingsNotice::Changes(file);
+        if (file == TSettingsFile::Inventory && !IsClosing() &&
+            (changes.Touches(u"Config", u"Accept") || changes.Touches(u"Config", u"Port")))
             applySettings();
     });
     applySettings();

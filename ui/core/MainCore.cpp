@@ -37,6 +37,7 @@
 #include "SoundUnit.h"
 #include "MsgTransportServer.h"
 #include "MyFileUnit.h"
+#include "MyIniFileUnit.h"
 #include "NotificationLogUnit.h"
 #include "NotificationUnit.h"
 #include "PictureExport.h"
@@ -50,9 +51,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace WindowMessages;
@@ -129,6 +132,7 @@ bool TQuorvelMainCore::FormCreate()
     NotificationUnit::Init();
     // A map named on the command line wins over the one open at the last close.
     QString startMap = config.MapFile;
+    bool startMapMissing = false;
     if (EntryUnit::CheckFileName()) {
         startMap = EntryUnit::MapFileName();
     } else if (!EntryUnit::CommandLine().Candidate.isEmpty()) {
@@ -136,6 +140,7 @@ bool TQuorvelMainCore::FormCreate()
         // Without a window nobody would see another map open in its place:
         // the named one is opened as it is (empty), and its load says why.
         const QString missing = EntryUnit::MissingMapFileName();
+        startMapMissing = headless_;
         if (headless_)
             startMap = missing;
         else
@@ -144,6 +149,8 @@ bool TQuorvelMainCore::FormCreate()
     if (startMap.trimmed().isEmpty())
         startMap = QStringLiteral("Maps\\Default.map");
     MapsUnit::Init(startMap);
+    if (const TMap *map = MapsUnit::CurrentMap(); map && startMapMissing)
+        missingStartMap_ = map->FileKey;
     ReportUnsavedCopies(startMap);
     NotificationUnit::LinkNotifications();
     // Other copies may reach us once the open-maps list exists.
@@ -252,7 +259,12 @@ void TQuorvelMainCore::PutStateIntoSettings()
 {
     TConfigValues &config = Config::Values();
     if (TMap *map = MapsUnit::CurrentMap()) {
-        config.MapFile = MapsUnit::MapFileName(map->FileName);
+        // A misspelt name would leave every later start, the service's too,
+        // on an empty map: the map remembered stays the one before it.
+        const bool missing = !missingStartMap_.isEmpty() && map->FileKey == missingStartMap_ &&
+                             !QFileInfo::exists(ExpandProgramPath(map->FileName));
+        if (!missing)
+            config.MapFile = MapsUnit::MapFileName(map->FileName);
         config.EditMode = map->EditMode;
         AppearanceUnit::DefaultAppearance().Assign(map->Appearance);
     }
@@ -694,21 +706,60 @@ void TQuorvelMainCore::StartShareWatch()
     SharewickUnit::Start();
 }
 
+namespace {
+
+// Keys of the program's settings that the window keeps for itself (the map
+// open, the placements) or that their own dialogs apply as they store them
+// (the tool bars, the print settings, the lock, the kit wizard); the trace
+// route and the maps server follow theirs by themselves.
+bool appliedElsewhere(const TSettingsChanges::TKeyName &k)
+{
+    static const char16_t *const sections[] = {u"Window", u"MapInfo", u"Map*", u"Print", u"CreateSetup", u"Lock",
+                                               u"Wizard", u"TraceRoute"};
+    static const char16_t *const configKeys[] = {u"MapFile", u"PrevMapFile", u"EditMode", u"LastCfgPage",
+                                                 u"TextToFind", u"DemoAsked", u"FlatToolBar", u"ToolBarHints",
+                                                 u"HintShortCuts", u"HotKey", u"Version"};
+    for (const char16_t *section : sections) {
+        if (TSettingsChanges::SectionMatches(k.Section, section))
+            return true;
+    }
+    if (!SameIniName(k.Section, u"Config"))
+        return false;
+    for (const char16_t *key : configKeys) {
+        if (SameIniName(k.Key, key))
+            return true;
+    }
+    return false;
+}
+
+// What probing uses: the period and time-out, the raw-socket and economy
+// modes, the device types, and the picture export after each round.
+bool probingChanged(const TSettingsChanges &changes)
+{
+    for (const char16_t *key : {u"PingPeriod", u"PingTimeOut", u"EasyPingMode", u"EcomonyPingMode"}) {
+        if (changes.Touches(u"Config", key))
+            return true;
+    }
+    return changes.TouchesSection(u"Device*") || changes.TouchesSection(u"Export");
+}
+
+} // namespace
+
 void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
 {
     Trace("MFU.TQMF.SettingsChanged");
     if (savingOwnState_)
         return;
+    const TSettingsChanges &changes = SettingsNotice::Changes(file);
     switch (file) {
     case TSettingsFile::Inventory:
         // Only its hot key: the access server follows the file by itself,
         // and the inventory window saves its state often.
-        if (!IsClosingOrNotStarted())
+        if (!IsClosingOrNotStarted() && changes.Touches(u"Config", u"HotKey"))
             RegisterHotKeys();
         break;
     case TSettingsFile::Program:
-        // The ping period, the tray, the hot keys and the map.
-        ApplySettings();
+        ApplySettings(changes);
         break;
     case TSettingsFile::ShareWatch:
         // Only its hot key is the core's to apply.
@@ -720,16 +771,24 @@ void TQuorvelMainCore::SettingsChanged(TSettingsFile file)
     }
 }
 
-void TQuorvelMainCore::ApplySettings()
+void TQuorvelMainCore::ApplySettings(const TSettingsChanges &changes)
 {
     if (IsClosingOrNotStarted())
         return;
+    if (changes.Touches(u"Config", u"HotKey") && !headless_)
+        RegisterHotKeys();
+    const auto &keys = changes.Keys();
+    if (!changes.IsEverything() && std::all_of(keys.begin(), keys.end(), appliedElsewhere))
+        return;
     if (TMap *map = MapsUnit::CurrentMap())
         view_->ShowViewEditMode(map->EditMode);
-    UpdateBackGround();
-    if (!headless_)
-        RegisterHotKeys();
     OnGroupOrDeviceChanged();
+    if (!probingChanged(changes)) {
+        UpdateTrayIcon();
+        return;
+    }
+    // The period from now on, and a round with what probing now uses.
+    UpdateBackGround();
     cycle_.PingTotally();
 }
 

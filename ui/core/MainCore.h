@@ -68,9 +68,11 @@ public:
     // password (which lifts it); otherwise the window is put away again.
     bool CheckLockWholeApp();
 
-    // After the options dialog stored new settings: the ping period, the tray
-    // and the hot key follow them, the map is drawn again and probed at once.
-    void ApplySettings();
+    // After the program's settings were stored: the hot key follows a change
+    // of it; a change of anything the window does not apply by itself redraws
+    // the map and the tray; a change of what probing uses restarts the ping
+    // period and probes at once.
+    void ApplySettings(const TSettingsChanges &changes);
     // What a stored settings file changes for the core (its subscription to
     // the settings notice).
     void SettingsChanged(TSettingsFile file);
@@ -241,4 +243,7 @@ private:
     QString currentMap_;
     // Maps made by New: they have no file of their own until Save As.
     QList<int> unnamed_;
+    // The key of the map named at a headless start that was not found: it
+    // is opened empty, but never remembered as the map to open next time.
+    QString missingStartMap_;
 };

@@ -67,8 +67,3 @@ inline QByteArray crlf(const char *text)
 
 } // namespace storetest
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
