@@ -40,7 +40,11 @@ void runOptions(TQuorvelMainForm &form, TQuorvelMainCore &core, int page)
     if (page >= 0)
         Config::Values().LastCfgPage = quint8(page);
     core.Status(Msg(QStringLiteral("Configuring")));
-    OptionsDialog::ChangeData(&form);
+    // Accepted options are probed with at once, changed or not: the user
+    // expects OK to show the map as the settings now stand. (A save that
+    // changed what probing uses has started the round already.)
+    if (OptionsDialog::ChangeData(&form))
+        core.Cycle().PingTotally();
     core.Cycle().Reset();
 }
 

@@ -643,22 +643,38 @@ TEST_F(ActionHandlersTest, OptionsOkSwitchesEditModeAndAppliesTheSettings)
     ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 1; }));
     ASSERT_FALSE(MapsUnit::CurrentMap()->EditMode);
     host_.Answers = {true};
-    TModalAnswer answer;
-    answer.Inspect = [](QDialog &d) {
-        auto &cfg = static_cast<TCfgForm &>(d);
-        cfg.edIndent->setValue(cfg.edIndent->value() + 1);
-        EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
-        cfg.edPingPeriod->setValue(3600);
-        cfg.btOK->click();
-    };
-    ActionsUnit::RunAction(QStringLiteral("actAppearance"));
-    EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("CfgForm")});
+    {
+        TModalAnswer answer;
+        answer.Inspect = [](QDialog &d) {
+            auto &cfg = static_cast<TCfgForm &>(d);
+            cfg.edIndent->setValue(cfg.edIndent->value() + 1);
+            EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
+            cfg.edPingPeriod->setValue(3600);
+            cfg.btOK->click();
+        };
+        ActionsUnit::RunAction(QStringLiteral("actAppearance"));
+        EXPECT_EQ(answer.Seen, QStringList{QStringLiteral("CfgForm")});
+    }
     EXPECT_TRUE(host_.Calls.contains(QStringLiteral("YesNo: ") + Msg(QStringLiteral("EditModeRequired"))))
         << host_.Calls.join(u'\n').toStdString();
     EXPECT_TRUE(MapsUnit::CurrentMap()->EditMode);
     EXPECT_EQ(Config::Values().PingPeriod, 3600);
     EXPECT_TRUE(form_->actViewEditMode->isChecked());
     ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 2; }));
+    // OK with nothing changed probes once more all the same; Cancel does not.
+    {
+        TModalAnswer again;
+        again.Inspect = [](QDialog &d) { static_cast<TCfgForm &>(d).btOK->click(); };
+        ActionsUnit::RunAction(QStringLiteral("actOptions"));
+        ASSERT_TRUE(PumpUntil([&rules] { return rules.CycleEnds == 3; }));
+    }
+    {
+        TModalAnswer cancel;
+        cancel.Inspect = [](QDialog &d) { d.reject(); };
+        ActionsUnit::RunAction(QStringLiteral("actOptions"));
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(rules.CycleEnds, 3);
+    }
     // The changed appearance is not saved with the map.
     host_.Choices = {IUiHost::TAnswer::No};
     ASSERT_NO_FATAL_FAILURE(Close());
