@@ -100,7 +100,7 @@ protected:
     bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
     {
         const int before = merged_;
-        std::thread sender = SendFromAndClose(port_, text, from);
+        std::jthread sender = SendFromAndClose(port_, text, from);
         const bool done =
             PumpUntil([&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
         sender.join();
@@ -179,7 +179,7 @@ TEST_F(StoreFiles, AComputerDeletedWhileItsFileIsWrittenStaysGone)
         changed.wait_for(held, std::chrono::seconds(5), [&] { return deleted; });
     });
     const int before = merged_;
-    std::thread sender = SendFromAndClose(port_, AgentText(host, 30));
+    std::jthread sender = SendFromAndClose(port_, AgentText(host, 30));
     ASSERT_TRUE(PumpUntil([&] {
         std::lock_guard held(lock);
         return writing;
@@ -318,7 +318,7 @@ TEST_F(StoreFiles, AValueTypedInTheRunBeforeSurvivesTheFirstMergeAfterARestart)
     bool holding = false;
     bool read = false;
     bool previousDone = false;
-    std::thread previous([&] {
+    std::jthread previous([&] {
         const int fd = ::open(QFile::encodeName(InventoryDataUnit::StoreClaimFileName()).constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         struct flock claim {};
