@@ -847,15 +847,14 @@ bool TInventoryData::BoundHistory(qint64 bytes)
     // that one large collection never keeps the later ones out.
     TInvEvents &newest = *History.Get(0);
     InventoryDataUnit::BoundCollection(newest, bytes / 2);
-    qint64 kept = collectionBytes(newest);
-    if (newest.Count() == 0) {
-        // Not one event fits: the file has no room for a history at all.
+    // Not one event fits: the file has no room for a history at all.
+    if (newest.Count() == 0)
         History.Delete(0);
-        kept = 0;
-    }
-    for (int n = 1; n < History.Count(); ++n)
-        kept += collectionBytes(*History.Get(n));
-    while (History.Count() > 1 && kept > bytes) {
+    qint64 kept = 0;
+    for (const TInvEvents *collection : History)
+        kept += collectionBytes(*collection);
+    // The newest, within its half, always stays.
+    while (History.Count() > 0 && kept > bytes) {
         kept -= collectionBytes(*History.Get(History.Count() - 1));
         History.Delete(History.Count() - 1);
     }

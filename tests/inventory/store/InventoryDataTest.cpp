@@ -612,6 +612,21 @@ TEST_F(InventoryDataTest, TheNewestCollectionTakesHalfTheHistoryAndTheOldestMake
         // The newest of the older collections stay.
         EXPECT_EQ(record.History.Get(1)->Get(0)->NewValue, QStringLiteral("0"));
     }
+
+    // A file with little room left: the newest keeps the start of its
+    // values; with none left, no history stays.
+    for (const qint64 room : {1000, 200}) {
+        SCOPED_TRACE(room);
+        TInventoryData record;
+        record.History.Add(collection(1, kilobyte, kilobyte));
+        record.History.Add(collection(1, kilobyte, kilobyte));
+        EXPECT_TRUE(record.BoundHistory(room));
+        ASSERT_EQ(record.History.Count(), room == 1000 ? 1 : 0);
+        if (room == 1000)
+            EXPECT_LE(Utf8Length(record.History.Get(0)->Get(0)->OldValue) +
+                          Utf8Length(record.History.Get(0)->Get(0)->NewValue),
+                      room / 2);
+    }
 }
 
 TEST_F(InventoryDataTest, StoredHistoryFilterLeavesNoGaps)
