@@ -335,7 +335,7 @@ constexpr std::array<TMessage, 402> Messages{{
     {"InventoryFileUnreadable", "The inventory of %s was not stored: its file %s cannot be read. Repair, move or delete the file; until then inventories of this computer are refused"}, // text ours
     {"InventoryTooLargeToStore", "The inventory of %s was not stored: its file %s would be larger than can be read back"}, // text ours
     {"InventoryArrivedWhileEditing", "A new inventory of %s has arrived while you edit it. Take it now? It replaces what you typed on the General, Misc, Hardware and Software pages; the additional values you typed are kept. No keeps your edits and leaves this inventory out."}, // text ours
-    {"InventoryHistoryShortened", "The history of %s was shortened to keep its file %s within what can be read back: the latest collection of changes keeps only what fits"}, // text ours
+    {"InventoryHistoryShortened", "The history of %s was shortened to keep its file %s within what can be read back: one collection of changes keeps only what fits in half of it, and the oldest collections went to make room for the latest"}, // text ours
     {"InventoryTooManyItems", "An inventory%s was dropped: it lists more than %d devices, drives, programs or additional values of one kind"}, // text ours
     {"InventoryMergeBusy", "An inventory from %s was dropped: too many received inventories are waiting to be merged"}, // text ours
     {"InventoryIncomplete", "An inventory from %s ended before its text was complete and was dropped"}, // text ours

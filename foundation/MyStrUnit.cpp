@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -467,6 +468,15 @@ QByteArray BufToStr(const char *buffer, qsizetype length)
     if (!buffer || length <= 0)
         return {};
     return QByteArray(buffer, length);
+}
+
+qsizetype LastIndexOfBytes(QByteArrayView bytes, QByteArrayView needle)
+{
+    if (needle.size() > bytes.size())
+        return -1;
+    const std::size_t at = std::string_view(bytes.data(), std::size_t(bytes.size()))
+                               .rfind(std::string_view(needle.data(), std::size_t(needle.size())));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
 }
 
 void PutStrAt(const QByteArray &source, QByteArray &text, qsizetype position)

@@ -5,6 +5,7 @@
 // routine returns a new value and leaves its input alone unless it takes a
 // non-const reference, which it changes in place.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -115,6 +116,12 @@ QString FormatGB(qint64 bytes);
 // ---- Bytes ----
 
 QByteArray BufToStr(const char *buffer, qsizetype length);
+// Where needle last starts in bytes; -1 when nowhere, the size of bytes for
+// an empty needle. Qt's own lastIndexOf (6.4) reads before the bytes when
+// they are shorter than a needle of two or more: received bytes may start at
+// the first byte of a mapping, so that read ends the program. Outside bytes
+// are searched from the end through this.
+qsizetype LastIndexOfBytes(QByteArrayView bytes, QByteArrayView needle);
 // Copies source over text from position (1-based) on without changing the
 // text's length: bytes that would fall outside it are left out.
 void PutStrAt(const QByteArray &source, QByteArray &text, qsizetype position);

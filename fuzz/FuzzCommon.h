@@ -2,6 +2,7 @@
 // What every fuzz target shares: a Qt application object as the program has
 // one, a private program folder for readers that only take files, and the
 // check that a second save equals the first.
+#include "GuardedBytes.h"
 #include "LanguageUnit.h"
 #include "SysUnit.h"
 
@@ -56,6 +57,14 @@ inline QString Init()
 inline QByteArray Bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// Runs reader on the input as received bytes are held: once with an
+// unreadable page right before the first byte, once right after the last.
+template <class Reader>
+void AsReceived(const uint8_t *data, size_t size, Reader reader)
+{
+    testutil::TGuardedBytes::AtBothEdges(reinterpret_cast<const char *>(data), qsizetype(size), reader);
 }
 
 inline void WriteFile(const QString &path, const QByteArray &bytes)

@@ -3,6 +3,7 @@
 // read must be written the same way every time it is read back: a text that
 // changes on each pass through a store would show as history on each merge.
 #include "DeviceClassUnit.h"
+#include "GuardedBytes.h"
 #include "InventoryRecordUnit.h"
 #include "InventoryTextUnit.h"
 
@@ -32,18 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)classes;
 
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const InventoryTextUnit::TParseResult first = InventoryTextUnit::ParseInventoryText(input);
-    if (!first.Inventory)
-        return 0;
-
-    const QByteArray rendered = render(*first.Inventory);
-    // Written text may outgrow the input (CR LF, UTF-8 of legacy bytes) and
-    // so pass the size limit; only what can be read again is compared.
-    if (rendered.size() > InventoryTextUnit::MaxTextSize)
-        return 0;
-    const InventoryTextUnit::TParseResult second = InventoryTextUnit::ParseInventoryText(rendered);
-    if (!second.Inventory || render(*second.Inventory) != rendered)
-        abort();
+    // Read as the receiver holds the bytes: with nothing readable before
+    // or after them.
+    testutil::TGuardedBytes::AtBothEdges(reinterpret_cast<const char *>(data), qsizetype(size), [](const QByteArray &input) {
+        const InventoryTextUnit::TParseResult first = InventoryTextUnit::ParseInventoryText(input);
+        if (!first.Inventory)
+            return;
+        const QByteArray rendered = render(*first.Inventory);
+        // Written text may outgrow the input (CR LF, UTF-8 of legacy bytes)
+        // and so pass the size limit; only what can be read again is compared.
+        if (rendered.size() > InventoryTextUnit::MaxTextSize)
+            return;
+        const InventoryTextUnit::TParseResult second = InventoryTextUnit::ParseInventoryText(rendered);
+        if (!second.Inventory || render(*second.Inventory) != rendered)
+            abort();
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // stream cut into request frames, each decoded until one is not ours; and
 // the first bytes as the reply a sender reads. A frame that decodes must
 // encode back to the very same bytes.
+#include "GuardedBytes.h"
 #include "MsgTransport.h"
 
 #include <QByteArray>
@@ -19,11 +20,8 @@ void Expect(bool ok, const char *what)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void Read(const QByteArray &stream)
 {
-    const QByteArray stream(reinterpret_cast<const char *>(data), qsizetype(size));
     using namespace MsgTransport;
 
     MsgTransport::Request whole;
@@ -47,5 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Expect(EncodeReply(result) == reply, "a decoded reply does not encode to its frame");
     else
         Expect(result == 0, "a short reply decoded to a value");
+}
+
+} // namespace
+
+// The frames as a peer's bytes are held: nothing readable before or after.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    testutil::TGuardedBytes::AtBothEdges(reinterpret_cast<const char *>(data), qsizetype(size), Read);
     return 0;
 }

@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input = fuzz::Bytes(data, size);
-    SmtpReplies(input);
-    Expect(!VersionCheck::NewerLine(input).contains(QLatin1Char('\n')), "the newer-version line holds a line break");
+    fuzz::AsReceived(data, size, [](const QByteArray &input) {
+        SmtpReplies(input);
+        Expect(!VersionCheck::NewerLine(input).contains(QLatin1Char('\n')),
+               "the newer-version line holds a line break");
+    });
     return 0;
 }

@@ -1,28 +1,53 @@
-// An inventory text received from a peer, merged into an empty store twice:
-// the second merge of the same text must record no change.
+// An inventory text received from a peer, merged into an empty store twice
+// as the receiver hands it over: the bytes as read, in a mapping of their
+// own, looked at and decoded on the merging thread. The first merge has an
+// unreadable page right before the text, the second right after it, so that
+// a look outside the bytes faults as it does in the program. The second merge
+// of the same text must record no change.
 #include "FuzzCommon.h"
+#include "GuardedBytes.h"
 
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
-#include "TextCodecUnit.h"
 
 namespace {
 
 QString g_store;
 
-// A merge writes the computer's one file: with that removed, the folder is
-// empty again and goes in one call, where listing it to remove everything
-// took a tenth of the run. Whatever else a merge left is swept as before.
+// A merge writes the computer's one file and the list of new computers:
+// with those removed, the folder is empty again and goes in one call, where
+// listing it to remove everything took a tenth of the run. Whatever else a
+// merge left is swept as before.
 void EmptyStore(const TInventoryData *record = nullptr)
 {
     if (record)
         QFile::remove(record->FileName());
+    QFile::remove(g_store + QStringLiteral("/NewComputers.txt"));
     InventoryDataUnit::InventoryDatas().Clear();
     if (!QDir().rmdir(g_store))
         QDir(g_store).removeRecursively();
     QDir().mkpath(g_store);
+}
+
+// The merge of the bytes placed so, waited for: the merging thread ends with
+// it, so that no share of new computers carries over to the next input.
+TInventoryData *MergeReceived(const uint8_t *data, size_t size, testutil::TGuardedBytes::TEdge edge)
+{
+    const testutil::TGuardedBytes received(reinterpret_cast<const char *>(data), qsizetype(size), edge);
+    TInventoryData *record = nullptr;
+    bool done = false;
+    InventoryMergeUnit::MergeReceivedBytes(received.Bytes(), QStringLiteral("127.0.0.1"),
+                                           [&](TInventoryData *merged) {
+                                               record = merged;
+                                               done = true;
+                                           });
+    if (InventoryMergeUnit::StopMerging() != 0 || !done) {
+        std::fprintf(stderr, "\n== a received text was not merged within the stop's time ==\n");
+        std::abort();
+    }
+    return record;
 }
 
 } // namespace
@@ -42,15 +67,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = TextCodecUnit::DecodeText(fuzz::Bytes(data, size));
-    TInventoryData *record = InventoryMergeUnit::ProcessInventoryStr(text);
-    if (record) {
-        const int collections = record->History.Count();
-        if (InventoryMergeUnit::ProcessInventoryStr(text) != record || record->History.Count() != collections) {
-            std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
-            std::abort();
-        }
+    using TEdge = testutil::TGuardedBytes::TEdge;
+    TInventoryData *record = MergeReceived(data, size, TEdge::Start);
+    const int collections = record ? record->History.Count() : 0;
+    TInventoryData *again = MergeReceived(data, size, TEdge::End);
+    if (record && (again != record || record->History.Count() != collections)) {
+        std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
+        std::abort();
     }
-    EmptyStore(record);
+    EmptyStore(record ? record : again);
     return 0;
 }

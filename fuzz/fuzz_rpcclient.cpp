@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+void Read(const QByteArray &input)
 {
     QString text;
-    const QByteArray input = fuzz::Bytes(data, size);
     SharewickAPIUnit::RpcStatusOf(input, text);
     std::vector<TRpcRecord> records = SharewickAPIUnit::ParseRpcDump(input);
-    // The connection records are asked per share: tag them as the watcher does.
     for (TRpcRecord &r : records) {
         if (r.Type == QLatin1String("srvsvc_NetConnInfo1"))
             r.Fields[QStringLiteral("qualifier")] = QStringLiteral("share1");
     }
-    const TRawListing listing = SharewickAPIUnit::RawListingFromRpc(records, size % 2 == 0);
+    const TRawListing listing = SharewickAPIUnit::RawListingFromRpc(records, input.size() % 2 == 0);
     for (const TRawSession &s : listing.Sessions) {
         bool connected = false;
         for (const TRawConnection &c : listing.Connections)
@@ -39,5 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
     fuzz::CheckConnectionsAndMergeTwice(listing);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::AsReceived(data, size, Read);
     return 0;
 }

@@ -20,16 +20,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QDateTime now(QDate(2024, 5, 6), QTime(10, 0, 0), Qt::UTC);
-    const TRawListing listing = SharewickAPIUnit::ParseStatusJson(
-        fuzz::Bytes(data, size), now, [](const QString &share) { return QStringLiteral("/srv/") + share; },
-        [](uint uid) { return QString::number(uid); });
-    if (listing.Status != SharewickStatus::Ok)
-        return 0;
-    for (const TRawSession &s : listing.Sessions) {
-        if ((s.UserName.isEmpty() && s.OpenCount == 0) || s.Time < 0)
-            abort();
-    }
-    fuzz::CheckConnectionsAndMergeTwice(listing);
+    fuzz::AsReceived(data, size, [](const QByteArray &input) {
+        const QDateTime now(QDate(2024, 5, 6), QTime(10, 0, 0), Qt::UTC);
+        const TRawListing listing = SharewickAPIUnit::ParseStatusJson(
+            input, now, [](const QString &share) { return QStringLiteral("/srv/") + share; },
+            [](uint uid) { return QString::number(uid); });
+        if (listing.Status != SharewickStatus::Ok)
+            return;
+        for (const TRawSession &s : listing.Sessions) {
+            if ((s.UserName.isEmpty() && s.OpenCount == 0) || s.Time < 0)
+                abort();
+        }
+        fuzz::CheckConnectionsAndMergeTwice(listing);
+    });
     return 0;
 }

@@ -333,9 +333,33 @@ qint64 utf8Length(QStringView text)
 // What one collection, or one event of it, adds to the file at most: the
 // section lines with their keys and numbers, and the values.
 constexpr qint64 kCollectionBytes = 48;
+constexpr qint64 kEventBytes = 112;
 qint64 eventBytes(const TInvEvent &e)
 {
-    return 112 + utf8Length(e.HardwareClass) + utf8Length(e.OldValue) + utf8Length(e.NewValue);
+    return kEventBytes + utf8Length(e.HardwareClass) + utf8Length(e.OldValue) + utf8Length(e.NewValue);
+}
+
+qint64 collectionBytes(const TInvEvents &collection)
+{
+    qint64 n = kCollectionBytes;
+    for (const TInvEvent *e : collection)
+        n += eventBytes(*e);
+    return n;
+}
+
+// The longest start of the text that takes at most `bytes` bytes in UTF-8,
+// a pair of surrogates kept whole.
+QString utf8Prefix(const QString &text, qint64 bytes)
+{
+    qsizetype n = 0;
+    for (qint64 used = 0; n < text.size(); ++n) {
+        used += utf8Length(QStringView(text).sliced(n, 1));
+        if (used > bytes)
+            break;
+    }
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.first(n);
 }
 
 // What the values of a record add to its file at most; a value of several
@@ -817,37 +841,26 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
 bool TInventoryData::BoundHistory(qint64 bytes)
 {
     bytes = std::min(bytes, InventoryDataUnit::MaxHistoryBytes);
-    const auto collectionBytes = [](const TInvEvents &collection) {
-        qint64 n = kCollectionBytes;
-        for (const TInvEvent *e : collection)
-            n += eventBytes(*e);
-        return n;
-    };
-    qint64 older = 0;
-    for (int n = 1; n < History.Count(); ++n)
-        older += collectionBytes(*History.Get(n));
-    const qint64 used = older + (History.Count() > 0 ? collectionBytes(*History.Get(0)) : 0);
+    qint64 used = 0;
+    for (const TInvEvents *collection : History)
+        used += collectionBytes(*collection);
     if (used <= bytes)
         return false;
-    // Only when the older collections alone no longer fit (the snapshot
-    // grew, or an older version wrote them), the oldest go, one by one.
-    while (History.Count() > 1 && older + kCollectionBytes > bytes) {
-        older -= collectionBytes(*History.Get(History.Count() - 1));
+    // The newest collection, the one that came with this save, takes no
+    // more than its share; the oldest go until the rest fits beside it, so
+    // that one large collection never keeps the later ones out.
+    TInvEvents &newest = *History.Get(0);
+    InventoryDataUnit::BoundCollection(newest, bytes / 2);
+    // Not one event fits: the file has no room for a history at all.
+    if (newest.Count() == 0)
+        History.Delete(0);
+    qint64 kept = 0;
+    for (const TInvEvents *collection : History)
+        kept += collectionBytes(*collection);
+    // The newest, within its half, always stays.
+    while (History.Count() > 0 && kept > bytes) {
+        kept -= collectionBytes(*History.Get(History.Count() - 1));
         History.Delete(History.Count() - 1);
-    }
-    // Room is made in the newest collection, the one that came with this
-    // save: what the older ones recorded stays. Its last events go first;
-    // when not one fits, it goes.
-    if (History.Count() > 0) {
-        TInvEvents *newest = History.Get(0);
-        qint64 kept = older + kCollectionBytes;
-        int m = 0;
-        while (m < newest->Count() && kept + eventBytes(*newest->Get(m)) <= bytes)
-            kept += eventBytes(*newest->Get(m++));
-        while (newest->Count() > m)
-            newest->Delete(newest->Count() - 1);
-        if (m == 0)
-            History.Delete(0);
     }
     History.Truncated = true;
     return true;
@@ -1313,9 +1326,29 @@ qint64 Utf8Length(QStringView text)
     return utf8Length(text);
 }
 
-qint64 EventFileBytes(const TInvEvent &event)
+bool BoundCollection(TInvEvents &collection, qint64 bytes)
 {
-    return eventBytes(event);
+    qint64 used = kCollectionBytes;
+    int fit = 0;
+    while (fit < collection.Count() && used + eventBytes(*collection.Get(fit)) <= bytes)
+        used += eventBytes(*collection.Get(fit++));
+    if (fit == collection.Count())
+        return false;
+    if (fit == 0) {
+        // One value of megabytes: the event stays, with the start of each
+        // value, half the room each unless one needs less.
+        TInvEvent &first = *collection.Get(0);
+        const qint64 room = bytes - used - kEventBytes - utf8Length(first.HardwareClass);
+        if (room >= 0) {
+            const qint64 oldBytes = std::max(room / 2, room - utf8Length(first.NewValue));
+            first.OldValue = utf8Prefix(first.OldValue, oldBytes);
+            first.NewValue = utf8Prefix(first.NewValue, room - utf8Length(first.OldValue));
+            fit = 1;
+        }
+    }
+    while (collection.Count() > fit)
+        collection.Delete(collection.Count() - 1);
+    return true;
 }
 
 bool WriteRecordFile(const TRecordFileImage &image)

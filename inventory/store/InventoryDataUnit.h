@@ -93,9 +93,9 @@ public:
     // reported, when the record cannot be saved at all.
     // textBytes: the text's length in UTF-8 when known, else -1.
     std::unique_ptr<TRecordFileImage> MakeFileImage(const QString &inventoryText, qint64 textBytes = -1);
-    // Drops the last events of the newest collection (the whole collection
-    // when none fits), and only then the oldest collections one by one, until
-    // the history written takes at most `bytes` bytes (and at most
+    // Cuts the newest collection to half of `bytes` (as BoundCollection
+    // does), then drops the oldest collections one by one, until the history
+    // written takes at most `bytes` bytes (and at most
     // InventoryDataUnit::MaxHistoryBytes). True when anything went.
     bool BoundHistory(qint64 bytes);
     // Reads all but the inventory sections from a loaded file.
@@ -192,14 +192,19 @@ namespace InventoryDataUnit {
 
 // The length of the text in UTF-8; any thread.
 qint64 Utf8Length(QStringView text);
-// What one event of a collection adds to a record's file at most, in
-// bytes; any thread.
-qint64 EventFileBytes(const TInvEvent &event);
 
 // A record's history takes at most this much of its file, in bytes: the
 // changes of a computer whose inventory swings between two large sets would
 // otherwise grow the file with every collection.
 constexpr qint64 MaxHistoryBytes = 4 * 1024 * 1024;
+// One collection takes at most half of what the history may: however much
+// one send changed (a peer sending under the computer's name), the next
+// collections still find room, the oldest ones making it.
+constexpr qint64 MaxCollectionBytes = MaxHistoryBytes / 2;
+// Cuts the collection to at most `bytes` bytes of a record's file: its last
+// events go; when not even its first one fits whole, that one keeps as much
+// of its values as fits. True when anything was cut. Any thread.
+bool BoundCollection(TInvEvents &collection, qint64 bytes);
 
 // Writes the file from any thread; false, reported in the error list, when
 // it would be larger than the reader takes or could not be written (the old

@@ -1160,7 +1160,7 @@ QString TMerger::HostOf(const QByteArray &bytes, const QString &text, const QByt
         if (const qsizetype nul = view.indexOf('\0'); nul >= 0)
             view = view.first(nul);
         qsizetype firstEnd = view.indexOf("\n[");
-        qsizetype lastStart = view.lastIndexOf("\n[");
+        qsizetype lastStart = LastIndexOfBytes(view, "\n[");
         if (view.size() <= 2 * kEnds || firstEnd < 0 || firstEnd > kEnds || lastStart < view.size() - kEnds ||
             lastStart <= firstEnd) {
             ends = TextCodecUnit::DecodeText(view.toByteArray(), codePage);
@@ -1307,17 +1307,9 @@ void compare(const TJob &job, TMerger *merger)
         job->Inventory->HostName = job->StoredName;
         job->Events = CompareInventories(*job->Old, *job->Inventory, job->Context);
         job->Old.reset();
-        // No more of one collection than a record's history can hold: the
-        // rest would only be dropped on the main thread.
-        TInvEvents &events = *job->Events;
-        qint64 bytes = 0;
-        int keep = 0;
-        while (keep < events.Count() &&
-               (bytes += InventoryDataUnit::EventFileBytes(*events.Get(keep))) <= InventoryDataUnit::MaxHistoryBytes)
-            ++keep;
-        job->EventsCut = events.Count() > keep;
-        while (events.Count() > keep)
-            events.Delete(events.Count() - 1);
+        // No more of one collection than its share of a record's history:
+        // the rest would only be dropped on the main thread.
+        job->EventsCut = InventoryDataUnit::BoundCollection(*job->Events, InventoryDataUnit::MaxCollectionBytes);
     }
     // Room for the whole text at once: grown piece by piece, a text of
     // megabytes is copied again and again with the allocator's lock held,

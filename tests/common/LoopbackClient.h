@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <sys/time.h>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,16 +50,31 @@ inline bool WriteAllBytes(int fd, const QByteArray &bytes)
 }
 
 // Sends the bytes and closes, as a sender does, from a thread of its own
-// (the server under test reads on the calling one).
-inline std::thread SendFromAndClose(quint16 port, QByteArray bytes, const char *from = "127.0.0.1")
+// (the server under test reads on the calling one). The thread is joined
+// when it goes, on a failed assertion's way out too: a server that no longer
+// reads holds it up for two minutes at most.
+inline std::jthread SendFromAndClose(quint16 port, QByteArray bytes, const char *from = "127.0.0.1")
 {
-    return std::thread([port, bytes = std::move(bytes), from] {
+    return std::jthread([port, bytes = std::move(bytes), from] {
         const int fd = ConnectFrom(port, from);
         if (fd >= 0) {
+            const timeval limit{120, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
             WriteAllBytes(fd, bytes);
             ::close(fd);
         }
     });
 }
+
+// Shuts the sockets down when it goes, so that threads blocked writing to
+// them end: declared after those threads, it goes before they are joined.
+struct TShutDownAtEnd {
+    const std::vector<int> &Fds;
+    ~TShutDownAtEnd()
+    {
+        for (int fd : Fds)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+};
 
 } // namespace testutil

@@ -11,11 +11,21 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace xtest {
+
+// For a child of the test that must not outlive it: asked to end when the
+// test's process ends, however it ends (a time-out's kill included). Run in
+// the child, between fork and exec.
+inline void EndWithTheTest()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 class TXServer
 {
@@ -45,7 +55,10 @@ public:
                                 QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                 QStringLiteral("-noreset")});
-            xvfb_.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+            xvfb_.setChildProcessModifier([fd = fds[0]] {
+                ::close(fd);
+                EndWithTheTest();
+            });
             xvfb_.start();
             ::close(fds[1]);
             char buf[16] = {};
@@ -81,6 +94,7 @@ public:
         wm_.setProgram(QStringLiteral("openbox"));
         // No user configuration or session of the machine is read.
         wm_.setArguments({QStringLiteral("--sm-disable")});
+        wm_.setChildProcessModifier(EndWithTheTest);
         wm_.start();
         if (!wm_.waitForStarted(10000)) {
             *why = QStringLiteral("openbox did not start");

@@ -1,6 +1,7 @@
 #include "MyStrUnit.h"
 
 #include "ClockUnit.h"
+#include "GuardedBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -442,6 +443,31 @@ TEST(MyStrBytes, RawCopies)
         QByteArray t = c.text;
         PutStrAt(c.source, t, c.pos);
         EXPECT_EQ(t, c.result) << c.pos;
+    }
+}
+
+// Received bytes with nothing readable before or after them, shorter than
+// the needle too: the search stays inside them.
+TEST(MyStrBytes, LastIndexOfBytesReadsOnlyTheBytes)
+{
+    const struct {
+        QByteArray Bytes;
+        const char *Needle;
+        qsizetype At;
+    } cases[] = {
+        {"", "\n[", -1},
+        {"\n", "\n[", -1},
+        {"[", "\n[", -1},
+        {"\n[", "\n[", 0},
+        {"x\n[a]\n[b]", "\n[", 5},
+        {"[a]\n", "\n[", -1},
+        {"ab", "", 2},
+        {"aXa", "a", 2},
+    };
+    for (const auto &c : cases) {
+        testutil::TGuardedBytes::AtBothEdges(c.Bytes.constData(), c.Bytes.size(), [&](const QByteArray &bytes) {
+            EXPECT_EQ(LastIndexOfBytes(bytes, c.Needle), c.At) << c.Bytes.toPercentEncoding().constData();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 // Bringing another program's window forward on a real desktop: a private
 // Xvfb server, a real window manager, and two windows of other processes
-// (this test program started again, showing one window each).
+// (this test program started again, showing one window each on the test's
+// server: they start no server of their own).
 #include "TestUtil.h"
 #include "X11WindowList.h"
 #include "XServer.h"
@@ -93,15 +94,18 @@ protected:
         p->setProcessEnvironment(env);
         p->setProgram(QCoreApplication::applicationFilePath());
         p->setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=X11Activate.DISABLED_OneWindowUntilKilled")});
+                         QStringLiteral("--gtest_filter=X11ActivateClient.DISABLED_OneWindowUntilKilled")});
+        p->setChildProcessModifier(xtest::EndWithTheTest);
         p->start();
         clients.push_back(std::move(p));
         return *clients.back();
     }
 };
 
-// Run only as the other client of the test below.
-TEST_F(X11Activate, DISABLED_OneWindowUntilKilled)
+// Run only as the other client of the test below, on its server: not a test
+// of the fixture, which would start a server of its own that the client's
+// kill leaves running.
+TEST(X11ActivateClient, DISABLED_OneWindowUntilKilled)
 {
     QWidget window;
     window.setWindowTitle(qEnvironmentVariable("QUORVEL_TEST_WINDOW_TITLE"));

@@ -12,6 +12,7 @@
 #include "SmtpPeer.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
+#include "AgentText.h"
 #include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(InventoryAccessServer, EachSenderIsHandedOverWholeWhenItCloses)
 {
-    std::thread a = SendFromAndClose(port_, inventoryOf("PC-A"));
+    std::jthread a = SendFromAndClose(port_, inventoryOf("PC-A"));
     ASSERT_TRUE(PumpUntil([this] { return texts_.size() == 1; }));
     a.join();
     EXPECT_EQ(texts_.first(), QString::fromLatin1(inventoryOf("PC-A")));
@@ -70,7 +71,6 @@ TEST_F(InventoryAccessServer, EachSenderIsHandedOverWholeWhenItCloses)
     EXPECT_EQ(server_.connectionCount(), 0);
 
     // Two at once, each writing in pieces: both whole, one after the other.
-    std::thread b[2];
     int fds[2];
     for (int i = 0; i < 2; ++i) {
         fds[i] = ConnectFrom(port_);
@@ -94,7 +94,7 @@ TEST_F(InventoryAccessServer, TextsOverTheLimitAreDroppedWholeAndTheServerGoesOn
     atLimit += QByteArray(TInventoryAccessServer::kMaxTextBytes - atLimit.size(), 'x');
     for (const QByteArray &bytes : {atLimit + 'x', atLimit}) {
         texts_.clear();
-        std::thread sender = SendFromAndClose(port_, bytes);
+        std::jthread sender = SendFromAndClose(port_, bytes);
         if (bytes.size() > TInventoryAccessServer::kMaxTextBytes) {
             ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == 0 && !ErrorList().isEmpty(); }));
             sender.join();
@@ -144,7 +144,7 @@ TEST_F(InventoryAccessServer, ASenderTakesThePlaceOfAQuietPeer)
         ASSERT_GE(quiet.back(), 0);
     }
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
-    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-NEW"));
+    std::jthread sender = SendFromAndClose(port_, inventoryOf("PC-NEW"));
     int most = 0;
     ASSERT_TRUE(PumpUntil([this, &most] {
         most = std::max(most, server_.connectionCount());
@@ -171,9 +171,8 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
         tricklers.push_back(ConnectFrom(port_));
         ASSERT_GE(tricklers.back(), 0);
     }
-    std::atomic<bool> stop{false};
-    std::thread trickle([&tricklers, &stop] {
-        while (!stop) {
+    std::jthread trickle([&tricklers](std::stop_token stop) {
+        while (!stop.stop_requested()) {
             for (int fd : tricklers)
                 send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -182,13 +181,13 @@ TEST_F(InventoryAccessServer, TricklingPeersCannotLockOutASender)
     ASSERT_TRUE(PumpUntil([this] { return server_.connectionCount() == TInventoryAccessServer::kMaxConnections; }));
     // Every place is taken by a peer that has just sent something.
     PumpUntil([] { return false; }, 500);
-    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
+    std::jthread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
     int most = 0;
     const bool arrived = PumpUntil([this, &most] {
         most = std::max(most, server_.connectionCount());
         return texts_.size() == 1;
     }, 10000);
-    stop = true;
+    trickle.request_stop();
     trickle.join();
     sender.join();
     ASSERT_TRUE(arrived);
@@ -216,12 +215,11 @@ TEST_F(InventoryAccessServer, AnAgentSendingAsFastAsTheOthersKeepsItsPlaceAmongM
         setrlimit(RLIMIT_NOFILE, &files);
     }
     constexpr int kAddresses = 2 * TInventoryAccessServer::kMaxConnections;
-    std::atomic<bool> stop{false};
     std::atomic<int> cut{0};
-    std::thread flood([this, &stop, &cut] {
+    std::jthread flood([this, &cut](std::stop_token stop) {
         std::vector<int> open;
         const QByteArray piece(160, 'x');
-        for (int round = 0; !stop; ++round) {
+        for (int round = 0; !stop.stop_requested(); ++round) {
             // 25 newcomers a second, from 127.0.1.1 to 127.0.1.128 in turn.
             if (open.size() < 400) {
                 const QByteArray from = "127.0.1." + QByteArray::number(1 + round % kAddresses);
@@ -256,7 +254,7 @@ TEST_F(InventoryAccessServer, AnAgentSendingAsFastAsTheOthersKeepsItsPlaceAmongM
     std::atomic<bool> agentDone{false};
     std::atomic<bool> agentSent{false};
     const int cutBefore = cut;
-    std::thread agent([this, &text, &agentDone, &agentSent] {
+    std::jthread agent([this, &text, &agentDone, &agentSent] {
         const int fd = ConnectFrom(port_, "127.0.0.2");
         bool ok = fd >= 0;
         for (qsizetype at = 0; ok && at < text.size(); at += 1024) {
@@ -274,7 +272,7 @@ TEST_F(InventoryAccessServer, AnAgentSendingAsFastAsTheOthersKeepsItsPlaceAmongM
         return agentDone.load() && (!agentSent || !texts_.isEmpty());
     }, 60000);
     const int cutMeanwhile = cut - cutBefore;
-    stop = true;
+    flood.request_stop();
     agent.join();
     flood.join();
     EXPECT_TRUE(agentSent) << "the agent's connection was cut";
@@ -302,7 +300,7 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
 
     std::vector<int> held;
     std::atomic<bool> flooded{false};
-    std::thread flood([this, &held, &flooded] {
+    std::jthread flood([this, &held, &flooded] {
         QRandomGenerator random(1234);
         for (int i = 0; i < kFlood; ++i) {
             const int fd = ConnectFrom(port_);
@@ -328,7 +326,7 @@ TEST_F(InventoryAccessServer, SurvivesAThousandGarbageConnections)
     }, 120000));
     flood.join();
 
-    std::thread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
+    std::jthread sender = SendFromAndClose(port_, inventoryOf("PC-REAL"));
     const QString real = QString::fromLatin1(inventoryOf("PC-REAL"));
     ASSERT_TRUE(PumpUntil([this, &most, &real] {
         most = std::max(most, server_.connectionCount());
@@ -364,7 +362,7 @@ TEST_F(InventoryAccessInTheCore, ReceivedTextsReachTheStoreOnlyThroughTheMerge)
     const QString folder = box_.home() + QStringLiteral("/Inventory/");
     const QString kept = folder + QStringLiteral("WS-17.ini");
     const auto send = [port](const QByteArray &text) {
-        std::thread sender = SendFromAndClose(port, text);
+        std::jthread sender = SendFromAndClose(port, text);
         sender.join();
     };
 
@@ -497,7 +495,7 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
         EXPECT_EQ(server.serverPort(), s.ListensOn);
         // A real sender reaches it there.
         texts.clear();
-        std::thread sender = SendFromAndClose(s.ListensOn, inventoryOf("PC-A"));
+        std::jthread sender = SendFromAndClose(s.ListensOn, inventoryOf("PC-A"));
         EXPECT_TRUE(PumpUntil([&texts] { return texts.size() == 1; }));
         sender.join();
     }
@@ -731,12 +729,60 @@ TEST(HeadlessProgram, AnAgentKilledHalfWayStoresNothing)
             << log.constData();
         EXPECT_FALSE(QFileInfo::exists(kept));
     }
-    std::thread sender = SendFromAndClose(port, whole, "127.0.3.9");
+    std::jthread sender = SendFromAndClose(port, whole, "127.0.3.9");
     sender.join();
     EXPECT_TRUE(PumpUntil([&kept] { return testutil::readBytes(kept).contains("[DateTime]"); }));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(WaitEnd(program));
+}
+
+// Peers that send a byte or two and close, the first texts the program
+// receives once it listens: the program lives on and stores the next real
+// text. Eight at once, each holding its connection until all have sent, so
+// that the program holds eight of them, each in a mapping of its own.
+TEST(HeadlessProgram, TinyTextsFromTheStartOnEndNothing)
+{
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+    } tiny[] = {
+        {"nothing", ""},
+        {"a line break", "\n"},
+        {"a bracket", "["},
+        {"a line break and a bracket", "\n["},
+    };
+    for (const auto &t : tiny) {
+        SCOPED_TRACE(t.Name);
+        Sandbox box;
+        QProcess program;
+        const quint16 port = startProgram(box, program, true);
+        ASSERT_TRUE(PumpUntil([port] {
+            const int fd = ConnectFrom(port);
+            if (fd >= 0)
+                close(fd);
+            return fd >= 0;
+        }));
+        std::vector<int> peers;
+        for (int i = 0; i < 8; ++i) {
+            peers.push_back(ConnectFrom(port, "127.0.4.1"));
+            EXPECT_TRUE(peers.back() >= 0 && WriteAllBytes(peers.back(), t.Bytes));
+        }
+        for (int fd : peers)
+            close(fd);
+        // Looked at by the store before the real text that follows them.
+        SendFromAndClose(port, testutil::AgentText(QStringLiteral("WS-AFTER")), "127.0.4.2").join();
+        const QString kept = box.home() + QStringLiteral("/Inventory/WS-AFTER.ini");
+        EXPECT_TRUE(PumpUntil([&] {
+            return program.state() != QProcess::Running || testutil::readBytes(kept).contains("[DateTime]");
+        }, 60000));
+        ASSERT_EQ(program.state(), QProcess::Running)
+            << "exit status " << int(program.exitStatus()) << ", code " << program.exitCode() << "\n"
+            << program.readAllStandardError().constData();
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(WaitEnd(program));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // "Send my inventory to administrators on startup": the headless program

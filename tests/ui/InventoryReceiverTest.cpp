@@ -107,7 +107,7 @@ protected:
     bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
     {
         const int before = merged_;
-        std::thread sender = SendFromAndClose(port_, text, from);
+        std::jthread sender = SendFromAndClose(port_, text, from);
         const bool done = PumpUntil(
             [&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
         sender.join();
@@ -215,6 +215,55 @@ TEST_F(InventoryReceiver, TheFileOfAHugeComputerAlwaysLoadsAgain)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->ComputerValues.Get(0)->Value, QStringLiteral("typed by the administrator"));
     EXPECT_FALSE(QFileInfo::exists(storePath(QStringLiteral("HUGE")) + QStringLiteral(".bad")));
+}
+
+// One send of 80,000 programs under a computer's name takes no more than its
+// share of the computer's history: each later send of the real computer,
+// back to its own programs, one program more, another user, records its
+// collection, the oldest ones making room; a restart reads them back.
+TEST_F(InventoryReceiver, AfterAnOversizeSendEveryLaterChangeIsRecorded)
+{
+    const QString host = QStringLiteral("WS-REAL");
+    ASSERT_TRUE(deliver(AgentText(host, 20)));
+    ASSERT_TRUE(deliver(AgentText(host, 80000, QStringLiteral("invented")), "127.0.0.9"));
+    const auto newest = [&host] {
+        const TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
+        return record && record->History.Count() > 0 ? record->History.Get(0) : nullptr;
+    };
+    const auto holds = [](const TInvEvents *collection, quint8 type, const QString &value) {
+        for (const TInvEvent *e : *collection) {
+            if (e->EventType == type && (type == ietRemoved ? e->OldValue : e->NewValue).startsWith(value))
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        quint8 Type;
+        QString Value;
+    } sends[] = {
+        {"back to its own programs", AgentText(host, 20), ietRemoved, QStringLiteral("invented-")},
+        {"one program more", AgentText(host, 21), ietAdded, QStringLiteral("package-20")},
+        {"another user", AgentText(host, 21).replace("UserName=kim", "UserName=lee"), ietChanged,
+         QStringLiteral("lee")},
+    };
+    for (const auto &send : sends) {
+        SCOPED_TRACE(send.Name);
+        ASSERT_TRUE(deliver(send.Text));
+        const TInvEvents *after = newest();
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(holds(after, send.Type, send.Value));
+        EXPECT_LE(QFileInfo(storePath(host)).size(), InventoryTextUnit::MaxTextSize);
+    }
+
+    // As after a restart: the last two collections are read from the file.
+    InventoryDataUnit::InventoryDatas().Clear();
+    const TInventoryData *record = InventoryDataUnit::InventoryDatas().FindByHostName(host);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->History.Count(), 2);
+    EXPECT_TRUE(holds(record->History.Get(0), ietChanged, QStringLiteral("lee")));
+    EXPECT_TRUE(holds(record->History.Get(1), ietAdded, QStringLiteral("package-20")));
 }
 
 // A sender that stops half-way and closes as if done: nothing of its text is
@@ -689,10 +738,9 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
         tricklers.push_back(ConnectFrom(port_, "127.0.0.1"));
         ASSERT_GE(tricklers.back(), 0);
     }
-    std::atomic<bool> stop{false};
-    std::thread trickle([&tricklers, &stop] {
+    std::jthread trickle([&tricklers](std::stop_token stop) {
         const QByteArray piece(400, 'x');
-        while (!stop) {
+        while (!stop.stop_requested()) {
             for (int fd : tricklers)
                 send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -702,7 +750,7 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
     PumpUntil([] { return false; }, 500);
 
     const int before = merged_;
-    std::thread agent = SendFromAndClose(port_, AgentText(QStringLiteral("WS-REAL")), "127.0.0.2");
+    std::jthread agent = SendFromAndClose(port_, AgentText(QStringLiteral("WS-REAL")), "127.0.0.2");
     const bool arrived = PumpUntil([&] { return merged_ > before; }, 60000);
     agent.join();
     EXPECT_TRUE(arrived);
@@ -715,7 +763,7 @@ TEST_F(InventoryReceiver, TricklersFromOneAddressCannotKeepAnAgentOut)
         const ssize_t n = recv(tricklers[10], &c, 1, MSG_DONTWAIT);
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }, 60000);
-    stop = true;
+    trickle.request_stop();
     trickle.join();
     EXPECT_TRUE(cut);
     for (int fd : tricklers)
@@ -728,7 +776,8 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
 {
     constexpr int kPeers = 8;
     std::vector<int> fillers;
-    std::vector<std::thread> senders;
+    std::vector<std::jthread> senders;
+    const testutil::TShutDownAtEnd unblock{fillers};
     for (int i = 0; i < kPeers; ++i) {
         fillers.push_back(ConnectFrom(port_, "127.0.0.1"));
         ASSERT_GE(fillers.back(), 0);
@@ -755,10 +804,11 @@ TEST_F(InventoryReceiver, AllPeersTogetherHoldBoundedBuffers)
     EXPECT_EQ(stored_, 1);
     for (int fd : fillers)
         shutdown(fd, SHUT_RDWR);
-    for (std::thread &t : senders)
+    for (std::jthread &t : senders)
         t.join();
     for (int fd : fillers)
         close(fd);
+    fillers.clear();
 }
 
 // Senders that each connect from an address of their own, write their whole
@@ -876,7 +926,7 @@ TEST_F(InventoryReceiver, ASenderThatFinishedWhileTheProgramWasBusyIsKept)
     ASSERT_TRUE(PumpUntil([&] { return server_.connectionCount() == kPlaces && server_.textBytes() == sent; }, 60000));
     for (const int fd : peers)
         close(fd);
-    std::thread newcomer = SendFromAndClose(port_, AgentText(QStringLiteral("WS-NEWCOMER")), "127.0.4.1");
+    std::jthread newcomer = SendFromAndClose(port_, AgentText(QStringLiteral("WS-NEWCOMER")), "127.0.4.1");
     newcomer.join();
     // The main thread is held, as by a large merge or a window.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -916,7 +966,7 @@ TEST(InventorySender, AGivenUpTextIsResetNotClosed)
     const int small = 4096;
     setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     std::atomic<bool> sent{true};
-    std::thread sender([port, &sent] {
+    std::jthread sender([port, &sent] {
         sent = InventoryTransferUnit::SendInventoryBytes(QByteArray(32 * 1024 * 1024, 'x'),
                                                          QStringLiteral("127.0.0.1:%1").arg(port), 1000, {});
     });

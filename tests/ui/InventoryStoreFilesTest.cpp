@@ -113,7 +113,7 @@ TEST_F(StoreFiles, AComputerDeletedWhileItsFileIsWrittenStaysGone)
         changed.wait_for(held, std::chrono::seconds(5), [&] { return deleted; });
     });
     const int before = merged_;
-    std::thread sender = SendFromAndClose(port_, AgentText(host, 30));
+    std::jthread sender = SendFromAndClose(port_, AgentText(host, 30));
     ASSERT_TRUE(PumpUntil([&] {
         std::lock_guard held(lock);
         return writing;
@@ -252,7 +252,7 @@ TEST_F(StoreFiles, AValueTypedInTheRunBeforeSurvivesTheFirstMergeAfterARestart)
     bool holding = false;
     bool read = false;
     bool previousDone = false;
-    std::thread previous([&] {
+    std::jthread previous([&] {
         const int fd = ::open(QFile::encodeName(InventoryDataUnit::StoreClaimFileName()).constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         struct flock claim {};

@@ -243,7 +243,7 @@ TEST_F(WindowArrivals, ANewComputerWhoseFileComesAfterTheSortIsListed)
     });
 
     const int before = merged_;
-    std::thread sender = SendFromAndClose(port_, AgentText(late, 3));
+    std::jthread sender = SendFromAndClose(port_, AgentText(late, 3));
     // Merged, its file held back, and the list sorted again meanwhile.
     const bool sorted = PumpUntil([&] {
         std::lock_guard held(lock);

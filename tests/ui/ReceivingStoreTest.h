@@ -72,7 +72,7 @@ protected:
     bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
     {
         const int before = merged_;
-        std::thread sender = testutil::SendFromAndClose(port_, text, from);
+        std::jthread sender = testutil::SendFromAndClose(port_, text, from);
         const bool done = uitest::PumpUntil(
             [&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
         sender.join();

@@ -569,6 +569,66 @@ TEST_F(InventoryDataTest, HistoryBeyondTheLimitIsDroppedOnLoad)
     EXPECT_EQ(record->History.Count(), 4);
 }
 
+// The collection a save brings takes at most half of what a history may
+// hold, cut to fit; the oldest collections go until the rest fits beside
+// it. An event whose value alone is larger keeps the start of its values.
+TEST_F(InventoryDataTest, TheNewestCollectionTakesHalfTheHistoryAndTheOldestMakeRoom)
+{
+    const QString kilobyte(1000, QLatin1Char('v'));
+    const auto collection = [](int events, const QString &oldValue, const QString &newValue) {
+        auto c = std::make_unique<TInvEvents>();
+        for (int i = 0; i < events; ++i)
+            c->AddNew(ietChanged, istSoftware, oldValue, newValue, {});
+        return c;
+    };
+    const struct {
+        const char *Name;
+        int Older;         // older collections of 1,000 events of a kilobyte
+        int NewestEvents;  // the newest collection's events
+        QString OldValue;  // of each of its events
+        int Collections;   // kept
+    } cases[] = {
+        {"all fit", 2, 500, kilobyte, 3},
+        {"a newest collection of megabytes", 3, 4000, kilobyte, 2},
+        {"one value of megabytes", 3, 1, QString(3'000'000, QLatin1Char('x')), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInventoryData record;
+        record.History.Add(collection(c.NewestEvents, c.OldValue, kilobyte));
+        for (int i = 0; i < c.Older; ++i)
+            record.History.Add(collection(1000, kilobyte, QString::number(i)));
+        EXPECT_EQ(record.BoundHistory(MaxHistoryBytes), c.Collections < c.Older + 1);
+        ASSERT_EQ(record.History.Count(), c.Collections);
+        const TInvEvents &newest = *record.History.Get(0);
+        ASSERT_GT(newest.Count(), 0);
+        qint64 newestBytes = 0;
+        for (const TInvEvent *e : newest)
+            newestBytes += Utf8Length(e->OldValue) + Utf8Length(e->NewValue);
+        EXPECT_LE(newestBytes, MaxCollectionBytes);
+        EXPECT_TRUE(c.OldValue.startsWith(newest.Get(0)->OldValue));
+        EXPECT_GT(newest.Get(0)->OldValue.size(), 0);
+        EXPECT_EQ(newest.Get(0)->NewValue, kilobyte);
+        // The newest of the older collections stay.
+        EXPECT_EQ(record.History.Get(1)->Get(0)->NewValue, QStringLiteral("0"));
+    }
+
+    // A file with little room left: the newest keeps the start of its
+    // values; with none left, no history stays.
+    for (const qint64 room : {1000, 200}) {
+        SCOPED_TRACE(room);
+        TInventoryData record;
+        record.History.Add(collection(1, kilobyte, kilobyte));
+        record.History.Add(collection(1, kilobyte, kilobyte));
+        EXPECT_TRUE(record.BoundHistory(room));
+        ASSERT_EQ(record.History.Count(), room == 1000 ? 1 : 0);
+        if (room == 1000)
+            EXPECT_LE(Utf8Length(record.History.Get(0)->Get(0)->OldValue) +
+                          Utf8Length(record.History.Get(0)->Get(0)->NewValue),
+                      room / 2);
+    }
+}
+
 TEST_F(InventoryDataTest, StoredHistoryFilterLeavesNoGaps)
 {
     TInventoryData record;
