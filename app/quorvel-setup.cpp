@@ -95,14 +95,13 @@ QString install(int folder, const KitReader::TRecord &r, const QByteArray &kit)
     return {};
 }
 
-// The desktop's opener shows the page; its exit status says whether
-// anything could open it.
+// The desktop's opener shows the page. The exit status says whether
+// anything could show it, so that the program that runs us can tell why in
+// its own language: the opener's own status, 127 when there is no opener,
+// 126 when it could not be started.
 int showProducts()
 {
-    QString site = Product::DefaultWebSite;
-    if (!site.endsWith(QLatin1Char('/')))
-        site += QLatin1Char('/');
-    const QString page = site + Product::ProductsPage;
+    const QString page = Product::ProductsPageURL();
     QProcess opener;
     opener.setProgram(QStringLiteral("xdg-open"));
     opener.setArguments({page});
@@ -113,20 +112,24 @@ int showProducts()
     opener.setStandardErrorFile(QProcess::nullDevice());
     opener.start();
     if (!opener.waitForStarted(10000)) {
-        const QString why = QStandardPaths::findExecutable(opener.program()).isEmpty()
-                                ? QStringLiteral("the desktop's opener xdg-open is not installed")
-                                : opener.errorString();
+        const bool missing = QStandardPaths::findExecutable(opener.program()).isEmpty();
+        const QString why = missing ? QStringLiteral("the desktop's opener xdg-open is not installed")
+                                    : opener.errorString();
         say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, why));
-        return 1;
+        return missing ? 127 : 126;
     }
     opener.waitForFinished(-1);
-    if (opener.exitStatus() != QProcess::NormalExit || opener.exitCode() != 0) {
+    if (opener.exitStatus() != QProcess::NormalExit) {
+        say(stderr, QStringLiteral("Unable to show %1: the desktop's opener stopped abnormally").arg(page));
+        return 126;
+    }
+    if (opener.exitCode() != 0) {
         // Its documented status for a target nothing can open.
-        const QString why = opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 3
+        const QString why = opener.exitCode() == 3
                                 ? QStringLiteral("no program to open it is installed")
                                 : QStringLiteral("the desktop's opener failed (exit status %1)").arg(opener.exitCode());
         say(stderr, QStringLiteral("Unable to show %1: %2").arg(page, why));
-        return 1;
+        return opener.exitCode();
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "ExecuteUnit.h"
 
+#include "FmtUnit.h"
 #include "GuardTexts.h"
+#include "LanguageUnit.h"
 #include "Join.h"
 #include "SysUnit.h"
 #include "UiHost.h"
@@ -98,14 +100,18 @@ QString ResolveProgram(const QString &command)
     return resolveProgram(command);
 }
 
+QString ProgramNotFoundText(const QString &program)
+{
+    return Fmt(WorkerMsg("ProgramNotFound"), program, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
 QString LaunchFailure(const QString &program, const QString &systemText)
 {
     const bool found = program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
                                                           : !QStandardPaths::findExecutable(program).isEmpty();
     if (!found)
-        return QStringLiteral("The program \"%1\" was not found (%2)")
-            .arg(program, QString::fromLocal8Bit(std::strerror(ENOENT)));
-    return QStringLiteral("Unable to start \"%1\": %2").arg(program, systemText);
+        return ProgramNotFoundText(program);
+    return Fmt(WorkerMsg("ProgramNotStarted"), program, systemText);
 }
 
 bool IsURL(const QString &text)
@@ -200,20 +206,20 @@ QStringList SplitCommandArgs(const QString &text)
     return args;
 }
 
-// What the opener's exit status says (its documented codes).
-static QString openerFailure(int status)
+QString OpenerFailureText(int status)
 {
+    // The opener's documented codes.
     switch (status) {
     case 1:
-        return QStringLiteral("The desktop's opener did not understand its command line");
+        return Msg(QStringLiteral("OpenerBadCommandLine"));
     case 2:
         return QString::fromLocal8Bit(std::strerror(ENOENT));
     case 3:
-        return QStringLiteral("No program to open it is installed");
+        return Msg(QStringLiteral("OpenerNoProgram"));
     case 4:
-        return QStringLiteral("The program that should open it failed");
+        return Msg(QStringLiteral("OpenerProgramFailed"));
     default:
-        return QStringLiteral("The desktop's opener failed (exit status %1)").arg(status);
+        return Fmt(Msg(QStringLiteral("OpenerFailed")), status);
     }
 }
 
@@ -239,7 +245,7 @@ static bool startOpener(const QString &program, const QStringList &args, const Q
     opener->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int status, QProcess::ExitStatus how) {
         if (how == QProcess::NormalExit && status != 0 && failed && !IsClosing())
-            failed(openerFailure(status));
+            failed(OpenerFailureText(status));
         opener->deleteLater();
     });
     opener->start();
@@ -255,7 +261,7 @@ static bool startOpener(const DocTarget &d, QString &error, const TFailureReport
     return startOpener(QStringLiteral("xdg-open"), {d.target}, d.workDir, error, failed);
 }
 
-void RunReportingFailure(const QString &program, const QStringList &args)
+void RunReportingFailure(const QString &program, const QStringList &args, const TExitExplainer &explain)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -267,13 +273,15 @@ void RunReportingFailure(const QString &program, const QStringList &args)
     p->setWorkingDirectory(ProgramFolder());
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(p, &QProcess::finished, p, [p](int status, QProcess::ExitStatus how) {
-        const QString said = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
-        if ((how != QProcess::NormalExit || status != 0) && !IsClosing())
-            ShowError(!said.isEmpty() ? said
-                                      : QStringLiteral("\"%1\" failed (exit status %2)")
-                                            .arg(DisplayFileName(p->program()))
-                                            .arg(status));
+    QObject::connect(p, &QProcess::finished, p, [p, explain](int status, QProcess::ExitStatus how) {
+        if ((how != QProcess::NormalExit || status != 0) && !IsClosing()) {
+            QString text = how == QProcess::NormalExit && explain ? explain(status) : QString();
+            if (text.isEmpty())
+                text = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+            if (text.isEmpty())
+                text = Fmt(Msg(QStringLiteral("ProgramFailed")), DisplayFileName(p->program()), status);
+            ShowError(text);
+        }
         p->deleteLater();
     });
     p->start();

@@ -20,6 +20,10 @@ QString ResolveProgram(const QString &command);
 // Why a program could not be started, naming it: that it was found nowhere
 // (a path that does not exist, a name not on PATH), else the system's text.
 QString LaunchFailure(const QString &program, const QString &systemText);
+// That a program was found nowhere, naming it.
+QString ProgramNotFoundText(const QString &program);
+// What the desktop's opener (xdg-open) says by its exit status.
+QString OpenerFailureText(int status);
 
 bool IsURL(const QString &text);
 // Holds one "@" followed by a "."; only letters A-Z a-z, digits, "-", ".",
@@ -55,8 +59,11 @@ void ViewTextFile(const QString &file);
 // Starts a program of ours that tells by its exit status whether it did its
 // work (the kit's stub showing a page through the desktop's opener): a
 // failure to start, or an end with another status than 0, is shown in an
-// error box with what the program wrote on standard error. Main thread only.
-void RunReportingFailure(const QString &program, const QStringList &args);
+// error box. The box says what explain makes of the exit status, in the
+// language chosen; where it makes nothing, what the program wrote on
+// standard error. Main thread only.
+using TExitExplainer = std::function<QString(int status)>;
+void RunReportingFailure(const QString &program, const QStringList &args, const TExitExplainer &explain = {});
 
 // Called on the main thread before and after every launch of TExecuteThread;
 // the core's wiring installs them.

@@ -1,5 +1,7 @@
 #include "FontTextUnit.h"
 
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
 #include "MyStrUnit.h"
 
 #include <QStringList>
@@ -68,11 +70,11 @@ QString FontDisplayText(const FontSpec &font)
 {
     QStringList styles;
     const std::pair<int, const char *> names[] = {
-        {fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}, {fsStrikeOut, "strikeout"}};
-    for (const auto &[bit, name] : names)
+        {fsBold, "FontBold"}, {fsItalic, "FontItalic"}, {fsUnderline, "FontUnderline"}, {fsStrikeOut, "FontStrikeOut"}};
+    for (const auto &[bit, key] : names)
         if (font.styles & bit)
-            styles << QLatin1String(name);
-    QString text = font.name + QStringLiteral(", ") + QString::number(font.size) + QStringLiteral(" pt");
+            styles << Msg(QLatin1String(key));
+    QString text = Fmt(Msg(QStringLiteral("FontDescription")), font.name, font.size);
     if (!styles.isEmpty())
         text += QStringLiteral(", ") + styles.join(QLatin1Char(' '));
     return text;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -245,10 +246,35 @@ QString Msg(const QString &key)
         return Strings->GetItem(key);
     // Before the table exists (early failures, tools) or after it is gone,
     // a message still reads in the built-in English.
-    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
-        if (key.compare(QLatin1String(m.Key), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(m.Text);
-    return {};
+    return MessagesUnit::BuiltInText(key);
+}
+
+namespace {
+QMutex g_keptLock;
+QHash<QString, QString> g_kept; // guarded by g_keptLock
+} // namespace
+
+void KeepForWorkers(std::initializer_list<const char *> keys)
+{
+    AssertMainThread();
+    QHash<QString, QString> texts;
+    for (const char *key : keys)
+        texts.insert(QLatin1String(key), Msg(QLatin1String(key)));
+    QMutexLocker lock(&g_keptLock);
+    g_kept.insert(texts);
+}
+
+QString WorkerMsg(const char *key)
+{
+    const QString k = QLatin1String(key);
+    if (IsMainThread())
+        return Msg(k);
+    {
+        QMutexLocker lock(&g_keptLock);
+        if (const auto it = g_kept.constFind(k); it != g_kept.constEnd())
+            return *it;
+    }
+    return MessagesUnit::BuiltInText(k);
 }
 
 void Upgrage(QStringList &oldLines, const QStringList &newLines, int &removed, int &added)
@@ -344,6 +370,9 @@ void Destroy()
     Strings = nullptr;
     g_strings.reset();
     CurrentLanguage.clear();
+    // Workers read the built-in English again.
+    QMutexLocker lock(&g_keptLock);
+    g_kept.clear();
 }
 
 QString LanguagesFolder()

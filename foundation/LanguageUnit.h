@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class TStrHolder {
 public:
@@ -71,8 +72,16 @@ extern TStrHolder *Strings;
 // The loaded language's name; empty for the built-in English.
 extern QString CurrentLanguage;
 
-// Looks a message up in the table (empty before Init).
+// Looks a message up in the table (the built-in English before Init).
 QString Msg(const QString &key);
+
+// Texts for code that also runs on workers, which never reach the table:
+// the main thread keeps the texts such code needs when it hands work over,
+// and the work reads them with WorkerMsg.
+void KeepForWorkers(std::initializer_list<const char *> keys);
+// On the main thread Msg(key); on a worker the text kept last, before any
+// the built-in English.
+QString WorkerMsg(const char *key);
 
 // Brings an old language file (its lines) up to date with a freshly written
 // one: entries whose keys are gone are deleted, new entries are appended

@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 402> Messages{{
+constexpr std::array<TMessage, 440> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -422,6 +422,51 @@ constexpr std::array<TMessage, 402> Messages{{
     {"SharewickNoAnswer", "The server does not answer (%s)."}, // text ours
     {"InputTitle", "Title:"}, // text ours
     {"InputUserName", "User name:"}, // text ours
+    // Options > Service and "-INSTALL" / "-UNINSTALL": the outcome, and why
+    // nothing was done.
+    {"ServiceInstalled", "Service \"%s\" installed: %s"}, // text ours
+    {"ServiceRemoved", "Service \"%s\" removed: %s"}, // text ours
+    {"ServiceNotInstalled", "INSTALL: %s"}, // text ours
+    {"ServiceNotRemoved", "UNINSTALL: %s"}, // text ours
+    {"ServiceNoAccount", "There is no account \"%s\""}, // text ours
+    {"ServiceBadAccountName", "\"%s\" is not an account name"}, // text ours
+    {"ServiceFolderMissing", "The program folder \"%s\" does not exist"}, // text ours
+    {"ServiceRightsUnreadable", "Cannot read the rights on \"%s\""}, // text ours
+    {"ServiceFolderNotWritable", "The account \"%s\" cannot write the program folder \"%s\", where the service keeps its settings and states: make the folder writable for it, or name another account with --user"}, // text ours
+    {"ServiceFolderNotReachable", "The account \"%s\" cannot reach the program folder \"%s\": it may not pass through \"%s\""}, // text ours
+    {"ServiceControlCharacter", "The program path, program folder or account holds a control character"}, // text ours
+    {"ServiceOwnerUnreadable", "Cannot read the owner of \"%s\""}, // text ours
+    {"ServiceFolderOfSuperuser", "The program folder belongs to the superuser: name the account the service runs as with --user"}, // text ours
+    {"ServiceOwnerNameless", "The owner of \"%s\" has no account name"}, // text ours
+    {"ServiceUnitFolderMissing", "the unit folder \"%s\" does not exist"}, // text ours
+    {"ServiceUnitNotWritten", "cannot write \"%s\": %s"}, // text ours
+    {"ServiceUnitMissing", "\"%s\" does not exist"}, // text ours
+    {"ServiceUnitNotRemoved", "cannot remove \"%s\""}, // text ours
+    {"ServiceCommandFailed", "%s failed"}, // text ours
+    // Starting programs and the desktop's opener.
+    {"ProgramNotFound", "The program \"%s\" was not found (%s)"}, // text ours
+    {"ProgramNotStarted", "Unable to start \"%s\": %s"}, // text ours
+    {"ProgramFailed", "\"%s\" failed (exit status %d)"}, // text ours
+    {"OpenerBadCommandLine", "The desktop's opener did not understand its command line"}, // text ours
+    {"OpenerNoProgram", "No program to open it is installed"}, // text ours
+    {"OpenerProgramFailed", "The program that should open it failed"}, // text ours
+    {"OpenerFailed", "The desktop's opener failed (exit status %d)"}, // text ours
+    // No ICMP socket: why, and the two ways to allow one.
+    {"NoPingHandle", "Unable to get ping handle"}, // text ours
+    {"NoPingHandleFix", "Unable to get ping handle: No ICMP socket could be opened (%s), so devices cannot be pinged. Allow ICMP echo sockets for your group with \"%s\", or give the program raw sockets with \"%s\"."}, // text ours
+    // The first and last lines of the trace route panel.
+    {"TraceRouteStart", "Tracing route to %s [%s]"}, // text ours
+    {"TraceRouteUnresolved", "Unable to resolve target system name %s."}, // text ours
+    {"TraceRouteComplete", "Trace complete."}, // text ours
+    // A font as its button describes it: family, size, styles.
+    {"FontDescription", "%s, %d pt"}, // text ours
+    {"FontBold", "bold"}, // text ours
+    {"FontItalic", "italic"}, // text ours
+    {"FontUnderline", "underline"}, // text ours
+    {"FontStrikeOut", "strikeout"}, // text ours
+    // The E-mail encoding that is no charset name of its own.
+    {"EncodingWindows", "Windows"}, // text ours
+    {"BIOS", "BIOS"}, // text ours
 }};
 
 } // namespace
@@ -429,6 +474,14 @@ constexpr std::array<TMessage, 402> Messages{{
 std::span<const TMessage> BuiltInMessages()
 {
     return Messages;
+}
+
+QString BuiltInText(QStringView key)
+{
+    for (const TMessage &m : Messages)
+        if (key.compare(QLatin1String(m.Key), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(m.Text);
+    return {};
 }
 
 } // namespace MessagesUnit

@@ -3,6 +3,8 @@
 // the language table, in registration order (which is also the order of the
 // message block of a written language file). A language file overrides texts
 // by key; the keys themselves never change.
+#include <QString>
+
 #include <cstddef>
 #include <span>
 
@@ -15,5 +17,7 @@ struct TMessage {
 
 // All built-in messages, in registration order.
 std::span<const TMessage> BuiltInMessages();
+// The built-in English text of a key (case ignored); empty for an unknown key.
+QString BuiltInText(QStringView key);
 
 } // namespace MessagesUnit

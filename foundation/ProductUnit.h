@@ -11,4 +11,10 @@ inline const QString ExeName = QStringLiteral("quorvel");        // the executab
 // other programs under it.
 inline const QString DefaultWebSite = QStringLiteral("http://www.quorvel.example/");
 inline const QString ProductsPage = QStringLiteral("products.htm");
+// The page the kit's stub shows for "/p".
+inline QString ProductsPageURL()
+{
+    return DefaultWebSite + (DefaultWebSite.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           ProductsPage;
+}
 } // namespace Product

@@ -106,7 +106,7 @@ struct IcmpEngine::Impl {
     int fd = -1;
     bool raw = false;
     bool warned = false;
-    QString failure; // why the last open failed, and the fix; guarded by m
+    QString failure; // why the last open failed; guarded by m
     int wakeFd = -1;
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -178,10 +178,10 @@ bool IcmpEngine::Open(QString *error)
     if (s.Fd < 0) {
         if (error)
             *error = why;
-        d->failure = IcmpSocketFixText(why);
+        d->failure = why;
         if (!d->warned) {
             d->warned = true;
-            std::fprintf(stderr, "%s\n", qPrintable(d->failure));
+            std::fprintf(stderr, "%s\n", qPrintable(IcmpSocketFixText(why)));
         }
         return false;
     }

@@ -49,8 +49,8 @@ public:
     // on the next call. The first failure writes one message naming the fix
     // to stderr.
     bool Open(QString *error = nullptr);
-    // While not open after a failed open: why it failed and how to allow
-    // ICMP for the program (the stderr message); else empty.
+    // While not open after a failed open: why it failed (the system's
+    // reasons for each kind of socket tried); else empty.
     QString OpenFailure() const;
     bool IsOpen() const;
     bool IsRaw() const;

@@ -182,14 +182,23 @@ IcmpSocketInfo IcmpOpenSocket(bool allowDatagram, bool allowRaw, QString *error)
     return s;
 }
 
-QString IcmpSocketFixText(const QString &why)
+QString IcmpSocketSysctlCommand()
+{
+    return QStringLiteral("sysctl -w net.ipv4.ping_group_range='0 2147483647'");
+}
+
+QString IcmpSocketSetcapCommand()
 {
     const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                     : QStringLiteral("<program>");
+    return QStringLiteral("setcap cap_net_raw+ep ") + exe;
+}
+
+QString IcmpSocketFixText(const QString &why)
+{
     return QStringLiteral(
                "No ICMP socket could be opened (%1), so devices cannot be pinged. "
-               "Allow ICMP echo sockets for your group with "
-               "\"sysctl -w net.ipv4.ping_group_range='0 2147483647'\", "
-               "or give the program raw sockets with \"setcap cap_net_raw+ep %2\".")
-        .arg(why, exe);
+               "Allow ICMP echo sockets for your group with \"%2\", "
+               "or give the program raw sockets with \"%3\".")
+        .arg(why, IcmpSocketSysctlCommand(), IcmpSocketSetcapCommand());
 }

@@ -71,6 +71,10 @@ struct IcmpSocketInfo {
 };
 IcmpSocketInfo IcmpOpenSocket(bool allowDatagram, bool allowRaw, QString *error);
 
+// The two commands that allow ICMP for this program: echo sockets for every
+// group, raw sockets for the program file.
+QString IcmpSocketSysctlCommand();
+QString IcmpSocketSetcapCommand();
 // Text that says how to allow ICMP for this program, for the one start-up
-// message when no socket could be opened.
+// message on stderr when no socket could be opened.
 QString IcmpSocketFixText(const QString &why);

@@ -1,4 +1,7 @@
 #include "IcmpUnit.h"
+#include "FmtUnit.h"
+#include "IcmpSocket.h"
+#include "LanguageUnit.h"
 #include "ResolveUnit.h"
 
 #include <arpa/inet.h>
@@ -6,13 +9,24 @@
 #include <netinet/in.h>
 
 const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
-const char IcmpUnit::NoHandleText[] = "Unable to get ping handle";
 
 QString IcmpUnit::NoHandleMessage(const IcmpEngine &engine)
 {
-    const QString fix = engine.OpenFailure();
-    const QString text = QString::fromLatin1(NoHandleText);
-    return fix.isEmpty() ? text : text + QStringLiteral(": ") + fix;
+    return NoHandleMessage(engine.OpenFailure());
+}
+
+QString IcmpUnit::NoHandleMessage(const QString &why)
+{
+    // Probes build it on workers: the texts are those the main thread kept
+    // when it handed the probes over (KeepNoHandleTexts).
+    if (why.isEmpty())
+        return WorkerMsg("NoPingHandle");
+    return Fmt(WorkerMsg("NoPingHandleFix"), why, IcmpSocketSysctlCommand(), IcmpSocketSetcapCommand());
+}
+
+void IcmpUnit::KeepNoHandleTexts()
+{
+    KeepForWorkers({"NoPingHandle", "NoPingHandleFix", "RAWError"});
 }
 
 TICMP::TICMP(IcmpEngine &engine) : engine_(engine)

@@ -65,11 +65,14 @@ int MinInteger(int a, int b);
 namespace IcmpUnit {
 // The payload text written over the start of every request's data.
 extern const char EchoText[];
-// What TICMP raises, and a probe reports, when the process has no ICMP socket.
-extern const char NoHandleText[];
-// NoHandleText with the engine's reason and what allows ICMP, as the user
-// needs it to mend the failure.
+// What TICMP raises, and a probe reports, when the process has no ICMP
+// socket: with the engine's reason and what allows ICMP, as the user needs it
+// to mend the failure. Any thread.
 QString NoHandleMessage(const IcmpEngine &engine);
+QString NoHandleMessage(const QString &why);
+// Main thread, before probes that may report it start on workers: keeps the
+// texts of that message (and of TRAW's) in the language now chosen.
+void KeepNoHandleTexts();
 // The data of an echo request of that many bytes: EchoText, then blanks.
 QByteArray EchoData(int size);
 // The device status of one ICMP-mode probe: True when alive, with its text.

@@ -476,6 +476,7 @@ IProbeSink *Sink()
 void MultyPing(TPingInfos &requests, const TPingOptions &options)
 {
     Trace("PU.MPMultyPing");
+    IcmpUnit::KeepNoHandleTexts();
     IcmpEngine &engine = options.Engine ? *options.Engine : IcmpEngine::Instance();
     const auto delay = [&options] { return options.RandomDelays ? RandomDelayMs() : 0; };
 

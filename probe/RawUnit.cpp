@@ -6,13 +6,10 @@
 
 TRAW::TRAW(IcmpEngine &engine) : engine_(engine)
 {
-    if (!engine_.Open()) {
-        QString text = Msg(QStringLiteral("RAWError"));
-        if (text.isEmpty())  // before the language table exists
-            text = QStringLiteral(
-                "Unable to create RAW-socked. Turn off RAW-socket ping mode in program configuration");
-        throw TRAWException(text);
-    }
+    // Made on a worker: the text is the one the main thread kept
+    // (IcmpUnit::KeepNoHandleTexts).
+    if (!engine_.Open())
+        throw TRAWException(WorkerMsg("RAWError"));
     Socket = 1;
     Packet = BuildPacket();
     listenerId_ = engine_.AddSourceListener([this](uint32_t source) {

@@ -1,6 +1,8 @@
 #include "TraceRouteUnit.h"
 #include "ClockUnit.h"
+#include "FmtUnit.h"
 #include "IcmpUnit.h"
+#include "LanguageUnit.h"
 #include "MyStrUnit.h"
 #include "ResolveUnit.h"
 #include "SysUnit.h"
@@ -32,6 +34,10 @@ bool endsRoute(uint32_t status)
 TTraceRoute::TTraceRoute(const QString &address, bool resolveNames, IcmpEngine &engine)
     : Address(address), ResolveNames(resolveNames), engine_(engine)
 {
+    // The lines are made on the worker, from the texts of the language
+    // chosen now.
+    IcmpUnit::KeepNoHandleTexts();
+    KeepForWorkers({"TraceRouteStart", "TraceRouteUnresolved", "TraceRouteComplete"});
     connect(this, &QThread::finished, this, [this] {
         if (FreeOnTerminate)
             deleteLater();
@@ -99,14 +105,12 @@ void TTraceRoute::Execute()
 {
     sockaddr_in found{};
     if (!ResolveHost(Address, found, NameLookupTimeOutMs, stopSource_.get_token())) {
-        Status(QStringLiteral("Unable to resolve target system name ") + Address + QStringLiteral("."), QString(),
-               false, 0, Red, QString());
+        Status(Fmt(WorkerMsg("TraceRouteUnresolved"), Address), QString(), false, 0, Red, QString());
         return;
     }
     const uint32_t target = found.sin_addr.s_addr;
     const QString targetIP = DottedText(target);
-    Status(QStringLiteral("Tracing route to ") + Address + QStringLiteral(" [") + targetIP + QStringLiteral("]"),
-           QString(), true, 0, Lime, Address);
+    Status(Fmt(WorkerMsg("TraceRouteStart"), Address, targetIP), QString(), true, 0, Lime, Address);
 
     TICMP icmp(engine_);
     icmp.SetAddress(targetIP);
@@ -129,7 +133,7 @@ void TTraceRoute::Execute()
                 return;
             }
             if (icmp.Reply.Address == target) {
-                Status(QStringLiteral("Trace complete."), QString(), false, 0, Lime, QString());
+                Status(WorkerMsg("TraceRouteComplete"), QString(), false, 0, Lime, QString());
                 return;
             }
         } else if (icmp.IsTimeOutError()) {

@@ -371,6 +371,14 @@ void SaveTo(TMyIniFile &ini)
     MapsHistoryUnit::MapsHistory().SaveConfig(ini);
 }
 
+QString ConfiguredLanguage()
+{
+    TMyIniFile ini(ConfigFileName());
+    if (!ini.LoadOnDemand() || !ini.OpenSection(QStringLiteral("Config")))
+        return {};
+    return existingLanguage(ini.ReadString(QStringLiteral("Language"), QString()));
+}
+
 bool Init()
 {
     Trace("C.IInit");

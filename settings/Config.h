@@ -117,6 +117,9 @@ bool VersionChanged();
 
 // "Quorvel.ini" in the program folder.
 QString ConfigFileName();
+// The language the file chooses, read without Init: empty for the built-in
+// English and for a language whose file is not there.
+QString ConfiguredLanguage();
 
 // Empties every list and value, then reads the file (a missing file leaves
 // every default), applies the clamps and adds the standard device types

@@ -3,7 +3,6 @@
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "MainThread.h"
-#include "MessagesUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
 
@@ -57,35 +56,15 @@ QString firstLine(const QByteArray &bytes)
     return {};
 }
 
-// The Debian package that brings each tool, so the text says what to install.
 // The status texts come from the language table, which belongs to the main
-// thread: a listing on a worker reads the copy the main thread took last
-// (TakeStatusTexts), before any the built-in English.
-const char *const kStatusTextKeys[] = {
-    "SharewickOK", "SharewickNoTool", "SharewickAccessDenied", "SharewickNotSupported", "SharewickNotStarted",
-    "SharewickNoSession", "SharewickTimedOut", "SharewickNeedRoot", "SharewickToolFailed", "SharewickToolMissing",
-    "SharewickPackageMissing", "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList", "SharewickNoServer", "SharewickBadServer", "SharewickNoLogin",
-    "SharewickAuthFileOpen", "SharewickServerAnswered", "SharewickServerDenied", "SharewickLoginRefused",
-    "SharewickNoAnswer"};
-QMutex g_textsLock;
-QHash<QString, QString> g_texts;
-
+// thread: a listing on a worker reads the texts the main thread kept last
+// (TakeStatusTexts).
 QString statusMsg(const char *key)
 {
-    const QString k = QLatin1String(key);
-    if (IsMainThread())
-        return Msg(k);
-    {
-        QMutexLocker lock(&g_textsLock);
-        if (const auto it = g_texts.constFind(k); it != g_texts.constEnd())
-            return *it;
-    }
-    for (const MessagesUnit::TMessage &m : MessagesUnit::BuiltInMessages())
-        if (k == QLatin1String(m.Key))
-            return QString::fromUtf8(m.Text);
-    return {};
+    return WorkerMsg(key);
 }
 
+// The Debian package that brings each tool, so the text says what to install.
 QString missingToolText(const QString &tool)
 {
     static const std::map<QString, QString> packages{
@@ -510,12 +489,13 @@ QString LocalToolsNeedRootText()
 
 void TakeStatusTexts()
 {
-    AssertMainThread();
-    QHash<QString, QString> texts;
-    for (const char *key : kStatusTextKeys)
-        texts.insert(QLatin1String(key), Msg(QLatin1String(key)));
-    QMutexLocker lock(&g_textsLock);
-    g_texts = std::move(texts);
+    KeepForWorkers({"SharewickOK", "SharewickNoTool", "SharewickAccessDenied", "SharewickNotSupported",
+                    "SharewickNotStarted", "SharewickNoSession", "SharewickTimedOut", "SharewickNeedRoot",
+                    "SharewickToolFailed", "SharewickToolMissing", "SharewickPackageMissing",
+                    "SharewickToolNotStarted", "SharewickToolTimedOut", "SharewickUnreadableList",
+                    "SharewickNoServer", "SharewickBadServer", "SharewickNoLogin", "SharewickAuthFileOpen",
+                    "SharewickServerAnswered", "SharewickServerDenied", "SharewickLoginRefused",
+                    "SharewickNoAnswer"});
 }
 
 TCommandResult RunTool(const QString &tool, const QStringList &args, int timeOutMs, bool merged, int runLimitMs,

@@ -227,9 +227,11 @@ void TMainActions::createMenus()
 void TMainActions::createToolBars()
 {
     for (const TToolBarBand &band : ToolBarLayout::BuiltIn()) {
-        auto *bar = new QToolBar(ActionsUnit::StripAccelerator(
-                                     byName_.value(ToolBarLayout::ToggleOfToolBar(band.Name))->text()),
-                                 window_);
+        // Titled as its toggle is captioned, also once a language is chosen.
+        QAction *toggle = byName_.value(ToolBarLayout::ToggleOfToolBar(band.Name));
+        auto *bar = new QToolBar(ActionsUnit::StripAccelerator(toggle->text()), window_);
+        connect(toggle, &QAction::changed, bar,
+                [bar, toggle] { bar->setWindowTitle(ActionsUnit::StripAccelerator(toggle->text())); });
         bar->setObjectName(band.Name);
         bar->setIconSize(QSize(24, 24));
         // Bands stay in the one row of bands above the map.

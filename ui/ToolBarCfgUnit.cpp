@@ -141,11 +141,6 @@ TToolBarCfgForm::~TToolBarCfgForm()
 
 void TToolBarCfgForm::Execute(TMainActions *actions, QWidget *parent)
 {
-    // The tool bars are listed by the captions of their toggles.
-    for (QToolBar *bar : actions->ToolBars()) {
-        if (QAction *toggle = actions->GetActionByName(ToolBarLayout::ToggleOfToolBar(bar->objectName())))
-            bar->setWindowTitle(ActionsUnit::StripAccelerator(toggle->text()));
-    }
     QPointer<TToolBarCfgForm> form = new TToolBarCfgForm(actions, parent);
     form->setWindowModality(Qt::NonModal);
     form->setAttribute(Qt::WA_DeleteOnClose, false);

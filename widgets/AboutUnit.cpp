@@ -200,9 +200,16 @@ void SendEMail()
 
 void DisplayOurProducts()
 {
-    // The stub says on stderr, and by its exit status, when nothing could
-    // show the page.
-    RunReportingFailure(ProgramFolder() + QStringLiteral("Uninstal.exe"), QStringList{QStringLiteral("/p")});
+    // The stub ends with the opener's own exit status, 127 when there is no
+    // opener; what it writes on stderr stands for anything else.
+    RunReportingFailure(ProgramFolder() + QStringLiteral("Uninstal.exe"), QStringList{QStringLiteral("/p")},
+                        [](int status) {
+                            if (status == 126)
+                                return QString();
+                            const QString why = status == 127 ? ProgramNotFoundText(QStringLiteral("xdg-open"))
+                                                              : OpenerFailureText(status);
+                            return why + QStringLiteral("\r\n\"") + Product::ProductsPageURL() + QLatin1Char('"');
+                        });
 }
 
 } // namespace AboutUnit

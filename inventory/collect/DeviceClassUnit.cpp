@@ -16,8 +16,7 @@ TMainThreadOnly<TClassTable> g_classes;
 
 struct TStandardClass {
     const char *Key;
-    // Message key of the caption; nullptr for a caption that is not
-    // translated.
+    // Message key of the caption.
     const char *CaptionKey;
     int ImageIndex;
     const char *Alias;
@@ -27,7 +26,7 @@ struct TStandardClass {
 constexpr TStandardClass g_standardClasses[] = {
     {"Processor", "Processors", 0, ""},
     {"Memory", "Memory", 1, ""},
-    {"BIOS", nullptr, 30, ""},
+    {"BIOS", "BIOS", 30, ""},
     {"Monitor", "Monitor", 2, ""},
     {"Display", "Display", 3, ""},
     {"Keyboard", "Keyboard", 27, ""},
@@ -113,9 +112,7 @@ TDeviceClass *RegisterDeviceClass(const QString &key, const QString &caption, in
 void RegisterDeviceClasses(bool reregister)
 {
     for (const TStandardClass &c : g_standardClasses) {
-        const QString caption = c.CaptionKey ? Msg(QString::fromLatin1(c.CaptionKey))
-                                             : QString::fromLatin1(c.Key);
-        RegisterDeviceClass(QString::fromLatin1(c.Key), caption, c.ImageIndex,
+        RegisterDeviceClass(QString::fromLatin1(c.Key), Msg(QString::fromLatin1(c.CaptionKey)), c.ImageIndex,
                             QString::fromLatin1(c.Alias), reregister);
     }
 }

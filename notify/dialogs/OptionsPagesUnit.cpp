@@ -120,7 +120,9 @@ TMailServerPage::TMailServerPage(QWidget *parent) : QObject(parent)
     edReplyTo = OptionsPages::Edit(parent, "edReplyTo");
     edEncoding = new QComboBox(parent);
     edEncoding->setObjectName(QStringLiteral("edEncoding"));
-    edEncoding->addItems({QStringLiteral("Windows"), QStringLiteral("KOI8")});
+    // The form's translation leaves this list alone: "KOI8" is a charset's
+    // name, the other entry a word.
+    edEncoding->addItems({Msg(QStringLiteral("EncodingWindows")), QStringLiteral("KOI8")});
     form->addRow(label(parent, "lbAddress", "SMTP &server", edAddress), edAddress);
     form->addRow(label(parent, "lbReplyTo", "&Reply to", edReplyTo), edReplyTo);
     form->addRow(label(parent, "lbEncoding", "&Encoding", edEncoding), edEncoding);

@@ -238,8 +238,7 @@ TCfgGroupForm::TCfgGroupForm(QWidget *parent) : QDialog(parent)
 
 void TCfgGroupForm::showPlugin(const QString &name)
 {
-    edPlugin->setText(name.isEmpty() ? QStringLiteral("Ping (") + Msg(QStringLiteral("shInternal")) + QLatin1Char(')')
-                                     : name);
+    edPlugin->setText(name.isEmpty() ? InternalProbeTitle() : name);
 }
 
 void TCfgGroupForm::showPictures()

@@ -36,7 +36,7 @@ TPluginsForm::TPluginsForm(const QList<IPluginInfo *> &plugins, QWidget *parent)
     resize(420, 340);
 
     // The built-in echo stands first, for no plug-in.
-    edPlugins->addItem(QStringLiteral("Ping (") + Msg(QStringLiteral("shInternal")) + QLatin1Char(')'));
+    edPlugins->addItem(InternalProbeTitle());
     for (const IPluginInfo *p : plugins_)
         edPlugins->addItem(p->GetFullTitle());
     ObjectDialog::Translate(this);
@@ -72,6 +72,11 @@ void TPluginsForm::selectionChanged()
     const bool chosen = Chosen(plugin);
     btOK->setEnabled(chosen);
     edDescription->setPlainText(chosen && plugin ? plugin->PluginDescription() : QString());
+}
+
+QString InternalProbeTitle()
+{
+    return Msg(QStringLiteral("Ping")) + QStringLiteral(" (") + Msg(QStringLiteral("shInternal")) + QLatin1Char(')');
 }
 
 bool ChoosePlugin(IPluginInfo *&plugin, QWidget *parent)

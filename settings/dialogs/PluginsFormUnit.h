@@ -34,6 +34,10 @@ private:
     QList<IPluginInfo *> plugins_;
 };
 
+// The built-in echo as the chooser and the device type's dialog name it:
+// "Ping (Internal)".
+QString InternalProbeTitle();
+
 // Runs the chooser on the installed plug-ins with the given one selected.
 // True on OK with an entry chosen, and plugin is then the chosen plug-in
 // (none for the built-in echo); otherwise false and plugin is unchanged.

@@ -71,3 +71,24 @@ TEST_F(LanguageFiles, LookupFromAWorkerNeverCrashes)
     EXPECT_EQ(Msg(QStringLiteral("Key199")), QStringLiteral("text"));
 }
 #endif
+
+// A text a worker puts together comes from the language chosen when the main
+// thread handed the work over; before any hand-over, and once the table is
+// gone, from the built-in English.
+TEST_F(LanguageFiles, WorkersReadTheTextsKeptForThem)
+{
+    const auto onWorker = [] {
+        QString text;
+        std::thread worker([&text] { text = WorkerMsg("TraceRouteComplete"); });
+        worker.join();
+        return text;
+    };
+    ASSERT_TRUE(testutil::writeBytes(lng(QStringLiteral("Deutsch")), "TraceRouteComplete = Fertig.\r\n"));
+    ASSERT_TRUE(SetLanguage(QStringLiteral("Deutsch")));
+    EXPECT_EQ(WorkerMsg("TraceRouteComplete"), QStringLiteral("Fertig."));
+    EXPECT_EQ(onWorker(), QStringLiteral("Trace complete."));
+    KeepForWorkers({"TraceRouteComplete"});
+    EXPECT_EQ(onWorker(), QStringLiteral("Fertig."));
+    LanguageUnit::Destroy();
+    EXPECT_EQ(onWorker(), QStringLiteral("Trace complete."));
+}

@@ -642,7 +642,7 @@ TEST_F(MainActionsTest, OpenerFailuresReachABox)
         {"actNotificationReport", true,
          QStringLiteral("Error: No program to open it is installed\r\n\"") + box_.home() + QStringLiteral("/Notification.htm\"")},
         {"actOurProducts", true,
-         QStringLiteral("Error: Unable to show http://www.quorvel.example/products.htm: no program to open it is installed")},
+         QStringLiteral("Error: No program to open it is installed\r\n\"http://www.quorvel.example/products.htm\"")},
         {"actHomePage", true, QStringLiteral("Error: No program to open it is installed\r\n\"http://www.quorvel.example/quorvel/\"")},
         {"actOurProducts", false, QStringLiteral("Error: The program \"") + stub + QStringLiteral("\" was not found")},
     };

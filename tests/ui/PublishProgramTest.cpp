@@ -292,7 +292,8 @@ struct TSeen {
 
 // Help > "Our Products..." runs the stub with "/p": it puts the maker's page
 // of programs before the user through the desktop's opener (here a recorder
-// of its own), and says so when the opener could not show it.
+// of its own), and says so when the opener could not show it, with the
+// opener's status as its own, so the program tells why in its language.
 TEST(SetupStub, ProductsOptionShowsTheProductsPage)
 {
     const QString stub = QStringLiteral(QUORVEL_BIN_DIR "/Uninstal.exe");
@@ -301,7 +302,7 @@ TEST(SetupStub, ProductsOptionShowsTheProductsPage)
         const char *arg;
         QByteArray status;
         int exitCode;
-    } cases[] = {{"/p", "0", 0}, {"/P", "0", 0}, {"/p", "3", 1}};
+    } cases[] = {{"/p", "0", 0}, {"/P", "0", 0}, {"/p", "3", 3}, {"/p", "4", 4}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.arg) + " " + c.status.toStdString());
         QDir(rec.records()).removeRecursively();

@@ -20,6 +20,20 @@
 #include "SharewickUnit.h"
 #include "ToolBarCfgUnit.h"
 #include "WindowTestUtil.h"
+#include "AboutUnit.h"
+#include "DeviceClassUnit.h"
+#include "ExecuteUnit.h"
+#include "IcmpSocket.h"
+#include "LaunchRecorder.h"
+#include "MapEditing.h"
+#include "OptionsDialog.h"
+#include "GroupCfgUnit.h"
+#include "PluginsFormUnit.h"
+#include "ResolveUnit.h"
+#include "Service.h"
+#include "TraceRoutePanel.h"
+#include "TraceRouteUnit.h"
+#include "../platform/IcmpTestNet.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -36,11 +50,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -49,8 +65,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <memory>
 #include <set>
+
+#include <netdb.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace uitest;
 
@@ -89,6 +113,55 @@ QString Marked(const QString &value)
     for (qsizetype i = 0; i < parts.size(); i += 2)
         parts[i] = kMark + parts.at(i);
     return parts.join(u'|');
+}
+
+// Every word of a value marked, so that a text put together in code (a
+// frame and its reason, a description and its parts) shows an unmarked word
+// wherever a piece came from no key. Placeholders ("%s") and file masks
+// stay as they are.
+QString MarkedWords(const QString &value)
+{
+    static const QRegularExpression word(QStringLiteral("[^ |]+"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = word.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += value.mid(at, m.capturedStart() - at);
+        const QString token = m.captured();
+        if (token.contains(letter) && !token.contains(u'%') && !token.contains(u'*'))
+            out += kMark;
+        out += token;
+        at = m.capturedEnd();
+    }
+    return out + value.mid(at);
+}
+
+// The words of a shown text that came from no key: the data it names (paths,
+// names, the system's own words) taken out, a word whose first letter has
+// no mark before it. A text without any mark is all unmarked.
+QStringList UnmarkedWords(QString text, QStringList data)
+{
+    if (!text.contains(kMark))
+        return {text.isEmpty() ? QStringLiteral("(no text)") : text};
+    // Longest first: a path goes before a name inside it.
+    std::sort(data.begin(), data.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &d : data)
+        if (!d.isEmpty())
+            text.replace(d, QStringLiteral(" "));
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    static const QRegularExpression letters(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    QStringList found;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString token = it.next().captured();
+        if (!letters.match(token).hasMatch())
+            continue;
+        const qsizetype mark = token.indexOf(kMark);
+        if (mark < 0 || mark > token.indexOf(letter))
+            found << token;
+    }
+    return found;
 }
 
 std::set<QString> LanguageFileKeys(const QStringList &lines)
@@ -212,6 +285,11 @@ private:
             add(name + QStringLiteral(" special"), s->specialValueText());
         } else if (auto *bar = qobject_cast<QStatusBar *>(c)) {
             add(name, bar->currentMessage());
+        } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(name + QStringLiteral(" item"), combo->itemText(i));
+        } else if (auto *toolBar = qobject_cast<QToolBar *>(c)) {
+            add(name + QStringLiteral(" title"), toolBar->windowTitle());
         }
     }
 };
@@ -242,6 +320,18 @@ protected:
         TCoreTest::TearDown();
     }
     bool hadTable_ = false;
+    // "Languages/Mark.lng": the file "/updatelng" writes, each value marked.
+    void WriteMarkedLanguage(QString (*mark)(const QString &))
+    {
+        QStringList lines = UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()));
+        ASSERT_GT(lines.size(), 1000);
+        for (QString &line : lines) {
+            const QString key = LanguageUnit::LineKey(line);
+            if (!key.isEmpty())
+                line = key + QStringLiteral(" = ") + mark(line.mid(line.indexOf(u'=') + 1).trimmed());
+        }
+        ASSERT_TRUE(LanguageUnit::WriteLines(box_.home() + QStringLiteral("/Languages/Mark.lng"), lines));
+    }
     // Texts without the mark, apart from names: the product's, the data's,
     // and texts a user types as they stand.
     QStringList Unmarked(const QList<TShownText> &seen) const
@@ -258,8 +348,8 @@ protected:
     QStringList Names{
         // The product and the map the window opened (title and tab).
         QStringLiteral("Tarnwell Vantel [Demo.map]"), QStringLiteral("Demo"), Product::Name,
-        // An acronym no language translates.
-        QStringLiteral("BIOS")};
+        // A character set's name.
+        QStringLiteral("KOI8")};
 
     static bool IsName(const TShownText &s)
     {
@@ -269,9 +359,6 @@ protected:
             return true;
         // The tables of the database export are named as the database has them.
         if (s.Where.startsWith(QLatin1String("InventoryADOForm.")) && tableName.match(s.Text).hasMatch())
-            return true;
-        // The font button describes the font chosen.
-        if (s.Where.contains(QLatin1String("Font")) && s.Text.contains(QLatin1String(" pt")))
             return true;
         // The device types are the user's own list.
         for (const TGroup *g : GroupUnit::Groups())
@@ -367,14 +454,7 @@ TEST_F(TranslatedWindowsTest, LanguageFileMadeInOneFolderServesAnother)
 TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
 {
     // Every value of the fresh file marked, chosen as the language.
-    QStringList lines = UpdateLngOutput(box_, EnvWithoutDisplay(box_.env()));
-    ASSERT_GT(lines.size(), 1000);
-    for (QString &line : lines) {
-        const QString key = LanguageUnit::LineKey(line);
-        if (!key.isEmpty())
-            line = key + QStringLiteral(" = ") + Marked(line.mid(line.indexOf(u'=') + 1).trimmed());
-    }
-    ASSERT_TRUE(LanguageUnit::WriteLines(box_.home() + QStringLiteral("/Languages/Mark.lng"), lines));
+    ASSERT_NO_FATAL_FAILURE(WriteMarkedLanguage(Marked));
     box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n");
     CopyPictures();
 
@@ -550,6 +630,235 @@ TEST_F(TranslatedWindowsTest, EveryVisibleTextOfEveryWindowComesFromTheLanguage)
     EXPECT_TRUE(PumpUntil([&] { return wizardSeen; }, 10000));
 
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts without a key:\n"
+                                    << failures.join(u'\n').toStdString();
+}
+
+// Texts put together in code reach the user from the language piece by
+// piece: with every word of the language file marked, every word of the
+// boxes of the service buttons, of starting programs and the desktop's
+// opener, of Our Products, of the trace route panel and the ICMP error, of
+// the font button, the polling chooser, the E-mail encodings, the hardware
+// classes, the tool bars and "/updatelng" carries the mark, apart from the
+// data it names.
+TEST_F(TranslatedWindowsTest, EveryTextPutTogetherInCodeComesFromTheLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteMarkedLanguage(MarkedWords));
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n MapFile=Maps\\Local.map\r\n EditMode=0\r\n");
+    box_.write(QStringLiteral("Maps/Local.map"),
+               "[Device0]\r\n Name=Here\r\n Group=1\r\n ID=1\r\n Address=127.0.0.1\r\n Left=40\r\n Top=40\r\n"
+               "[Device1]\r\n Name=Nowhere\r\n Group=1\r\n ID=2\r\n Address=nowhere.test\r\n Left=300\r\n Top=40\r\n");
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_EQ(CurrentLanguage, QStringLiteral("Mark"));
+    Config::Values().ResolveTraceRouteHostNames = false;
+
+    struct TRow {
+        QString Where;
+        QString Text;
+        QStringList Data;  // what the text names: taken out before the check
+    };
+    QList<TRow> rows;
+    const QString noSuchFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+    // The text of the box a step shows (without the recording's "Error: ").
+    const auto boxOf = [this](const std::function<void()> &step) {
+        host_.Calls.clear();
+        step();
+        PumpUntil([this] { return !host_.Calls.isEmpty(); }, 30000);
+        return host_.Calls.value(0).section(QStringLiteral(": "), 1);
+    };
+
+    // Options > Service: the outcome of each button, and why nothing was done.
+    const passwd *me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    const QString myName = QString::fromLocal8Bit(me->pw_name);
+    MapsUnit::CurrentMap()->Appearance.NameFont.styles = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+    TCfgForm options;
+    const QString units = box_.home() + QStringLiteral("/units");
+    const QString blocked = box_.home() + QStringLiteral("/blocked");
+    ASSERT_TRUE(QDir().mkpath(units));
+    // A folder where the unit file should be: it can be neither written nor removed.
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/QVService.service")));
+    const QString unit = units + QStringLiteral("/QVService.service");
+    const auto service = [&](const QString &user, const QString &unitDir, QPushButton *button) {
+        TCommandLine cmd;
+        cmd.UnitDir = unitDir;
+        cmd.User = user;
+        EntryUnit::SetCommandLine(cmd);
+        return boxOf([button] { button->click(); });
+    };
+    const QString service_ = QStringLiteral("QVService");
+    rows.append({QStringLiteral("service installed"), service(myName, units, options.btInstallService), {service_, unit}});
+    rows.append({QStringLiteral("service removed"), service(myName, units, options.btUninstallService), {service_, unit}});
+    rows.append({QStringLiteral("no service to remove"), service(myName, units, options.btUninstallService), {unit}});
+    rows.append({QStringLiteral("no account"), service(QStringLiteral("no-such-account-qv"), units, options.btInstallService),
+                 {QStringLiteral("no-such-account-qv")}});
+    rows.append({QStringLiteral("no account name"), service(QStringLiteral("a;b"), units, options.btInstallService),
+                 {QStringLiteral("a;b")}});
+    rows.append({QStringLiteral("no unit folder"), service(myName, box_.home() + QStringLiteral("/none"), options.btInstallService),
+                 {box_.home() + QStringLiteral("/none")}});
+    {
+        const QString said = service(myName, blocked, options.btInstallService);
+        // The system's reason follows the name of the file.
+        rows.append({QStringLiteral("unit not written"), said.left(said.indexOf(blocked) + blocked.size() + 20), {blocked + QStringLiteral("/QVService.service")}});
+    }
+    rows.append({QStringLiteral("unit not removed"), service(myName, blocked, options.btUninstallService),
+                 {blocked + QStringLiteral("/QVService.service")}});
+    EntryUnit::SetCommandLine(TCommandLine());
+    {
+        // The account the service would run as, and the program folder.
+        QTemporaryDir open(QStringLiteral("/tmp/qv.XXXXXX"));
+        QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString closed = open.path() + QStringLiteral("/closed");
+        ASSERT_TRUE(QDir().mkpath(closed + QStringLiteral("/inner")));
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString nobody = QStringLiteral("nobody");
+        QString error, user, text;
+        Service::AccountCanWrite(QStringLiteral("/nonexistent-qv"), myName, &error);
+        rows.append({QStringLiteral("no program folder"), error, {QStringLiteral("/nonexistent-qv")}});
+        Service::AccountCanWrite(closed, nobody, &error);
+        rows.append({QStringLiteral("program folder not writable"), error, {nobody, closed}});
+        Service::AccountCanWrite(closed + QStringLiteral("/inner"), nobody, &error);
+        rows.append({QStringLiteral("program folder not reachable"), error, {nobody, closed + QStringLiteral("/inner"), closed}});
+        TCommandLine cmd;
+        Service::ServiceUser(cmd, QStringLiteral("/nonexistent-qv"), &user, &error);
+        rows.append({QStringLiteral("owner unreadable"), error, {QStringLiteral("/nonexistent-qv")}});
+        struct stat root {};
+        if (::stat("/", &root) == 0 && root.st_uid == 0) {
+            error.clear();
+            Service::ServiceUser(cmd, QStringLiteral("/"), &user, &error);
+            rows.append({QStringLiteral("folder of the superuser"), error, {}});
+        }
+        Service::UnitText(QStringLiteral("/opt/q\nuorvel"), box_.home(), myName, &text, &error);
+        rows.append({QStringLiteral("control character"), error, {}});
+    }
+
+    // Starting programs and the desktop's opener.
+    {
+        const QString missing = QStringLiteral("/nonexistent-qv/program");
+        rows.append({QStringLiteral("program not found"), boxOf([&] { RunReportingFailure(missing, {}); }), {missing, noSuchFile}});
+        const QString plain = box_.home() + QStringLiteral("/plain.txt");
+        box_.write(QStringLiteral("plain.txt"), "text");
+        const QString said = boxOf([&] { RunReportingFailure(plain, {}); });
+        // The system's reason follows the program's name.
+        rows.append({QStringLiteral("program not started"), said.left(said.indexOf(plain) + plain.size() + 2), {plain}});
+        rows.append({QStringLiteral("program failed"), boxOf([] { RunReportingFailure(QStringLiteral("/bin/false"), {}); }),
+                     {DisplayFileName(QStringLiteral("/bin/false"))}});
+        launchtest::Recorder launches;
+        for (const char *status : {"1", "3", "4", "5"}) {
+            qputenv("QUORVEL_TEST_EXIT_STATUS", status);
+            rows.append({QStringLiteral("opener status ") + QLatin1String(status),
+                         boxOf([&] { OpenDocument(plain, true); }), {DisplayFileName(plain)}});
+        }
+        // Help > Our Products through the kit's stub, with and without an opener.
+        const QString stub = box_.home() + QStringLiteral("/Uninstal.exe");
+        box_.write(QStringLiteral("Uninstal.exe"), testutil::readBytes(QStringLiteral(QUORVEL_BIN_DIR "/Uninstal.exe")));
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString page = QStringLiteral("http://www.quorvel.example/products.htm");
+        qputenv("QUORVEL_TEST_EXIT_STATUS", "3");
+        rows.append({QStringLiteral("our products, nothing to show it"), boxOf([] { AboutUnit::DisplayOurProducts(); }), {page}});
+        qunsetenv("QUORVEL_TEST_EXIT_STATUS");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(box_.home() + QStringLiteral("/units")));
+        rows.append({QStringLiteral("our products, no opener"), boxOf([] { AboutUnit::DisplayOurProducts(); }),
+                     {page, QStringLiteral("xdg-open"), noSuchFile}});
+        qputenv("PATH", path);
+    }
+
+    // The trace route panel: its first and last lines, also for a name that
+    // finds no address.
+    {
+        TTraceRoutePanel *panel = form_->Editing->TraceRoute();
+        TDevice *here = MapsUnit::CurrentMap()->Devices.FindByID(1);
+        TDevice *nowhere = MapsUnit::CurrentMap()->Devices.FindByID(2);
+        ASSERT_TRUE(here && nowhere);
+        const Resolve::TLookupFn lookup = Resolve::SetLookupFunction([](const QString &, in_addr &, int &error) {
+            error = EAI_NONAME;
+            return false;
+        });
+        for (TDevice *device : {here, nowhere}) {
+            here->SetSelected(device == here);
+            nowhere->SetSelected(device == nowhere);
+            form_->Actions->Dispatch(QStringLiteral("actTraceRoute"));
+            // The last line is no hop.
+            EXPECT_TRUE(PumpUntil([panel] {
+                const QList<TTraceRouteData> &data = panel->Data();
+                return !data.isEmpty() && !data.last().Header && data.last().Hop == 0 &&
+                       (data.size() > 1 || data.last().Color == QColor(255, 0, 0));
+            }, 30000));
+            const QStringList data{device->Address, IcmpSocketSysctlCommand(), IcmpSocketSetcapCommand(),
+                                   IcmpEngine::Instance().OpenFailure()};
+            if (panel->edTraceRoute->count() > 0) {
+                rows.append({QStringLiteral("trace route first line to ") + device->Address, panel->edTraceRoute->item(0)->text(), data});
+                rows.append({QStringLiteral("trace route last line to ") + device->Address,
+                             panel->edTraceRoute->item(panel->edTraceRoute->count() - 1)->text(), data});
+            }
+        }
+        Resolve::SetLookupFunction(lookup);
+    }
+
+    // A button, a chooser, a list and captions.
+    rows.append({QStringLiteral("font button"), options.btNameFont->text(),
+                 {MapsUnit::CurrentAppearance().NameFont.name, QString::number(MapsUnit::CurrentAppearance().NameFont.size)}});
+    {
+        TPluginsForm chooser({});
+        rows.append({QStringLiteral("plug-in chooser"), chooser.edPlugins->item(0)->text(), {}});
+        // A device type polled by the built-in echo.
+        TCfgGroupForm type;
+        for (const TGroup *g : GroupUnit::Groups()) {
+            if (!g->Plugin && g->PluginFile.isEmpty()) {
+                type.Load(*g);
+                rows.append({QStringLiteral("polling chooser"), type.edPlugin->text(), {}});
+                break;
+            }
+        }
+    }
+    auto *encoding = options.findChild<QComboBox *>(QStringLiteral("edEncoding"));
+    ASSERT_NE(encoding, nullptr);
+    rows.append({QStringLiteral("E-mail encoding"), encoding->itemText(0), {}});
+    rows.append({QStringLiteral("hardware class BIOS"), DeviceClassUnit::FindDeviceClass(QStringLiteral("BIOS"))->Caption, {}});
+    for (QToolBar *bar : form_->findChildren<QToolBar *>())
+        rows.append({QStringLiteral("tool bar ") + bar->objectName(), bar->windowTitle(), {}});
+
+    // "/updatelng" in a folder whose settings choose the language.
+    {
+        Sandbox other;
+        other.write(QStringLiteral("Languages/Mark.lng"), testutil::readBytes(box_.home() + QStringLiteral("/Languages/Mark.lng")));
+        other.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n");
+        QProcess p;
+        Start(p, EnvWithoutDisplay(other.env()), {QStringLiteral("/updatelng"), QStringLiteral("--home"), other.home()});
+        ASSERT_TRUE(WaitEnd(p));
+        const QStringList said = QString::fromUtf8(p.readAllStandardError()).split(u'\n');
+        const QString prefix = QStringLiteral("quorvel: info: ");
+        const auto info = std::find_if(said.begin(), said.end(), [&](const QString &l) { return l.startsWith(prefix); });
+        rows.append({QStringLiteral("/updatelng"), info == said.end() ? QString() : info->mid(prefix.size()), {}});
+    }
+
+    // The ICMP error with its fixes, as a probe on a worker meets it: an
+    // engine that can open no socket here (echo sockets admit no group).
+    QString why;
+    if (icmptest::FreshNamespace(false, &why)) {
+        IcmpEngine closed(IcmpEngine::Backend::Datagram);
+        TTraceRoute trace(QStringLiteral("127.0.0.1"), false, closed);
+        trace.FreeOnTerminate = false;
+        QStringList shown;
+        QObject::connect(&trace, &TTraceRoute::OnStatus, [&](const TTraceRouteData &d) { shown << d.Text; });
+        trace.start();
+        EXPECT_TRUE(PumpUntil([&] { return trace.isFinished() && shown.size() >= 2; }, 30000));
+        rows.append({QStringLiteral("no ICMP socket"), shown.value(1),
+                     {closed.OpenFailure(), IcmpSocketSysctlCommand(), IcmpSocketSetcapCommand()}});
+    } else if (testutil::InCI()) {
+        ADD_FAILURE() << "no network namespace for the ICMP error, and CI must check it: " << qPrintable(why);
+    } else {
+        std::cerr << "[ note    ] the ICMP error is not checked: " << qPrintable(why) << '\n';
+    }
+
+    QStringList failures;
+    for (const TRow &row : rows) {
+        const QStringList words = UnmarkedWords(row.Text, row.Data);
+        if (!words.isEmpty())
+            failures << row.Where + QStringLiteral(": \"") + row.Text + QStringLiteral("\" (") + words.join(u' ') + u')';
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts with words from no key:\n"
                                     << failures.join(u'\n').toStdString();
 }
 

@@ -109,8 +109,15 @@ bool TQuorvelMainCore::FormCreate()
         // box shows closes the box and ends the run after that file.
         QCoreApplication::processEvents();
         if (!stopPending_)
-            LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); },
-                                                 [this] { return stopPending_; });
+            LanguageUnit::UpdateAllLanguageFiles(
+                [this] {
+                    // The files get the built-in English; the boxes that
+                    // follow speak the language the settings choose.
+                    const QStringList fresh = view_->CurrentLngList();
+                    SetLanguage(Config::ConfiguredLanguage());
+                    return fresh;
+                },
+                [this] { return stopPending_; });
         return false;
     }
     // A stop cannot reach the event loop before the start-up is over: what

@@ -3,6 +3,8 @@
 #include "AccountAccess.h"
 #include "DebugUnit.h"
 #include "ExecuteUnit.h"
+#include "FmtUnit.h"
+#include "LanguageUnit.h"
 
 #include "LineEnds.h"
 #include "SysUnit.h"
@@ -70,7 +72,7 @@ bool Systemctl(const QStringList &args, QString *error)
         return true;
     const QString said = started ? QString::fromLocal8Bit(p.readAllStandardError()).trimmed()
                                  : LaunchFailure(QStringLiteral("systemctl"), p.errorString());
-    *error = QStringLiteral("systemctl %1 failed").arg(args.join(QLatin1Char(' ')));
+    *error = Fmt(Msg(QStringLiteral("ServiceCommandFailed")), QStringLiteral("systemctl ") + args.join(QLatin1Char(' ')));
     if (!said.isEmpty())
         *error += QStringLiteral(": ") + said;
     return false;
@@ -100,12 +102,12 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
     using namespace AccountAccess;
     TAccount account;
     if (!LookUp(user, &account)) {
-        *error = QStringLiteral("There is no account \"%1\"").arg(user);
+        *error = Fmt(Msg(QStringLiteral("ServiceNoAccount")), user);
         return false;
     }
     const QString path = QFileInfo(folder).canonicalFilePath();
     if (path.isEmpty()) {
-        *error = QStringLiteral("The program folder \"%1\" does not exist").arg(folder);
+        *error = Fmt(Msg(QStringLiteral("ServiceFolderMissing")), folder);
         return false;
     }
     // Every folder from the root down must let the account pass.
@@ -115,23 +117,18 @@ bool AccountCanWrite(const QString &folder, const QString &user, QString *error)
         const bool last = i == parts.size();
         const TAccess access = Check(at, account, last ? Write | Search : Search);
         if (access == TAccess::Unreadable) {
-            *error = QStringLiteral("Cannot read the rights on \"%1\"").arg(at);
+            *error = Fmt(Msg(QStringLiteral("ServiceRightsUnreadable")), at);
             return false;
         }
         if (last) {
             if (access == TAccess::Denied || OnReadOnlyMount(at)) {
-                *error = QStringLiteral("The account \"%1\" cannot write the program folder \"%2\", where the "
-                                        "service keeps its settings and states: make the folder writable for "
-                                        "it, or name another account with --user")
-                             .arg(user, folder);
+                *error = Fmt(Msg(QStringLiteral("ServiceFolderNotWritable")), user, folder);
                 return false;
             }
             return true;
         }
         if (access == TAccess::Denied) {
-            *error = QStringLiteral("The account \"%1\" cannot reach the program folder \"%2\": it may not "
-                                    "pass through \"%3\"")
-                         .arg(user, folder, at);
+            *error = Fmt(Msg(QStringLiteral("ServiceFolderNotReachable")), user, folder, at);
             return false;
         }
         at = (at == QLatin1String("/") ? at : at + QLatin1Char('/')) + parts[i];
@@ -162,7 +159,7 @@ bool UnitText(const QString &exe, const QString &home, const QString &user, QStr
               QString *error)
 {
     if (HasControl(exe) || HasControl(home) || HasControl(user)) {
-        *error = QStringLiteral("The program path, program folder or account holds a control character");
+        *error = Msg(QStringLiteral("ServiceControlCharacter"));
         return false;
     }
     QString workDir = home;
@@ -200,7 +197,7 @@ bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QS
         // as more than one value.
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
         if (!plain.match(cmd.User).hasMatch()) {
-            *error = QStringLiteral("\"%1\" is not an account name").arg(cmd.User);
+            *error = Fmt(Msg(QStringLiteral("ServiceBadAccountName")), cmd.User);
             return false;
         }
         *user = cmd.User;
@@ -208,17 +205,16 @@ bool ServiceUser(const TCommandLine &cmd, const QString &home, QString *user, QS
     }
     struct stat st {};
     if (::stat(QFile::encodeName(home).constData(), &st) != 0) {
-        *error = QStringLiteral("Cannot read the owner of \"%1\"").arg(home);
+        *error = Fmt(Msg(QStringLiteral("ServiceOwnerUnreadable")), home);
         return false;
     }
     if (st.st_uid == 0) {
-        *error = QStringLiteral("The program folder belongs to the superuser: name the account "
-                                "the service runs as with --user");
+        *error = Msg(QStringLiteral("ServiceFolderOfSuperuser"));
         return false;
     }
     const passwd *pw = ::getpwuid(st.st_uid);
     if (!pw || !pw->pw_name) {
-        *error = QStringLiteral("The owner of \"%1\" has no account name").arg(home);
+        *error = Fmt(Msg(QStringLiteral("ServiceOwnerNameless")), home);
         return false;
     }
     *user = QString::fromLocal8Bit(pw->pw_name);
@@ -231,21 +227,23 @@ bool InstallService(const TCommandLine &cmd, QString *said)
     QString user, text, error;
     if (!ServiceUser(cmd, home, &user, &error) || !AccountCanWrite(home, user, &error) ||
         !UnitText(GetProgramPath(), home, user, &text, &error))
-        return Fail(said, QStringLiteral("INSTALL: ") + error);
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")), error));
     const QString folder = UnitFolder(cmd);
     if (!QFileInfo(folder).isDir())
-        return Fail(said, QStringLiteral("INSTALL: the unit folder \"%1\" does not exist").arg(folder));
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")),
+                              Fmt(Msg(QStringLiteral("ServiceUnitFolderMissing")), folder)));
     const QString path = QDir(folder).filePath(UnitFileName());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return Fail(said, QStringLiteral("INSTALL: cannot write \"%1\": %2").arg(path, file.errorString()));
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")),
+                              Fmt(Msg(QStringLiteral("ServiceUnitNotWritten")), path, file.errorString())));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                     QFile::ReadOther);
     if (TellServiceManager(cmd) &&
         !(Systemctl({QStringLiteral("daemon-reload")}, &error) &&
           Systemctl({QStringLiteral("enable"), UnitFileName()}, &error)))
-        return Fail(said, QStringLiteral("INSTALL: ") + error);
-    *said = QStringLiteral("Service \"%1\" installed: %2").arg(QLatin1String(kServiceName), path);
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")), error));
+    *said = Fmt(Msg(QStringLiteral("ServiceInstalled")), QLatin1String(kServiceName), path);
     return true;
 }
 
@@ -253,16 +251,18 @@ bool UninstallService(const TCommandLine &cmd, QString *said)
 {
     const QString path = QDir(UnitFolder(cmd)).filePath(UnitFileName());
     if (!QFileInfo::exists(path))
-        return Fail(said, QStringLiteral("UNINSTALL: \"%1\" does not exist").arg(path));
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotRemoved")),
+                              Fmt(Msg(QStringLiteral("ServiceUnitMissing")), path)));
     QString error;
     if (TellServiceManager(cmd) &&
         !Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), UnitFileName()}, &error))
-        return Fail(said, QStringLiteral("UNINSTALL: ") + error);
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotRemoved")), error));
     if (!QFile::remove(path))
-        return Fail(said, QStringLiteral("UNINSTALL: cannot remove \"%1\"").arg(path));
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotRemoved")),
+                              Fmt(Msg(QStringLiteral("ServiceUnitNotRemoved")), path)));
     if (TellServiceManager(cmd) && !Systemctl({QStringLiteral("daemon-reload")}, &error))
-        return Fail(said, QStringLiteral("UNINSTALL: ") + error);
-    *said = QStringLiteral("Service \"%1\" removed: %2").arg(QLatin1String(kServiceName), path);
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotRemoved")), error));
+    *said = Fmt(Msg(QStringLiteral("ServiceRemoved")), QLatin1String(kServiceName), path);
     return true;
 }
 
