@@ -25,7 +25,7 @@
 #include "BenchNet.h"
 #include "ErrorsUnit.h"
 #include "GeneratedStore.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "InventoryMergeUnit.h"
 #include "LoopbackClient.h"
 #include "StartupHeap.h"
@@ -205,10 +205,10 @@ int main(int argc, char **argv)
             storedHosts << record->HostName();
         };
     };
-    // As the program's wiring hands texts over.
-    InventoryAccess::ReceivedBytesHandler.Install([&](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedBytes(text, peer, merged(peer));
-    });
+    // The server hands each text to the merge as in the program; the bench
+    // counts what was stored in place of the store's own ending.
+    InventoryAccess::MergeWatch.Install(
+        [&](const TReceiveBuffer &, const QString &peer) -> InventoryMergeUnit::TMergedHandler { return merged(peer); });
     TInventoryAccessServer server;
     if (!server.listen(0, QHostAddress::LocalHost)) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
@@ -339,7 +339,7 @@ int main(int argc, char **argv)
             std::printf("    last errors: %d x %s\n", it.value(), qPrintable(it.key()));
     }
     server.close();
-    InventoryAccess::ReceivedBytesHandler.Uninstall();
+    InventoryAccess::MergeWatch.Uninstall();
     InventoryMergeUnit::StopMerging();
     TextExportUnit::FinishWebSiteWrites();
     InventoryMergeUnit::WebSiteExporter.Uninstall();

@@ -87,8 +87,13 @@ TSendFigures receive(QCoreApplication &app, const QString &text)
     ticker.start();
     // The hand-over itself runs on the main thread too.
     QTimer::singleShot(0, [&] {
-        InventoryMergeUnit::MergeReceivedText(text, QStringLiteral("127.0.0.1"),
-                                              [&figures](TInventoryData *record) { figures.Stored = record; });
+        // As the receiver holds a text it read.
+        auto received = std::make_shared<TReceiveBuffer>();
+        const QByteArray bytes = text.toUtf8();
+        received->Append(bytes.constData(), bytes.size());
+        received->Fit();
+        InventoryMergeUnit::MergeReceivedBytes(std::move(received), QStringLiteral("127.0.0.1"),
+                                               [&figures](TInventoryData *record) { figures.Stored = record; });
     });
     app.exec();
     figures.WrittenSeconds = double(clock.nsecsElapsed()) / 1e9;

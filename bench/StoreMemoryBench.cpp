@@ -80,7 +80,12 @@ bool receive(QCoreApplication &app, const QString &text, double *longestMs = nul
     if (longestMs)
         *longestMs = 0;
     QTimer::singleShot(0, [&] {
-        InventoryMergeUnit::MergeReceivedText(text, QStringLiteral("127.0.0.1"), [&stored](TInventoryData *record) {
+        // As the receiver holds a text it read.
+        auto received = std::make_shared<TReceiveBuffer>();
+        const QByteArray bytes = text.toUtf8();
+        received->Append(bytes.constData(), bytes.size());
+        received->Fit();
+        InventoryMergeUnit::MergeReceivedBytes(std::move(received), QStringLiteral("127.0.0.1"), [&stored](TInventoryData *record) {
             stored = record;
             InventoryWindowModel::ReceivedInventoryMerged(record);
         });

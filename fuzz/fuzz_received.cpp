@@ -1,16 +1,16 @@
 // An inventory text received from a peer, merged into an empty store twice
-// as the receiver hands it over: the bytes as read, in a mapping of their
-// own, looked at and decoded on the merging thread. The first merge has an
-// unreadable page right before the text, the second right after it, so that
-// a look outside the bytes faults as it does in the program. The second merge
-// of the same text must record no change.
+// as the receiver hands it over: the bytes as read, in a receive buffer (a
+// mapping of their own), looked at and decoded on the merging thread. Unlike
+// the readers in fuzz_inventory, the bytes do not lie between unreadable
+// pages: the merge takes only what the receiver holds. The second merge of
+// the same text must record no change.
 #include "FuzzCommon.h"
-#include "GuardedBytes.h"
 
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
+#include "ReceiveBuffer.h"
 
 namespace {
 
@@ -33,12 +33,15 @@ void EmptyStore(const TInventoryData *record = nullptr)
 
 // The merge of the bytes placed so, waited for: the merging thread ends with
 // it, so that no share of new computers carries over to the next input.
-TInventoryData *MergeReceived(const uint8_t *data, size_t size, testutil::TGuardedBytes::TEdge edge)
+TInventoryData *MergeReceived(const uint8_t *data, size_t size)
 {
-    const testutil::TGuardedBytes received(reinterpret_cast<const char *>(data), qsizetype(size), edge);
+    auto received = std::make_shared<TReceiveBuffer>();
+    if (!received->Append(reinterpret_cast<const char *>(data), qsizetype(size)))
+        std::abort();
+    received->Fit();
     TInventoryData *record = nullptr;
     bool done = false;
-    InventoryMergeUnit::MergeReceivedBytes(received.Bytes(), QStringLiteral("127.0.0.1"),
+    InventoryMergeUnit::MergeReceivedBytes(std::move(received), QStringLiteral("127.0.0.1"),
                                            [&](TInventoryData *merged) {
                                                record = merged;
                                                done = true;
@@ -67,10 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using TEdge = testutil::TGuardedBytes::TEdge;
-    TInventoryData *record = MergeReceived(data, size, TEdge::Start);
+    TInventoryData *record = MergeReceived(data, size);
     const int collections = record ? record->History.Count() : 0;
-    TInventoryData *again = MergeReceived(data, size, TEdge::End);
+    TInventoryData *again = MergeReceived(data, size);
     if (record && (again != record || record->History.Count() != collections)) {
         std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
         std::abort();

@@ -480,12 +480,9 @@ namespace {
 // One received text on its way: waiting as the peer sent it, read and
 // compared on the merging thread, put in place on the main thread.
 struct TMergeJob {
-    // The text as received (joined and decoded on the merging thread), or
-    // already decoded.
-    QByteArray Bytes;
+    // The text as received, decoded on the merging thread.
     std::shared_ptr<const TReceiveBuffer> Received;
     QByteArray LegacyCodePage;
-    QString Text;
     // Memory the waiting text holds, in bytes.
     qsizetype Held = 0;
     // The length of the decoded text, once read.
@@ -800,9 +797,7 @@ private:
     {
         job.State = TMergeJob::TState::Gone;
         unhold(job);
-        tasks_.push_back({[bytes = std::exchange(job.Bytes, QByteArray()), received = std::exchange(job.Received, {}),
-                           text = std::exchange(job.Text, QString())] {},
-                          false});
+        tasks_.push_back({[received = std::exchange(job.Received, {})] {}, false});
     }
 
     // Lock held: the oldest job still waiting in the queue; taken marks it
@@ -881,8 +876,7 @@ private:
 public:
     // The host the first section of a text names, when the text is whole;
     // empty else. Any thread.
-    static QString HostOf(const QByteArray &bytes, const QString &text, const QByteArray &codePage,
-                          const TDeviceClassIndex &classes);
+    static QString HostOf(const QByteArray &bytes, const QByteArray &codePage, const TDeviceClassIndex &classes);
 
 private:
     std::mutex mutex_;
@@ -987,12 +981,10 @@ void TMerger::run()
             if (job->State != TMergeJob::TState::Waiting)
                 continue;
             // Copies: a job waiting may be let go on the main thread meanwhile.
-            const QByteArray bytes = job->Bytes;
             std::shared_ptr<const TReceiveBuffer> received = job->Received;
-            const QString text = job->Text;
             lock.unlock();
             const QString hostName =
-                HostOf(received ? received->Bytes() : bytes, text, job->LegacyCodePage, job->Context.Classes);
+                HostOf(received ? received->Bytes() : QByteArray(), job->LegacyCodePage, job->Context.Classes);
             lock.lock();
             // Let go outside the lock when it is the last holder.
             if (received)
@@ -1139,17 +1131,16 @@ void TMerger::appendShare(const QString &folder, const QByteArray &line)
 // Valid while the job holds what it received.
 QByteArray receivedBytes(const TMergeJob &job)
 {
-    return job.Received ? job.Received->Bytes() : job.Bytes;
+    return job.Received ? job.Received->Bytes() : QByteArray();
 }
 
 QString decodedText(TMergeJob &job)
 {
     const QByteArray bytes = receivedBytes(job);
-    return bytes.isNull() ? job.Text : TextCodecUnit::DecodeText(bytes, job.LegacyCodePage);
+    return bytes.isNull() ? QString() : TextCodecUnit::DecodeText(bytes, job.LegacyCodePage);
 }
 
-QString TMerger::HostOf(const QByteArray &bytes, const QString &text, const QByteArray &codePage,
-                       const TDeviceClassIndex &classes)
+QString TMerger::HostOf(const QByteArray &bytes, const QByteArray &codePage, const TDeviceClassIndex &classes)
 {
     // Only the first section and the last one are decoded: every text of a
     // flood passes here. Both start at a line.
@@ -1168,8 +1159,6 @@ QString TMerger::HostOf(const QByteArray &bytes, const QString &text, const QByt
             ends = TextCodecUnit::DecodeText(view.first(firstEnd + 1).toByteArray(), codePage) +
                    TextCodecUnit::DecodeText(view.sliced(lastStart + 1).toByteArray(), codePage);
         }
-    } else {
-        ends = text;
     }
     // A text cut short names no computer here: it must not put aside a
     // whole one of the same name.
@@ -1194,9 +1183,7 @@ void parse(const TJob &job, TMerger *merger)
     {
         const QString text = decodedText(*job);
         job->TextLength = text.size();
-        job->Bytes = QByteArray();
         job->Received.reset();
-        job->Text = QString();
         if (!InventoryTextUnit::IsWholeText(text))
             AddError(Fmt(Msg(QStringLiteral("InventoryIncomplete")), job->Peer));
         else
@@ -1452,17 +1439,6 @@ TJob newJob(const QString &peer, TMergedHandler done)
 
 } // namespace
 
-void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHandler done)
-{
-    Trace("IMU.MRBMergeReceivedBytes");
-    AssertMainThread();
-    const TJob job = newJob(peer, std::move(done));
-    job->Bytes = bytes.isNull() ? QByteArray("") : bytes;
-    job->LegacyCodePage = TextCodecUnit::LegacyCodePage();
-    job->Held = bytes.size() + kJobBytes;
-    admit(job);
-}
-
 void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QString &peer, TMergedHandler done)
 {
     Trace("IMU.MRBMergeReceivedBytes");
@@ -1471,19 +1447,7 @@ void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QStrin
     // The mapping it holds, not only its bytes.
     job->Held = (text ? text->Held() : 0) + kJobBytes;
     job->Received = std::move(text);
-    if (!job->Received)
-        job->Bytes = QByteArray("");
     job->LegacyCodePage = TextCodecUnit::LegacyCodePage();
-    admit(job);
-}
-
-void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done)
-{
-    Trace("IMU.MRTMergeReceivedText");
-    AssertMainThread();
-    const TJob job = newJob(peer, std::move(done));
-    job->Text = text;
-    job->Held = text.size() * qsizetype(sizeof(QChar)) + kJobBytes;
     admit(job);
 }
 
@@ -1518,7 +1482,7 @@ int StopMerging(int budgetMs)
             // only what it had before is read.
             QString host = job->HostName;
             if (host.isEmpty() && job->State == TMergeJob::TState::Gone)
-                host = TMerger::HostOf(receivedBytes(*job), job->Text, job->LegacyCodePage, job->Context.Classes);
+                host = TMerger::HostOf(receivedBytes(*job), job->LegacyCodePage, job->Context.Classes);
             const QString line = host.isEmpty()
                                      ? QStringLiteral("An inventory received from %1 was not merged: the program "
                                                       "stopped first; it is merged when sent again")

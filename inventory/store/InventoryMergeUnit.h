@@ -52,12 +52,9 @@ TInventoryData *ProcessInventoryStr(const QString &text);
 // main thread once the record is in place (its file may still be on its
 // way), with nullptr when nothing was stored.
 using TMergedHandler = std::function<void(TInventoryData *record)>;
-// bytes: as the peer sent them, decoded by the program's rule for outside
-// bytes.
-void MergeReceivedBytes(const QByteArray &bytes, const QString &peer, TMergedHandler done = {});
-// The same, as the access server read it.
+// text: as the access server read it, decoded there by the program's rule
+// for outside bytes.
 void MergeReceivedBytes(std::shared_ptr<const TReceiveBuffer> text, const QString &peer, TMergedHandler done = {});
-void MergeReceivedText(const QString &text, const QString &peer, TMergedHandler done = {});
 // Whether a text from the address should be read now: false while more
 // waits to be merged than the store takes from it, so that the receiver
 // holds its sender back instead of reading a text only to have it refused.

@@ -9,7 +9,7 @@
 #include "DeviceUnit.h"
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "LockUnit.h"
 #include "MainFormUnit.h"
 #include "MainWindowHooks.h"

@@ -3,13 +3,18 @@
 // the sender.
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryDataUnit.h"
+#include "InventoryMergeUnit.h"
+#include "InventoryReceiver.h"
 #include "InventoryTextUnit.h"
 #include "LanguageUnit.h"
 #include "MainCore.h"
 #include "MyIniFileUnit.h"
 #include "SettingsNotice.h"
 #include "SmtpPeer.h"
+#include "SysUnit.h"
+#include "TextCodecUnit.h"
 #include "UiTestUtil.h"
 #include "../inventory/collect/LoopbackReceiver.h"
 #include "AgentText.h"
@@ -19,8 +24,10 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <optional>
 #include <poll.h>
 #include <thread>
 
@@ -40,21 +47,58 @@ QByteArray inventoryOf(const char *host)
     return QByteArray("[General]\r\n UserName=Kim\r\n HostName=") + host + "\r\n IPAddresses=10.0.0.5\r\n";
 }
 
+// The store of a program folder (a temporary one of its own when none is
+// given) that the server hands what it reads to; the test sees each text
+// as it goes to the merge, decoded as the merge decodes it.
+class TStoreUnderTest {
+public:
+    explicit TStoreUnderTest(QStringList &texts, QStringList *peers = nullptr, const QString &folder = QString())
+        : saved_(ProgramFolder())
+    {
+        SetProgramFolder(folder.isEmpty() ? own_.path() : folder);
+        DeviceClassUnit::RegisterDeviceClasses(false);
+        InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN"));
+        InventoryAccess::MergeWatch.Install(
+            [&texts, peers](const TReceiveBuffer &text, const QString &peer) -> InventoryMergeUnit::TMergedHandler {
+                texts << TextCodecUnit::DecodeText(text.Bytes());
+                if (peers)
+                    *peers << peer;
+                return {};
+            });
+    }
+    ~TStoreUnderTest()
+    {
+        InventoryMergeUnit::StopMerging();
+        InventoryAccess::MergeWatch.Uninstall();
+        InventoryDataUnit::InventoryDatas().Clear();
+        InventoryConfigUnit::Destroy();
+        DeviceClassUnit::ClearDeviceClasses();
+        SetProgramFolder(saved_);
+    }
+
+private:
+    QTemporaryDir own_;
+    QString saved_;
+};
+
 class InventoryAccessServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ErrorsUnit::Init();
-        server_.setHandler([this](const QString &text, const QString &peer) {
-            texts_ << text;
-            peers_ << peer;
-        });
+        store_.emplace(texts_, &peers_);
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
         ASSERT_NE(port_, 0);
     }
-    void TearDown() override { ErrorsUnit::Destroy(); }
+    void TearDown() override
+    {
+        server_.close();
+        store_.reset();
+        ErrorsUnit::Destroy();
+    }
 
+    std::optional<TStoreUnderTest> store_;
     TInventoryAccessServer server_;
     quint16 port_ = 0;
     QStringList texts_;
@@ -451,8 +495,8 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
     while (second == first)
         second = freePort();
     QStringList texts;
+    std::optional<TStoreUnderTest> store(std::in_place, texts, nullptr, box.home());
     TInventoryAccessServer server;
-    server.setHandler([&texts](const QString &text, const QString &) { texts << text; });
     box.write(QStringLiteral("Inventory.ini"), "[Config]\r\n Accept=0\r\n");
     server.FollowSettings();
     EXPECT_FALSE(server.isListening());
@@ -496,11 +540,13 @@ TEST(InventoryAccessSettings, TheReceiverFollowsStoredSettings)
         // A real sender reaches it there.
         texts.clear();
         std::jthread sender = SendFromAndClose(s.ListensOn, inventoryOf("PC-A"));
-        EXPECT_TRUE(PumpUntil([&texts] { return texts.size() == 1; }));
+        // Its merge is over before the next step looks at the error list.
+        EXPECT_TRUE(PumpUntil([&texts] { return texts.size() == 1 && InventoryMergeUnit::PendingMerges() == 0; }));
         sender.join();
     }
     server.close();
     close(takenFd);
+    store.reset();
     ErrorsUnit::Destroy();
     SetProgramFolder(saved);
 }

@@ -3,7 +3,7 @@
 // half-way, invent computer names or send too many of everything.
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
@@ -49,6 +49,15 @@ using testutil::ConnectFrom;
 using testutil::SendFromAndClose;
 using testutil::WriteAllBytes;
 
+// The bytes as the server holds a text it read, for the merge's one way in.
+std::shared_ptr<const TReceiveBuffer> asReceived(const QByteArray &bytes)
+{
+    auto text = std::make_shared<TReceiveBuffer>();
+    EXPECT_TRUE(text->Append(bytes.constData(), bytes.size()));
+    text->Fit();
+    return text;
+}
+
 class InventoryReceiver : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,7 +77,7 @@ protected:
     void TearDown() override
     {
         server_.close();
-        InventoryAccess::ReceivedBytesHandler.Uninstall();
+        InventoryAccess::MergeWatch.Uninstall();
         InventoryMergeUnit::StopMerging();
         InventoryMergeUnit::WebSiteExporter.Install({});
         InventoryDataUnit::InventoryDatas().Clear();
@@ -79,13 +88,13 @@ protected:
         ErrorsUnit::Destroy();
     }
 
-    // The server hands each text to the store as it came, as the program's
-    // wiring does.
+    // The server hands each text to the store as it came, as in the
+    // program; the test counts the texts and what the store made of them.
     void startServer()
     {
-        InventoryAccess::ReceivedBytesHandler.Install([this](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
+        InventoryAccess::MergeWatch.Install([this](const TReceiveBuffer &, const QString &) {
             ++received_;
-            InventoryMergeUnit::MergeReceivedBytes(text, peer, done());
+            return done();
         });
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
@@ -336,10 +345,10 @@ TEST_F(InventoryReceiver, TheStoreTakesABoundedNumberOfComputersFromPeers)
 TEST_F(InventoryReceiver, OfAComputersWaitingTextsOnlyTheNewestIsMerged)
 {
     std::vector<QByteArray> order;
-    InventoryAccess::ReceivedBytesHandler.Install([this, &order](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
+    InventoryAccess::MergeWatch.Install([this, &order](const TReceiveBuffer &text, const QString &) {
         ++received_;
-        order.push_back(QByteArray(text->Bytes().constData(), text->Size()));
-        InventoryMergeUnit::MergeReceivedBytes(text, peer, done());
+        order.push_back(QByteArray(text.Bytes().constData(), text.Size()));
+        return done();
     });
     std::vector<std::pair<QByteArray, const char *>> texts;
     for (int i = 0; i < 6; ++i)
@@ -369,9 +378,9 @@ TEST_F(InventoryReceiver, WhatWaitsIsSharedBySendingAddress)
     // Four of them fill the bound.
     const QByteArray flood(InventoryMergeUnit::MaxPendingBytes / 4 - 16, 'x');
     for (int i = 0; i < 5; ++i)
-        InventoryMergeUnit::MergeReceivedBytes(flood, QStringLiteral("127.0.0.1"), done());
-    InventoryMergeUnit::MergeReceivedBytes(AgentText(QStringLiteral("WS-AGENT")), QStringLiteral("127.0.0.2"),
-                                           done());
+        InventoryMergeUnit::MergeReceivedBytes(asReceived(flood), QStringLiteral("127.0.0.1"), done());
+    InventoryMergeUnit::MergeReceivedBytes(asReceived(AgentText(QStringLiteral("WS-AGENT"))),
+                                           QStringLiteral("127.0.0.2"), done());
     EXPECT_FALSE(ErrorList().filter(QStringLiteral("from 127.0.0.1 was dropped: too many")).isEmpty());
     EXPECT_TRUE(ErrorList().filter(QStringLiteral("from 127.0.0.2 was dropped")).isEmpty());
     ASSERT_TRUE(allMerged(6));
@@ -447,7 +456,7 @@ TEST_F(InventoryReceiver, AStopWithThousandsWaitingKeepsToItsBudget)
     int whileMerging = 0;
     int calls = 0;
     for (int i = 0; i < kSent; ++i) {
-        InventoryMergeUnit::MergeReceivedBytes(AgentText(QStringLiteral("WS-AGAIN-%1").arg(i % kHosts), i % 7),
+        InventoryMergeUnit::MergeReceivedBytes(asReceived(AgentText(QStringLiteral("WS-AGAIN-%1").arg(i % kHosts), i % 7)),
                                                QStringLiteral("127.0.0.%1").arg(1 + i % 50),
                                                [&](TInventoryData *) {
                                                    ++calls;

@@ -4,7 +4,7 @@
 // previous run still writing when this one starts.
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"

@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "Config.h"
 #include "CupsPrintersUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "MainCore.h"
 #include "MapsServerUtils.h"
 #include "MapsUnit.h"

@@ -6,7 +6,7 @@
 // leave memory.
 #include "DeviceClassUnit.h"
 #include "ErrorsUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
@@ -38,23 +38,23 @@ protected:
         InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
             TextExportUnit::UpdateWebSite(folder, isNew, record);
         });
-        InventoryAccess::ReceivedBytesHandler.Install(
-            [this](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
-                InventoryMergeUnit::MergeReceivedBytes(text, peer, [this](TInventoryData *record) {
-                    ++merged_;
-                    if (record)
-                        ++stored_;
-                    InventoryWindowModel::ReceivedInventoryMerged(record);
-                    mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
-                });
-            });
+        // The store's own ending, counted.
+        InventoryAccess::MergeWatch.Install([this](const TReceiveBuffer &, const QString &) {
+            return [this](TInventoryData *record) {
+                ++merged_;
+                if (record)
+                    ++stored_;
+                InventoryWindowModel::ReceivedInventoryMerged(record);
+                mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
+            };
+        });
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
     }
     void TearDown() override
     {
         server_.close();
-        InventoryAccess::ReceivedBytesHandler.Uninstall();
+        InventoryAccess::MergeWatch.Uninstall();
         InventoryMergeUnit::StopMerging();
         TextExportUnit::FinishWebSiteWrites();
         InventoryDataUnit::SetMemoryBudget(InventoryDataUnit::DefaultMemoryBudget);

@@ -9,10 +9,7 @@
 #include "DeviceUnit.h"
 #include "ExecuteUnit.h"
 #include "FARUnit.h"
-#include "InventoryAccess.h"
 #include "InventoryMergeUnit.h"
-#include "InventoryReceiveUnit.h"
-#include "InventoryWindowModel.h"
 #include "LumchatUnit.h"
 #include "MainCore.h"
 #include "MainWindowHooks.h"
@@ -33,7 +30,6 @@
 #include "WallpaperUnit.h"
 #include "X11WindowList.h"
 
-#include <cstdio>
 
 namespace {
 TSubscription<TDevice *> g_process{"MapHooks::StateChanged/NotificationUnit::Process", TJoinBy::Core,
@@ -112,24 +108,6 @@ void Wire(TQuorvelMainCore &core)
     InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
         TextExportUnit::UpdateWebSite(folder, isNew, record);
     });
-    // Read and compared off this thread: a large inventory must not stop
-    // the windows and the probes. The open inventory window then shows what
-    // arrived, and records no longer needed leave memory.
-    const auto merged = [](const QString &peer) {
-        return [peer](TInventoryData *record) {
-            if (record)
-                std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()),
-                             qPrintable(peer));
-            InventoryWindowModel::ReceivedInventoryMerged(record);
-        };
-    };
-    InventoryReceiveUnit::ReceivedTextHandler.Install([merged](const QString &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedText(text, peer, merged(peer));
-    });
-    // Decoded there too.
-    InventoryAccess::ReceivedBytesHandler.Install([merged](const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer) {
-        InventoryMergeUnit::MergeReceivedBytes(text, peer, merged(peer));
-    });
 
     // The share watcher's alerts sound and show as balloons (the core reads
     // its tray flags and summary itself: it starts and stops the watcher).
@@ -167,8 +145,6 @@ void Unwire(TQuorvelMainCore &core)
     SharewickUnit::PopupHook.Uninstall();
     SharewickUnit::BalloonHook.Uninstall();
     SharewickUnit::SoundHook.Uninstall();
-    InventoryAccess::ReceivedBytesHandler.Uninstall();
-    InventoryReceiveUnit::ReceivedTextHandler.Uninstall();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryMergeUnit::ChangeMailSender.Uninstall();
     LumchatUnit::BringForwardHook.Uninstall();

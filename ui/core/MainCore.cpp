@@ -16,7 +16,7 @@
 #include "FmtUnit.h"
 #include "HotKeyUnit.h"
 #include "DebugUnit.h"
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "InventoryConfigUnit.h"
 #include "InventoryStore.h"
 #include "LanguageUnit.h"

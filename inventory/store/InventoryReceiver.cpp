@@ -1,32 +1,24 @@
-#include "InventoryAccess.h"
+#include "InventoryReceiver.h"
 #include "DebugUnit.h"
 #include "LanguageUnit.h"
 #include "FmtUnit.h"
 
 #include "ErrorsUnit.h"
-#include "InventoryReceiveUnit.h"
 #include "InventoryConfigUnit.h"
-#include "InventoryMergeUnit.h"
+#include "InventoryWindowModel.h"
 #include "MyStrUnit.h"
 #include "SysUnit.h"
-#include "TextCodecUnit.h"
+#include "TcpStream.h"
 
 #include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,36 +35,24 @@ constexpr int kAcceptRetryMs = 100;
 // How often peers held back while the store catches up are looked at.
 constexpr int kResumeMs = 20;
 
-// What waits on a peer's connection: bytes not read yet, the end of its
-// text (its sender closed after the last byte, which was read), or nothing.
-// FIONREAD does not count an end that waits.
-enum class TWaiting { Nothing, Bytes, End };
-TWaiting waitingOn(int fd)
-{
-    char c;
-    for (;;) {
-        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0)
-            return TWaiting::Bytes;
-        if (n == 0)
-            return TWaiting::End;
-        if (errno != EINTR)
-            return TWaiting::Nothing;
-    }
-}
+using TcpStream::TWaiting;
 
-QString addressText(const sockaddr_in &a)
+// The store's own ending of a received text's merge.
+void merged(TInventoryData *record, const QString &peer)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    return QString::fromLatin1(text);
+    if (record)
+        std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()), qPrintable(peer));
+    // The open inventory window shows what arrived, and records no longer
+    // needed leave memory.
+    InventoryWindowModel::ReceivedInventoryMerged(record);
 }
 
 } // namespace
 
 namespace InventoryAccess {
 
-TJoin<void(const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer)> ReceivedBytesHandler{"InventoryAccess::ReceivedBytesHandler", TJoinBy::Core};
+TJoin<InventoryMergeUnit::TMergedHandler(const TReceiveBuffer &text, const QString &peer)> MergeWatch{
+    "InventoryAccess::MergeWatch", TJoinBy::Tests};
 
 TInventoryAccessSettings ReadSettings()
 {
@@ -175,11 +155,6 @@ qsizetype TInventoryAccessServer::textBytes() const
     return bytes;
 }
 
-void TInventoryAccessServer::setHandler(THandler handler)
-{
-    handler_ = std::move(handler);
-}
-
 void TInventoryAccessServer::setIdleTimeout(int ms)
 {
     idleTimeoutMs_ = ms > 0 ? ms : kIdleTimeoutMs;
@@ -195,28 +170,15 @@ bool TInventoryAccessServer::listen(quint16 port, const QHostAddress &address)
         error_ = QStringLiteral("%1 is no IPv4 address").arg(address.toString());
         return false;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    quint16 bound = 0;
+    const int fd = TcpStream::ListenIPv4(host, port, &bound);
     if (fd < 0) {
         error_ = SysErrorText(errno);
         return false;
     }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(host);
-    socklen_t length = sizeof a;
-    // Newcomers that find every place taken wait in this queue.
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0) {
-        error_ = SysErrorText(errno);
-        ::close(fd);
-        return false;
-    }
     listenFd_ = fd;
     requestedPort_ = port;
-    port_ = ntohs(a.sin_port);
+    port_ = bound;
     acceptNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(acceptNotifier_, &QSocketNotifier::activated, this, &TInventoryAccessServer::acceptPending);
     return true;
@@ -231,12 +193,12 @@ void TInventoryAccessServer::close()
         acceptNotifier_ = nullptr;
     }
     if (listenFd_ >= 0) {
-        ::close(listenFd_);
+        TcpStream::Close(listenFd_);
         listenFd_ = -1;
     }
     port_ = 0;
     for (const std::unique_ptr<TPeer> &peer : waiting_)
-        ::close(peer->Fd);
+        TcpStream::Close(peer->Fd);
     waiting_.clear();
     while (!peers_.empty())
         take(peers_.begin()->first);
@@ -274,18 +236,19 @@ void TInventoryAccessServer::Drain(int budgetMs)
         const qint64 remaining = budgetMs - clock.elapsed();
         if (remaining <= 0)
             break;
-        std::vector<pollfd> fds;
+        std::vector<int> fds;
         for (const std::unique_ptr<TPeer> &peer : left)
-            fds.push_back({peer->Fd, POLLIN, 0});
-        if (::poll(fds.data(), nfds_t(fds.size()), int(std::min<qint64>(remaining, 100))) < 0 && errno != EINTR)
+            fds.push_back(peer->Fd);
+        std::vector<bool> ready;
+        if (TcpStream::WaitReadable(fds, ready, int(std::min<qint64>(remaining, 100))) < 0 && errno != EINTR)
             break;
         for (size_t i = fds.size(); i-- > 0;) {
-            if (!fds[i].revents)
+            if (!ready[i])
                 continue;
             TPeer &peer = *left[i];
             bool done = false;
             for (;;) {
-                const ssize_t n = ::read(peer.Fd, buffer, sizeof buffer);
+                const ssize_t n = TcpStream::Read(peer.Fd, buffer, sizeof buffer);
                 if (n > 0) {
                     // Held to the same bounds as while running.
                     if (peer.Size + n > kMaxTextBytes || buffered_ + n > kMaxBufferedBytes ||
@@ -313,7 +276,7 @@ void TInventoryAccessServer::Drain(int budgetMs)
             }
             if (done) {
                 buffered_ -= peer.Held;
-                ::close(peer.Fd);
+                TcpStream::Close(peer.Fd);
                 left.erase(left.begin() + qsizetype(i));
             }
         }
@@ -322,31 +285,25 @@ void TInventoryAccessServer::Drain(int budgetMs)
         if (peer->Size > 0)
             name(*peer);
         buffered_ -= peer->Held;
-        ::close(peer->Fd);
+        TcpStream::Close(peer->Fd);
     }
     close();
 }
 
 std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::acceptOne()
 {
-    for (;;) {
-        if (listenFd_ < 0)
-            return nullptr;
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            return nullptr;
-        }
-        auto peer = std::make_unique<TPeer>();
-        peer->Fd = fd;
-        peer->Address = addressText(from);
-        peer->LastActivity = peer->Accepted = clock_.elapsed();
-        peer->Sequence = ++accepted_;
-        return peer;
-    }
+    if (listenFd_ < 0)
+        return nullptr;
+    QString address;
+    const int fd = TcpStream::AcceptIPv4(listenFd_, &address);
+    if (fd < 0)
+        return nullptr;
+    auto peer = std::make_unique<TPeer>();
+    peer->Fd = fd;
+    peer->Address = address;
+    peer->LastActivity = peer->Accepted = clock_.elapsed();
+    peer->Sequence = ++accepted_;
+    return peer;
 }
 
 void TInventoryAccessServer::acceptPending()
@@ -497,7 +454,7 @@ qint64 TInventoryAccessServer::makeRoom()
             soonest = std::min<qint64>(soonest, kResumeMs);
             continue;
         }
-        const TWaiting waiting = waitingOn(fd);
+        const TWaiting waiting = TcpStream::WaitingOn(fd);
         // Its whole text is here: it is handed over, never dropped.
         if (waiting == TWaiting::End) {
             ended.push_back(fd);
@@ -552,7 +509,7 @@ void TInventoryAccessServer::readPeer(int fd)
     // While the store has more waiting than it should take from this
     // address, the sender is held back: its bytes wait in the system, and
     // its own sends wait for room there, within its deadline.
-    if (!handler_ && !InventoryMergeUnit::MayReceiveFrom(peer.Address)) {
+    if (!InventoryMergeUnit::MayReceiveFrom(peer.Address)) {
         pause(peer);
         return;
     }
@@ -560,7 +517,7 @@ void TInventoryAccessServer::readPeer(int fd)
     QElapsedTimer turnTime;
     turnTime.start();
     for (int turn = 0; turn < kChunksPerTurn && (turn == 0 || turnTime.nsecsElapsed() < kTurnNs); ++turn) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = TcpStream::Read(fd, buffer, sizeof buffer);
         if (n > 0) {
             peer.LastActivity = clock_.elapsed();
             peer.Received += n;
@@ -678,13 +635,14 @@ bool TInventoryAccessServer::keep(TPeer &peer, const char *bytes, qsizetype n)
 
 void TInventoryAccessServer::handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from)
 {
-    // The store decodes a text on its own thread: a large one takes a while.
-    if (handler_)
-        handler_(TextCodecUnit::DecodeText(text->Bytes()), from);
-    else if (const auto received = InventoryAccess::ReceivedBytesHandler.Function())
-        received(text, from);
+    // Decoded, read and compared on the merging thread: a large inventory
+    // must not stop the windows and the probes.
+    InventoryMergeUnit::TMergedHandler done;
+    if (const auto watch = InventoryAccess::MergeWatch.Function())
+        done = watch(*text, from);
     else
-        InventoryReceiveUnit::ProcessReceivedText(TextCodecUnit::DecodeText(text->Bytes()), from);
+        done = [from](TInventoryData *record) { merged(record, from); };
+    InventoryMergeUnit::MergeReceivedBytes(std::move(text), from, std::move(done));
 }
 
 void TInventoryAccessServer::unwatch(TPeer &peer)
@@ -729,7 +687,7 @@ std::unique_ptr<TInventoryAccessServer::TPeer> TInventoryAccessServer::take(int 
     peers_.erase(it);
     buffered_ -= peer->Held;
     unwatch(*peer);
-    ::close(fd);
+    TcpStream::Close(fd);
     // A newcomer may be waiting for this place.
     if (acceptNotifier_ && (!acceptNotifier_->isEnabled() || !waiting_.empty()))
         retry_->start(0);

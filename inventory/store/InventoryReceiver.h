@@ -1,8 +1,11 @@
 #pragma once
-// The inventory access server: other computers connect, write their
-// inventory text and close; each whole text goes to the handler on this
-// (the main) thread. Reading never blocks the thread, so probing and the
-// windows go on while peers send.
+// The inventory access server, the store's one way in from other
+// computers: they connect, write their inventory text and close; each whole
+// text goes to the merge (InventoryMergeUnit::MergeReceivedBytes), as it was
+// read, from this (the main) thread. Once its record is in place the
+// computer is named on standard error and the open inventory window shows
+// what arrived. Reading never blocks the thread, so probing and the windows
+// go on while peers send; the sockets are TcpStream's.
 //
 // It bounds what it reads and whom it keeps:
 // - a text longer than kMaxTextBytes is dropped unread with an error entry;
@@ -35,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include "InventoryMergeUnit.h"
 #include "InventoryTransferUnit.h"
 #include "Join.h"
 #include "ReceiveBuffer.h"
@@ -43,7 +47,6 @@
 #include <QString>
 
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -60,11 +63,10 @@ namespace InventoryAccess {
 // Read from the program folder's "Inventory.ini"; the defaults without it. A
 // port outside 0..65535 is the default one; 0 lets the system choose.
 TInventoryAccessSettings ReadSettings();
-// Where a server without a handler hands each whole text, as the peer sent
-// it (held as it was read: a large text is not copied on the main thread);
-// the core's wiring installs the store's merge. Without it the text is
-// decoded and goes to InventoryReceiveUnit::ProcessReceivedText.
-extern TJoin<void(const std::shared_ptr<const TReceiveBuffer> &text, const QString &peer)> ReceivedBytesHandler;
+// Tests see each text the server hands to the merge, as the peer sent it;
+// what they give back runs once the merge is done in place of the store's
+// own ending (the line on standard error and the window's refresh).
+extern TJoin<InventoryMergeUnit::TMergedHandler(const TReceiveBuffer &text, const QString &peer)> MergeWatch;
 } // namespace InventoryAccess
 
 class TInventoryAccessServer : public QObject
@@ -85,15 +87,9 @@ public:
     // How long a stop goes on reading texts that are on their way.
     static constexpr int kStopReadMs = 5000;
 
-    // text is decoded by the program's rule for outside bytes; peer is the
-    // sender's address.
-    using THandler = std::function<void(const QString &text, const QString &peer)>;
-
     explicit TInventoryAccessServer(QObject *parent = nullptr);
     ~TInventoryAccessServer() override;
 
-    // Without a handler texts go to InventoryAccess::ReceivedBytesHandler.
-    void setHandler(THandler handler);
     void setIdleTimeout(int ms);
 
     // Listens on the port (0: one the system chooses) of an IPv4 address;
@@ -103,7 +99,7 @@ public:
     void close();
     // At a stop: takes no newcomer, reads every sender that connected
     // (placed, waiting, or still in the system's queue) until it has sent
-    // its whole text, which goes to the handler, for at most budgetMs; each
+    // its whole text, which goes to the merge, for at most budgetMs; each
     // text still on its way then is named in the log. Then closes.
     void Drain(int budgetMs = kStopReadMs);
     // Listens as "Inventory.ini" says (closed when "Accept" is off), now and
@@ -134,11 +130,11 @@ private:
     std::unique_ptr<TPeer> acceptOne();
     void acceptPending();
     void readPeer(int fd);
-    // The sender closed: its text goes to the handler.
+    // The sender closed: its text goes to the merge.
     void finish(int fd);
     // Adds what was read to the peer's text; false when no memory is left.
     bool keep(TPeer &peer, const char *bytes, qsizetype n);
-    // A whole text to the handler (or where a server without one hands it).
+    // A whole text to the merge.
     void handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from);
     // Stops the peer's notifier and timer; its socket stays open.
     void unwatch(TPeer &peer);
@@ -190,7 +186,6 @@ private:
     QElapsedTimer clock_;
     quint64 accepted_ = 0;
     qsizetype buffered_ = 0;
-    THandler handler_;
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
     // The core's start makes the server follow its settings.
