@@ -1,9 +1,9 @@
 // An inventory text received from a peer, merged into an empty store twice
-// as the receiver hands it over: the bytes as read, in a receive buffer (a
-// mapping of their own), looked at and decoded on the merging thread. Unlike
-// the readers in fuzz_inventory, the bytes do not lie between unreadable
-// pages: the merge takes only what the receiver holds. The second merge of
-// the same text must record no change.
+// as the receiver hands it over: the bytes as read, held as a receive buffer
+// holds them, looked at and decoded on the merging thread. The bytes lie
+// right after an unreadable page, then right before one, so that a read one
+// byte outside them faults here as it would in the program. The second merge
+// of the same text must record no change.
 #include "FuzzCommon.h"
 
 #include "DeviceClassUnit.h"
@@ -11,6 +11,7 @@
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
 #include "ReceiveBuffer.h"
+#include "GuardedBytes.h"
 
 namespace {
 
@@ -33,12 +34,9 @@ void EmptyStore(const TInventoryData *record = nullptr)
 
 // The merge of the bytes placed so, waited for: the merging thread ends with
 // it, so that no share of new computers carries over to the next input.
-TInventoryData *MergeReceived(const uint8_t *data, size_t size)
+TInventoryData *MergeReceived(const QByteArray &bytes)
 {
-    auto received = std::make_shared<TReceiveBuffer>();
-    if (!received->Append(reinterpret_cast<const char *>(data), qsizetype(size)))
-        std::abort();
-    received->Fit();
+    std::shared_ptr<const TReceiveBuffer> received = TReceiveBuffer::View(bytes.constData(), bytes.size());
     TInventoryData *record = nullptr;
     bool done = false;
     InventoryMergeUnit::MergeReceivedBytes(std::move(received), QStringLiteral("127.0.0.1"),
@@ -70,13 +68,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    TInventoryData *record = MergeReceived(data, size);
-    const int collections = record ? record->History.Count() : 0;
-    TInventoryData *again = MergeReceived(data, size);
-    if (record && (again != record || record->History.Count() != collections)) {
-        std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
-        std::abort();
-    }
-    EmptyStore(record ? record : again);
+    testutil::TGuardedBytes::AtBothEdges(reinterpret_cast<const char *>(data), qsizetype(size),
+                                         [](const QByteArray &bytes) {
+                                             TInventoryData *record = MergeReceived(bytes);
+                                             const int collections = record ? record->History.Count() : 0;
+                                             TInventoryData *again = MergeReceived(bytes);
+                                             if (record &&
+                                                 (again != record || record->History.Count() != collections)) {
+                                                 std::fprintf(stderr, "\n== the second merge of one text "
+                                                                      "recorded a change ==\n");
+                                                 std::abort();
+                                             }
+                                             EmptyStore(record ? record : again);
+                                         });
     return 0;
 }

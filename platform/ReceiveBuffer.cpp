@@ -32,9 +32,19 @@ TKept &kept()
 
 } // namespace
 
+std::shared_ptr<const TReceiveBuffer> TReceiveBuffer::View(const char *data, qsizetype size)
+{
+    auto view = std::make_shared<TReceiveBuffer>();
+    view->data_ = const_cast<char *>(data);
+    view->size_ = std::size_t(std::max<qsizetype>(size, 0));
+    view->capacity_ = view->size_;
+    view->owned_ = false;
+    return view;
+}
+
 TReceiveBuffer::~TReceiveBuffer()
 {
-    if (!data_)
+    if (!data_ || !owned_)
         return;
     // A few pages cost nothing to map again.
     if (capacity_ >= kFirstCapacity) {
@@ -53,6 +63,8 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
 {
     if (n <= 0)
         return true;
+    if (!owned_)
+        return false;
     const std::size_t needed = size_ + std::size_t(n);
     if (!data_) {
         // The smallest mapping kept: every page of it is backed and counts
@@ -98,7 +110,7 @@ qsizetype TReceiveBuffer::HeldAfter(qsizetype more) const
 
 void TReceiveBuffer::Fit()
 {
-    if (!data_)
+    if (!data_ || !owned_)
         return;
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
     const std::size_t fitted = std::max(page, (size_ + page - 1) / page * page);

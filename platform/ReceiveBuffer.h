@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <memory>
 
 // Bytes received from a peer, held in a mapping of their own rather than on
 // the heap. The mapping grows in place or is moved by the system without
@@ -15,6 +16,10 @@ class TReceiveBuffer {
 public:
     TReceiveBuffer() = default;
     ~TReceiveBuffer();
+    // Bytes that lie elsewhere and stay there while the buffer lives, read
+    // as received ones: not owned, never appended to. The fuzz targets put
+    // a peer's bytes between unreadable pages so.
+    static std::shared_ptr<const TReceiveBuffer> View(const char *data, qsizetype size);
     TReceiveBuffer(const TReceiveBuffer &) = delete;
     TReceiveBuffer &operator=(const TReceiveBuffer &) = delete;
 
@@ -39,4 +44,5 @@ private:
     char *data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool owned_ = true;
 };
