@@ -140,7 +140,7 @@ TGroup *TGroups::AddGroup(const QString &name, const QString &imageBase, quint8 
 
 namespace GroupUnit {
 
-TJoin<IPluginInfo *(const QString &fileName)> PluginFinder{"GroupUnit::PluginFinder", TJoinBy::Unit};
+TJoin<IPluginInfo *(const QString &fileName)> PluginFinder{"GroupUnit::PluginFinder", TJoinBy::Core};
 
 TGroups &Groups()
 {

@@ -120,8 +120,7 @@ public:
 namespace GroupUnit {
 // The program-wide list of device types.
 TGroups &Groups();
-// Looked up when types are read or added; the plug-in unit installs it for
-// itself (PluginsUnit::Init).
+// Looked up when types are read or added; the core's wiring installs it.
 extern TJoin<IPluginInfo *(const QString &fileName)> PluginFinder;
 TFindPluginFunc FindPlugin();
 } // namespace GroupUnit

@@ -9,9 +9,9 @@ ITextMeasurer *measurer = nullptr;
 namespace MapHooks {
 
 TJoin<IMainWindow> Window{"MapHooks::Window", TJoinBy::Core};
-TJoin<QString(const QString &name)> ResolveHook{"MapHooks::ResolveHook", TJoinBy::Unit};
+TJoin<QString(const QString &name)> ResolveHook{"MapHooks::ResolveHook", TJoinBy::Core};
 TJoin<bool(const QString &a, const QString &b)> CompareAddressesHook{"MapHooks::CompareAddressesHook", TJoinBy::Core};
-TJoin<void()> LinkNotificationsHook{"MapHooks::LinkNotificationsHook", TJoinBy::Unit};
+TJoin<void()> LinkNotificationsHook{"MapHooks::LinkNotificationsHook", TJoinBy::Core};
 TJoin<std::unique_ptr<IMapServerClient>(TMap &map)> MapServerFactory{"MapHooks::MapServerFactory", TJoinBy::Core};
 
 IMainWindow *MainWindow() { return Window.Get(); }

@@ -67,8 +67,8 @@ void SetTextMeasurer(ITextMeasurer *measurer);
 ITextMeasurer &TextMeasurer();
 
 // The dotted IPv4 text of an address from the name cache (the address itself
-// when the cache does not know it); empty while no cache is installed.
-// The name cache installs it for itself (DNSUnit::Init).
+// when the cache does not know it); empty while the cache is not running.
+// The core's wiring installs it.
 extern TJoin<QString(const QString &name)> ResolveHook;
 QString ResolvedIP(const QString &name);
 
@@ -93,7 +93,7 @@ bool CompareAddresses(const QString &a, const QString &b);
 
 // Attaches the notification rules to the devices of the open maps again,
 // after devices were replaced (undo, redo, paste).
-// The notification unit installs it for itself (NotificationUnit::Init).
+// The core's wiring installs it.
 extern TJoin<void()> LinkNotificationsHook;
 void LinkNotifications();
 

@@ -327,7 +327,6 @@ void Init()
             g_unreadable = true;
     }
     g_rulesRead = true;
-    MapHooks::LinkNotificationsHook.Install([] { LinkNotifications(); });
 }
 
 void Destroy()
@@ -335,7 +334,6 @@ void Destroy()
     Trace("NU.DDestroy");
     SmtpUnit::Destroy();
     SoundUnit::Destroy();
-    MapHooks::LinkNotificationsHook.Install({});
     for (TMap *map : MapsUnit::Maps()) {
         for (TDevice *d : map->Devices) {
             d->Rules.clear();

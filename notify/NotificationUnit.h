@@ -105,8 +105,7 @@ TNotification *FindRule(TRuleID id);
 TNotification *AddNotification(std::unique_ptr<TNotification> rule);
 
 QString NotificationFileName();
-// Reads the rules and options of "Notification.ini" in the program folder
-// and installs the linking hook.
+// Reads the rules and options of "Notification.ini" in the program folder.
 void Init();
 void Destroy();
 // The file's contents from the texts given / as they would be written.

@@ -22,7 +22,9 @@
 enum class TJoinBy {
     Core,   // the headless core's wiring, at the core's start
     Window, // the desktop's wiring, on top of the core's
-    Unit,   // a unit for itself (its comment names it)
+    Unit,   // a unit for itself, for one phase of its work only (its comment
+            // names it); the guard cannot tell when it is due. A join that
+            // lasts as long as the program runs is the core's.
     Owner,  // an object for as long as it lives: the join names it, and the
             // object announces itself with a TJoinOwner
     Tests,  // only tests: the join replaces a working default

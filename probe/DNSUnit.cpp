@@ -2,7 +2,6 @@
 #include "DebugUnit.h"
 #include "DueQueue.h"
 #include "MainThread.h"
-#include "MainWindowHooks.h"
 #include "ResolveUnit.h"
 #include "SysUnit.h"
 
@@ -92,8 +91,7 @@ private:
             DNSUnit::Add(name, ip);
         else
             s->FailedNames.insert(name);
-        if (const auto changed = DNSUnit::OnChanged.Function())
-            changed();
+        DNSUnit::OnChanged().Publish();
     }
 };
 
@@ -198,16 +196,12 @@ bool Init(const TLocalAddressSource &source)
     TState *s = State();
     s->LocalHostName = source.HostName ? source.HostName().left(255) : QString();
     s->LocalIP = FindLocalIP(source, s->LocalHostName);
-    MapHooks::ResolveHook.Install([](const QString &name) { return Get(name); });
     return true;
 }
 
 void Destroy()
 {
     Trace("DU.DDestroy");
-    MapHooks::ResolveHook.Install(nullptr);
-    // Whoever listened, listened to this cache.
-    OnChanged.Uninstall();
     ResolverPool().clear();
     g_state.Get().reset();
 }
@@ -291,7 +285,11 @@ QString LocalIP()
     return s ? s->LocalIP : QString();
 }
 
-TJoin<void()> OnChanged{"DNSUnit::OnChanged", TJoinBy::Unit};
+TChangedSubscribers &OnChanged()
+{
+    static TChangedSubscribers subscribers;
+    return subscribers;
+}
 
 QString FindLocalIP(const TLocalAddressSource &source, const QString &hostName)
 {

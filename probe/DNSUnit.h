@@ -7,7 +7,7 @@
 //
 // The lists belong to the main thread. Lookups run on workers and hand what
 // they found to the main thread by queued calls.
-#include "Join.h"
+#include "SubscriberList.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,9 +63,8 @@ namespace DNSUnit {
 // interface has one; the wait is short.
 constexpr int HostNameTimeOutMs = 5000;
 
-// Creates the lists and finds the local host's name and address; installs
-// the cache as the map's resolver. Main thread. Always True: there is no
-// socket library to start.
+// Creates the lists and finds the local host's name and address. Main
+// thread. Always True: there is no socket library to start.
 bool Init(const TLocalAddressSource &source = SystemLocalAddressSource());
 void Destroy();
 bool Initialised();
@@ -90,9 +89,11 @@ bool Compare(const QString &a, const QString &b);
 QString LocalHostName();
 QString LocalIP();
 
-// Called on the main thread after every background lookup has been applied;
-// the share watcher installs it for itself, and it goes with the cache.
-extern TJoin<void()> OnChanged;
+// Told on the main thread after every background lookup has been applied
+// (the share watcher fills in its clients' addresses). Subscriptions outlive
+// the cache: a subscriber unsubscribes itself.
+using TChangedSubscribers = TSubscriberList<>;
+TChangedSubscribers &OnChanged();
 
 // The address of the interface that holds the default route (the one with
 // the lowest metric), else of the first interface that is up and not

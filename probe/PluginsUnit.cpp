@@ -208,13 +208,11 @@ void Init()
     ScanFolder(list, ExpandProgramDir(QStringLiteral("Plugins")), failed);
     for (const QString &f : failed)
         AddError(Fmt(Msg(QStringLiteral("PluginNotLoaded")), f));
-    GroupUnit::PluginFinder.Install([](const QString &name) -> IPluginInfo * { return Plugins().FindPlugin(name); });
 }
 
 void Destroy()
 {
     Trace("PU.DDestroy");
-    GroupUnit::PluginFinder.Install(nullptr);
     Pool().clear();
     TPlugins &list = g_plugins.Get();
     if (!Pool().waitForDone(5000)) {

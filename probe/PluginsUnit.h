@@ -89,9 +89,8 @@ namespace PluginsUnit {
 // Plug-in calls run on their own pool of this many threads.
 constexpr int MaxPluginThreads = 64;
 
-// Loads every plug-in under the program folder's "Plugins/" and installs the
-// lookup device types use. A library that is not loaded is reported once on
-// the error list. Main thread.
+// Loads every plug-in under the program folder's "Plugins/". A library that
+// is not loaded is reported once on the error list. Main thread.
 void Init();
 // Unloads the plug-ins once no call is running (waiting 5 s at most; after
 // that the libraries stay mapped until the program ends).

@@ -45,9 +45,6 @@ QThreadPool *g_pool = nullptr;
 QTimer *g_timer = nullptr;
 bool g_busy = false;
 int g_generation = 0;
-// Subscribed while the watcher runs (Start to Stop).
-TSubscription<TSettingsFile> g_settingsNotice{"SettingsNotice::Changed/SharewickUnit::restartTimer", TJoinBy::Unit,
-                                              SettingsNotice::Changed};
 
 TConnections &lists(TConnections *&list)
 {
@@ -416,13 +413,6 @@ void Start()
     g_timer = new QTimer;
     g_timer->setSingleShot(true);
     QObject::connect(g_timer, &QTimer::timeout, g_timer, [] { CheckConnections(); });
-    DNSUnit::OnChanged.Install([] { OnIPDetermined(); });
-    // A new refresh rate counts from the options' OK, not from the end of
-    // a wait of the old rate; a poll under way restarts the timer itself.
-    g_settingsNotice.Subscribe([](TSettingsFile file) {
-        if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
-            restartTimer();
-    });
     g_timer->start(0);
 }
 
@@ -431,10 +421,8 @@ void Stop()
     AssertMainThread();
     if (!g_timer)
         return;
-    g_settingsNotice.Unsubscribe();
     delete g_timer;
     g_timer = nullptr;
-    DNSUnit::OnChanged.Install({});
     ++g_generation;
     if (g_pool)
         g_pool->waitForDone();
@@ -444,6 +432,14 @@ void Stop()
 }
 
 bool Started() { return g_timer != nullptr; }
+
+void SettingsChanged(TSettingsFile file)
+{
+    // A new refresh rate counts from the options' OK, not from the end of
+    // a wait of the old rate; a poll under way restarts the timer itself.
+    if (file == TSettingsFile::ShareWatch && g_timer && g_timer->isActive())
+        restartTimer();
+}
 
 bool Poll(std::function<void(bool)> done)
 {

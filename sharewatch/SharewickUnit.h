@@ -5,6 +5,7 @@
 // ping cycle never waits for Samba) and merges the listing on the main
 // thread, where everything below lives.
 #include "Join.h"
+#include "SettingsNotice.h"
 #include "SharewickAPIUnit.h"
 #include "SharewickItems.h"
 
@@ -33,13 +34,15 @@ void Init();
 void Destroy();
 
 // The program's entry: options and history read, then a poll at once and
-// one every RefreshRate (at least a minute while the server fails). Stored
-// options announced meanwhile start the wait for the next poll again, at
-// the rate they give.
+// one every RefreshRate (at least a minute while the server fails).
 void Start();
 // Stops polling, waits for a listing under way, writes history and options.
 void Stop();
 bool Started();
+// Settings were stored: the watcher's own options start the wait for the
+// next poll again, at the rate they give. The core's wiring subscribes it
+// to the settings notice.
+void SettingsChanged(TSettingsFile file);
 
 // Starts one poll unless one is under way; false then, or while closing.
 // Its result is merged on the main thread by a queued call, then done (if
@@ -71,7 +74,8 @@ QString BalloonText();
 bool ConnectionsExist();
 bool OpenFilesExist();
 // Fills the addresses of connections now and in the history that the name
-// cache has found since; Start installs it as the cache's change handler.
+// cache has found since; the core's wiring calls it on the cache's changes
+// while the watcher runs.
 void OnIPDetermined();
 // The tray hint's summary of the connections.
 void AddHint(QString &hint);

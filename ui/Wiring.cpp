@@ -189,10 +189,14 @@ void unwireDialogs()
     SharewickDialogs::Changed.Uninstall();
     SharewickDialogs::Uninstall();
     ProbeDialogs::CanChangeHook.Uninstall();
-    // The record dialogs and the four joins above them.
+    SettingsDialogs::EditLineTypes.Uninstall();
+    SettingsDialogs::ProbeSelected.Uninstall();
+    SettingsDialogs::PluginNeeds.Uninstall();
+    SettingsDialogs::Plugins.Uninstall();
     SettingsDialogs::Uninstall();
     NotifyDialogs::EMailOptionsHook.Uninstall();
-    // The message window and its two joins.
+    MessageNotificationUnit::SelectDeviceHook.Uninstall();
+    // The message window goes with its join.
     NotifyDialogs::Uninstall();
     MapsServer::AskLogin.Uninstall();
     APIUnit::ModalCheck.Uninstall();

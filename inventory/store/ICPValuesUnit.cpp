@@ -86,7 +86,7 @@ void ResetIDs()
     g_ids.Get().Last = 0;
 }
 
-TJoin<std::vector<int>()> UsedIDsSource{"ICPValuesUnit::UsedIDsSource", TJoinBy::Unit};
+TJoin<std::vector<int>()> UsedIDsSource{"ICPValuesUnit::UsedIDsSource", TJoinBy::Core};
 
 QString MyStrToFilter(const QString &text)
 {

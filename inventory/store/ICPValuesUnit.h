@@ -32,8 +32,8 @@ int LastID();
 // Back to the start of a run (the first NextID is 1).
 void ResetIDs();
 // Once the counter has reached the largest integer, NextID hands out the
-// smallest positive ID this source does not list; the inventory settings
-// install it for themselves as they load (InventoryConfigUnit).
+// smallest positive ID this source does not list (the inventory settings'
+// InventoryConfigUnit::UsedIDs); the core's wiring installs it.
 extern TJoin<std::vector<int>()> UsedIDsSource;
 
 } // namespace ICPValuesUnit

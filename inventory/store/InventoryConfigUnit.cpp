@@ -329,22 +329,17 @@ QString ConfigFileName()
     return ProgramFolder() + QStringLiteral("Inventory.ini");
 }
 
-namespace {
+std::vector<int> UsedIDs()
+{
+    return usedIDs();
+}
 
-// This computer's collection reads its own copy of the filters: it follows
-// every save of them.
-TSubscription<TSettingsFile> g_filtersCopy{"SettingsNotice::Changed/InventoryCollectUnit::InventoryFilters",
-                                           TJoinBy::Unit, SettingsNotice::Changed};
+namespace {
 
 void startState()
 {
     Destroy();
     ICPValuesUnit::ResetIDs();
-    ICPValuesUnit::UsedIDsSource.Install(usedIDs);
-    g_filtersCopy.Subscribe([](TSettingsFile file) {
-        if (file == TSettingsFile::Inventory)
-            InventoryCollectUnit::InventoryFilters() = state().Options.Filters;
-    });
     TConfigState &s = state();
     s.ComputerParameters = std::make_unique<TICPEditors>();
     s.UserParameters = std::make_unique<TICPEditors>();
@@ -408,7 +403,6 @@ void InitFrom(TMyIniFile &ini, const QString &localHostName, bool otherVersion)
 void Destroy()
 {
     Trace("ICU.DDestroy");
-    g_filtersCopy.Unsubscribe();
     TConfigState &s = state();
     s.Options = freshOptions();
     s.ComputerParameters.reset();

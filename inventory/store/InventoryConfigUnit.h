@@ -144,6 +144,8 @@ bool SaveInventoryConfig();
 void FillIni(TMyIniFile &ini);
 // The default definitions and journals of a first run.
 void CreateDefaultICP();
+// Every ID the definitions hold (ICPValuesUnit::UsedIDsSource).
+std::vector<int> UsedIDs();
 
 TInventoryOptions &Options();
 // The keys of section "Config" as the file holds them now, read without

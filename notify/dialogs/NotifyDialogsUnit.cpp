@@ -630,7 +630,6 @@ void Install()
 void Uninstall()
 {
     NotificationUnit::MessageHook.Uninstall();
-    MessageNotificationUnit::SelectDeviceHook.Uninstall();
     MessageNotificationUnit::Destroy();
 }
 

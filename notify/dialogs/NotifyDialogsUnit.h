@@ -148,7 +148,7 @@ void OpenEMailOptions();
 // Makes the notifications show their message window: installs
 // NotificationUnit::MessageHook, for as long as the desktop's wiring lasts.
 void Install();
-// Removes it and SelectDeviceHook, and closes the window.
+// Removes it, and closes the window.
 void Uninstall();
 
 } // namespace NotifyDialogs

@@ -53,10 +53,6 @@ void Install()
 
 void Uninstall()
 {
-    Plugins.Uninstall();
-    PluginNeeds.Uninstall();
-    ProbeSelected.Uninstall();
-    EditLineTypes.Uninstall();
     TGroup::ConfigureHook.Uninstall();
     TLineType::ConfigureHook.Uninstall();
     TExternalCommand::ConfigureHook.Uninstall();

@@ -33,8 +33,8 @@ extern TJoin<bool()> EditLineTypes;
 // devices, lines and labels, the placeholder prompt and the lock wizard
 // into the records' joins.
 void Install();
-// Removes them again, and the joins above: the records go back to
-// answering False.
+// Removes them again: the records go back to answering False. The joins
+// above are their installer's to remove.
 void Uninstall();
 
 } // namespace SettingsDialogs

@@ -3,7 +3,6 @@
 // the routing table, and one real look-up against a hosts file of the test's
 // own.
 #include "DNSUnit.h"
-#include "MainWindowHooks.h"
 #include "ProbeTestUtil.h"
 #include "ResolveUnit.h"
 #include "../platform/IcmpTestNet.h"
@@ -28,6 +27,18 @@ uint32_t ip(const char *text)
 {
     return inet_addr(text);
 }
+
+// Listens to the cache's changes for as long as it lives.
+class TListening {
+public:
+    explicit TListening(std::function<void()> listener) : token_(DNSUnit::OnChanged().Subscribe(std::move(listener))) {}
+    ~TListening() { DNSUnit::OnChanged().Unsubscribe(token_); }
+    TListening(const TListening &) = delete;
+    TListening &operator=(const TListening &) = delete;
+
+private:
+    DNSUnit::TChangedSubscribers::TToken token_;
+};
 
 // A resolver that knows a few names and counts what it is asked.
 class DNSUnitTest : public ::testing::Test {
@@ -86,7 +97,6 @@ TEST_F(DNSUnitTest, GetAnswersFromTheCacheOnly)
     DNSUnit::Add("HOST.KNOWN", ip("192.0.2.8"));  // the first address stays
     EXPECT_EQ(DNSUnit::Get("host.known"), "192.0.2.7");
     EXPECT_EQ(DNSUnit::Get("HOST.known"), "192.0.2.7");
-    EXPECT_EQ(MapHooks::ResolvedIP("host.known"), "192.0.2.7");
     DNSUnit::Add("255.255.255.255", ip("192.0.2.9"));
     EXPECT_EQ(DNSUnit::Get("255.255.255.255"), "192.0.2.9");
 
@@ -119,7 +129,7 @@ TEST_F(DNSUnitTest, AProbeThreadsLookupFeedsTheCache)
 TEST_F(DNSUnitTest, DifferedGetResolvesInTheBackgroundOncePerName)
 {
     int changed = 0;
-    DNSUnit::OnChanged.Install([&] { ++changed; });
+    const TListening listening([&] { ++changed; });
 
     EXPECT_EQ(DNSUnit::DifferedGet("192.0.2.001"), "192.0.2.1");
     EXPECT_EQ(DNSUnit::DifferedGet("slow.test"), "");
@@ -144,7 +154,7 @@ TEST_F(DNSUnitTest, DifferedGetResolvesInTheBackgroundOncePerName)
 TEST_F(DNSUnitTest, ALookupThatEndsAfterDestroyIsDropped)
 {
     int changed = 0;
-    DNSUnit::OnChanged.Install([&] { ++changed; });
+    const TListening listening([&] { ++changed; });
     EXPECT_EQ(DNSUnit::DifferedGet("slow.later"), "");
     ASSERT_TRUE(WaitFor([&] { return !asked().isEmpty(); }, 2000));
     DNSUnit::Destroy();
@@ -308,7 +318,7 @@ TEST(DNSUnitRealLookup, NamesFromTheNamespacesOwnHostsFile)
         GTEST_SKIP() << qPrintable(why);
     ASSERT_TRUE(DNSUnit::Init(TLocalAddressSource{}));
     int changed = 0;
-    DNSUnit::OnChanged.Install([&] { ++changed; });
+    const TListening listening([&] { ++changed; });
     EXPECT_EQ(DNSUnit::DifferedGet("qv-alpha"), "");
     EXPECT_EQ(DNSUnit::DifferedGet("qv-missing.test"), "");
     ASSERT_TRUE(WaitFor([&] { return changed == 2; }, 10000));

@@ -160,17 +160,20 @@ TEST(PluginsUnit, InitReportsEachLibraryThatIsNotLoadedAndFeedsDeviceTypes)
                                    + ": neither PingAddress nor PingService"))
         << qPrintable(errors[0]);
 
-    // A standard device type names its plug-in "<P>\<P>.so".
+    // A standard device type names its plug-in "<P>\<P>.so", looked up in
+    // the list as the core's wiring looks it up.
+    const TFindPluginFunc find = [](const QString &name) -> IPluginInfo * {
+        return PluginsUnit::Plugins().FindPlugin(name);
+    };
     TGroups groups;
-    TGroup *web = groups.AddGroup("Web", "Web", 2, "Connect", false, GroupUnit::FindPlugin());
-    TGroup *folder = groups.AddGroup("Folder", "Folder", 2, "FolderExist", false, GroupUnit::FindPlugin());
+    TGroup *web = groups.AddGroup("Web", "Web", 2, "Connect", false, find);
+    TGroup *folder = groups.AddGroup("Folder", "Folder", 2, "FolderExist", false, find);
     EXPECT_EQ(web->Plugin, connect);
     EXPECT_EQ(PluginsUnit::FromInfo(web->Plugin), connect);
     EXPECT_EQ(folder->Plugin, nullptr);
 
     PluginsUnit::Destroy();
     EXPECT_EQ(PluginsUnit::Plugins().Count(), 0);
-    EXPECT_FALSE(static_cast<bool>(GroupUnit::FindPlugin()));
     ErrorsUnit::Destroy();
 }
 

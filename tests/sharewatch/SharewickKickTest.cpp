@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         SharewickUnit::WindowTitleSource.Install({});
-        DNSUnit::OnChanged.Install({});
+        addresses_.Unsubscribe();
         DNSUnit::ResolverPool().waitForDone(5000);
         DNSUnit::Destroy();
         Resolve::SetLookupFunction(nullptr);
@@ -63,6 +63,8 @@ protected:
             SharewickOptionsUnit::Kicks().Add(std::move(k));
         }
     }
+    // The name cache's changes reach the watcher, as the core joins them.
+    TSubscription<> addresses_{"SharewickKick::Addresses", TJoinBy::Tests, DNSUnit::OnChanged};
 };
 
 } // namespace
@@ -140,7 +142,7 @@ TEST_F(SharewickKick, PidsToKick)
 // A client known by name gets its address once the name cache found it.
 TEST_F(SharewickKick, AddressFilledWhenTheNameIsResolved)
 {
-    DNSUnit::OnChanged.Install([] { SharewickUnit::OnIPDetermined(); });
+    addresses_.Subscribe([] { SharewickUnit::OnIPDetermined(); });
     SharewickUnit::Process(ListingOf({{"pc.known", "u", {}}, {"10.0.0.9", "v", {}}}));
     const TConnection *named = SharewickUnit::Current().Get(1);
     ASSERT_EQ(named->Computer, "pc.known");

@@ -261,6 +261,9 @@ TEST_F(SharewickStatusTest, StoredRefreshRateTakesEffectAtOnce)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     };
+    // The settings notice reaches the watcher, as the core joins them.
+    TSubscription<TSettingsFile> follow{"SharewickStatusTest::Follow", TJoinBy::Tests, SettingsNotice::Changed};
+    follow.Subscribe(SharewickUnit::SettingsChanged);
     SharewickUnit::Start();
     ASSERT_TRUE(pumpUntil([&] { return pollCount() == 1 && !SharewickUnit::PollBusy(); }, 15000));
     SharewickOptionsUnit::Options().RefreshRate = 100;
@@ -268,6 +271,7 @@ TEST_F(SharewickStatusTest, StoredRefreshRateTakesEffectAtOnce)
     EXPECT_FALSE(pumpUntil([&] { return pollCount() > 1; }, 500));
     SettingsNotice::Changed().Publish(TSettingsFile::ShareWatch);
     EXPECT_TRUE(pumpUntil([&] { return pollCount() >= 3; }, 15000)) << pollCount();
+    follow.Unsubscribe();
     SharewickUnit::Stop();
     SharewickUnit::Init();
 }

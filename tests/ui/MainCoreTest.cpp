@@ -2,8 +2,10 @@
 #include "CommandLine.h"
 #include "Config.h"
 #include "CupsPrintersUnit.h"
+#include "DNSUnit.h"
 #include "InventoryReceiver.h"
 #include "MainCore.h"
+#include "MainWindowHooks.h"
 #include "MapsServerUtils.h"
 #include "MapsUnit.h"
 #include "MsgTransport.h"
@@ -19,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <memory>
 
@@ -101,6 +104,21 @@ TEST_F(MainCoreTest, StartInstallsThePrinterLister)
     core.SetRunFolder(box_.runFolder());
     ASSERT_TRUE(core.FormCreate());
     EXPECT_EQ(CollectSourcesUnit::PrinterLister(), &CupsPrintersUnit::ListPrinters);
+}
+
+// The map reads addresses from the name cache while the program runs, and
+// none once it closed.
+TEST_F(MainCoreTest, MapResolvesThroughTheNameCacheWhileRunning)
+{
+    TRecordingView view;
+    TQuorvelMainCore core(&view, true);
+    core.SetRunFolder(box_.runFolder());
+    ASSERT_TRUE(core.FormCreate());
+    DNSUnit::Add(QStringLiteral("Host.Known"), inet_addr("192.0.2.7"));
+    EXPECT_EQ(MapHooks::ResolvedIP(QStringLiteral("host.known")), QStringLiteral("192.0.2.7"));
+    core.ServiceStop();
+    ASSERT_TRUE(PumpUntil([] { return IsClosing(); }));
+    EXPECT_EQ(MapHooks::ResolvedIP(QStringLiteral("host.known")), QString());
 }
 
 // External control requests reach the installed handler with the client's

@@ -9,11 +9,13 @@
 #include "GroupUnit.h"
 #include "InventoryCollectUnit.h"
 #include "InventoryConfigUnit.h"
+#include "InventoryWindow.h"
 #include "Join.h"
 #include "MainActions.h"
 #include "MainWindowHooks.h"
 #include "MainWindowTestUtil.h"
 #include "MapsServer.h"
+#include "MessageNotificationUnit.h"
 #include "NotificationUnit.h"
 #include "PingUnit.h"
 #include "QtUiHost.h"
@@ -85,21 +87,6 @@ TEST_F(WiringTest, EveryJoinIsInstalledAtStartAndRemovedAtTheEnd)
 
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     EXPECT_EQ(Missing(), QStringList()) << "not installed by the program";
-    // The please-wait window's line shows the steps of long work while it
-    // shows.
-    {
-        TQtUiHost desktop;
-        SetUiHost(&desktop);
-        desktop.BeginWait(QStringLiteral("Please wait..."));
-        EXPECT_TRUE(JoinRegistry::Installed(QStringLiteral("ServiceUnit::WaitStatusHandler")));
-        ServiceUnit::ShowWaitStatus(QStringLiteral("Printers"));
-        auto *line = desktop.WaitWindow()->findChild<QLabel *>(QStringLiteral("Panel"));
-        ASSERT_NE(line, nullptr);
-        EXPECT_TRUE(line->text().endsWith(QStringLiteral(": Printers"))) << line->text().toStdString();
-        desktop.EndWait();
-        EXPECT_FALSE(JoinRegistry::Installed(QStringLiteral("ServiceUnit::WaitStatusHandler")));
-        SetUiHost(&host_);
-    }
 
     CloseWindow();
     // Nothing the wiring installed outlives the window and its core, and
@@ -125,6 +112,64 @@ TEST_F(WiringTest, HeadlessCoreInstallsEveryCoreJoin)
     Wiring::Unwire(*core_, nullptr);
     core_.reset();
     EXPECT_EQ(JoinRegistry::StillInstalled({TJoinBy::Core}), QStringList()) << "left installed";
+}
+
+// Each object that owns joins, opened offscreen as the program opens it:
+// its joins are installed while it is open, and gone once it is closed.
+TEST_F(WiringTest, EachOwnersJoinsLiveWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    std::unique_ptr<TInventoryWindow> inventory;
+    TQtUiHost desktop;
+    const std::vector<TMessageLine> lines{{QStringLiteral("Gateway is down"), -1, -1}};
+    const struct {
+        const char *owner;
+        std::function<void()> open;
+        std::function<void()> close;
+    } owners[] = {
+        {"TInventoryWindow",
+         [&] {
+             inventory = std::make_unique<TInventoryWindow>(form_.get());
+             inventory->show();
+         },
+         [&] { inventory.reset(); }},
+        {"TMessageNotificationForm",
+         [&] { MessageNotificationUnit::DoMessageNotify(QStringLiteral("Notification"), &lines); },
+         [] {
+             MessageNotificationUnit::Form()->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"TQtUiHost::WaitWindow",
+         [&] {
+             SetUiHost(&desktop);
+             desktop.BeginWait(QStringLiteral("Please wait..."));
+             // The window's line shows the steps of long work while it shows.
+             ServiceUnit::ShowWaitStatus(QStringLiteral("Printers"));
+             auto *line = desktop.WaitWindow()->findChild<QLabel *>(QStringLiteral("Panel"));
+             ASSERT_NE(line, nullptr);
+             EXPECT_TRUE(line->text().endsWith(QStringLiteral(": Printers"))) << line->text().toStdString();
+         },
+         [&] {
+             desktop.EndWait();
+             SetUiHost(&host_);
+         }},
+    };
+    for (const auto &o : owners) {
+        SCOPED_TRACE(o.owner);
+        o.open();
+        QStringList owned;
+        for (const JoinRegistry::TEntry &e : JoinRegistry::Joins())
+            if (e.Owner == QLatin1String(o.owner))
+                owned << e.Name;
+        EXPECT_FALSE(owned.isEmpty()) << "owns no join";
+        EXPECT_EQ(Missing(), QStringList()) << "not installed while it is open";
+        o.close();
+        QStringList left;
+        for (const QString &name : owned)
+            if (JoinRegistry::Installed(name))
+                left << name;
+        EXPECT_EQ(left, QStringList()) << "left installed once it closed";
+    }
 }
 
 // A join of each former shape left out: the guard names it, and only it.

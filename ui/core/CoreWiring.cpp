@@ -9,6 +9,10 @@
 #include "DeviceUnit.h"
 #include "ExecuteUnit.h"
 #include "FARUnit.h"
+#include "GroupUnit.h"
+#include "ICPValuesUnit.h"
+#include "InventoryCollectUnit.h"
+#include "InventoryConfigUnit.h"
 #include "InventoryMergeUnit.h"
 #include "LumchatUnit.h"
 #include "MainCore.h"
@@ -19,8 +23,10 @@
 #include "NotificationUnit.h"
 #include "PictureExport.h"
 #include "PingUnit.h"
+#include "PluginsUnit.h"
 #include "Service.h"
 #include "ServiceUnit.h"
+#include "SettingsNotice.h"
 #include "SharewickUnit.h"
 #include "SmtpUnit.h"
 #include "SoundUnit.h"
@@ -36,6 +42,12 @@ TSubscription<TDevice *> g_process{"MapHooks::StateChanged/NotificationUnit::Pro
                                    MapHooks::StateChanged};
 TSubscription<> g_dispatch{"MapHooks::CycleFinished/NotificationUnit::DoNotify", TJoinBy::Core,
                            MapHooks::CycleFinished};
+TSubscription<TSettingsFile> g_filtersCopy{"SettingsNotice::Changed/InventoryCollectUnit::InventoryFilters",
+                                           TJoinBy::Core, SettingsNotice::Changed};
+TSubscription<TSettingsFile> g_watcherSettings{"SettingsNotice::Changed/SharewickUnit::SettingsChanged",
+                                               TJoinBy::Core, SettingsNotice::Changed};
+TSubscription<> g_watcherAddresses{"DNSUnit::OnChanged/SharewickUnit::OnIPDetermined", TJoinBy::Core,
+                                   DNSUnit::OnChanged};
 bool g_wired = false;
 } // namespace
 
@@ -58,8 +70,17 @@ void Wire(TQuorvelMainCore &core)
     MapsServer::Install();
     // Probe results may be on their way from the moment the window shows.
     PingUnit::ResultSink.Install(&core.Cycle());
-    // Addresses are compared and resolved through the name cache.
+    // Addresses are compared and resolved through the name cache; an
+    // address resolved while the cache is not running is empty.
     MapHooks::CompareAddressesHook.Install([](const QString &a, const QString &b) { return DNSUnit::Compare(a, b); });
+    MapHooks::ResolveHook.Install(
+        [](const QString &name) { return DNSUnit::Initialised() ? DNSUnit::Get(name) : QString(); });
+    // Device types find their probe plug-ins as they are read.
+    GroupUnit::PluginFinder.Install(
+        [](const QString &name) -> IPluginInfo * { return PluginsUnit::Plugins().FindPlugin(name); });
+    // Devices put back or in place of others (undo, redo, paste) get their
+    // notification rules again.
+    MapHooks::LinkNotificationsHook.Install([] { NotificationUnit::LinkNotifications(); });
     // An updated map is shown again as a map opened anew.
     MapsServer::ReloadMap.Install([c](TMap &map) {
         if (&map == MapsUnit::CurrentMap())
@@ -109,6 +130,24 @@ void Wire(TQuorvelMainCore &core)
         TextExportUnit::UpdateWebSite(folder, isNew, record);
     });
 
+    // A definition made once the inventory's ID counter ran out takes an ID
+    // the settings do not use.
+    ICPValuesUnit::UsedIDsSource.Install(InventoryConfigUnit::UsedIDs);
+    // This computer's collection reads its own copy of the filters: it
+    // follows every save of them.
+    g_filtersCopy.Subscribe([](TSettingsFile file) {
+        if (file == TSettingsFile::Inventory)
+            InventoryCollectUnit::InventoryFilters() = InventoryConfigUnit::Options().Filters;
+    });
+
+    // While the share watcher runs, its options stored take effect at once
+    // and its clients known by name get their addresses as the name cache
+    // finds them.
+    g_watcherSettings.Subscribe(SharewickUnit::SettingsChanged);
+    g_watcherAddresses.Subscribe([] {
+        if (SharewickUnit::Started())
+            SharewickUnit::OnIPDetermined();
+    });
     // The share watcher's alerts sound and show as balloons (the core reads
     // its tray flags and summary itself: it starts and stops the watcher).
     SharewickUnit::SoundHook.Install(SoundUnit::PlaySoundFile);
@@ -145,6 +184,10 @@ void Unwire(TQuorvelMainCore &core)
     SharewickUnit::PopupHook.Uninstall();
     SharewickUnit::BalloonHook.Uninstall();
     SharewickUnit::SoundHook.Uninstall();
+    g_watcherAddresses.Unsubscribe();
+    g_watcherSettings.Unsubscribe();
+    g_filtersCopy.Unsubscribe();
+    ICPValuesUnit::UsedIDsSource.Uninstall();
     InventoryMergeUnit::WebSiteExporter.Uninstall();
     InventoryMergeUnit::ChangeMailSender.Uninstall();
     LumchatUnit::BringForwardHook.Uninstall();
@@ -161,6 +204,9 @@ void Unwire(TQuorvelMainCore &core)
     g_process.Unsubscribe();
     Config::BeforeSave.Uninstall();
     MapsServer::ReloadMap.Uninstall();
+    MapHooks::LinkNotificationsHook.Uninstall();
+    GroupUnit::PluginFinder.Uninstall();
+    MapHooks::ResolveHook.Uninstall();
     MapHooks::CompareAddressesHook.Uninstall();
     PingUnit::ResultSink.Uninstall();
     MapsServer::Uninstall();

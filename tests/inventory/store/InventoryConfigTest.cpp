@@ -277,8 +277,11 @@ TEST_F(InventoryConfigTest, ExhaustedCounterHandsOutUnusedIDs)
                              "[ICPComputers1]\n ID=3\n Caption=b\n Type=0\n"
                              "[ICPComputers2]\n ID=2147483647\n Caption=c\n Type=0\n")));
     ASSERT_TRUE(initConfig());
+    // As the core joins them.
+    ICPValuesUnit::UsedIDsSource.Install(InventoryConfigUnit::UsedIDs);
     // 1 and 3 are taken, and 2 by the user group made at start-up.
     EXPECT_EQ(ICPValuesUnit::NextID(), 4);
+    ICPValuesUnit::UsedIDsSource.Uninstall();
 }
 
 TEST_F(InventoryConfigTest, JournalIconsOfAnotherVersionAreMapped)

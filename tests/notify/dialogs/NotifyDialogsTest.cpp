@@ -67,6 +67,7 @@ protected:
     void TearDown() override
     {
         NotifyDialogs::Uninstall();
+        MessageNotificationUnit::SelectDeviceHook.Uninstall();
         SetUiHost(nullptr);
         TNotifyTest::TearDown();
     }

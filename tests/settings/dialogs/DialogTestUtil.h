@@ -82,6 +82,11 @@ protected:
         GroupUnit::Groups().Clear();
         LockUnit::State() = LockUnit::TLockState();
         SettingsDialogs::Uninstall();
+        // The joins above the dialogs that a test installed.
+        SettingsDialogs::Plugins.Uninstall();
+        SettingsDialogs::PluginNeeds.Uninstall();
+        SettingsDialogs::ProbeSelected.Uninstall();
+        SettingsDialogs::EditLineTypes.Uninstall();
         SetUiHost(nullptr);
         SetProgramFolder(oldFolder);
     }

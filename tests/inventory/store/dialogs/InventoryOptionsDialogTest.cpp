@@ -14,6 +14,7 @@
 #include "LockUnit.h"
 #include "NotificationUnit.h"
 #include "OptionsPagesUnit.h"
+#include "SettingsNotice.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,9 +72,16 @@ protected:
         savedMail = NotificationUnit::EMailCfg();
         ASSERT_TRUE(InventoryConfigUnit::SaveInventoryConfig());
         fresh = fileBytes(QStringLiteral("Inventory.ini"));
+        // This computer's collection follows the filters saved, as the core
+        // joins them.
+        filtersCopy.Subscribe([](TSettingsFile file) {
+            if (file == TSettingsFile::Inventory)
+                InventoryCollectUnit::InventoryFilters() = InventoryConfigUnit::Options().Filters;
+        });
     }
     void TearDown() override
     {
+        filtersCopy.Unsubscribe();
         Config::Values() = savedValues;
         NotificationUnit::EMailCfg() = savedMail;
         SetUiHost(nullptr);
@@ -97,6 +105,8 @@ protected:
     }
 
     TScriptedUiHost host;
+    TSubscription<TSettingsFile> filtersCopy{"InventoryDialogsTest::FiltersCopy", TJoinBy::Tests,
+                                             SettingsNotice::Changed};
     TConfigValues savedValues;
     TEMailCfg savedMail;
     QByteArray fresh;
