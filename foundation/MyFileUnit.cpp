@@ -1,5 +1,6 @@
 #include "MyFileUnit.h"
 
+#include "FileLock.h"
 #include "FmtUnit.h"
 #include "LanguageUnit.h"
 #include "PasswordUnit.h"
@@ -57,19 +58,6 @@ void InitCurlOnce()
     // first handle even when the program's entry did not call it.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A whole-file write lock on an open file description: unlike process
-// record locks it conflicts inside one process too, and closing another
-// descriptor of the same file does not drop it.
-bool LockForWriting(int fd)
-{
-    struct flock lk {};
-    lk.l_type = F_WRLCK;
-    lk.l_whence = SEEK_SET;
-    lk.l_start = 0;
-    lk.l_len = 0;
-    return fcntl(fd, F_OFD_SETLK, &lk) == 0;
 }
 
 int OpenNoEintr(const QByteArray &path, int flags, mode_t mode = 0666)
@@ -366,7 +354,7 @@ bool TMyFile::OpenLocal(int mode)
         if (handle_ < 0)
             return false;
         auto save = std::make_unique<QSaveFile>(fileName_);
-        if (!IsRegularFile(handle_) || !LockForWriting(handle_) || !save->open(QIODevice::WriteOnly) ||
+        if (!IsRegularFile(handle_) || !FileLock::TryLock(handle_) || !save->open(QIODevice::WriteOnly) ||
             (ownerOnly && ::fchmod(save->handle(), 0600) != 0)) {
             Close();
             return false;
@@ -383,7 +371,7 @@ bool TMyFile::OpenLocal(int mode)
         missing_ = errno == ENOENT;
         return false;
     }
-    if (!IsRegularFile(handle_) || (write && !LockForWriting(handle_))) {
+    if (!IsRegularFile(handle_) || (write && !FileLock::TryLock(handle_))) {
         ::close(handle_);
         handle_ = -1;
         return false;
@@ -412,7 +400,7 @@ bool TMyFile::OpenNewLocal(const QByteArray &path, bool ownerOnly, bool noReplac
             return false;
         struct stat held {};
         struct stat named {};
-        if (!LockForWriting(fd) || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        if (!FileLock::TryLock(fd) || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
             return false;
         }

@@ -1,7 +1,8 @@
 #pragma once
-// Settings the user changed and stored: an options dialog's OK publishes
-// which file it wrote, and each unit that follows those settings subscribes
-// itself. The dialogs thus need not know who listens.
+// Settings stored: every save of a settings file, whoever made it, is told
+// by the file's own store with the file and the keys it changed, and each
+// unit that follows those settings subscribes itself. Those who save thus
+// need not know who listens.
 #include "SubscriberList.h"
 
 #include <QString>

@@ -80,7 +80,8 @@ private:
 
 // One subscription to one list, declared as a join is:
 //
-//     TSubscription<TDevice *> g_process{"CoreWiring::ProcessStateChange", TJoinBy::Core, MapHooks::StateChanged};
+//     TSubscription<TDevice *> g_process{"MapHooks::StateChanged/NotificationUnit::Process", TJoinBy::Core,
+//                                        MapHooks::StateChanged};
 //     g_process.Subscribe([](TDevice *d) { NotificationUnit::Process(d); });
 //
 // It counts as installed while it is subscribed. Subscribing again replaces

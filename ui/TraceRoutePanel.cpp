@@ -39,8 +39,9 @@ TTraceRoutePanel::TTraceRoutePanel(TQuorvelMainForm *form, TQuorvelMainCore *cor
         ClearTraceRoute();
         startTrace();
     });
-    // The repeat period lives in the program's settings, which both options
-    // dialogs may store.
+    // The repeat period lives in the program's settings. The inventory's
+    // options store them too, and every such save is told as the program's,
+    // with the keys it changed.
     settingsNotice_.Subscribe([this](TSettingsFile file) {
         // A running repeat is started afresh only when its settings changed.
         if (file == TSettingsFile::Program && SettingsNotice::Changes(file).TouchesSection(u"TraceRoute"))
