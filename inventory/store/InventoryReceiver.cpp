@@ -37,8 +37,8 @@ constexpr int kResumeMs = 20;
 
 using TcpStream::TWaiting;
 
-// The store's own ending of a received text's merge.
-void merged(TInventoryData *record, const QString &peer)
+// The store's own ending of a received text's merge, on the main thread.
+void ProcessInventoryStrProm(TInventoryData *record, const QString &peer)
 {
     if (record)
         std::fprintf(stderr, "Inventory of %s received from %s\n", qPrintable(record->HostName()), qPrintable(peer));
@@ -122,9 +122,9 @@ void TInventoryAccessServer::FollowSettings()
         const TSettingsChanges &changes = SettingsNotice::Changes(file);
         if (file == TSettingsFile::Inventory && !IsClosing() &&
             (changes.Touches(u"Config", u"Accept") || changes.Touches(u"Config", u"Port")))
-            applySettings();
+            UpdateInventoryAccess();
     });
-    applySettings();
+    UpdateInventoryAccess();
 }
 
 void TInventoryAccessServer::StopFollowingSettings()
@@ -132,7 +132,7 @@ void TInventoryAccessServer::StopFollowingSettings()
     settingsNotice_.Unsubscribe();
 }
 
-void TInventoryAccessServer::applySettings()
+void TInventoryAccessServer::UpdateInventoryAccess()
 {
     const TInventoryAccessSettings settings = InventoryAccess::ReadSettings();
     if (!settings.Accept) {
@@ -350,7 +350,7 @@ bool TInventoryAccessServer::place(std::unique_ptr<TPeer> &peer)
     const int fd = peer->Fd;
     peer->Placed = clock_.elapsed();
     peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+    connect(peer->Notifier, &QSocketNotifier::activated, this, [this, fd] { InventoryAccessServerExecute(fd); });
     peer->Idle = new QTimer(this);
     peer->Idle->setSingleShot(true);
     connect(peer->Idle, &QTimer::timeout, this, [this, fd] { drop(fd, TDropped::TimedOut); });
@@ -499,9 +499,9 @@ qint64 TInventoryAccessServer::makeRoom()
     return soonest;
 }
 
-void TInventoryAccessServer::readPeer(int fd)
+void TInventoryAccessServer::InventoryAccessServerExecute(int fd)
 {
-    Trace("IA.TIAS.readPeer");
+    Trace("IA.TIAS.InventoryAccessServerExecute");
     const auto it = peers_.find(fd);
     if (it == peers_.end())
         return;
@@ -641,7 +641,7 @@ void TInventoryAccessServer::handOver(std::shared_ptr<const TReceiveBuffer> text
     if (const auto watch = InventoryAccess::MergeWatch.Function())
         done = watch(*text, from);
     else
-        done = [from](TInventoryData *record) { merged(record, from); };
+        done = [from](TInventoryData *record) { ProcessInventoryStrProm(record, from); };
     InventoryMergeUnit::MergeReceivedBytes(std::move(text), from, std::move(done));
 }
 

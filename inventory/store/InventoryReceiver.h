@@ -124,12 +124,14 @@ private:
     struct TPeer;
 
     // Opens, moves or closes the listening port by "Inventory.ini".
-    void applySettings();
+    void UpdateInventoryAccess();
 
     // Accepts one newcomer from the system's queue, or none (errno tells why).
     std::unique_ptr<TPeer> acceptOne();
     void acceptPending();
-    void readPeer(int fd);
+    // One reading turn of a connection, when its bytes or its end arrived:
+    // the per-connection routine, without a thread of its own.
+    void InventoryAccessServerExecute(int fd);
     // The sender closed: its text goes to the merge.
     void finish(int fd);
     // Adds what was read to the peer's text; false when no memory is left.
@@ -189,6 +191,6 @@ private:
     int idleTimeoutMs_ = kIdleTimeoutMs;
     QString error_;
     // The core's start makes the server follow its settings.
-    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TInventoryAccessServer::applySettings",
+    TSubscription<TSettingsFile> settingsNotice_{"SettingsNotice::Changed/TInventoryAccessServer::UpdateInventoryAccess",
                                                  TJoinBy::Core, SettingsNotice::Changed};
 };
