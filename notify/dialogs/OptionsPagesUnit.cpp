@@ -277,7 +277,7 @@ void TLanguageCfg::command(const QString &name)
         UiHost().EndWait();
         if (!saved)
             return;
-        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
+        ShowInfo(LanguageUnit::UpdateCompleteText(file, removed, added));
         if (added > 0)
             ViewTextFile(file);
     }

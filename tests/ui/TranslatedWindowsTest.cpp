@@ -223,25 +223,8 @@ bool HasNoWords(const QString &text)
     return !letters.match(text).hasMatch();
 }
 
-class TranslatedWindowsTest : public TMainWindowTest {
+class TranslatedWindowsTest : public TLanguageWindowTest {
 protected:
-    void SetUp() override
-    {
-        TCoreTest::SetUp();
-        SetUiHost(&host_);
-        hadTable_ = Strings != nullptr;
-    }
-    void TearDown() override
-    {
-        CloseWindow();
-        // The marked texts must not follow the next tests.
-        LanguageUnit::Destroy();
-        if (hadTable_)
-            LanguageUnit::Init();
-        SetUiHost(nullptr);
-        TCoreTest::TearDown();
-    }
-    bool hadTable_ = false;
     // Texts without the mark, apart from names: the product's, the data's,
     // and texts a user types as they stand.
     QStringList Unmarked(const QList<TShownText> &seen) const
