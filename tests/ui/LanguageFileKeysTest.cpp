@@ -94,8 +94,8 @@ class CreateNewLanguage : public TLanguageWindowTest {
 };
 
 // The program runs in a language whose every text is marked, with a device
-// type of the user's own and three language files, and its Options dialog is
-// open: "Create new" writes the fresh file of a folder without any of that,
+// type of the user's own, a map of devices and three language files, and its
+// Options dialog is open: "Create new" writes the fresh file of a folder without any of that,
 // in English, and "/updatelng" then names it with nothing to add or remove.
 TEST_F(CreateNewLanguage, WritesWhatUpdateLngWritesInEnglish)
 {
@@ -110,8 +110,11 @@ TEST_F(CreateNewLanguage, WritesWhatUpdateLngWritesInEnglish)
     ASSERT_TRUE(LanguageUnit::WriteLines(box_.home() + QStringLiteral("/Languages/Mark.lng"), marked));
     box_.write(QStringLiteral("Languages/Deutsch.lng"), "# Messages\r\nOK = Gut\r\n");
     box_.write(QStringLiteral("Languages/Espa\u00f1ol.lng"), "# Messages\r\nOK = Vale\r\n");
-    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n DemoAsked=1\r\n[Device0]\r\n"
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n Language=Mark\r\n DemoAsked=1\r\n"
+                                              " MapFile=Maps\\Demo.map\r\n[Device0]\r\n"
                                               " Name=Router of the lab\r\n ID=1\r\n MainImage=Router\r\n");
+    // The demonstration map: devices of three types, none with an inventory.
+    box_.write(QStringLiteral("Maps/Demo.map"), testutil::readBytes(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/Maps/Demo.map")));
     CopyPictures();
     ASSERT_NO_FATAL_FAILURE(OpenWindow());
     ASSERT_EQ(CurrentLanguage, QStringLiteral("Mark"));
