@@ -29,6 +29,10 @@ QString CurrentLanguage;
 namespace {
 
 std::unique_ptr<TStrHolder> g_strings;
+// The built-in English, for TBuiltInTextsScope. It stays once made, so that a
+// stray lookup that took the pointer just before a scope ended still reads a
+// whole table.
+std::unique_ptr<TStrHolder> g_builtInStrings;
 
 // keys_ compare without regard to letter case.
 QString fold(const QString &key)
@@ -221,7 +225,7 @@ void TStrHolder::Fill(QStringList &lines) const
     lines.reserve(lines.size() + order_.size() + 2);
     lines.append(QStringLiteral("# Messages"));
     // Each line is made in one piece: what PaddedKey and Merge give, joined.
-    for (qsizetype i = 0; i < order_.size(); ++i) {
+    const auto append = [&](qsizetype i) {
         const QString &key = order_.at(i);
         const QString &text = texts_.at(orderIndex_.at(i));
         QString line;
@@ -234,6 +238,14 @@ void TStrHolder::Fill(QStringList &lines) const
                 line.append(c == u'\n' ? QChar(u'|') : c);
         }
         lines.append(std::move(line));
+    };
+    // The locale names the language as a whole: a translator sets it first.
+    const qsizetype locale = order_.indexOf(QLatin1String(LanguageUnit::kLocaleKey));
+    if (locale >= 0)
+        append(locale);
+    for (qsizetype i = 0; i < order_.size(); ++i) {
+        if (i != locale)
+            append(i);
     }
     lines.append(QString());
 }
@@ -369,10 +381,26 @@ void Destroy()
     Trace("LU.DDestroy");
     Strings = nullptr;
     g_strings.reset();
+    g_builtInStrings.reset();
     CurrentLanguage.clear();
     // Workers read the built-in English again.
     QMutexLocker lock(&g_keptLock);
     g_kept.clear();
+}
+
+TBuiltInTextsScope::TBuiltInTextsScope() : saved_(Strings)
+{
+    AssertMainThread();
+    if (!Strings)
+        return;
+    if (!g_builtInStrings)
+        g_builtInStrings = std::make_unique<TStrHolder>();
+    Strings = g_builtInStrings.get();
+}
+
+TBuiltInTextsScope::~TBuiltInTextsScope()
+{
+    Strings = saved_;
 }
 
 QString LanguagesFolder()
@@ -535,8 +563,29 @@ bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int 
 
 QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added)
 {
+    const auto hasKey = [](const QString &l) { return !LineKey(l).isEmpty(); };
+    if (!std::any_of(lines.cbegin(), lines.cend(), hasKey)) {
+        // A file with no entry yet (an empty one, made to start a language)
+        // takes the fresh file whole, in its blocks, as "Create new" writes
+        // it; what it held (a translator's opening comment) stays above.
+        removed = 0;
+        added = int(std::count_if(freshLines.cbegin(), freshLines.cend(), hasKey));
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines.append(freshLines);
+        return EncodeLines(lines);
+    }
     Upgrage(lines, freshLines, removed, added);
     return EncodeLines(lines);
+}
+
+QString UpdateCompleteText(const QString &path, int removed, int added)
+{
+    // Each file is named: boxes of two files would otherwise be alike.
+    return QDir::toNativeSeparators(path) + QStringLiteral("\r\n")
+           + Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added);
 }
 
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines)
@@ -566,7 +615,7 @@ bool UpdateAllLanguageFiles(const std::function<QStringList()> &fresh, const std
             ok = false;
             continue;
         }
-        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
+        ShowInfo(UpdateCompleteText(dir.filePath(f), removed, added));
     }
     return ok;
 }

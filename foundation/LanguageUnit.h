@@ -96,8 +96,26 @@ bool SetLanguage(const QString &name);
 
 namespace LanguageUnit {
 
+// The message that names a language file's locale ("de", "pt_BR"): the first
+// line of a written file's message block.
+inline constexpr char kLocaleKey[] = "Locale";
+
 void Init();
 void Destroy();
+
+// While one lives, the table is the built-in English one, whatever language
+// is loaded: what is made meanwhile (the windows a fresh language file is
+// written from) reads in English. Main thread only.
+class TBuiltInTextsScope {
+public:
+    TBuiltInTextsScope();
+    ~TBuiltInTextsScope();
+    TBuiltInTextsScope(const TBuiltInTextsScope &) = delete;
+    TBuiltInTextsScope &operator=(const TBuiltInTextsScope &) = delete;
+
+private:
+    TStrHolder *saved_;
+};
 
 // "Languages/" of the program folder, ending in "/".
 QString LanguagesFolder();
@@ -130,11 +148,15 @@ bool IsPlainLanguageName(const QString &name);
 QStringList LanguageNames();
 QString BuiltInLanguageTitle();
 
-// Upgrades one language file against fresh lines and saves it.
+// Upgrades one language file against fresh lines and saves it. A file that
+// holds no entry yet (an empty one) gets the fresh lines whole, as a new file
+// has them.
 bool UpdateLanguageFile(const QString &path, const QStringList &freshLines, int &removed, int &added);
 // A language file's lines (as read) upgraded, in the bytes UpdateLanguageFile
 // saves.
 QByteArray UpgradeText(QStringList lines, const QStringList &freshLines, int &removed, int &added);
+// What "Update complete" says of one file: its path, then the counts.
+QString UpdateCompleteText(const QString &path, int removed, int added);
 // Writes a new language file from fresh lines. False (after "UnableToSave")
 // for a name that is not a plain file name or a failed write.
 bool CreateLanguageFile(const QString &name, const QStringList &freshLines);

@@ -8,7 +8,7 @@ namespace {
 // Texts marked "text ours" had no English wording of their own elsewhere;
 // they follow their neighbours' style and keep the placeholders their callers
 // fill.
-constexpr std::array<TMessage, 440> Messages{{
+constexpr std::array<TMessage, 443> Messages{{
     {"Help", "&Help"},
     {"OK", "OK"},
     {"Cancel", "Cancel"},
@@ -359,6 +359,10 @@ constexpr std::array<TMessage, 440> Messages{{
     {"HotKey", "Hot key"},                                // text ours
     {"PressShortcut", "Press shortcut"},                  // text ours
     {"CloseTab", "Close Tab"},                            // text ours
+    // INSTALL wrote the unit where no systemd runs: the unit path, its name.
+    {"ServiceNotEnabled", "the unit %s was written but not enabled: no systemd is running here. Where it runs, enable the service with \"systemctl daemon-reload\" and \"systemctl enable %s\""}, // text ours
+    // The first entry of the customise dialog's command list.
+    {"ToolBarSeparator", "--- Separator ---"},            // text ours
     {"SaveAsPDF", "Save as &PDF..."},                     // text ours
     {"Wizard", "Wizard..."},                              // text ours
     {"WizardStep1", "Step 1 of 3: the addresses to try"}, // text ours
@@ -467,6 +471,7 @@ constexpr std::array<TMessage, 440> Messages{{
     // The E-mail encoding that is no charset name of its own.
     {"EncodingWindows", "Windows"}, // text ours
     {"BIOS", "BIOS"}, // text ours
+    {"InternalLanguageAfterRestart", "The internal language will be applied after restart."}, // text ours
 }};
 
 } // namespace

@@ -136,11 +136,12 @@ SendStatus Exchange(int fd, const Request &req, Clock::time_point deadline, qint
     return SendStatus::Ok;
 }
 
+// A sender looks for the folder and makes none: where it is missing no copy
+// runs.
 QString ResolveFolder(const QString &runFolder)
 {
-    if (runFolder.isEmpty())
-        return RunFolder();
-    return CheckRunFolder(runFolder) ? runFolder : QString();
+    const QString folder = runFolder.isEmpty() ? RunFolderPath() : runFolder;
+    return !folder.isEmpty() && CheckRunFolder(folder) ? folder : QString();
 }
 
 // The sockets of a class in the folder, ascending by pid.
@@ -254,35 +255,64 @@ bool CheckRunFolder(const QString &folder, QString *error)
 
 QString RunFolder(QString *error)
 {
-    QString folder;
+    return RunFolder(error, QStringLiteral("/run"));
+}
+
+QString RunFolder(QString *error, const QString &systemRun)
+{
+    bool made = false;
+    const QString folder = RunFolderPath(error, systemRun, &made);
+    if (folder.isEmpty())
+        return {};
+    if (!made && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = ErrnoText("cannot create the run folder", errno);
+        return {};
+    }
+    return CheckRunFolder(folder, error) ? folder : QString();
+}
+
+QString RunFolderPath(QString *error, const QString &systemRun, bool *made)
+{
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString managed = qEnvironmentVariable("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (made)
+        *made = false;
     if (!xdg.isEmpty()) {
         if (!xdg.startsWith(QLatin1Char('/'))) {
             if (error)
                 *error = QStringLiteral("XDG_RUNTIME_DIR is not an absolute path");
             return {};
         }
-        folder = xdg + QStringLiteral("/quorvel");
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            if (error)
-                *error = ErrnoText("cannot create the run folder", errno);
-            return {};
-        }
-    } else {
-        // The service manager may list several folders; the first is ours.
-        folder = qEnvironmentVariable("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0);
-        if (folder.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("no run folder: neither XDG_RUNTIME_DIR nor RUNTIME_DIRECTORY is set");
-            return {};
-        }
-        if (!folder.startsWith(QLatin1Char('/'))) {
+        return xdg + QStringLiteral("/quorvel");
+    }
+    if (!managed.isEmpty()) {
+        // The service manager may list several folders; the first is ours,
+        // made for us.
+        if (!managed.startsWith(QLatin1Char('/'))) {
             if (error)
                 *error = QStringLiteral("RUNTIME_DIRECTORY is not an absolute path");
             return {};
         }
+        if (made)
+            *made = true;
+        return managed;
     }
-    return CheckRunFolder(folder, error) ? folder : QString();
+    if (::geteuid() == 0) {
+        // The superuser outside a login session (su, sudo, a plain ssh
+        // log-in) has no folder of its own: the program keeps a private one
+        // in the system's, as other services do.
+        return systemRun + QStringLiteral("/quorvel-root");
+    }
+    if (error)
+        *error = QStringLiteral("no run folder: neither XDG_RUNTIME_DIR nor RUNTIME_DIRECTORY is set");
+    return {};
+}
+
+bool RunFolderNamed()
+{
+    return !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !qEnvironmentVariableIsEmpty("RUNTIME_DIRECTORY")
+           || ::geteuid() == 0;
 }
 
 bool IsValidClassName(const QString &windowClass)

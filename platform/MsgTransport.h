@@ -40,10 +40,21 @@ QByteArray EncodeReply(qint64 result);
 qint64 DecodeReply(const QByteArray &frame);
 
 // The run folder: $XDG_RUNTIME_DIR/quorvel (created 0700), else
-// $RUNTIME_DIRECTORY (set by the service manager), else none. The folder must
-// be a real directory owned by us with no group or other bits; otherwise an
-// empty string is returned and *error says why.
+// $RUNTIME_DIRECTORY (set by the service manager), else for the superuser
+// /run/quorvel-root (created 0700), else none. The folder must be a real
+// directory owned by us with no group or other bits; otherwise an empty
+// string is returned and *error says why.
 QString RunFolder(QString *error = nullptr);
+// The same with the system's run folder given (tests).
+QString RunFolder(QString *error, const QString &systemRun);
+// Where the run folder is, without making or checking it: senders look
+// there, and a folder that is not there holds no copy. *made tells a folder
+// the service manager made.
+QString RunFolderPath(QString *error = nullptr, const QString &systemRun = QStringLiteral("/run"),
+                      bool *made = nullptr);
+// Whether this run names a run folder at all; an account outside a login
+// session has none, which is no fault of the program's.
+bool RunFolderNamed();
 // The ownership and permission check alone, for a folder given explicitly.
 bool CheckRunFolder(const QString &folder, QString *error = nullptr);
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -32,7 +33,8 @@ const char kUsage[] =
     "\n"
     "  --class CLASS        window class (default TQuorvelMainForm)\n"
     "  --pid PID            the copy with this process id, not the first one\n"
-    "  --run-folder DIR     folder of the sockets (default $XDG_RUNTIME_DIR/quorvel)\n"
+    "  --run-folder DIR     folder of the sockets (default $XDG_RUNTIME_DIR/quorvel,\n"
+    "                       else $RUNTIME_DIRECTORY, else for root /run/quorvel-root)\n"
     "  --timeout MS         longest wait for the answer (default 5000)\n"
     "  --block NAME[=TEXT]  create block NAME holding TEXT for the exchange and\n"
     "                       print the block's text after the answer\n"
@@ -266,10 +268,11 @@ int main(int argc, char **argv)
         }
     }
 
+    // A folder that is not there holds no copy: the send says so.
     QString error;
-    const QString folder = runFolder.isEmpty()                               ? MsgTransport::RunFolder(&error)
-                           : MsgTransport::CheckRunFolder(runFolder, &error) ? runFolder
-                                                                             : QString();
+    QString folder = runFolder.isEmpty() ? MsgTransport::RunFolderPath(&error) : runFolder;
+    if (!folder.isEmpty() && QFileInfo::exists(folder) && !MsgTransport::CheckRunFolder(folder, &error))
+        folder.clear();
     if (folder.isEmpty()) {
         std::fprintf(stderr, "quorvel-msg: %s\n", qPrintable(error));
         return 1;

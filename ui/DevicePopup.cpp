@@ -67,6 +67,10 @@ TDevicePopup::TDevicePopup(TQuorvelMainForm *form, TQuorvelMainCore *core, TMapE
     : QObject(editing), form_(form), core_(core), editing_(editing)
 {
     buildMenus();
+    // Without a core the menus are made only for their texts, perhaps beside
+    // the running window's: they take over nothing.
+    if (!core_)
+        return;
     installHandlers();
     ActionsUnit::CanGoBack.Install([this] { return !backFile_.isEmpty(); });
     ActionsUnit::PopupDevice.Install([this]() -> const TDevice * { return fromPopup_ ? TargetDevice() : nullptr; });
@@ -74,6 +78,8 @@ TDevicePopup::TDevicePopup(TQuorvelMainForm *form, TQuorvelMainCore *core, TMapE
 
 TDevicePopup::~TDevicePopup()
 {
+    if (!core_)
+        return;
     ActionsUnit::CanGoBack.Uninstall();
     ActionsUnit::PopupDevice.Uninstall();
 }

@@ -129,27 +129,26 @@ std::vector<std::function<QWidget *()>> ProgramWindowMakers(TMap &map, QPrinter 
     };
 }
 
-QStringList GetCurrentLngList(QWidget *mainWindow)
+QStringList GetCurrentLngList()
 {
     QStringList lines;
     if (!Strings)
         return lines;
+    // In English whatever language is chosen, and from windows made only for
+    // their texts, never from the open ones: a file is the same from
+    // "/updatelng", with or without a display, and from the Language page of
+    // a program that runs with its settings, its maps and its dialogs open.
+    const LanguageUnit::TBuiltInTextsScope english;
     Strings->Fill(lines);
-    auto *form = qobject_cast<TQuorvelMainForm *>(mainWindow);
-    std::unique_ptr<TQuorvelMainForm> temporary;
-    if (!form) {
-        temporary = std::make_unique<TQuorvelMainForm>();
-        form = temporary.get();
-        // The map's pop-up menus and the trace-route panel come with the
-        // core; a window made only for its texts gets them all the same (no
-        // command of it runs), so that a run without a display writes the
-        // keys a started window has.
-        form->SetCore(nullptr);
-    }
-    FillForm(lines, nullptr, true, form);
+    // The map's pop-up menus and the trace-route panel come with the core;
+    // a window made only for its texts gets them without one (no command of
+    // it runs, and it takes over nothing of the running window's).
+    TQuorvelMainForm form;
+    form.SetCore(nullptr);
+    FillForm(lines, nullptr, true, &form);
     // The customise dialog lists the window's own tool bars and commands.
     FillForm(
-        lines, [form] { return new TToolBarCfgForm(form->Actions); }, false);
+        lines, [&form] { return new TToolBarCfgForm(form.Actions); }, false);
 
     // Windows about one map get an empty one of their own.
     TMap map;

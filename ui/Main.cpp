@@ -95,6 +95,8 @@ int RunMainWindow(int argc, char **argv, bool headless)
         if (!signalsHandled)
             AddError(QStringLiteral("Stop and pause signals are not handled"));
         code = app.exec();
+    } else {
+        code = core.EndCode();
     }
     firstCycle.Unsubscribe();
     // A picture being written is finished, not cut off.

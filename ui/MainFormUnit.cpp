@@ -281,7 +281,10 @@ void TQuorvelMainForm::CreateActions()
 void TQuorvelMainForm::SetCore(TQuorvelMainCore *core)
 {
     core_ = core;
-    InstallCoreHandlers();
+    // Without a core the window is made only for its texts, perhaps beside
+    // the running one: it takes over none of the commands.
+    if (core)
+        InstallCoreHandlers();
     Editing = new TMapEditing(this, core);
 }
 
@@ -799,7 +802,7 @@ void TQuorvelMainForm::DestroyErrorIndicator()
 
 QStringList TQuorvelMainForm::CurrentLngList()
 {
-    return GetCurrentLngList(this);
+    return GetCurrentLngList();
 }
 
 void TQuorvelMainForm::ShowAppMainForm()
@@ -928,7 +931,7 @@ void TNullMainView::DestroyErrorIndicator()
 
 QStringList TNullMainView::CurrentLngList()
 {
-    return GetCurrentLngList(nullptr);
+    return GetCurrentLngList();
 }
 
 void TNullMainView::Status(const QString &text)

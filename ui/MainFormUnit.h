@@ -24,6 +24,8 @@ public:
     explicit TQuorvelMainForm(QWidget *parent = nullptr);
     ~TQuorvelMainForm() override;
     // The core is given after construction: it is made with this view.
+    // nullptr makes a window only for its texts, which installs no command
+    // and no join, so that it may stand beside the running window.
     void SetCore(TQuorvelMainCore *core);
 
     // Status bar panels: 0 the status text, 1 the mouse position on the
@@ -170,5 +172,6 @@ public:
 // The frames of the error indicator's picture.
 QList<QPixmap> ErrorIndicatorPictures();
 
-// The message table followed by the texts of each window class.
-QStringList GetCurrentLngList(QWidget *mainWindow);
+// The message table followed by the texts of each window class, in English,
+// from windows made for it.
+QStringList GetCurrentLngList();

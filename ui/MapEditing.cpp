@@ -59,7 +59,9 @@ TMapEditing::TMapEditing(TQuorvelMainForm *form, TQuorvelMainCore *core)
         options.BandTo = editor_.BandTo();
         options.TraceRoute = traceRoute_->Hops();
     };
-    installHandlers();
+    // Without a core: a window made only for its texts (MainFormUnit.h).
+    if (core)
+        installHandlers();
 }
 
 // The window deletes this first, while the map view is still there: the

@@ -481,7 +481,7 @@ void TCfgForm::buildOther()
 
 void TCfgForm::buildLanguage()
 {
-    LanguagePage = new TLanguageCfg(newPage("Language"), [this] { return GetCurrentLngList(parentWidget()); });
+    LanguagePage = new TLanguageCfg(newPage("Language"), [] { return GetCurrentLngList(); });
 }
 
 // --------------------------------------------------------------------- fill

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -175,10 +176,15 @@ void TToolBarCfgForm::Fill()
     cbHints->setChecked(config.ToolBarHints);
     cbShortCuts->setChecked(config.HintShortCuts);
     cbShortCuts->setEnabled(config.ToolBarHints);
+    // The lists show the window's menus and commands as they read now, in
+    // the language chosen: they are no texts of this dialog's own.
     const QSignalBlocker blockCategories(edCategories);
     edCategories->clear();
-    for (const QString &menu : ActionsUnit::Menus())
-        edCategories->addItem(menu);
+    for (const QString &menu : ActionsUnit::Menus()) {
+        const QMenu *shown = actions_->Menu(menu);
+        auto *item = new QListWidgetItem(shown ? ActionsUnit::StripAccelerator(shown->title()) : menu, edCategories);
+        item->setData(Qt::UserRole, menu);
+    }
     edCategories->setCurrentRow(0);
     fillActions();
 }
@@ -189,13 +195,15 @@ void TToolBarCfgForm::fillActions()
     const QListWidgetItem *category = edCategories->currentItem();
     if (!category)
         return;
-    auto *separator = new QListWidgetItem(QStringLiteral("--- Separator ---"), edActions);
+    auto *separator = new QListWidgetItem(Msg(QStringLiteral("ToolBarSeparator")), edActions);
     separator->setData(Qt::UserRole, ToolBarLayout::Separator);
     for (const ActionsUnit::TActionDef &def : ActionsUnit::Table()) {
-        if (def.Menu != category->text())
+        if (def.Menu != category->data(Qt::UserRole).toString())
             continue;
         QAction *a = actions_->GetActionByName(def.Name);
-        auto *item = new QListWidgetItem(a->icon(), ActionsUnit::StripAccelerator(def.Caption), edActions);
+        // The second of a pair of commands shows its key after a tab.
+        const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+        auto *item = new QListWidgetItem(a->icon(), ActionsUnit::StripAccelerator(caption), edActions);
         item->setData(Qt::UserRole, def.Name);
     }
 }

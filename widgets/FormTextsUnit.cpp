@@ -34,6 +34,7 @@ namespace {
 constexpr qsizetype FormKeyWidth = 50;
 constexpr char OwnColumnTitlesProperty[] = "ownColumnTitles";
 constexpr char DataTextsProperty[] = "dataTexts";
+constexpr char DataItemsProperty[] = "dataItemsFrom";
 constexpr char TextPatternProperty[] = "textPattern";
 constexpr char TextValueProperty[] = "textValue";
 
@@ -113,10 +114,22 @@ QList<QRadioButton *> radioItems(QGroupBox *box)
     return items;
 }
 
+// A list whose items show check boxes stands for a check list box, whose
+// items are designed texts; any other list shows what the program put in it
+// as it runs (files, commands, plug-ins). Every item is checkable by Qt's
+// default, so only a check box shown counts.
+// How many items of a list of count are designed texts (SetDataItems).
+int designedItems(const QObject *list, int count)
+{
+    const QVariant from = list->property(DataItemsProperty);
+    return from.isValid() ? qBound(0, from.toInt(), count) : count;
+}
+
 bool hasCheckableItems(QListWidget *list)
 {
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->flags() & Qt::ItemIsUserCheckable)
+        const QListWidgetItem *item = list->item(i);
+        if ((item->flags() & Qt::ItemIsUserCheckable) && item->data(Qt::CheckStateRole).isValid())
             return true;
     }
     return false;
@@ -223,6 +236,10 @@ private:
     void visit(QObject *parent)
     {
         for (QObject *o : parent->children()) {
+            // A dialog opened from the window is a window of its own, with a
+            // block of its own; its menus are the window's.
+            if (auto *w = qobject_cast<QWidget *>(o); w && w->isWindow() && !qobject_cast<QMenu *>(w))
+                continue;
             component(o);
             visit(o);
         }
@@ -282,7 +299,10 @@ public:
     void Write(QWidget *form)
     {
         Lines.append(QStringLiteral("# ") + form->objectName().section(u'_', 0, 0));
-        if (!MainWindow) {
+        // A window whose title the program sets as it opens has no caption
+        // line: an empty one is no entry, and a translator's text put there
+        // would be taken for a key the program no longer has.
+        if (!MainWindow && !form->windowTitle().isEmpty()) {
             const QString k = form->objectName().section(u'_', 0, 0) + QStringLiteral(".Caption");
             Lines.append(LanguageUnit::PaddedKey(k, FormKeyWidth) + LanguageUnit::Merge(form->windowTitle()));
         }
@@ -381,7 +401,7 @@ private:
             return;
         }
         QStringList texts;
-        for (int i = 0; i < l->count(); ++i)
+        for (int i = 0; i < designedItems(l, l->count()); ++i)
             texts.append(l->item(i)->text());
         items(name, texts);
     }
@@ -391,7 +411,7 @@ private:
             return;
         line(key(name, "Hint"), c->toolTip());
         QStringList texts;
-        for (int i = 0; i < c->count(); ++i)
+        for (int i = 0; i < designedItems(c, c->count()); ++i)
             texts.append(c->itemText(i));
         items(name, texts);
     }
@@ -531,14 +551,14 @@ private:
             return;
         }
         // setText leaves each item's check state alone.
-        applyItems(name, l->count(), [&](int i, const QString &t) { l->item(i)->setText(t); });
+        applyItems(name, designedItems(l, l->count()), [&](int i, const QString &t) { l->item(i)->setText(t); });
     }
     void onComboBox(QComboBox *c, const QString &name) override
     {
         if (name == u"edEncoding")
             return;
         apply(key(name, "Hint"), [&](const QString &t) { c->setToolTip(t); });
-        applyItems(name, c->count(), [&](int i, const QString &t) { c->setItemText(i, t); });
+        applyItems(name, designedItems(c, c->count()), [&](int i, const QString &t) { c->setItemText(i, t); });
     }
     void onMemo(QPlainTextEdit *m, const QString &name) override
     {
@@ -679,6 +699,11 @@ void SetDataTexts(QWidget *control)
     control->setProperty(DataTextsProperty, true);
 }
 
+void SetDataItems(QWidget *list, int from)
+{
+    list->setProperty(DataItemsProperty, from);
+}
+
 void SetFilledText(QLabel *label, const QString &text, const QString &value)
 {
     label->setProperty(TextPatternProperty, text);
@@ -699,7 +724,7 @@ void RetranslateOpenWindows()
     if (!Strings || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     if (g_qtTexts)
-        g_qtTexts->UseLocale(Strings->GetItem(QStringLiteral("Locale")));
+        g_qtTexts->UseLocale(Strings->GetItem(QLatin1String(LanguageUnit::kLocaleKey)));
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isWindow() && !qobject_cast<QMenu *>(w))
             ProcessForm(*Strings, w);

@@ -34,6 +34,12 @@ void SetOwnColumnTitles(QWidget *list);
 // while the settings are loaded carries none of them, as one written without
 // them, and a language changes none of them.
 void SetDataTexts(QWidget *control);
+// Marks a list (a check list or a combo box) whose items from the one at
+// `from` on are filled as the program runs (device classes, drivers of this
+// computer, the user's commands): they are never written nor translated by
+// item keys, which would follow what is there; the items before `from` and
+// the list's hint are designed texts.
+void SetDataItems(QWidget *list, int from = 0);
 // A label whose text holds a value known only where the program runs (a path
 // of this computer): the language file carries the text with "%s" in the
 // value's place, and the value is put in wherever the text comes from.

@@ -252,7 +252,7 @@ void TLanguageCfg::command(const QString &name)
         return;
     if (name == QStringLiteral("Set")) {
         if (row == 0) {
-            ShowInfo(QStringLiteral("The internal language will be applied after restart."));
+            ShowInfo(Msg(QStringLiteral("InternalLanguageAfterRestart")));
             CurrentLanguage.clear();
             Config::Values().Language.clear();
         } else if (SetLanguage(language)) {
@@ -279,7 +279,7 @@ void TLanguageCfg::command(const QString &name)
         UiHost().EndWait();
         if (!saved)
             return;
-        ShowInfo(Fmt(Msg(QStringLiteral("UpdateComplete")), removed, added));
+        ShowInfo(LanguageUnit::UpdateCompleteText(file, removed, added));
         if (added > 0)
             ViewTextFile(file);
     }

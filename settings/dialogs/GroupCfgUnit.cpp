@@ -5,6 +5,7 @@
 #include "ExternalCommandUnit.h"
 #include "GroupUnit.h"
 #include "LanguageUnit.h"
+#include "FormTextsUnit.h"
 #include "ObjectDialogUnit.h"
 #include "PluginsFormUnit.h"
 #include "SettingsDialogs.h"
@@ -207,6 +208,8 @@ TCfgGroupForm::TCfgGroupForm(QWidget *parent) : QDialog(parent)
     edExtCmds = new QComboBox(this);
     edExtCmds->setObjectName(QStringLiteral("edExtCmds"));
     edExtCmds->addItem(QStringLiteral("First from external commands list"));
+    // The user's commands follow.
+    SetDataItems(edExtCmds, 1);
 
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(ObjectDialog::Label(this, "lbName", "&Name:", edName));

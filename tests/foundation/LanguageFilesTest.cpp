@@ -22,12 +22,16 @@ TEST_F(LanguageFiles, UpdateEveryLanguageFileWithoutAWindow)
 
     EXPECT_TRUE(LanguageUnit::UpdateAllLanguageFiles([&] { return fresh; }));
 
-    // Every box went through the host as information, one per file.
+    // Every box went through the host as information, one per file, and
+    // names the file it is about.
     ASSERT_EQ(Host.Calls.size(), 3);
     const int n = int(Strings->Order().size());
-    EXPECT_EQ(Host.Calls.at(0), QStringLiteral("Info: Update complete. Old keys: 1, new: %1.\r\n"
-                                               "The new keys are added to the end of file, old keys are deleted").arg(n - 1));
+    EXPECT_EQ(Host.Calls.at(0), QStringLiteral("Info: %1\r\nUpdate complete. Old keys: 1, new: %2.\r\n"
+                                               "The new keys are added to the end of file, old keys are deleted")
+                                    .arg(lng(QStringLiteral("a"))).arg(n - 1));
+    EXPECT_TRUE(Host.Calls.at(1).startsWith(QStringLiteral("Info: ") + lng(QStringLiteral("b")) + QStringLiteral("\r\n")));
     EXPECT_TRUE(Host.Calls.at(1).contains(QStringLiteral("Old keys: 0, new: %1.").arg(n)));
+    EXPECT_TRUE(Host.Calls.at(2).startsWith(QStringLiteral("Info: ") + lng(QStringLiteral("c")) + QStringLiteral("\r\n")));
     EXPECT_TRUE(Host.Calls.at(2).contains(QStringLiteral("Old keys: 0, new: 0.")));
 
     QStringList a;
@@ -38,6 +42,39 @@ TEST_F(LanguageFiles, UpdateEveryLanguageFileWithoutAWindow)
     QStringList c;
     ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("c")), c));
     EXPECT_EQ(c, fresh);
+    // The empty file was made to start a language: it has the fresh file's
+    // layout, its message block first with the locale at the top, as
+    // "Create new" writes it, and no version line.
+    QStringList b;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("b")), b));
+    EXPECT_EQ(b, fresh);
+    ASSERT_GE(b.size(), 2);
+    EXPECT_EQ(b.at(0), QStringLiteral("# Messages"));
+    EXPECT_EQ(LanguageUnit::LineKey(b.at(1)), QStringLiteral("Locale"));
+}
+
+// A file that holds only a translator's opening comment has no entry yet:
+// the fresh layout follows the comment, which stays; a second update finds
+// nothing to do.
+TEST_F(LanguageFiles, AFileWithoutEntriesTakesTheFreshLayout)
+{
+    QStringList fresh;
+    Strings->Fill(fresh);
+    const QStringList own{QStringLiteral("# Deutsch, by A. Translator"), QString(), QString()};
+    ASSERT_TRUE(LanguageUnit::WriteLines(lng(QStringLiteral("d")), own));
+    int removed = -1, added = -1;
+    ASSERT_TRUE(LanguageUnit::UpdateLanguageFile(lng(QStringLiteral("d")), fresh, removed, added));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(added, int(Strings->Order().size()));
+    QStringList d;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("d")), d));
+    EXPECT_EQ(d, QStringList({own.at(0), QString()}) + fresh);
+    ASSERT_TRUE(LanguageUnit::UpdateLanguageFile(lng(QStringLiteral("d")), fresh, removed, added));
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(added, 0);
+    QStringList again;
+    ASSERT_TRUE(LanguageUnit::ReadLines(lng(QStringLiteral("d")), again));
+    EXPECT_EQ(again, d);
 }
 
 TEST_F(LanguageFiles, NewLanguageNameMustBeAPlainFileName)

@@ -55,7 +55,7 @@ TEST(LanguageTable, EveryBuiltInKeyHasTextInRegistrationOrder)
     // The catalogue's list ends with "Report"; the program's own messages,
     // the error-list texts, follow it.
     EXPECT_EQ(order.indexOf(QStringLiteral("Report")) + 1, order.indexOf(QStringLiteral("AutoStartNotUpdated")));
-    EXPECT_EQ(order.last(), QStringLiteral("BIOS"));
+    EXPECT_EQ(order.last(), QStringLiteral("InternalLanguageAfterRestart"));
     EXPECT_EQ(table.GetItem(QStringLiteral("HARDWARE NAME")), QStringLiteral("Hardware name"));
     EXPECT_EQ(table.GetItem(QStringLiteral("NoSuchKey")), QString());
 }

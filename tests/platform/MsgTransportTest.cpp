@@ -572,9 +572,24 @@ TEST_F(MsgTransportTest, RunFolderMustBePrivate)
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(MsgTransport::RunFolder(), base + "/ok");
     qunsetenv("RUNTIME_DIRECTORY");
+    // Neither: the superuser (su, sudo, ssh without a login session) keeps a
+    // private folder of the program's own in the system's run folder; any
+    // other account has none, and says why.
     QString error;
-    EXPECT_TRUE(MsgTransport::RunFolder(&error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
+    const QString systemRun = base + "/run";
+    QDir().mkpath(systemRun);
+    const QString own = MsgTransport::RunFolder(&error, systemRun);
+    EXPECT_EQ(MsgTransport::RunFolderNamed(), ::geteuid() == 0);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(own, systemRun + "/quorvel-root") << error.toStdString();
+        ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ::chmod(QFile::encodeName(own).constData(), 0711);
+        EXPECT_TRUE(MsgTransport::RunFolder(nullptr, systemRun).isEmpty()) << "a spoilt folder is refused";
+    } else {
+        EXPECT_TRUE(own.isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
     hadXdg ? qputenv("XDG_RUNTIME_DIR", oldXdg) : qunsetenv("XDG_RUNTIME_DIR");
     hadRd ? qputenv("RUNTIME_DIRECTORY", oldRd) : qunsetenv("RUNTIME_DIRECTORY");
 }

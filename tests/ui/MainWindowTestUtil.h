@@ -3,6 +3,7 @@
 // the test's program folder, boxes answered from a script, probes answered
 // by a scripted dispatcher, and a close at the end that asks nothing.
 #include "Config.h"
+#include "LanguageUnit.h"
 #include "MainCore.h"
 #include "MainFormUnit.h"
 #include "ScriptedDispatcher.h"
@@ -68,6 +69,29 @@ protected:
     TScriptedDispatcher dispatcher_;
     std::unique_ptr<TQuorvelMainForm> form_;
     std::unique_ptr<TQuorvelMainCore> core_;
+};
+
+// Window tests that choose a language: the table they leave behind is the
+// built-in one they found, with none of their texts.
+class TLanguageWindowTest : public TMainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TCoreTest::SetUp();
+        SetUiHost(&host_);
+        hadTable_ = Strings != nullptr;
+    }
+    void TearDown() override
+    {
+        CloseWindow();
+        LanguageUnit::Destroy();
+        if (hadTable_)
+            LanguageUnit::Init();
+        SetUiHost(nullptr);
+        TCoreTest::TearDown();
+    }
+    bool hadTable_ = false;
 };
 
 } // namespace uitest

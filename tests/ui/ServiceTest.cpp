@@ -22,14 +22,19 @@ struct ProcResult {
     QByteArray out, err;
 };
 
-ProcResult Quorvel(const QStringList &args, const QProcessEnvironment &env)
+ProcResult RunProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QuorvelExe(), args);
+    p.start(program, args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+ProcResult Quorvel(const QStringList &args, const QProcessEnvironment &env)
+{
+    return RunProgram(QuorvelExe(), args, env);
 }
 
 class ServiceInstall : public ::testing::Test
@@ -107,6 +112,56 @@ TEST_F(ServiceInstall, WritesTheUnitAndUninstallRemovesIt)
 
     // A unit folder given: the service manager is left alone.
     EXPECT_FALSE(QFileInfo::exists(fakeBin_ + QStringLiteral("/called")));
+}
+
+// In the system's unit folder a unit is only installed once systemd has
+// enabled it: where no systemd runs, INSTALL writes the unit, fails and
+// says how to enable it; where it runs, systemd is told. The run gets a
+// unit folder and a run folder of its own in a private mount namespace.
+TEST_F(ServiceInstall, InTheSystemFolderOnlyARunningSystemdCompletesIt)
+{
+    OpenForEveryAccount(box_.dir.path(), home_);
+    const QString unit = QStringLiteral("/etc/systemd/system/QVService.service");
+    // The unit is written in both; the script adds "unit-written" to stderr
+    // when it found the file.
+    const struct {
+        const char *name;
+        bool systemdRuns;
+        int code;
+        QByteArray out, err;
+        QByteArray called;
+    } cases[] = {
+        {"no systemd", false, 1, "",
+         "INSTALL: the unit " + unit.toUtf8() + " was written but not enabled: no systemd is running here. Where it "
+         "runs, enable the service with \"systemctl daemon-reload\" and \"systemctl enable QVService.service\"\n"
+         "unit-written\n",
+         ""},
+        {"systemd runs", true, 0, "Service \"QVService\" installed: " + unit.toUtf8() + "\n", "unit-written\n",
+         "daemon-reload\nenable QVService.service\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fakeBin_ + QStringLiteral("/called"));
+        QProcessEnvironment env = env_;
+        env.insert(QStringLiteral("QV_EXE"), QuorvelExe());
+        env.insert(QStringLiteral("QV_HOME"), home_);
+        env.insert(QStringLiteral("QV_SYSTEMD"), c.systemdRuns ? QStringLiteral("1") : QString());
+        const ProcResult r = RunProgram(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("mount -t tmpfs tmpfs /etc/systemd/system && mount -t tmpfs tmpfs /run || exit 90\n"
+                            "[ -z \"$QV_SYSTEMD\" ] || mkdir -p /run/systemd/system\n"
+                            "\"$QV_EXE\" -INSTALL --home \"$QV_HOME\" --user daemon; rc=$?\n"
+                            "[ -f /etc/systemd/system/QVService.service ] && echo unit-written >&2\n"
+                            "exit $rc\n")},
+            env);
+        if (r.code == 90 || r.err.startsWith("unshare:"))
+            SKIP_OR_FAIL_IN_CI("no private mount namespace: " + r.err.toStdString());
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(testutil::readBytes(fakeBin_ + QStringLiteral("/called")), c.called);
+    }
 }
 
 TEST_F(ServiceInstall, RefusesWhatTheUnitCouldNotCarry)

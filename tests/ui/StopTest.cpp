@@ -57,7 +57,8 @@ QByteArray Ask(const Sandbox &box, const QStringList &codeAndFields)
 
 // "/updatelng" opens no map and reads no settings: interrupted while its
 // "Update complete" box shows, it ends without writing the settings or the
-// notification rules with the defaults it never replaced.
+// notification rules with the defaults it never replaced, and with exit
+// status 1.
 TEST(StopProgram, InterruptedLanguageUpdateLeavesTheSettingsAlone)
 {
     for (const int sig : {SIGINT, SIGTERM}) {
@@ -75,7 +76,8 @@ TEST(StopProgram, InterruptedLanguageUpdateLeavesTheSettingsAlone)
         ::kill(pid_t(p.processId()), sig);
         ASSERT_TRUE(WaitEnd(p));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        // A script that ran it can tell that it was stopped.
+        EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini")), kSettings);
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Notification.ini")), kRules);
         EXPECT_TRUE(box.sockets().isEmpty());
@@ -95,9 +97,9 @@ bool HasThread(qint64 pid, const QByteArray &name)
 // A stop signal while "/updatelng" is still starting with a display, sent
 // from a script that runs it in the background (where the shell hands it
 // SIGINT ignored), ends the run by itself: no "Update complete" box waits
-// for an answer, and no settings are written. The signal goes at several
-// moments after the program reached the display, while it builds its
-// window and before its box shows.
+// for an answer, no settings are written, and the exit status is 1. The
+// signal goes at several moments after the program reached the display,
+// while it builds its window and before its box shows.
 TEST(StopProgram, SignalWhileTheLanguageUpdateStartsEndsIt)
 {
     xtest::TXServer server;
@@ -133,7 +135,7 @@ TEST(StopProgram, SignalWhileTheLanguageUpdateStartsEndsIt)
         }
         ASSERT_TRUE(ended) << "waits on a box: " << err.toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Quorvel.ini")), kSettings);
         EXPECT_EQ(testutil::readBytes(box.home() + QStringLiteral("/Notification.ini")), kRules);
     }

@@ -286,7 +286,11 @@ private:
         } else if (auto *bar = qobject_cast<QStatusBar *>(c)) {
             add(name, bar->currentMessage());
         } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
-            for (int i = 0; i < combo->count(); ++i)
+            // Items the program fills as it runs (drivers of this computer)
+            // are data.
+            const QVariant dataFrom = combo->property("dataItemsFrom");
+            const int designed = dataFrom.isValid() ? dataFrom.toInt() : combo->count();
+            for (int i = 0; i < std::min(designed, combo->count()); ++i)
                 add(name + QStringLiteral(" item"), combo->itemText(i));
         } else if (auto *toolBar = qobject_cast<QToolBar *>(c)) {
             add(name + QStringLiteral(" title"), toolBar->windowTitle());
@@ -301,25 +305,8 @@ bool HasNoWords(const QString &text)
     return !letters.match(text).hasMatch();
 }
 
-class TranslatedWindowsTest : public TMainWindowTest {
+class TranslatedWindowsTest : public TLanguageWindowTest {
 protected:
-    void SetUp() override
-    {
-        TCoreTest::SetUp();
-        SetUiHost(&host_);
-        hadTable_ = Strings != nullptr;
-    }
-    void TearDown() override
-    {
-        CloseWindow();
-        // The marked texts must not follow the next tests.
-        LanguageUnit::Destroy();
-        if (hadTable_)
-            LanguageUnit::Init();
-        SetUiHost(nullptr);
-        TCoreTest::TearDown();
-    }
-    bool hadTable_ = false;
     // "Languages/Mark.lng": the file "/updatelng" writes, each value marked.
     void WriteMarkedLanguage(QString (*mark)(const QString &))
     {
@@ -830,7 +817,12 @@ TEST_F(TranslatedWindowsTest, EveryTextPutTogetherInCodeComesFromTheLanguage)
         const QStringList said = QString::fromUtf8(p.readAllStandardError()).split(u'\n');
         const QString prefix = QStringLiteral("quorvel: info: ");
         const auto info = std::find_if(said.begin(), said.end(), [&](const QString &l) { return l.startsWith(prefix); });
-        rows.append({QStringLiteral("/updatelng"), info == said.end() ? QString() : info->mid(prefix.size()), {}});
+        // The file it names is data.
+        const QString file = other.home() + QStringLiteral("/Languages/Mark.lng: ");
+        QString text = info == said.end() ? QString() : info->mid(prefix.size());
+        if (text.startsWith(file))
+            text = text.mid(file.size());
+        rows.append({QStringLiteral("/updatelng"), text, {}});
     }
 
     // The ICMP error with its fixes, as a probe on a worker meets it: an

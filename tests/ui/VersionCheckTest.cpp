@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 using namespace uitest;
@@ -290,20 +293,44 @@ TEST_F(VersionCheckTest, ThroughTheProxyOfTheEnvironment)
         << proxy.Output().toStdString();
 }
 
-// "CheckNewVersion" in the settings starts the check with the window.
+// "CheckNewVersion" in the settings starts the check with the window; the
+// version list names 5.0.2, served on loopback.
 class VersionCheckAtStart : public TCoreTest
 {
+protected:
+    void SetUp() override
+    {
+        TCoreTest::SetUp();
+        testutil::writeBytes(site_.path() + QStringLiteral("/quorvel/version.txt"), "Tarnwell Vantel 5.0.2\n");
+        http_ = std::make_unique<PythonPeer>(QStringList{QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                         QStringLiteral("0"), QStringLiteral("--bind"),
+                                                         QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                                                         site_.path()});
+        savedSite_ = WebSite();
+        SetWebSite(QStringLiteral("http://127.0.0.1:%1").arg(http_->Port()));
+    }
+    void TearDown() override
+    {
+        SetUiHost(nullptr);
+        SetWebSite(savedSite_);
+        http_.reset();
+        TCoreTest::TearDown();
+    }
+    // Closes a core that asked its questions, answering No to the rest.
+    static void Close(TQuorvelMainCore &core, TScriptedUiHost &host)
+    {
+        host.Choices.assign(8, IUiHost::TAnswer::No);
+        core.actExitExecute();
+        PumpUntil([] { return IsClosing(); });
+    }
+    QTemporaryDir site_;
+    std::unique_ptr<PythonPeer> http_;
+    QString savedSite_;
+    ScopedEnv noProxy_{"http_proxy", QByteArray()};
 };
 
 TEST_F(VersionCheckAtStart, SettingStartsTheCheck)
 {
-    QTemporaryDir site;
-    testutil::writeBytes(site.path() + QStringLiteral("/quorvel/version.txt"), "Tarnwell Vantel 5.0.2\n");
-    PythonPeer http({QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"), QStringLiteral("--bind"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site.path()});
-    const QString savedSite = WebSite();
-    SetWebSite(QStringLiteral("http://127.0.0.1:%1").arg(http.Port()));
-    ScopedEnv noProxy("http_proxy", QByteArray());
     TScriptedUiHost host;
     SetUiHost(&host);
     for (const bool on : {false, true}) {
@@ -318,12 +345,53 @@ TEST_F(VersionCheckAtStart, SettingStartsTheCheck)
         EXPECT_EQ(core.VersionCheck()->Running(), on);
         ASSERT_TRUE(PumpUntil([&core] { return !core.VersionCheck()->Running(); }, 30000));
         EXPECT_EQ(host.Calls.filter(QStringLiteral("5.0.2")).size(), on ? 1 : 0);
-        host.Choices.assign(8, IUiHost::TAnswer::No);
-        core.actExitExecute();
-        PumpUntil([] { return IsClosing(); });
+        Close(core, host);
     }
-    SetUiHost(nullptr);
-    SetWebSite(savedSite);
+}
+
+// A user who takes a while over a question: events go on meanwhile, as in
+// a box's own loop, until the condition holds. Each question is recorded
+// with how many questions were open when it came.
+class TSlowUser : public TScriptedUiHost
+{
+public:
+    std::function<bool()> Until;
+    QStringList Asked;
+    int Open = 0;
+    int MostOpen = 0;
+    bool AskYesNo(const QString &text) override
+    {
+        Asked << text;
+        MostOpen = std::max(MostOpen, ++Open);
+        PumpUntil(Until, 30000);
+        --Open;
+        return false;
+    }
+};
+
+// On a first start the version question and the demonstration question
+// come one after the other, never one over the other, whichever comes
+// first: the user answers each while the other's moment passes.
+TEST_F(VersionCheckAtStart, TheFirstStartAsksOneQuestionAtATime)
+{
+    TSlowUser user;
+    SetUiHost(&user);
+    box_.write(QStringLiteral("Quorvel.ini"), "[Config]\r\n CheckNewVersion=1\r\n");
+    ResetRunState();
+    TRecordingView view;
+    TQuorvelMainCore core(&view, false);
+    core.SetRunFolder(box_.runFolder());
+    // A question is answered once the other question's moment has passed:
+    // the version is known and the half-second after the window showed is
+    // over.
+    user.Until = [&core] { return !core.VersionCheck()->Running() && !core.Timer2.isActive(); };
+    ASSERT_TRUE(core.FormCreate());
+    ASSERT_TRUE(PumpUntil([&user] { return user.Asked.size() >= 2 && user.Open == 0; }, 30000))
+        << user.Asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(user.MostOpen, 1) << user.Asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(user.Asked.filter(QStringLiteral("5.0.2")).size(), 1);
+    EXPECT_EQ(user.Asked.filter(Msg(QStringLiteral("ViewDemo"))).size(), 1);
+    Close(core, user);
 }
 
 TEST(VersionCheckRules, ProxyText)

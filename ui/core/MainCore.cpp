@@ -35,6 +35,7 @@
 #include "SettingsNotice.h"
 #include "SharewickUnit.h"
 #include "SoundUnit.h"
+#include "MsgTransport.h"
 #include "MsgTransportServer.h"
 #include "MyFileUnit.h"
 #include "MyIniFileUnit.h"
@@ -108,16 +109,19 @@ bool TQuorvelMainCore::FormCreate()
         // ends the run before anything is written. One that comes while a
         // box shows closes the box and ends the run after that file.
         QCoreApplication::processEvents();
-        if (!stopPending_)
-            LanguageUnit::UpdateAllLanguageFiles(
-                [this] {
-                    // The files get the built-in English; the boxes that
-                    // follow speak the language the settings choose.
-                    const QStringList fresh = view_->CurrentLngList();
-                    SetLanguage(Config::ConfiguredLanguage());
-                    return fresh;
-                },
-                [this] { return stopPending_; });
+        const bool written = !stopPending_ &&
+                             LanguageUnit::UpdateAllLanguageFiles(
+                                 [this] {
+                                     // The files get the built-in English; the boxes
+                                     // that follow speak the language the settings
+                                     // choose.
+                                     const QStringList fresh = view_->CurrentLngList();
+                                     SetLanguage(Config::ConfiguredLanguage());
+                                     return fresh;
+                                 },
+                                 [this] { return stopPending_; });
+        // A script that ran it can tell a run that did not end as asked.
+        endCode_ = written && !stopPending_ ? 0 : 1;
         return false;
     }
     // A stop cannot reach the event loop before the start-up is over: what
@@ -256,6 +260,14 @@ void TQuorvelMainCore::GeneralInit()
 {
     versionCheck_->Headless = headless_;
     versionCheck_->Hidden = [this] { return hidden_; };
+    // The start's questions come one after the other, never one over another.
+    versionCheck_->Busy = [this] { return startQuestions_; };
+    connect(versionCheck_, &TVersionCheck::Answered, this, [this] {
+        if (demoWaits_ && !IsClosing()) {
+            demoWaits_ = false;
+            Timer2.start(0);
+        }
+    });
     if (Config::Values().CheckNewVersion)
         versionCheck_->Start();
     if (!SetAutoStart(Config::Values().LaunchOnStartup))
@@ -309,7 +321,13 @@ bool TQuorvelMainCore::event(QEvent *e)
 void TQuorvelMainCore::StartBus()
 {
     bus_->setHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
-    if (!bus_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder_))
+    if (bus_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder_))
+        return;
+    // An account outside a login session has no run folder: no fault to
+    // list at every start, but worth a word.
+    if (runFolder_.isEmpty() && !MsgTransport::RunFolderNamed())
+        std::fprintf(stderr, "quorvel: window messages are off: %s\n", qPrintable(bus_->errorString()));
+    else
         AddError(QStringLiteral("Window messages are off: %1").arg(bus_->errorString()));
 }
 
@@ -552,7 +570,24 @@ void TQuorvelMainCore::Timer2Timer()
     if (IsClosingOrNotStarted())
         return;
     Timer2.stop();
-    if (hidden_ || !CheckLockWholeApp())
+    if (hidden_)
+        return;
+    // The version question is open: this follows its answer.
+    if (versionCheck_->Asking()) {
+        demoWaits_ = true;
+        return;
+    }
+    startQuestions_ = true;
+    askStartQuestions();
+    startQuestions_ = false;
+    // A newer version found meanwhile is offered now.
+    if (!hidden_ && !IsClosing())
+        versionCheck_->WindowShown();
+}
+
+void TQuorvelMainCore::askStartQuestions()
+{
+    if (!CheckLockWholeApp())
         return;
     // Offered once, when a user first sees the unlocked window.
     TConfigValues &config = Config::Values();

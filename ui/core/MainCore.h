@@ -36,6 +36,9 @@ public:
     // Brings the units up in their fixed order and opens the first map. False
     // when the run ends here ("/updatelng").
     bool FormCreate();
+    // The exit status of a run that ended in FormCreate: 1 when "/updatelng"
+    // could not write a file or was stopped before its end, else 0.
+    int EndCode() const { return endCode_; }
     // The close query: true when the window may close; the units were then
     // torn down in their fixed order and Finished was emitted.
     bool FormCloseQuery();
@@ -174,6 +177,8 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    // Timer2's questions: the unlock password, then the demonstration.
+    void askStartQuestions();
     void InitMinimizedState();
     void GeneralInit();
     void StartBus();
@@ -234,6 +239,11 @@ private:
     // FormCreate ran to its end; before that a close only waits (stopPending_).
     bool startDone_ = false;
     bool stopPending_ = false;
+    int endCode_ = 0;
+    // The unlock and demonstration questions of Timer2 are open.
+    bool startQuestions_ = false;
+    // Timer2 found the version question open: it runs again at its answer.
+    bool demoWaits_ = false;
     // A stop asks no question: set by ServiceStop, never cleared.
     bool stopWithoutQuestions_ = false;
     // When the close first had to wait for open dialogs to end.

@@ -53,11 +53,23 @@ QString UnitFolder(const TCommandLine &cmd)
     return cmd.UnitDir.isEmpty() ? QString::fromLatin1(kSystemUnitDir) : cmd.UnitDir;
 }
 
-// Only with the real unit folder and a running systemd; a test folder or a
-// machine without systemd gets the file alone.
+enum class TServiceManager {
+    Left,    // a unit folder of one's own (--unit-dir): the file alone
+    Running, // the system's unit folder, and systemd runs: it is told
+    Absent,  // the system's unit folder, but no systemd runs to tell
+};
+
+TServiceManager ServiceManager(const TCommandLine &cmd)
+{
+    if (!cmd.UnitDir.isEmpty())
+        return TServiceManager::Left;
+    return QFileInfo(QStringLiteral("/run/systemd/system")).isDir() ? TServiceManager::Running
+                                                                     : TServiceManager::Absent;
+}
+
 bool TellServiceManager(const TCommandLine &cmd)
 {
-    return cmd.UnitDir.isEmpty() && QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+    return ServiceManager(cmd) == TServiceManager::Running;
 }
 
 // Its own words say why it failed; they go into the reason shown.
@@ -239,6 +251,10 @@ bool InstallService(const TCommandLine &cmd, QString *said)
                               Fmt(Msg(QStringLiteral("ServiceUnitNotWritten")), path, file.errorString())));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                     QFile::ReadOther);
+    // A unit nobody enabled starts at no boot: that is no install.
+    if (ServiceManager(cmd) == TServiceManager::Absent)
+        return Fail(said, QStringLiteral("INSTALL: ") +
+                              Fmt(Msg(QStringLiteral("ServiceNotEnabled")), path, UnitFileName()));
     if (TellServiceManager(cmd) &&
         !(Systemctl({QStringLiteral("daemon-reload")}, &error) &&
           Systemctl({QStringLiteral("enable"), UnitFileName()}, &error)))

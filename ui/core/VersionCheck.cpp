@@ -248,9 +248,15 @@ void TVersionCheck::WindowShown()
 
 void TVersionCheck::ask()
 {
+    if (asking_ || (Busy && Busy()))
+        return;
     // Asked once: a second opening of the window does not ask again.
     const QString line = pending_;
     pending_.clear();
-    if (UiHost().AskYesNo(Fmt(Msg(QStringLiteral("NewerVersion")), line)))
+    asking_ = true;
+    const bool yes = UiHost().AskYesNo(Fmt(Msg(QStringLiteral("NewerVersion")), line));
+    asking_ = false;
+    if (yes)
         OpenURL(GetDownloadURL(), true);
+    emit Answered();
 }

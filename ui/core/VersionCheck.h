@@ -58,23 +58,32 @@ public:
     explicit TVersionCheck(QObject *parent = nullptr) : QObject(parent) {}
     // The window is hidden now (in the tray or minimised).
     std::function<bool()> Hidden;
+    // Another question is open: the line is kept until WindowShown, so that
+    // one question never opens over another.
+    std::function<bool()> Busy;
     bool Headless = false;
     VersionCheck::TLimits Limits;
 
     void Start(const QString &url = VersionCheck::VersionListURL());
-    // The window was opened: a kept line is asked now.
+    // The window was opened, or the question that kept the line answered: a
+    // kept line is asked now.
     void WindowShown();
     bool Running() const { return running_; }
+    // Its question is open.
+    bool Asking() const { return asking_; }
     // The line kept for the question, empty when none.
     QString Pending() const { return pending_; }
 
 signals:
     // The check has ended (answered, kept or nothing found).
     void Finished();
+    // Its question was answered.
+    void Answered();
 
 private:
     void ask();
 
     bool running_ = false;
+    bool asking_ = false;
     QString pending_;
 };

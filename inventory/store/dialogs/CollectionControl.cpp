@@ -1,5 +1,6 @@
 #include "CollectionControl.h"
 #include "DebugUnit.h"
+#include "FormTextsUnit.h"
 
 #include "InventoryConfigUnit.h"
 #include "LanguageUnit.h"
@@ -50,6 +51,8 @@ TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent
     cl->addWidget(lbCollected, 1);
     lbCollectedTotal = new QLabel(this);
     lbCollectedTotal->setObjectName(QStringLiteral("lbCollectedTotal"));
+    // The totals are counted as the lists fill, in the words of a message.
+    SetDataTexts(lbCollectedTotal);
     cl->addWidget(lbCollectedTotal);
 
     auto *uncollected = new QGroupBox(QStringLiteral("Computers of the map without inventory"), this);
@@ -58,6 +61,8 @@ TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent
     lbTypes = new QListWidget(this);
     lbTypes->setObjectName(QStringLiteral("lbTypes"));
     lbTypes->setMaximumHeight(110);
+    // The device types of the map.
+    SetDataItems(lbTypes);
     ul->addWidget(ObjectDialog::Label(this, "lbTakeIntoAccount", "&Take into account:", lbTypes));
     ul->addWidget(lbTypes);
     lbUncollected = new QListWidget(this);
@@ -65,6 +70,7 @@ TCollectionControlForm::TCollectionControlForm(QWidget *parent) : QDialog(parent
     ul->addWidget(lbUncollected, 1);
     lbUncollectedTotal = new QLabel(this);
     lbUncollectedTotal->setObjectName(QStringLiteral("lbUncollectedTotal"));
+    SetDataTexts(lbUncollectedTotal);
     ul->addWidget(lbUncollectedTotal);
 
     grid->addWidget(collected, 0, 0);

@@ -2,6 +2,7 @@
 #include "DebugUnit.h"
 
 #include "InventoryDatabaseUnit.h"
+#include "FormTextsUnit.h"
 #include "ObjectDialogUnit.h"
 #include "OdbcSourcesUnit.h"
 #include "SysUnit.h"
@@ -43,10 +44,13 @@ TConnectionForm::TConnectionForm(QWidget *parent) : QDialog(parent)
     edPassword = named(new QLineEdit(this), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
     rbOther = named(new QRadioButton(QStringLiteral("Other &connection string (ODBC)"), this), "rbOther");
+    // The drivers and data sources of this computer.
     cbDriver = named(new QComboBox(this), "cbDriver");
     cbDriver->addItems(OdbcSourcesUnit::Drivers());
+    SetDataItems(cbDriver);
     cbDataSource = named(new QComboBox(this), "cbDataSource");
     cbDataSource->addItems(OdbcSourcesUnit::DataSources());
+    SetDataItems(cbDataSource);
     for (QComboBox *c : {cbDriver, cbDataSource}) {
         c->setCurrentIndex(-1);
         c->setPlaceholderText(c->count() ? QStringLiteral("(choose)") : QStringLiteral("(none installed)"));

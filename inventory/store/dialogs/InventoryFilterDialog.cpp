@@ -4,6 +4,7 @@
 #include "DeviceClassUnit.h"
 #include "InventoryConfigUnit.h"
 #include "LockFormUnit.h"
+#include "FormTextsUnit.h"
 #include "ObjectDialogUnit.h"
 
 #include <QLabel>
@@ -70,6 +71,8 @@ TInventoryFilterForm::TInventoryFilterForm(QWidget *parent) : QDialog(parent)
     all->addWidget(edFilters, 1);
     edHardWare = checkList(this, "edHardWare");
     edHardWare->setSortingEnabled(true);
+    // The device classes, in the words of their messages.
+    SetDataItems(edHardWare);
     all->addWidget(ObjectDialog::Label(this, "Label3", "&Hardware:", edHardWare));
     all->addWidget(edHardWare, 2);
 

@@ -20,6 +20,7 @@
 #include "LockFormUnit.h"
 #include "MyIniFileUnit.h"
 #include "NotificationUnit.h"
+#include "FormTextsUnit.h"
 #include "ObjectDialogUnit.h"
 #include "OptionsPagesUnit.h"
 #include "ProductUnit.h"
@@ -559,6 +560,8 @@ void TInventoryConfigForm::buildHistoryFilters()
     // The general values come first, ahead of the device classes.
     for (const char *text : {"User name", "Windows", "IP addresses", "MAC addresses", "Total space"})
         addCheck(edGeneral, QLatin1String(text), false);
+    // The device classes follow, in the words of their messages.
+    SetDataItems(edGeneral, edGeneral->count());
     gl->addWidget(edGeneral);
     pcHistoryFilters->addTab(general, QStringLiteral("&General"));
 
@@ -590,6 +593,7 @@ void TInventoryConfigForm::buildComputerReport()
     auto *l = new QVBoxLayout(p);
     edReportClasses = new QListWidget(p);
     edReportClasses->setObjectName(QStringLiteral("edReportClasses"));
+    SetDataItems(edReportClasses);
     l->addWidget(ObjectDialog::Label(p, "lbReportClasses", "List of devices for report", edReportClasses));
     l->addWidget(edReportClasses, 1);
     cbUndesirableSWOnly = Check(p, l, "cbUndesirableSWOnly", "&Display undesirable software only ");
