@@ -1,8 +1,8 @@
 #pragma once
 // Settings stored: every save of a settings file, whoever made it, is told
-// by the file's own store with the file and the keys it changed, and each
-// unit that follows those settings subscribes itself. Those who save thus
-// need not know who listens.
+// by the file's own store with the file and the keys it changed. Those who
+// follow the settings subscribe: the core's wiring for the whole run, a
+// window while it is open. Those who save thus need not know who listens.
 #include "SubscriberList.h"
 
 #include <QString>

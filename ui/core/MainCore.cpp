@@ -128,9 +128,11 @@ bool TQuorvelMainCore::FormCreate()
     // the start-up waits on from a server (the start map) ends at the signal.
     MyFile::SetCancelCheck(&TQVService::StopSignalled);
     view_->InitErrorIndicator();
-    // The joins between the model units, before any of them is brought up.
+    // The joins between the model units, before the units that use them are
+    // brought up (the language table and the error list are up already).
     CoreWiring::Wire(*this);
-    // Settings stored by an options dialog take effect at once.
+    // Settings stored, whoever saved them, take effect at once, as far as
+    // what changed needs.
     settingsNotice_.Subscribe([this](TSettingsFile file) { SettingsChanged(file); });
     MapsHistoryUnit::Init();
     // Device types find their probe plug-ins as the settings are read.
