@@ -481,12 +481,4 @@ std::span<const TMessage> BuiltInMessages()
     return Messages;
 }
 
-QString BuiltInText(QStringView key)
-{
-    for (const TMessage &m : Messages)
-        if (key.compare(QLatin1String(m.Key), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(m.Text);
-    return {};
-}
-
 } // namespace MessagesUnit
