@@ -454,6 +454,17 @@ qint64 TInventoryAccessServer::makeRoom()
             soonest = std::min<qint64>(soonest, kResumeMs);
             continue;
         }
+        // The moment its average rate falls below the minimum, were it to
+        // send nothing more.
+        const qint64 slowAt = peer->Accepted + peer->PausedMs +
+                              std::max<qint64>(kSlowGraceMs, peer->Received * 1000 / kMinBytesPerSecond + 1);
+        // Neither quiet nor slow yet: it cannot make room, and whatever waits
+        // on its connection is read by its own turn. Only the others are
+        // looked at, one system call each, however often newcomers come.
+        if (peer->LastActivity + kQuietGraceMs > now && slowAt > now) {
+            soonest = std::min(soonest, std::min(peer->LastActivity + kQuietGraceMs, slowAt) - now);
+            continue;
+        }
         const TWaiting waiting = TcpStream::WaitingOn(fd);
         // Its whole text is here: it is handed over, never dropped.
         if (waiting == TWaiting::End) {
@@ -462,10 +473,6 @@ qint64 TInventoryAccessServer::makeRoom()
         }
         // Bytes that wait unread were sent; the peer is served next.
         const bool unread = waiting == TWaiting::Bytes;
-        // The moment its average rate falls below the minimum, were it to
-        // send nothing more.
-        const qint64 slowAt = peer->Accepted + peer->PausedMs +
-                              std::max<qint64>(kSlowGraceMs, peer->Received * 1000 / kMinBytesPerSecond + 1);
         if (unread) {
             soonest = 1;
         } else if (slowAt <= now) {
