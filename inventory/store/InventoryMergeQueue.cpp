@@ -1,0 +1,463 @@
+// The queue of received texts and its fairness: admission within the bound
+// of memory, turns by the bytes each sending address was served, only the
+// newest text of a computer merged, whether an address may send now, and
+// the stop that merges what waits within its budget. The merging thread's
+// loop runs here; the steps it runs are in InventoryMergeSteps.cpp.
+#include "InventoryMergeUnit.h"
+#include "InventoryMergeInternal.h"
+#include "DebugUnit.h"
+
+#include "ClockUnit.h"
+#include "DeviceClassUnit.h"
+#include "ErrorsUnit.h"
+#include "FmtUnit.h"
+#include "InventoryConfigUnit.h"
+#include "InventoryTextUnit.h"
+#include "InventoryTransferUnit.h"
+#include "LanguageUnit.h"
+#include "MainThread.h"
+#include "MyStrUnit.h"
+#include "SysUnit.h"
+#include "LineEnds.h"
+#include "TextCodecUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace InventoryMergeUnit::MergeInternal {
+
+TMainThreadOnly<TMerging> g_merging;
+
+TMerger::~TMerger()
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool TMerger::Admit(const TJob &job, std::vector<TJob> &letGo)
+{
+    {
+        std::lock_guard lock(mutex_);
+        while (waitingBytes_ + job->Held > MaxPendingBytes) {
+            // Each address may have one text waiting beyond the bound,
+            // up to twice it: the agents of a fleet sending at once all
+            // get in (the receiver holds senders back beyond that).
+            if (!texts_.contains(job->Peer) && waitingBytes_ + job->Held <= 2 * MaxPendingBytes)
+                break;
+            // Else the address holding the most of those with more than
+            // one text waiting gives up its oldest.
+            QString most;
+            qsizetype mostHeld = -1;
+            for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
+                if (texts_.value(it.key()) > 1 && it.value() > mostHeld) {
+                    most = it.key();
+                    mostHeld = it.value();
+                }
+            }
+            // What was let go is freed by the merging thread.
+            if (most.isEmpty() || held_.value(job->Peer) >= mostHeld) {
+                wake_.notify_all();
+                return false;
+            }
+            TJob oldest = popNext(waiting_[most], false);
+            if (!oldest) {
+                wake_.notify_all();
+                return false;
+            }
+            release(*oldest);
+            letGo.push_back(std::move(oldest));
+        }
+        std::deque<TJob> &queue = waiting_[job->Peer];
+        if (queue.empty() || std::none_of(turns_.begin(), turns_.end(),
+                                          [&](const QString &a) { return a == job->Peer; })) {
+            turns_.push_back(job->Peer);
+            // An address that comes back starts where the others are,
+            // not with what it was owed while away.
+            qint64 &served = served_[job->Peer];
+            served = std::max(served, servedNow_);
+        }
+        queue.push_back(job);
+        unread_.push_back(job);
+        waitingBytes_ += job->Held;
+        held_[job->Peer] += job->Held;
+        ++texts_[job->Peer];
+    }
+    wake_.notify_all();
+    return true;
+}
+
+bool TMerger::MayReceiveFrom(const QString &address)
+{
+    std::lock_guard lock(mutex_);
+    return waitingBytes_ < MaxPendingBytes ||
+           (waitingBytes_ < 2 * MaxPendingBytes && !held_.contains(address));
+}
+
+void TMerger::Post(std::function<void()> task, bool write)
+{
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back({std::move(task), write});
+    }
+    wake_.notify_all();
+}
+
+void TMerger::PostMain(std::function<void()> call)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = mainCalls_.empty();
+        mainCalls_.push_back(std::move(call));
+    }
+    mainWake_.notify_all();
+    if (first)
+        QMetaObject::invokeMethod(&mainSide_, [this] { RunMainCalls(); }, Qt::QueuedConnection);
+}
+
+void TMerger::RunMainCalls(std::chrono::steady_clock::time_point until)
+{
+    while (std::chrono::steady_clock::now() < until) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (mainCalls_.empty())
+                return;
+            call = std::move(mainCalls_.front());
+            mainCalls_.pop_front();
+        }
+        call();
+    }
+}
+
+void TMerger::Finished(const TJob &job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (job == inFlight_)
+            inFlight_.reset();
+    }
+    wake_.notify_all();
+}
+
+bool TMerger::WaitIdle(std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        // The merging thread posts the next call while this one runs:
+        // the moment is looked at between calls.
+        RunMainCalls(until);
+        std::unique_lock lock(mutex_);
+        const bool idle = !inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.empty();
+        if (idle)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        mainWake_.wait_until(lock, until, [this] { return !mainCalls_.empty(); });
+    }
+}
+
+std::vector<TJob> TMerger::TakeLeft()
+{
+    std::vector<TJob> left;
+    std::lock_guard lock(mutex_);
+    if (inFlight_)
+        left.push_back(std::move(inFlight_));
+    for (const QString &address : turns_) {
+        for (TJob &job : waiting_[address]) {
+            if (job->State == TMergeJob::TState::Waiting) {
+                job->State = TMergeJob::TState::Gone;
+                left.push_back(std::move(job));
+            }
+        }
+    }
+    waiting_.clear();
+    turns_.clear();
+    unread_.clear();
+    held_.clear();
+    texts_.clear();
+    waitingBytes_ = 0;
+    mainCalls_.clear();
+    return left;
+}
+
+void TMerger::unhold(const TMergeJob &job)
+{
+    waitingBytes_ -= job.Held;
+    if ((held_[job.Peer] -= job.Held) <= 0)
+        held_.remove(job.Peer);
+    if (--texts_[job.Peer] <= 0)
+        texts_.remove(job.Peer);
+}
+
+void TMerger::release(TMergeJob &job)
+{
+    job.State = TMergeJob::TState::Gone;
+    unhold(job);
+    tasks_.push_back({[received = std::exchange(job.Received, {})] {}, false});
+}
+
+TJob TMerger::popNext(std::deque<TJob> &queue, bool taken)
+{
+    while (!queue.empty()) {
+        TJob job = std::move(queue.front());
+        queue.pop_front();
+        if (job->State != TMergeJob::TState::Waiting)
+            continue;
+        if (taken)
+            job->State = TMergeJob::TState::Taken;
+        return job;
+    }
+    return nullptr;
+}
+
+TJob TMerger::nextByTurn()
+{
+    while (!turns_.empty()) {
+        auto next = turns_.begin();
+        for (auto it = turns_.begin(); it != turns_.end(); ++it) {
+            if (served_.value(*it) < served_.value(*next))
+                next = it;
+        }
+        const QString address = *next;
+        turns_.erase(next);
+        std::deque<TJob> &queue = waiting_[address];
+        TJob job = popNext(queue, true);
+        while (!queue.empty() && queue.front()->State != TMergeJob::TState::Waiting)
+            queue.pop_front();
+        qint64 &served = served_[address];
+        servedNow_ = std::max(servedNow_, served);
+        if (job)
+            served += job->Held;
+        if (queue.empty()) {
+            waiting_.erase(address);
+            if (served <= servedNow_)
+                served_.remove(address);
+        } else {
+            turns_.push_back(address);
+        }
+        if (job)
+            return job;
+    }
+    return nullptr;
+}
+
+void TMerger::run()
+{
+    // The lists the checks of new computers need are read here, not on the
+    // main thread.
+    readShares();
+    InventoryDataUnit::StoredFileCount();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] {
+            return quit_ || !tasks_.empty() || !unread_.empty() || (!inFlight_ && !turns_.empty());
+        });
+        if (!tasks_.empty()) {
+            TTask task = std::move(tasks_.front());
+            tasks_.pop_front();
+            if (quit_ && !task.Write)
+                continue;
+            lock.unlock();
+            task.Run();
+            // What the task holds (a snapshot of tens of thousands of
+            // programs, a text) is freed before the lock is taken again:
+            // the main thread waits for the lock.
+            task.Run = nullptr;
+            lock.lock();
+            continue;
+        }
+        if (quit_)
+            return;
+        if (!unread_.empty()) {
+            TJob job = std::move(unread_.front());
+            unread_.pop_front();
+            if (job->State != TMergeJob::TState::Waiting)
+                continue;
+            // Copies: a job waiting may be let go on the main thread meanwhile.
+            std::shared_ptr<const TReceiveBuffer> received = job->Received;
+            lock.unlock();
+            const QString hostName =
+                HostOf(received ? received->Bytes() : QByteArray(), job->LegacyCodePage, job->Context.Classes);
+            lock.lock();
+            // Let go outside the lock when it is the last holder.
+            if (received)
+                tasks_.push_back({[received = std::move(received)] {}, false});
+            job->HostName = hostName;
+            job->HostKey = hostName.toCaseFolded();
+            if (job->HostKey.isEmpty() || job->State != TMergeJob::TState::Waiting)
+                continue;
+            // Of several texts of one computer only the newest is merged.
+            std::weak_ptr<TMergeJob> &newest = newest_[job->HostKey];
+            const TJob older = newest.lock();
+            newest = job;
+            if (older && older->State == TMergeJob::TState::Waiting) {
+                release(*older);
+                lock.unlock();
+                PostMain([older] { finish(older, nullptr); });
+                lock.lock();
+            }
+            continue;
+        }
+        if (!inFlight_ && !turns_.empty()) {
+            TJob job = nextByTurn();
+            if (!job)
+                continue;
+            unhold(*job);
+            if (!job->HostKey.isEmpty() && newest_.value(job->HostKey).lock() == job)
+                newest_.remove(job->HostKey);
+            inFlight_ = job;
+            lock.unlock();
+            parse(job, this);
+            lock.lock();
+        }
+    }
+}
+
+// Valid while the job holds what it received.
+QByteArray receivedBytes(const TMergeJob &job)
+{
+    return job.Received ? job.Received->Bytes() : QByteArray();
+}
+
+QString TMerger::HostOf(const QByteArray &bytes, const QByteArray &codePage, const TDeviceClassIndex &classes)
+{
+    // Only the first section and the last one are decoded: every text of a
+    // flood passes here. Both start at a line.
+    constexpr qsizetype kEnds = 64 * 1024;
+    QString ends;
+    if (!bytes.isNull()) {
+        QByteArrayView view(bytes);
+        if (const qsizetype nul = view.indexOf('\0'); nul >= 0)
+            view = view.first(nul);
+        qsizetype firstEnd = view.indexOf("\n[");
+        qsizetype lastStart = LastIndexOfBytes(view, "\n[");
+        if (view.size() <= 2 * kEnds || firstEnd < 0 || firstEnd > kEnds || lastStart < view.size() - kEnds ||
+            lastStart <= firstEnd) {
+            ends = TextCodecUnit::DecodeText(view.toByteArray(), codePage);
+        } else {
+            ends = TextCodecUnit::DecodeText(view.first(firstEnd + 1).toByteArray(), codePage) +
+                   TextCodecUnit::DecodeText(view.sliced(lastStart + 1).toByteArray(), codePage);
+        }
+    }
+    // A text cut short names no computer here: it must not put aside a
+    // whole one of the same name.
+    if (!InventoryTextUnit::IsWholeText(ends))
+        return QString();
+    qsizetype start = 0;
+    while (start < ends.size() && ends.at(start).isSpace())
+        ++start;
+    if (!QStringView(ends).sliced(start).startsWith(u"[General]", Qt::CaseInsensitive))
+        return QString();
+    const qsizetype next = ends.indexOf(QLatin1String("\n["), start);
+    const InventoryTextUnit::TParseResult parsed = InventoryTextUnit::ParseInventoryText(
+        next < 0 ? QStringView(ends) : QStringView(ends).first(next + 1), &classes);
+    return parsed.Inventory ? parsed.Inventory->HostName : QString();
+}
+
+// Main thread: the job goes to the merging thread, or is refused (said in the
+// error list); the texts it puts aside are named too.
+void admit(const TJob &job)
+{
+    TMerging &m = g_merging.Get();
+    if (!m.Merger)
+        m.Merger = std::make_unique<TMerger>();
+    ++m.Pending;
+    std::vector<TJob> letGo;
+    const bool admitted = m.Merger->Admit(job, letGo);
+    const auto name = [](const TJob &lost) {
+        const QString line = Fmt(Msg(QStringLiteral("InventoryMergeBusy")), lost->Peer);
+        // Texts read at a stop.
+        if (IsClosing())
+            AddStopError(line);
+        else
+            AddError(line);
+    };
+    for (const TJob &gone : letGo) {
+        name(gone);
+        finish(gone, nullptr);
+    }
+    if (!admitted) {
+        name(job);
+        finish(job, nullptr);
+    }
+}
+
+} // namespace InventoryMergeUnit::MergeInternal
+
+namespace InventoryMergeUnit {
+
+bool MayReceiveFrom(const QString &address)
+{
+    using namespace MergeInternal;
+    TMerging &m = g_merging.Get();
+    return !m.Merger || m.Merger->MayReceiveFrom(address);
+}
+
+int PendingMerges()
+{
+    using namespace MergeInternal;
+    return g_merging.Get().Pending;
+}
+
+int StopMerging(int budgetMs)
+{
+    using namespace MergeInternal;
+    TMerging &m = g_merging.Get();
+    int lost = 0;
+    if (m.Merger) {
+        // What peers sent and saw taken is merged, within the time a
+        // service manager gives a stop.
+        m.Merger->WaitIdle(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, budgetMs)));
+        for (const TJob &job : m.Merger->TakeLeft()) {
+            // The one in flight may be in the merging thread's hands still:
+            // only what it had before is read.
+            QString host = job->HostName;
+            if (host.isEmpty() && job->State == TMergeJob::TState::Gone)
+                host = TMerger::HostOf(receivedBytes(*job), job->LegacyCodePage, job->Context.Classes);
+            const QString line = host.isEmpty()
+                                     ? QStringLiteral("An inventory received from %1 was not merged: the program "
+                                                      "stopped first; it is merged when sent again")
+                                           .arg(job->Peer)
+                                     : QStringLiteral("The inventory of %1 received from %2 was not merged: the "
+                                                      "program stopped first; it is merged when sent again")
+                                           .arg(host, job->Peer);
+            AddStopError(line);
+            ++lost;
+            if (job->Done)
+                job->Done(nullptr);
+        }
+        // Writes still waiting are done before the thread ends.
+        m.Merger.reset();
+    }
+    m.Pending = 0;
+    m.Bases.clear();
+    m.Unloadable.clear();
+    return lost;
+}
+
+} // namespace InventoryMergeUnit
