@@ -460,11 +460,19 @@ TEST(InventoryAccessSettings, AcceptAndPortFromTheInventorySettings)
 }
 
 // A free port of loopback, for a program that must be told its port.
+// A port free now, below the system's range for ports it gives out itself:
+// tests running beside this one that listen on port 0 cannot be handed it
+// before the program opens it.
 quint16 freePort()
 {
-    quint16 port = 0;
-    close(listenOn(0, 1, &port));
-    return port;
+    for (;;) {
+        quint16 port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        const int fd = listenOn(port, 1, &port);
+        if (fd >= 0) {
+            close(fd);
+            return port;
+        }
+    }
 }
 
 // Starts the headless program receiving inventories, or not, on a free port
