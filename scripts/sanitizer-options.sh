@@ -8,8 +8,3 @@ export ASAN_OPTIONS="exitcode=23:detect_leaks=1:detect_stack_use_after_return=1:
 export LSAN_OPTIONS="exitcode=23:suppressions=$_quorvel_supp:print_suppressions=0"
 export UBSAN_OPTIONS="exitcode=23:halt_on_error=1:print_stacktrace=1"
 unset _quorvel_supp
-# No desktop integration plugin: a file dialog loads the desktop's theme
-# plugin and unloads it again, and LeakSanitizer's scan at the exit then
-# crashes on that plugin's thread-local storage (the run would fail with no
-# leak found). The tests use Qt's own dialogs either way.
-export QT_QPA_PLATFORMTHEME=none
