@@ -17,6 +17,7 @@
 #include "LanguageUnit.h"
 #include "MainThread.h"
 #include "MyStrUnit.h"
+#include "PlainFile.h"
 #include "SysUnit.h"
 #include "LineEnds.h"
 #include "TextCodecUnit.h"
@@ -40,37 +41,9 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace InventoryMergeUnit::MergeInternal {
-
-namespace {
-
-// The list of new computers is opened as the store's files are: a regular
-// file only, never through a link, and never waited on (a pipe under its
-// name). -1 with errno when it cannot be; ENOENT when there is none.
-int openList(const QString &path, int flags)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace
 
 TMerger::TRefusal TMerger::MayAddComputer(const QString &address, int stored, QString &mostAdded)
 {
@@ -154,7 +127,8 @@ void TMerger::readShares()
     // again without them, so that it stays as long as the store.
     const QString folder = InventoryDataUnit::InventoryFolder();
     const QString path = folder + kNewComputersFile;
-    const int fd = openList(path, O_RDONLY);
+    // Opened as the store's files are: a regular file only.
+    const int fd = PlainFile::Open(path, PlainFile::TMode::Read);
     if (fd < 0) {
         if (errno != ENOENT) {
             listNamed_ = true;
@@ -162,14 +136,13 @@ void TMerger::readShares()
         }
         return;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QByteArray bytes;
+    const bool read = PlainFile::ReadAll(fd, bytes);
+    PlainFile::Close(fd);
+    if (!read)
         return;
-    }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    const qint64 size = file.size();
-    file.close();
+    const QList<QByteArray> lines = bytes.split('\n');
+    const qint64 size = bytes.size();
     const qint64 since = QDateTime::currentSecsSinceEpoch() - kDaySeconds;
     QByteArray kept;
     QHash<QString, TShare> shares;
@@ -208,7 +181,7 @@ void TMerger::appendShare(const QString &folder, const QByteArray &line)
     if (!QDir().mkpath(folder))
         return;
     const QString path = folder + kNewComputersFile;
-    const int fd = openList(path, O_WRONLY | O_APPEND | O_CREAT);
+    const int fd = PlainFile::Open(path, PlainFile::TMode::Append);
     if (fd < 0) {
         bool named;
         {
@@ -219,16 +192,8 @@ void TMerger::appendShare(const QString &folder, const QByteArray &line)
             AddError(Fmt(Msg(QStringLiteral("InventoryListNotAFile")), DisplayFileName(path)));
         return;
     }
-    qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
+    PlainFile::WriteAll(fd, line);
+    PlainFile::Close(fd);
 }
 
 } // namespace InventoryMergeUnit::MergeInternal

@@ -475,6 +475,17 @@ quint16 freePort()
     }
 }
 
+// Whether the program took a connection on the port in time.
+bool listening(quint16 port)
+{
+    return PumpUntil([port] {
+        const int fd = ConnectFrom(port);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0;
+    });
+}
+
 // Starts the headless program receiving inventories, or not, on a free port
 // of loopback; gives the port.
 quint16 startProgram(const Sandbox &box, QProcess &program, bool accept, const QByteArray &moreConfig = {})
@@ -597,12 +608,7 @@ TEST(HeadlessProgram, InventoriesFromTheAgentAreMergedIntoTheStore)
     QProcess program;
     const quint16 port = startProgram(box, program, true,
                                       " SendEMail=1\r\n [Emails]\r\n  Count=2\r\n  Item0=a@test\r\n  Item1=b@test\r\n");
-    ASSERT_TRUE(PumpUntil([port] {
-        const int fd = ConnectFrom(port);
-        if (fd >= 0)
-            close(fd);
-        return fd >= 0;
-    }));
+    ASSERT_TRUE(listening(port));
 
     // The texts are read against the class table, as the program reads them,
     // with its captions in the built-in language.
@@ -736,12 +742,7 @@ TEST(HeadlessProgram, AnAgentKilledHalfWayStoresNothing)
     Sandbox box;
     QProcess program;
     const quint16 port = startProgram(box, program, true);
-    ASSERT_TRUE(PumpUntil([port] {
-        const int fd = ConnectFrom(port);
-        if (fd >= 0)
-            close(fd);
-        return fd >= 0;
-    }));
+    ASSERT_TRUE(listening(port));
     QByteArray log;
     const auto logged = [&program, &log](const QByteArray &line) {
         return PumpUntil([&] {
@@ -811,12 +812,7 @@ TEST(HeadlessProgram, TinyTextsFromTheStartOnEndNothing)
         Sandbox box;
         QProcess program;
         const quint16 port = startProgram(box, program, true);
-        ASSERT_TRUE(PumpUntil([port] {
-            const int fd = ConnectFrom(port);
-            if (fd >= 0)
-                close(fd);
-            return fd >= 0;
-        }));
+        ASSERT_TRUE(listening(port));
         std::vector<int> peers;
         for (int i = 0; i < 8; ++i) {
             peers.push_back(ConnectFrom(port, "127.0.4.1"));
