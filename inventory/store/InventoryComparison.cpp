@@ -33,11 +33,9 @@
 #include <cstdio>
 #include <map>
 #include <climits>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
-#include <thread>
 
 #include <utility>
 

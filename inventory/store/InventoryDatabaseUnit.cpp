@@ -459,7 +459,8 @@ bool TDatabaseExport::Start(const QString &connectionString, const QString &scri
     fed_ = false;
     table_ = -1;
     source_.reset();
-    chunks_.clear();
+    chunks_.TakeAll();
+    chunks_.Reopen();
     thread_ = std::thread(&TDatabaseExport::write, this, connectionString, scriptText);
     feed();
     return true;
@@ -467,11 +468,8 @@ bool TDatabaseExport::Start(const QString &connectionString, const QString &scri
 
 void TDatabaseExport::Stop()
 {
-    {
-        std::lock_guard guard(lock_);
-        stop_ = true;
-    }
-    ready_.notify_all();
+    stop_ = true;
+    chunks_.Close();
 }
 
 // Keeps two chunks waiting for the writer.
@@ -479,11 +477,8 @@ void TDatabaseExport::feed()
 {
     const int tables = int(InventoryExportUnit::Tables().size());
     for (;;) {
-        {
-            std::lock_guard guard(lock_);
-            if (chunks_.size() >= 2 || fed_ || stop_ || !running_)
-                return;
-        }
+        if (chunks_.Size() >= 2 || fed_ || stop_ || !running_)
+            return;
         TChunk chunk;
         if (!source_) {
             if (++table_ >= tables) {
@@ -500,24 +495,14 @@ void TDatabaseExport::feed()
         chunk.Last = chunk.Done >= chunk.Count;
         if (chunk.Last)
             source_.reset();
-        {
-            std::lock_guard guard(lock_);
-            chunks_.push_back(std::move(chunk));
-        }
-        ready_.notify_all();
+        chunks_.Push(std::move(chunk));
     }
 }
 
 bool TDatabaseExport::take(TChunk &chunk)
 {
-    {
-        std::unique_lock guard(lock_);
-        ready_.wait(guard, [this] { return !chunks_.empty() || stop_; });
-        if (stop_)
-            return false;
-        chunk = std::move(chunks_.front());
-        chunks_.pop_front();
-    }
+    if (!chunks_.Take(chunk) || stop_)
+        return false;
     QMetaObject::invokeMethod(this, [this] { feed(); }, Qt::QueuedConnection);
     return true;
 }

@@ -9,16 +9,14 @@
 #include "Join.h"
 #include "InventoryDataUnit.h"
 #include "InventoryExportUnit.h"
+#include "WorkQueue.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class QDate;
@@ -141,8 +139,6 @@ private:
     // while the event loop runs: none goes meanwhile.
     std::unique_ptr<InventoryDataUnit::TKeepAllRecords> keep_;
     bool fed_ = false;
-    // Between the two threads.
-    std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<TChunk> chunks_;
+    // Between the two threads; closed by Stop.
+    TWorkQueue<TChunk> chunks_;
 };

@@ -4,6 +4,7 @@
 #include "InventoryStoreInternal.h"
 
 #include "MainThread.h"
+#include "WorkQueue.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -114,7 +115,9 @@ int LetRecordsGo()
     std::vector<std::unique_ptr<TInventoryData>> gone;
     for (const int i : going)
         gone.push_back(datas.Take(i));
-    disposeRecords(std::move(gone));
+    // A computer of tens of thousands of programs is as many texts.
+    if (!gone.empty())
+        FreeLater(std::move(gone));
     return int(going.size());
 }
 

@@ -5,6 +5,7 @@
 #include "InventoryMergeUnit.h"
 
 #include "MainThread.h"
+#include "WorkQueue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,13 +14,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,7 +81,7 @@ constexpr qint64 kDaySeconds = 24 * 60 * 60;
 // computers in InventoryComputerShares.cpp.
 class TMerger {
 public:
-    TMerger() : thread_([this] { run(); }) {}
+    TMerger();
     ~TMerger();
 
     // Main thread. Takes the job to wait its turn, first making room among
@@ -97,13 +96,13 @@ public:
     // twice the bound; beyond that nobody's until the merge catches up.
     bool MayReceiveFrom(const QString &address);
 
-    // Any thread: a task for the merging thread, in order. Writes are done
-    // even at the end.
-    void Post(std::function<void()> task, bool write = false);
+    // Any thread: a task for the merging thread, in order, before the next
+    // text is looked at. Writes are done even at the end.
+    void Post(TWorkTask task, bool write = false);
 
     // Merging thread: a call for the main thread, run by the event loop or
     // by a stop that waits for it.
-    void PostMain(std::function<void()> call);
+    void PostMain(TWorkTask call);
 
     // Main thread; until the moment at the latest.
     void RunMainCalls(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
@@ -139,16 +138,11 @@ public:
     void ComputerDeleted(const QString &hostName);
 
 private:
-    struct TTask {
-        std::function<void()> Run;
-        bool Write;
-    };
-
     // Lock held: the job no longer waits.
     void unhold(const TMergeJob &job);
 
-    // Lock held. The text is let go on the merging thread: freeing
-    // megabytes is no work for the main thread.
+    // Lock held. The text is let go off the main thread: freeing megabytes
+    // is no work for it.
     void release(TMergeJob &job);
 
     // Lock held: the oldest job still waiting in the queue; taken marks it
@@ -161,7 +155,11 @@ private:
     // of a flood from others.
     TJob nextByTurn();
 
-    void run();
+    // Lock held: the merging thread looks at what waits.
+    void nudge();
+    // Merging thread: reads the texts not yet looked at and takes the next
+    // to merge, while no task waits.
+    void step();
     void readShares();
     // Merging thread: adds the line to the program folder's list.
     void appendShare(const QString &folder, const QByteArray &line);
@@ -175,10 +173,11 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable mainWake_;
-    std::deque<TTask> tasks_;
-    std::deque<std::function<void()>> mainCalls_;
+    // Calls for the main thread, run by its event loop or by a stop that
+    // waits for them.
+    TWorkQueue<TWorkTask> mainCalls_;
+    // A step waits on the merging thread.
+    bool stepPosted_ = false;
     std::map<QString, std::deque<TJob>> waiting_;
     // Addresses with texts waiting, in the order they came.
     std::deque<QString> turns_;
@@ -204,7 +203,8 @@ private:
     bool listNamed_ = false;
     bool quit_ = false;
     QObject mainSide_;
-    std::thread thread_;
+    // Last: the merging thread ends before what it works on goes.
+    TWorker worker_;
 };
 
 struct TMerging {

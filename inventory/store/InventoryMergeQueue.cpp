@@ -34,11 +34,9 @@
 #include <cstdio>
 #include <map>
 #include <climits>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
-#include <thread>
 
 #include <utility>
 
@@ -46,14 +44,31 @@ namespace InventoryMergeUnit::MergeInternal {
 
 TMainThreadOnly<TMerging> g_merging;
 
+TMerger::TMerger()
+{
+    // The lists the checks of new computers need are read there, not on the
+    // main thread.
+    worker_.Post([this] {
+        readShares();
+        InventoryDataUnit::StoredFileCount();
+    });
+}
+
 TMerger::~TMerger()
 {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    worker_.Close();
+}
+
+void TMerger::nudge()
+{
+    if (stepPosted_)
+        return;
+    stepPosted_ = true;
+    worker_.Post([this] { step(); }, TWorker::TAtClose::Drop);
 }
 
 bool TMerger::Admit(const TJob &job, std::vector<TJob> &letGo)
@@ -76,16 +91,11 @@ bool TMerger::Admit(const TJob &job, std::vector<TJob> &letGo)
                     mostHeld = it.value();
                 }
             }
-            // What was let go is freed by the merging thread.
-            if (most.isEmpty() || held_.value(job->Peer) >= mostHeld) {
-                wake_.notify_all();
+            if (most.isEmpty() || held_.value(job->Peer) >= mostHeld)
                 return false;
-            }
             TJob oldest = popNext(waiting_[most], false);
-            if (!oldest) {
-                wake_.notify_all();
+            if (!oldest)
                 return false;
-            }
             release(*oldest);
             letGo.push_back(std::move(oldest));
         }
@@ -103,8 +113,8 @@ bool TMerger::Admit(const TJob &job, std::vector<TJob> &letGo)
         waitingBytes_ += job->Held;
         held_[job->Peer] += job->Held;
         ++texts_[job->Peer];
+        nudge();
     }
-    wake_.notify_all();
     return true;
 }
 
@@ -115,51 +125,32 @@ bool TMerger::MayReceiveFrom(const QString &address)
            (waitingBytes_ < 2 * MaxPendingBytes && !held_.contains(address));
 }
 
-void TMerger::Post(std::function<void()> task, bool write)
+void TMerger::Post(TWorkTask task, bool write)
 {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back({std::move(task), write});
-    }
-    wake_.notify_all();
+    worker_.Post(std::move(task), write ? TWorker::TAtClose::Run : TWorker::TAtClose::Drop);
 }
 
-void TMerger::PostMain(std::function<void()> call)
+void TMerger::PostMain(TWorkTask call)
 {
-    bool first = false;
-    {
-        std::lock_guard lock(mutex_);
-        first = mainCalls_.empty();
-        mainCalls_.push_back(std::move(call));
-    }
-    mainWake_.notify_all();
-    if (first)
+    if (mainCalls_.Push(std::move(call)))
         QMetaObject::invokeMethod(&mainSide_, [this] { RunMainCalls(); }, Qt::QueuedConnection);
 }
 
 void TMerger::RunMainCalls(std::chrono::steady_clock::time_point until)
 {
-    while (std::chrono::steady_clock::now() < until) {
-        std::function<void()> call;
-        {
-            std::lock_guard lock(mutex_);
-            if (mainCalls_.empty())
-                return;
-            call = std::move(mainCalls_.front());
-            mainCalls_.pop_front();
-        }
+    TWorkTask call;
+    while (std::chrono::steady_clock::now() < until && mainCalls_.TryTake(call)) {
         call();
+        call = {};
     }
 }
 
 void TMerger::Finished(const TJob &job)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (job == inFlight_)
-            inFlight_.reset();
-    }
-    wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    if (job == inFlight_)
+        inFlight_.reset();
+    nudge();
 }
 
 bool TMerger::WaitIdle(std::chrono::steady_clock::time_point until)
@@ -168,13 +159,16 @@ bool TMerger::WaitIdle(std::chrono::steady_clock::time_point until)
         // The merging thread posts the next call while this one runs:
         // the moment is looked at between calls.
         RunMainCalls(until);
-        std::unique_lock lock(mutex_);
-        const bool idle = !inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.empty();
-        if (idle)
-            return true;
+        {
+            std::lock_guard lock(mutex_);
+            if (!inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.Size() == 0)
+                return true;
+        }
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        mainWake_.wait_until(lock, until, [this] { return !mainCalls_.empty(); });
+        TWorkTask call;
+        if (mainCalls_.Take(call, until))
+            call();
     }
 }
 
@@ -198,7 +192,7 @@ std::vector<TJob> TMerger::TakeLeft()
     held_.clear();
     texts_.clear();
     waitingBytes_ = 0;
-    mainCalls_.clear();
+    mainCalls_.TakeAll();
     return left;
 }
 
@@ -215,7 +209,7 @@ void TMerger::release(TMergeJob &job)
 {
     job.State = TMergeJob::TState::Gone;
     unhold(job);
-    tasks_.push_back({[received = std::exchange(job.Received, {})] {}, false});
+    FreeLater(std::exchange(job.Received, {}));
 }
 
 TJob TMerger::popNext(std::deque<TJob> &queue, bool taken)
@@ -263,33 +257,19 @@ TJob TMerger::nextByTurn()
     return nullptr;
 }
 
-void TMerger::run()
+void TMerger::step()
 {
-    // The lists the checks of new computers need are read here, not on the
-    // main thread.
-    readShares();
-    InventoryDataUnit::StoredFileCount();
     std::unique_lock lock(mutex_);
+    stepPosted_ = false;
     for (;;) {
-        wake_.wait(lock, [this] {
-            return quit_ || !tasks_.empty() || !unread_.empty() || (!inFlight_ && !turns_.empty());
-        });
-        if (!tasks_.empty()) {
-            TTask task = std::move(tasks_.front());
-            tasks_.pop_front();
-            if (quit_ && !task.Write)
-                continue;
-            lock.unlock();
-            task.Run();
-            // What the task holds (a snapshot of tens of thousands of
-            // programs, a text) is freed before the lock is taken again:
-            // the main thread waits for the lock.
-            task.Run = nullptr;
-            lock.lock();
-            continue;
-        }
         if (quit_)
             return;
+        // Tasks waiting (a comparison, a write) go first: the step comes
+        // back after them.
+        if (worker_.Waiting() > 0) {
+            nudge();
+            return;
+        }
         if (!unread_.empty()) {
             TJob job = std::move(unread_.front());
             unread_.pop_front();
@@ -300,10 +280,10 @@ void TMerger::run()
             lock.unlock();
             const QString hostName =
                 HostOf(received ? received->Bytes() : QByteArray(), job->LegacyCodePage, job->Context.Classes);
-            lock.lock();
-            // Let go outside the lock when it is the last holder.
+            // Let go off this thread when it is the last holder.
             if (received)
-                tasks_.push_back({[received = std::move(received)] {}, false});
+                FreeLater(std::move(received));
+            lock.lock();
             job->HostName = hostName;
             job->HostKey = hostName.toCaseFolded();
             if (job->HostKey.isEmpty() || job->State != TMergeJob::TState::Waiting)
@@ -331,7 +311,9 @@ void TMerger::run()
             lock.unlock();
             parse(job, this);
             lock.lock();
+            continue;
         }
+        return;
     }
 }
 

@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <map>
 #include <climits>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -331,8 +330,8 @@ void apply(const TJob &job)
         if (record->Modified && EditedSnapshotReplaced)
             edited = std::move(old);
         else
-            // The old snapshot, tens of thousands of texts, is let go there.
-            m.Merger->Post([old = std::shared_ptr<TInventory>(std::move(old))] {});
+            // The old snapshot, tens of thousands of texts.
+            FreeLater(std::move(old));
     } else {
         record = datas.AddNew(std::move(job->Inventory));
         if (!record) {
@@ -342,21 +341,21 @@ void apply(const TJob &job)
         m.Merger->AddedComputer(job->Peer, record->HostName());
         record->SynchronizeICP();
     }
-    // The copy for the next comparison; the one it replaces goes there too.
+    // The copy for the next comparison; the one it replaces is let go too.
     const QString key = record->HostName().toCaseFolded();
     std::erase_if(m.Bases, [&](TMerging::TBase &base) {
         if (base.Key != key)
             return false;
-        m.Merger->Post([copy = std::move(base.Copy)] {});
+        FreeLater(std::move(base.Copy));
         return true;
     });
     // A record that may take its edited snapshot back has no copy.
     if (edited)
-        m.Merger->Post([copy = std::move(job->NextBase)] {});
+        FreeLater(std::move(job->NextBase));
     else
         m.Bases.push_back({key, record->Inventory.get(), std::move(job->NextBase)});
     if (m.Bases.size() > kBaseCopies) {
-        m.Merger->Post([copy = std::move(m.Bases.front().Copy)] {});
+        FreeLater(std::move(m.Bases.front().Copy));
         m.Bases.pop_front();
     }
     record->CollectionTime = Now();
@@ -371,8 +370,7 @@ void apply(const TJob &job)
             --*pending;
         }, true);
     }
-    m.Merger->Post([text = std::move(job->InventoryText)] {});
-    job->InventoryText = QString();
+    FreeLater(std::exchange(job->InventoryText, QString()));
     if (edited)
         EditedSnapshotReplaced(record, std::move(edited));
     const TInventoryOptions &options = InventoryConfigUnit::Options();

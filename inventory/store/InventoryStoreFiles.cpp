@@ -18,6 +18,7 @@
 #include "SortedTextUnit.h"
 #include "SysUnit.h"
 #include "TextCodecUnit.h"
+#include "WorkQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +27,8 @@
 #include <QSet>
 #include <QHash>
 #include <algorithm>
-#include <condition_variable>
+#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -123,50 +123,33 @@ bool readStoreFile(const QString &path, QString &text)
 
 // Reads and decodes a list of store files on worker threads, a few files
 // ahead of the main thread, which takes the texts in order and reads each
-// while the workers fetch the next ones. The texts are values handed over
-// under the lock; the main thread waits for them inside this one call, with
-// no event loop to take queued calls, and the workers never outlive the
-// object: its end stops and joins them.
+// while the workers fetch the next ones. The main thread waits for a text
+// inside this one call, with no event loop to take queued calls, and the
+// workers never outlive the object: its end drops the reads not begun and
+// waits for those under way.
 class TStoreFileTexts {
 public:
     explicit TStoreFileTexts(const std::vector<QString> &paths)
-        : paths_(paths), texts_(paths.size())
+        : paths_(paths), texts_(paths.size()), workers_(int(std::min(kWorkers, std::max<size_t>(paths.size(), 1))))
     {
-        const size_t workers = std::min(kWorkers, paths_.size());
-        for (size_t i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { work(); });
+        postUpTo(kAhead);
     }
 
     TStoreFileTexts(const TStoreFileTexts &) = delete;
     TStoreFileTexts &operator=(const TStoreFileTexts &) = delete;
 
-    ~TStoreFileTexts()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        room_.notify_all();
-        for (std::thread &worker : workers_)
-            worker.join();
-    }
-
     // The text of file i; false when it could not be read. Files are taken
     // once each, in order.
     bool Take(size_t i, QString &text)
     {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return texts_[i].Done; });
-        text = std::move(texts_[i].Text);
-        const bool read = texts_[i].Read;
-        taken_ = i + 1;
-        // Workers are woken when half the files ahead are taken, not for
-        // each one: a wake-up costs more than reading a file.
-        const bool wake = next_ + kAhead / 2 <= taken_ + kAhead;
-        lock.unlock();
-        if (wake)
-            room_.notify_all();
-        return read;
+        TText got = texts_[i].get();
+        text = std::move(got.Text);
+        const size_t taken = i + 1;
+        // Workers are given more when half the files ahead are taken, not
+        // for each one: a wake-up costs more than reading a file.
+        if (posted_ + kAhead / 2 <= taken + kAhead)
+            postUpTo(taken + kAhead);
+        return got.Read;
     }
 
 private:
@@ -176,41 +159,28 @@ private:
     static constexpr size_t kAhead = 16;
 
     struct TText {
-        bool Done = false;
         bool Read = false;
         QString Text;
     };
 
-    void work()
+    void postUpTo(size_t end)
     {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            room_.wait(lock, [&] { return stop_ || next_ >= paths_.size() || next_ < taken_ + kAhead; });
-            if (stop_ || next_ >= paths_.size())
-                return;
-            const size_t i = next_++;
-            lock.unlock();
-            QString text;
-            const bool read = readStoreFile(paths_[i], text);
-            lock.lock();
-            texts_[i].Read = read;
-            texts_[i].Text = std::move(text);
-            texts_[i].Done = true;
-            done_.notify_one();
+        for (end = std::min(end, paths_.size()); posted_ < end; ++posted_) {
+            std::promise<TText> done;
+            texts_[posted_] = done.get_future();
+            workers_.Post([path = paths_[posted_], done = std::move(done)]() mutable {
+                TText text;
+                text.Read = readStoreFile(path, text.Text);
+                done.set_value(std::move(text));
+            }, TWorker::TAtClose::Drop);
         }
     }
 
     const std::vector<QString> paths_;
-    std::vector<TText> texts_;
-    std::mutex mutex_;
-    // A text is done; the main thread waits for it.
-    std::condition_variable done_;
-    // The main thread took a text, or the workers are to stop.
-    std::condition_variable room_;
-    size_t next_ = 0;
-    size_t taken_ = 0;
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::future<TText>> texts_;
+    size_t posted_ = 0;
+    // Last: its threads end before the texts they fill go.
+    TWorker workers_;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the store's own sources share (InventoryDataUnit.cpp and the files
 // beside it that hold the record's file, the store's files, the memory
-// budget, the claim and the disposer); nothing outside the store includes it.
+// budget and the claim); nothing outside the store includes it.
 #include "InventoryDataUnit.h"
 
 #include <QHash>
@@ -64,8 +64,6 @@ bool writePending(const QString &path);
 
 void touch(TInventoryData *record);
 qint64 memoryOfFile(qint64 fileBytes);
-// Frees the records on the disposer's thread (InventoryRecordDisposer.cpp).
-void disposeRecords(std::vector<std::unique_ptr<TInventoryData>> records);
 bool seemsResident(const QString &hostName);
 
 } // namespace StoreInternal
@@ -88,5 +86,4 @@ using StoreInternal::fileStates;
 using StoreInternal::writePending;
 using StoreInternal::touch;
 using StoreInternal::memoryOfFile;
-using StoreInternal::disposeRecords;
 using StoreInternal::seemsResident;

@@ -14,17 +14,16 @@
 #include "ReportTemplateUnit.h"
 #include "SysUnit.h"
 #include "UiHost.h"
+#include "WorkQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using ReportTemplateUnit::ShowInventoryError;
@@ -643,75 +642,47 @@ public:
         QString Failure;
     };
 
-    ~TPageWriter() { Finish(); }
-
     void Post(TPage page)
     {
-        std::lock_guard guard(lock_);
-        // A page still waiting is replaced by the newer one of its computer:
-        // a computer sending again and again keeps one page waiting, not a
-        // growing queue of them.
-        const auto same = std::find_if(pages_.begin(), pages_.end(),
-                                       [&](const TPage &waiting) { return waiting.Path == page.Path; });
-        if (same != pages_.end()) {
-            // Freed by the writer: a large page is no work for this thread.
-            discarded_.push_back(std::move(*same));
-            *same = std::move(page);
-        } else
-            pages_.push_back(std::move(page));
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-        wake_.notify_one();
+        const QString path = page.Path;
+        {
+            std::lock_guard guard(lock_);
+            // A page still waiting is replaced by the newer one of its
+            // computer: a computer sending again and again keeps one page
+            // waiting, not a growing queue of them.
+            if (const auto same = waiting_.find(path); same != waiting_.end()) {
+                // A large page is no work for this thread to free.
+                FreeLater(std::exchange(same.value(), std::move(page)));
+                return;
+            }
+            waiting_.insert(path, std::move(page));
+        }
+        worker_.Post([this, path] { write(path); });
     }
 
     // Writes what waits, then ends the thread.
-    void Finish()
-    {
-        {
-            std::lock_guard guard(lock_);
-            if (!thread_.joinable())
-                return;
-            finishing_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-        finishing_ = false;
-    }
+    void Finish() { worker_.Close(); }
 
 private:
-    void run()
+    void write(const QString &path)
     {
-        std::unique_lock guard(lock_);
-        for (;;) {
-            wake_.wait(guard, [this] { return finishing_ || !pages_.empty() || !discarded_.empty(); });
-            if (!discarded_.empty()) {
-                std::vector<TPage> gone;
-                gone.swap(discarded_);
-                guard.unlock();
-                gone.clear();
-                guard.lock();
-                continue;
-            }
-            if (pages_.empty())
-                return;
-            TPage page = std::move(pages_.front());
-            pages_.pop_front();
-            guard.unlock();
-            const QByteArray bytes = withCrLf(InventoryReportsUnit::AssembleComputerReport(page.Parts)).toUtf8();
-            page.Parts = {};
-            TMyFile file;
-            if (!file.Rewrite(page.Path) || !file.Write(bytes) || !file.Close())
-                AddError(page.Failure);
-            guard.lock();
+        TPage page;
+        {
+            std::lock_guard guard(lock_);
+            page = waiting_.take(path);
         }
+        const QByteArray bytes = withCrLf(InventoryReportsUnit::AssembleComputerReport(page.Parts)).toUtf8();
+        page.Parts = {};
+        TMyFile file;
+        if (!file.Rewrite(page.Path) || !file.Write(bytes) || !file.Close())
+            AddError(page.Failure);
     }
 
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<TPage> pages_;
-    std::vector<TPage> discarded_;
-    bool finishing_ = false;
-    std::thread thread_;
+    // Pages waiting, by path.
+    QHash<QString, TPage> waiting_;
+    // Last: its thread ends before what it writes from goes.
+    TWorker worker_;
 };
 
 TPageWriter &pageWriter()
