@@ -1,5 +1,7 @@
 #include "ResolveUnit.h"
 
+#include "TcpClient.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,10 +16,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
 #include <netdb.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -509,67 +508,8 @@ QString ResolveAddressToName(const QString &addressText, int timeoutMs)
 bool ConnectWithTimeout(int socket, const sockaddr *addr, socklen_t addrLen, int timeoutMs,
                         const std::function<bool()> &cancelled)
 {
-    // A blocking connect cannot be abandoned (closing the socket under it
-    // neither stops it nor keeps the descriptor from being reused), so the
-    // wait is a poll on a non-blocking connect.
-    const int flags = fcntl(socket, F_GETFL);
-    if (flags < 0) {
-        tLastError = errno;
-        return false;
-    }
-    if (!(flags & O_NONBLOCK) && fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) {
-        tLastError = errno;
-        return false;
-    }
-    const auto restore = [&] {
-        if (!(flags & O_NONBLOCK))
-            fcntl(socket, F_SETFL, flags);
-    };
-
-    int error = 0;
-    if (::connect(socket, addr, addrLen) < 0) {
-        error = errno;
-        if (error == EINPROGRESS || error == EINTR) {
-            const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-            constexpr int kCancelSliceMs = 100;
-            for (;;) {
-                if (cancelled && cancelled()) {
-                    error = ECANCELED;
-                    break;
-                }
-                int wait = -1;
-                if (timeoutMs >= 0) {
-                    const auto left =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                    wait = left > 0 ? static_cast<int>(left) : 0;
-                }
-                const bool sliced = cancelled && (wait < 0 || wait > kCancelSliceMs);
-                if (sliced)
-                    wait = kCancelSliceMs;
-                pollfd p{socket, POLLOUT, 0};
-                const int n = poll(&p, 1, wait);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    error = errno;
-                    break;
-                }
-                if (n == 0 && sliced)
-                    continue;
-                if (n == 0) {
-                    error = ETIMEDOUT;
-                    break;
-                }
-                socklen_t len = sizeof error;
-                if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &len) < 0)
-                    error = errno;
-                break;
-            }
-        }
-    }
-    restore();
-    tLastError = error;
-    return error == 0;
+    tLastError = TcpClient::ConnectWithin(socket, addr, addrLen, timeoutMs, cancelled);
+    return tLastError == 0;
 }
 
 int LastSocketError()

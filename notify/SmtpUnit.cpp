@@ -9,6 +9,7 @@
 #include "MainThread.h"
 #include "ResolveUnit.h"
 #include "SysUnit.h"
+#include "TcpClient.h"
 #include "DueQueue.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -132,7 +132,7 @@ public:
             ssl.addCaCertificates(job_.ExtraCaCertificates);
         socket_.setSslConfiguration(ssl);
         socket_.setPeerVerifyName(hostPart(cfg.SMTPAddress));
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd = TcpClient::Open(AF_INET);
         if (fd < 0)
             return fail(QStringLiteral("TCPSocketError"));
         if (!connectTo(fd, addr))
@@ -223,7 +223,7 @@ private:
                                int(std::max<qint64>(0, within(job_.Timeouts.ConnectMs).remainingTime())),
                                [this] { return aborted(); });
         if (!connected || !socket_.setSocketDescriptor(fd)) {
-            ::close(fd);
+            TcpClient::Close(fd);
             return false;
         }
         return true;

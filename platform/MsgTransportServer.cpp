@@ -55,7 +55,7 @@ MsgTransportServer::~MsgTransportServer()
     }
 }
 
-void MsgTransportServer::setHandler(Handler handler)
+void MsgTransportServer::setMessageHandler(Handler handler)
 {
     handler_ = std::move(handler);
 }

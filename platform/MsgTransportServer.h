@@ -47,7 +47,7 @@ public:
     ~MsgTransportServer() override;
 
     // Without a handler every request is answered 0.
-    void setHandler(Handler handler);
+    void setMessageHandler(Handler handler);
     // Peers must run as this user; the default is our own. Tests set another
     // one to see a real peer refused.
     void setAllowedUid(uid_t uid);

@@ -2,6 +2,7 @@
 
 #include "ResolveUnit.h"
 #include "SysUnit.h"
+#include "TcpClient.h"
 
 #include <QHash>
 #include <arpa/inet.h>
@@ -12,7 +13,6 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -29,19 +29,6 @@ int DescriptorBudget(int wanted)
         return wanted;
     const long room = long(limit.rlim_cur) / 2 - kSpareDescriptors;
     return int(qBound(1L, room, long(wanted)));
-}
-
-// A loopback connect whose source port happens to be the target port
-// connects the socket to itself (simultaneous open): it looks accepted
-// though nobody listens.
-bool ConnectedToItself(int fd)
-{
-    sockaddr_in local{}, peer{};
-    socklen_t a = sizeof local, b = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &a) != 0 ||
-        getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &b) != 0)
-        return false;
-    return local.sin_addr.s_addr == peer.sin_addr.s_addr && local.sin_port == peer.sin_port;
 }
 
 struct TSlot {
@@ -135,7 +122,7 @@ void TPortScanner::run(int generation, std::vector<TScanTarget> targets, TPortSc
     auto release = [&](int slot) {
         TSlot &s = pool[size_t(slot)];
         epoll_ctl(epollFd, EPOLL_CTL_DEL, s.Fd, nullptr);
-        close(s.Fd);
+        TcpClient::Close(s.Fd);
         s.Fd = -1;
         freeSlots.push_back(slot);
         --inFlight;
@@ -181,7 +168,7 @@ void TPortScanner::run(int generation, std::vector<TScanTarget> targets, TPortSc
                 outcome(index, false, EHOSTUNREACH);
                 continue;
             }
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int fd = TcpClient::Open(AF_INET);
             if (fd < 0) {
                 // Out of descriptors: wait for the connects in flight to end.
                 if ((errno == EMFILE || errno == ENFILE) && inFlight > 0)
@@ -191,14 +178,15 @@ void TPortScanner::run(int generation, std::vector<TScanTarget> targets, TPortSc
                 continue;
             }
             ++next;
-            if (::connect(fd, reinterpret_cast<const sockaddr *>(&sin), sizeof sin) == 0) {
-                outcome(index, !ConnectedToItself(fd), 0);
-                close(fd);
+            const int started = TcpClient::StartConnect(fd, reinterpret_cast<const sockaddr *>(&sin), sizeof sin);
+            if (started == 1) {
+                outcome(index, !TcpClient::ConnectedToItself(fd), 0);
+                TcpClient::Close(fd);
                 continue;
             }
-            if (errno != EINPROGRESS) {
+            if (started < 0) {
                 outcome(index, false, errno);
-                close(fd);
+                TcpClient::Close(fd);
                 continue;
             }
             const int slot = freeSlots.back();
@@ -231,11 +219,8 @@ void TPortScanner::run(int generation, std::vector<TScanTarget> targets, TPortSc
                 continue; // woken by Stop: the loop test ends the scan
             const int slot = int(events[size_t(i)].data.u64);
             TSlot &s = pool[size_t(slot)];
-            int error = 0;
-            socklen_t len = sizeof error;
-            if (getsockopt(s.Fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-                error = errno;
-            outcome(s.Index, error == 0 && !ConnectedToItself(s.Fd), error);
+            const int error = TcpClient::ConnectError(s.Fd);
+            outcome(s.Index, error == 0 && !TcpClient::ConnectedToItself(s.Fd), error);
             release(slot);
         }
         now = TClock::now();
@@ -257,7 +242,7 @@ void TPortScanner::run(int generation, std::vector<TScanTarget> targets, TPortSc
     // Stopped or done: nothing of this scan stays open.
     for (TSlot &s : pool) {
         if (s.Fd >= 0)
-            close(s.Fd);
+            TcpClient::Close(s.Fd);
     }
     close(epollFd);
     if (next >= targets.size() && inFlight == 0)

@@ -1,5 +1,7 @@
 #include "CupsPrintersUnit.h"
 
+#include "TcpClient.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -9,9 +11,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,18 +88,11 @@ struct TCups {
 // port (a refusal comes at once on loopback).
 bool localPortAnswers(const sockaddr *address, socklen_t size)
 {
-    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = TcpClient::Open(address->sa_family);
     if (fd < 0)
         return false;
-    bool answered = ::connect(fd, address, size) == 0;
-    if (!answered && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t length = sizeof error;
-        answered = ::poll(&p, 1, kLocalConnectMs) == 1
-                   && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-    ::close(fd);
+    const bool answered = TcpClient::ConnectWithin(fd, address, size, kLocalConnectMs) == 0;
+    TcpClient::Close(fd);
     return answered;
 }
 

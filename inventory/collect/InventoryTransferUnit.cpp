@@ -3,14 +3,12 @@
 #include "InventoryRecordUnit.h"
 #include "ResolveUnit.h"
 #include "SysUnit.h"
+#include "TcpClient.h"
 
 #include <chrono>
 
 #include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,8 +30,7 @@ bool waitWritable(int fd, int timeoutMs, const std::stop_token &stop)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        pollfd p{fd, POLLOUT, 0};
-        const int n = ::poll(&p, 1, int(std::min<long long>(left, InventoryTransferUnit::WaitSliceMs)));
+        const int n = TcpClient::WaitWritable(fd, int(std::min<long long>(left, InventoryTransferUnit::WaitSliceMs)));
         if (n < 0 && errno != EINTR)
             return false;
         if (n > 0)
@@ -45,15 +42,12 @@ bool waitWritable(int fd, int timeoutMs, const std::stop_token &stop)
 // keeps the descriptor from being reused, so the connect never blocks.
 bool connectWithin(int fd, const sockaddr_in &addr, int timeoutMs, const std::stop_token &stop)
 {
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)
+    const int started = TcpClient::StartConnect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    if (started == 1)
         return true;
-    if (errno != EINPROGRESS && errno != EINTR)
+    if (started < 0 && errno != EINTR)
         return false;
-    if (!waitWritable(fd, timeoutMs, stop))
-        return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    return waitWritable(fd, timeoutMs, stop) && TcpClient::ConnectError(fd) == 0;
 }
 
 // One send may take only part of a long text; a receiver that goes away
@@ -64,7 +58,7 @@ bool sendAll(int fd, const QByteArray &bytes, int timeoutMs, const std::stop_tok
     while (sent < bytes.size()) {
         if (stopped(stop))
             return false;
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = TcpClient::Send(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
         if (n > 0) {
             sent += n;
         } else if (n < 0 && errno == EINTR) {
@@ -104,14 +98,14 @@ bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs,
         return false;
     }
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = TcpClient::Open(AF_INET);
     if (fd < 0) {
         report(QStringLiteral("Unable to create TCP/IP socket"));
         return false;
     }
 
     if (!connectWithin(fd, addr, timeout, stop)) {
-        ::close(fd);
+        TcpClient::Close(fd);
         report(QStringLiteral("Unable to connect to ") + address);
         report(QStringLiteral("Please, make sure, that Quorvel starter on ") + address + QLatin1Char(','));
         report(QStringLiteral("and the following box is checked on it:"));
@@ -124,12 +118,12 @@ bool SendInventoryBytes(QByteArray bytes, const QString &address, int timeoutMs,
         // A plain close would end the text where it stopped, and the receiver
         // would take the part as the whole inventory: a reset tells it that
         // the text broke off.
-        const linger reset{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        TcpClient::CloseWithReset(fd);
         report(QStringLiteral("Unable to send data to ") + address);
+        return false;
     }
-    ::close(fd);
-    return sent;
+    TcpClient::Close(fd);
+    return true;
 }
 
 } // namespace InventoryTransferUnit

@@ -9,6 +9,7 @@
 // Services.txt beside the library names the ports ("http 80", one per line,
 // the number last); the device dialog offers the same list.
 #include "PluginText.h"
+#include "TcpClient.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -155,35 +155,14 @@ Outcome ConnectTo(const sockaddr_in &to, int timeoutMs, int &err, long long &ela
     const auto elapsed = [&start] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     };
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = TcpClient::Open(AF_INET);
     if (fd < 0) {
         err = errno;
         return Outcome::Failed;
     }
-    err = 0;
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-        if (errno != EINPROGRESS) {
-            err = errno;
-        } else {
-            for (;;) {
-                const long long left = std::max<long long>(0, timeoutMs - elapsed());
-                pollfd p{fd, POLLOUT, 0};
-                const int n = poll(&p, 1, int(left));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    err = n == 0 ? ETIMEDOUT : errno;
-                    break;
-                }
-                socklen_t len = sizeof err;
-                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-                    err = errno;
-                break;
-            }
-        }
-    }
+    err = TcpClient::ConnectWithin(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to, std::max(0, timeoutMs));
     elapsedMs = elapsed();
-    close(fd);
+    TcpClient::Close(fd);
     switch (err) {
     case 0: return Outcome::Connected;
     case ECONNREFUSED: return Outcome::Refused;

@@ -32,7 +32,7 @@ public:
         thread_.start();
         QMetaObject::invokeMethod(&helper_, [this, &ready] {
             server_ = new MsgTransportServer;
-            server_->setHandler([this](quint32 msg, quint64 w, qint64 l) {
+            server_->setMessageHandler([this](quint32 msg, quint64 w, qint64 l) {
                 QMutexLocker lock(&mutex_);
                 requests_ << QStringLiteral("%1 %2 %3").arg(msg).arg(w, 0, 16).arg(l);
                 return reply.load();

@@ -46,7 +46,7 @@ protected:
     // A server of the class recording what it is sent.
     void Serve(MsgTransportServer &server, const QString &cls, std::vector<Seen> *seen, qint64 answer)
     {
-        server.setHandler([seen, answer](quint32 msg, quint64 w, qint64 l) {
+        server.setMessageHandler([seen, answer](quint32 msg, quint64 w, qint64 l) {
             seen->push_back({msg, w, l});
             return answer;
         });
@@ -502,7 +502,7 @@ TEST_F(MsgTransportTest, RequestsAreServedWhileAHandlerRunsAModalLoop)
     QProcess first, second;
     bool secondDone = false;
     std::vector<quint32> order;
-    server.setHandler([&](quint32 msg, quint64, qint64) -> qint64 {
+    server.setMessageHandler([&](quint32 msg, quint64, qint64) -> qint64 {
         order.push_back(msg);
         if (msg != 1) {
             secondDone = true;

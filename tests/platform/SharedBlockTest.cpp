@@ -67,7 +67,7 @@ TEST(SharedBlock, ExchangeAlongsideAMessage)
     const QString name = Name("info");
     MsgTransportServer server;
     QByteArray request;
-    server.setHandler([&](quint32, quint64, qint64) -> qint64 {
+    server.setMessageHandler([&](quint32, quint64, qint64) -> qint64 {
         SharedBlock b;
         if (b.open(name, 10000) != SharedBlock::OpenResult::Ok)
             return 0;

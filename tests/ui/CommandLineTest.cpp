@@ -218,7 +218,7 @@ public:
             &ctx_,
             [this, runFolder, restoreAnswer] {
                 server_ = new MsgTransportServer;
-                server_->setHandler([this, restoreAnswer](quint32 msg, quint64, qint64) -> qint64 {
+                server_->setMessageHandler([this, restoreAnswer](quint32 msg, quint64, qint64) -> qint64 {
                     if (msg == WindowMessages::RestoreApplication)
                         return restoreAnswer;
                     if (msg == WindowMessages::OpenFileVantel) {

@@ -322,7 +322,7 @@ bool TQuorvelMainCore::event(QEvent *e)
 
 void TQuorvelMainCore::StartBus()
 {
-    bus_->setHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
+    bus_->setMessageHandler([this](quint32 msg, quint64 w, qint64 l) { return HandleMessage(msg, w, l); });
     if (bus_->listen(QString::fromLatin1(MsgTransport::kMainFormClass), runFolder_))
         return;
     // An account outside a login session has no run folder: no fault to
