@@ -1,7 +1,9 @@
 #pragma once
-// The one queue the program's worker threads wait on, and the worker that
-// runs posted tasks. Work that must not hold the main thread (merging a
-// received text, writing a page, freeing a large snapshot) goes through it.
+// A queue between threads and a worker that runs posted tasks: the store's
+// threads (merging received texts, reading store files ahead, writing
+// computer pages, feeding the database export) are built on them, and large
+// objects are freed through FreeLater. Work that must not hold the main
+// thread goes this way.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
