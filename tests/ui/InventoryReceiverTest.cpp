@@ -18,6 +18,7 @@
 #include "../inventory/collect/LoopbackReceiver.h"
 #include "AgentText.h"
 #include "LoopbackClient.h"
+#include "ReceivingStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -58,74 +59,14 @@ std::shared_ptr<const TReceiveBuffer> asReceived(const QByteArray &bytes)
     return text;
 }
 
-class InventoryReceiver : public ::testing::Test {
+class InventoryReceiver : public TStoreWithReceiver {
 protected:
-    void SetUp() override
+    // Pages written as the text is merged, for the tests that read them.
+    TExporter exporter() const override
     {
-        ASSERT_TRUE(box_.isValid());
-        ErrorsUnit::Init();
-        LanguageUnit::Init();
-        DeviceClassUnit::RegisterDeviceClasses(false);
-        oldFolder_ = ProgramFolder();
-        SetProgramFolder(box_.path());
-        ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
-        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
+        return [](const QString &folder, bool isNew, TInventoryData &record) {
             TextExportUnit::ExportToWebSite(folder, isNew, &record);
-        });
-        startServer();
-    }
-    void TearDown() override
-    {
-        server_.close();
-        InventoryAccess::MergeWatch.Uninstall();
-        InventoryMergeUnit::StopMerging();
-        InventoryMergeUnit::WebSiteExporter.Install({});
-        InventoryDataUnit::InventoryDatas().Clear();
-        InventoryConfigUnit::Destroy();
-        DeviceClassUnit::ClearDeviceClasses();
-        LanguageUnit::Destroy();
-        SetProgramFolder(oldFolder_);
-        ErrorsUnit::Destroy();
-    }
-
-    // The server hands each text to the store as it came, as in the
-    // program; the test counts the texts and what the store made of them.
-    void startServer()
-    {
-        InventoryAccess::MergeWatch.Install([this](const TReceiveBuffer &, const QString &) {
-            ++received_;
-            return done();
-        });
-        ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
-        port_ = server_.serverPort();
-    }
-
-    InventoryMergeUnit::TMergedHandler done()
-    {
-        return [this](TInventoryData *record) {
-            ++merged_;
-            if (record) {
-                ++stored_;
-                storedHosts_ << record->HostName();
-            }
         };
-    }
-
-    // Sends the text, waits until the store has taken it (or refused it)
-    // and its file is written.
-    bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
-    {
-        const int before = merged_;
-        std::jthread sender = SendFromAndClose(port_, text, from);
-        const bool done = PumpUntil(
-            [&] { return merged_ > before && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
-        sender.join();
-        return done;
-    }
-
-    QString storePath(const QString &host) const
-    {
-        return box_.path() + QStringLiteral("/Inventory/") + host + QStringLiteral(".ini");
     }
 
     // Sends every text, each from its address, and lets the server read
@@ -146,15 +87,6 @@ protected:
     {
         return PumpUntil([&] { return merged_ >= count && InventoryMergeUnit::PendingMerges() == 0; }, 120000);
     }
-
-    QTemporaryDir box_;
-    QString oldFolder_;
-    TInventoryAccessServer server_;
-    quint16 port_ = 0;
-    int received_ = 0;
-    int merged_ = 0;
-    int stored_ = 0;
-    QStringList storedHosts_;
 };
 
 // A record that does not load keeps its file, its history and what the

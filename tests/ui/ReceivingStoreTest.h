@@ -22,10 +22,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
-class TReceivingStoreTest : public ::testing::Test {
+// The store in a program folder of its own with the receiver listening on
+// loopback: every text the receiver hands over is counted (received_), and
+// what the store made of it (merged_, stored_, storedHosts_, then arrived()).
+class TStoreWithReceiver : public ::testing::Test {
 protected:
+    using TExporter = std::function<void(const QString &folder, bool isNew, TInventoryData &record)>;
+
     void SetUp() override
     {
         ASSERT_TRUE(box_.isValid());
@@ -35,18 +41,10 @@ protected:
         oldFolder_ = ProgramFolder();
         SetProgramFolder(box_.path());
         ASSERT_TRUE(InventoryConfigUnit::Init(QStringLiteral("WS-ADMIN")));
-        InventoryMergeUnit::WebSiteExporter.Install([](const QString &folder, bool isNew, TInventoryData &record) {
-            TextExportUnit::UpdateWebSite(folder, isNew, record);
-        });
-        // The store's own ending, counted.
+        InventoryMergeUnit::WebSiteExporter.Install(exporter());
         InventoryAccess::MergeWatch.Install([this](const TReceiveBuffer &, const QString &) {
-            return [this](TInventoryData *record) {
-                ++merged_;
-                if (record)
-                    ++stored_;
-                InventoryWindowModel::ReceivedInventoryMerged(record);
-                mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
-            };
+            ++received_;
+            return done();
         });
         ASSERT_TRUE(server_.listen(0, QHostAddress::LocalHost)) << server_.errorString().toStdString();
         port_ = server_.serverPort();
@@ -67,8 +65,26 @@ protected:
         ErrorsUnit::Destroy();
     }
 
-    // Sends the text and waits until the store has taken it and its file
-    // is written.
+    // How the web site follows each merge.
+    virtual TExporter exporter() const = 0;
+    // After the counts, for each text the store took or refused.
+    virtual void arrived(TInventoryData *) {}
+
+    // The store's own ending, counted.
+    InventoryMergeUnit::TMergedHandler done()
+    {
+        return [this](TInventoryData *record) {
+            ++merged_;
+            if (record) {
+                ++stored_;
+                storedHosts_ << record->HostName();
+            }
+            arrived(record);
+        };
+    }
+
+    // Sends the text and waits until the store has taken it (or refused it)
+    // and its file is written.
     bool deliver(const QByteArray &text, const char *from = "127.0.0.1")
     {
         const int before = merged_;
@@ -88,7 +104,27 @@ protected:
     QString oldFolder_;
     TInventoryAccessServer server_;
     quint16 port_ = 0;
+    int received_ = 0;
     int merged_ = 0;
     int stored_ = 0;
+    QStringList storedHosts_;
+};
+
+// As the running program joins them: the computer pages written on their
+// own thread, an open inventory window shown each arrival.
+class TReceivingStoreTest : public TStoreWithReceiver {
+protected:
+    TExporter exporter() const override
+    {
+        return [](const QString &folder, bool isNew, TInventoryData &record) {
+            TextExportUnit::UpdateWebSite(folder, isNew, record);
+        };
+    }
+    void arrived(TInventoryData *record) override
+    {
+        InventoryWindowModel::ReceivedInventoryMerged(record);
+        mostInMemory_ = std::max(mostInMemory_, InventoryDataUnit::InventoryDatas().Count());
+    }
+
     int mostInMemory_ = 0;
 };
