@@ -237,9 +237,10 @@ int main(int argc, char **argv)
         std::atomic<bool> stop{false};
         std::atomic<int> sent{0};
         std::vector<std::thread> senders;
-        for (const char *from : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
-            if (mixed && from[8] == '3')
-                break;
+        // The mixed flood sends garbage from the third address instead.
+        const char *const largeFrom[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+        for (int i = 0; i < (mixed ? 2 : 3); ++i) {
+            const char *from = largeFrom[i];
             senders.emplace_back([&, from] {
                 while (!stop)
                     sent += sendFrom(port, from, huge) ? 1 : 0;

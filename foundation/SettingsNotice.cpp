@@ -45,6 +45,8 @@ TFlat flatten(const TMyIniFile &file)
     return flat;
 }
 
+// One per settings file.
+static_assert(int(TSettingsFile::ShareWatch) == 3);
 struct TNoticeState {
     TSettingsChanges Changes[4] = {TSettingsChanges::Everything(), TSettingsChanges::Everything(),
                                    TSettingsChanges::Everything(), TSettingsChanges::Everything()};

@@ -11,7 +11,6 @@
 #include "InventoryDataUnit.h"
 #include "InventoryMergeUnit.h"
 #include "ReceiveBuffer.h"
-#include "GuardedBytes.h"
 
 namespace {
 
@@ -68,18 +67,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // every input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    testutil::TGuardedBytes::AtBothEdges(reinterpret_cast<const char *>(data), qsizetype(size),
-                                         [](const QByteArray &bytes) {
-                                             TInventoryData *record = MergeReceived(bytes);
-                                             const int collections = record ? record->History.Count() : 0;
-                                             TInventoryData *again = MergeReceived(bytes);
-                                             if (record &&
-                                                 (again != record || record->History.Count() != collections)) {
-                                                 std::fprintf(stderr, "\n== the second merge of one text "
-                                                                      "recorded a change ==\n");
-                                                 std::abort();
-                                             }
-                                             EmptyStore(record ? record : again);
-                                         });
+    fuzz::AsReceived(data, size, [](const QByteArray &bytes) {
+        TInventoryData *record = MergeReceived(bytes);
+        const int collections = record ? record->History.Count() : 0;
+        TInventoryData *again = MergeReceived(bytes);
+        if (record && (again != record || record->History.Count() != collections)) {
+            std::fprintf(stderr, "\n== the second merge of one text recorded a change ==\n");
+            std::abort();
+        }
+        EmptyStore(record ? record : again);
+    });
     return 0;
 }

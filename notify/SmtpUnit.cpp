@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
-#include <unistd.h>
 
 namespace {
 

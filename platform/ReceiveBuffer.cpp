@@ -30,6 +30,24 @@ TKept &kept()
     return *k;
 }
 
+// Lock held: the mapping a new text takes over.
+std::vector<std::pair<char *, std::size_t>>::iterator smallestKept(TKept &k)
+{
+    return std::min_element(k.Mappings.begin(), k.Mappings.end(),
+                            [](const auto &a, const auto &b) { return a.second < b.second; });
+}
+
+// The mapping a text of `needed` bytes grows to from `capacity`.
+std::size_t grownCapacity(std::size_t capacity, std::size_t needed)
+{
+    if (needed <= capacity)
+        return capacity;
+    std::size_t grown = std::max(capacity * 2, kFirstCapacity);
+    while (grown < needed)
+        grown *= 2;
+    return grown;
+}
+
 } // namespace
 
 std::shared_ptr<const TReceiveBuffer> TReceiveBuffer::View(const char *data, qsizetype size)
@@ -72,9 +90,7 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
         // text grows it without a copy.
         TKept &k = kept();
         std::lock_guard guard(k.Lock);
-        const auto smallest = std::min_element(k.Mappings.begin(), k.Mappings.end(),
-                                               [](const auto &a, const auto &b) { return a.second < b.second; });
-        if (smallest != k.Mappings.end()) {
+        if (const auto smallest = smallestKept(k); smallest != k.Mappings.end()) {
             data_ = smallest->first;
             capacity_ = smallest->second;
             k.Bytes -= capacity_;
@@ -82,9 +98,7 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
         }
     }
     if (needed > capacity_) {
-        std::size_t capacity = std::max(capacity_ * 2, kFirstCapacity);
-        while (capacity < needed)
-            capacity *= 2;
+        const std::size_t capacity = grownCapacity(capacity_, needed);
         void *grown = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
                             : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (grown == MAP_FAILED)
@@ -100,12 +114,15 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
 qsizetype TReceiveBuffer::HeldAfter(qsizetype more) const
 {
     const std::size_t needed = size_ + std::size_t(std::max<qsizetype>(more, 0));
-    if (needed <= capacity_)
-        return qsizetype(capacity_);
-    std::size_t capacity = std::max(capacity_ * 2, kFirstCapacity);
-    while (capacity < needed)
-        capacity *= 2;
-    return qsizetype(capacity);
+    std::size_t capacity = capacity_;
+    // A new text takes over the smallest mapping kept, as Append does.
+    if (!data_ && owned_ && needed > 0) {
+        TKept &k = kept();
+        std::lock_guard guard(k.Lock);
+        if (const auto smallest = smallestKept(k); smallest != k.Mappings.end())
+            capacity = smallest->second;
+    }
+    return qsizetype(grownCapacity(capacity, needed));
 }
 
 void TReceiveBuffer::Fit()

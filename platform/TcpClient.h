@@ -41,7 +41,7 @@ ssize_t Send(int fd, const char *bytes, size_t size);
 
 // A loopback connect whose source port happens to be the target port
 // connects the socket to itself (simultaneous open): it looks accepted
-// though nobody listens.
+// though nobody listens. For an IPv4 socket.
 bool ConnectedToItself(int fd);
 
 // Closes so that the peer sees a reset, not an end: what it received broke

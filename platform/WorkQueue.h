@@ -106,7 +106,6 @@ public:
     TWorkTask(TWorkTask &&) noexcept = default;
     TWorkTask &operator=(TWorkTask &&) noexcept = default;
 
-    explicit operator bool() const { return bool(call_); }
     void operator()() { call_->Run(); }
 
 private:
@@ -149,11 +148,8 @@ public:
         if (closing_ || started_.load())
             return;
         std::lock_guard guard(threadsLock_);
-        if (threads_.empty() && !closing_) {
-            for (int i = 0; i < count_; ++i)
-                threads_.emplace_back([this] { run(); });
-            started_ = true;
-        }
+        if (threads_.empty() && !closing_)
+            startLocked();
     }
 
     // Tasks waiting, not those running.
@@ -163,6 +159,7 @@ public:
     // from a task.
     void Close()
     {
+        std::lock_guard closing(closeLock_);
         std::vector<std::thread> threads;
         {
             std::lock_guard guard(threadsLock_);
@@ -183,6 +180,9 @@ public:
         std::lock_guard guard(threadsLock_);
         started_ = false;
         closing_ = false;
+        // A task posted while the threads ended started none.
+        if (queue_.Size() > 0)
+            startLocked();
     }
 
 private:
@@ -190,6 +190,14 @@ private:
         TWorkTask Task;
         TAtClose AtClose = TAtClose::Run;
     };
+
+    // Thread lock held.
+    void startLocked()
+    {
+        for (int i = 0; i < count_; ++i)
+            threads_.emplace_back([this] { run(); });
+        started_ = true;
+    }
 
     void run()
     {
@@ -203,6 +211,7 @@ private:
 
     const int count_;
     TWorkQueue<TItem> queue_;
+    std::mutex closeLock_;
     std::mutex threadsLock_;
     std::vector<std::thread> threads_;
     std::atomic<bool> started_{false};

@@ -12,13 +12,9 @@ const char IcmpUnit::EchoText[] = "Quorvel network monitor echo request";
 
 QString IcmpUnit::NoHandleMessage(const IcmpEngine &engine)
 {
-    return NoHandleMessage(engine.OpenFailure());
-}
-
-QString IcmpUnit::NoHandleMessage(const QString &why)
-{
     // Probes build it on workers: the texts are those the main thread kept
     // when it handed the probes over (KeepNoHandleTexts).
+    const QString why = engine.OpenFailure();
     if (why.isEmpty())
         return WorkerMsg("NoPingHandle");
     return Fmt(WorkerMsg("NoPingHandleFix"), why, IcmpSocketSysctlCommand(), IcmpSocketSetcapCommand());

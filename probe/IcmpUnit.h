@@ -69,7 +69,6 @@ extern const char EchoText[];
 // socket: with the engine's reason and what allows ICMP, as the user needs it
 // to mend the failure. Any thread.
 QString NoHandleMessage(const IcmpEngine &engine);
-QString NoHandleMessage(const QString &why);
 // Main thread, before probes that may report it start on workers: keeps the
 // texts of that message (and of TRAW's) in the language now chosen.
 void KeepNoHandleTexts();

@@ -114,10 +114,6 @@ QList<QRadioButton *> radioItems(QGroupBox *box)
     return items;
 }
 
-// A list whose items show check boxes stands for a check list box, whose
-// items are designed texts; any other list shows what the program put in it
-// as it runs (files, commands, plug-ins). Every item is checkable by Qt's
-// default, so only a check box shown counts.
 // How many items of a list of count are designed texts (SetDataItems).
 int designedItems(const QObject *list, int count)
 {
@@ -125,6 +121,10 @@ int designedItems(const QObject *list, int count)
     return from.isValid() ? qBound(0, from.toInt(), count) : count;
 }
 
+// A list whose items show check boxes stands for a check list box, whose
+// items are designed texts; any other list shows what the program put in it
+// as it runs (files, commands, plug-ins). Every item is checkable by Qt's
+// default, so only a check box shown counts.
 bool hasCheckableItems(QListWidget *list)
 {
     for (int i = 0; i < list->count(); ++i) {

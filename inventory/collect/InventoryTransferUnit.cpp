@@ -38,16 +38,11 @@ bool waitWritable(int fd, int timeoutMs, const std::stop_token &stop)
     }
 }
 
-// Closing a socket under a blocking connect neither ends the connect nor
-// keeps the descriptor from being reused, so the connect never blocks.
+// Connects within the time; a stop ends the wait.
 bool connectWithin(int fd, const sockaddr_in &addr, int timeoutMs, const std::stop_token &stop)
 {
-    const int started = TcpClient::StartConnect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
-    if (started == 1)
-        return true;
-    if (started < 0 && errno != EINTR)
-        return false;
-    return waitWritable(fd, timeoutMs, stop) && TcpClient::ConnectError(fd) == 0;
+    return TcpClient::ConnectWithin(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr, timeoutMs,
+                                    [&stop] { return stopped(stop); }) == 0;
 }
 
 // One send may take only part of a long text; a receiver that goes away

@@ -18,23 +18,14 @@
 #include "MyStrUnit.h"
 #include "SysUnit.h"
 #include "LineEnds.h"
-#include "TextCodecUnit.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QFile>
 #include <QHash>
-#include <QObject>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <map>
 #include <climits>
 #include <deque>
-#include <list>
 #include <mutex>
 
 #include <utility>

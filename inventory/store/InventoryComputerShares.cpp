@@ -20,23 +20,15 @@
 #include "PlainFile.h"
 #include "SysUnit.h"
 #include "LineEnds.h"
-#include "TextCodecUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 #include <QHash>
-#include <QObject>
-#include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <climits>
 #include <deque>
-#include <list>
 #include <mutex>
 
 #include <utility>
@@ -140,19 +132,23 @@ void TMerger::readShares()
     if (!read)
         return;
     const QList<QByteArray> lines = bytes.split('\n');
-    const qint64 size = bytes.size();
     const qint64 since = QDateTime::currentSecsSinceEpoch() - kDaySeconds;
     QByteArray kept;
     QHash<QString, TShare> shares;
     QHash<QString, QString> addedBy;
+    bool dropped = false;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 3)
+        if (fields.size() != 3) {
+            dropped = dropped || !line.isEmpty();
             continue;
+        }
         const QString hostName = QString::fromUtf8(fields[2]);
         const QString hostPath = InventoryDataUnit::HostFileName(hostName);
-        if (hostPath.isEmpty() || !QFileInfo::exists(hostPath))
+        if (hostPath.isEmpty() || !QFileInfo::exists(hostPath)) {
+            dropped = true;
             continue;
+        }
         const QString address = QString::fromUtf8(fields[1]);
         TShare &share = shares[address];
         const qint64 when = fields[0].toLongLong();
@@ -162,7 +158,7 @@ void TMerger::readShares()
         addedBy.insert(hostName.toCaseFolded(), address);
         kept += line + '\n';
     }
-    if (kept.size() + lines.size() < size)
+    if (dropped)
         SaveBytesAtomically(path, kept);
     std::lock_guard lock(mutex_);
     for (auto it = shares.cbegin(); it != shares.cend(); ++it) {

@@ -98,10 +98,9 @@ public:
     // written takes at most `bytes` bytes (and at most
     // InventoryDataUnit::MaxHistoryBytes). True when anything went.
     bool BoundHistory(qint64 bytes);
-    // Reads all but the inventory sections from a loaded file.
-    void LoadICP(TMyIniFile &ini);
-    // LoadICP in two parts: what any thread may do, then what needs the main
-    // thread's definitions and class table.
+    // Reads all but the inventory sections from a loaded file, in two
+    // parts: what any thread may do, then what needs the main thread's
+    // definitions and class table.
     void ReadICP(TMyIniFile &ini);
     void FinishLoad();
     // Aligns the values with the current definitions and prunes the history.
@@ -161,6 +160,10 @@ public:
     void SortByProcessorSpeed();
 
 private:
+    // The list's own that would pass the index of host names by.
+    using TOwnedList::Insert;
+    using TOwnedList::TakeAll;
+
     void indexName(TInventoryData *record);
     void unindexName(const TInventoryData *record);
     // Per folded host name the first record in memory of that name, and
@@ -211,8 +214,6 @@ bool BoundCollection(TInvEvents &collection, qint64 bytes);
 // file then stays). An image older than the last one written for the file
 // is skipped (true).
 bool WriteRecordFile(const TRecordFileImage &image);
-// Writes still waiting for the file are not to be done (it was deleted).
-void ForgetRecordFile(const QString &path);
 // The "*.ini" files of the store's folder: listed once, then counted as
 // records are written and forgotten and the folder is scanned. Any thread.
 int StoredFileCount();

@@ -6,7 +6,6 @@
 #include "MainThread.h"
 #include "WorkQueue.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <vector>

@@ -21,21 +21,9 @@
 #include "LineEnds.h"
 #include "TextCodecUnit.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QFile>
-#include <QHash>
-#include <QObject>
-#include <QSet>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <map>
-#include <climits>
 #include <deque>
-#include <list>
 #include <mutex>
 
 #include <utility>
@@ -164,10 +152,13 @@ bool TMerger::WaitIdle(std::chrono::steady_clock::time_point until)
             if (!inFlight_ && turns_.empty() && unread_.empty() && mainCalls_.Size() == 0)
                 return true;
         }
-        if (std::chrono::steady_clock::now() >= until)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
             return false;
+        // Texts let go leave the queue with no call for this thread: it
+        // looks again before long.
         TWorkTask call;
-        if (mainCalls_.Take(call, until))
+        if (mainCalls_.Take(call, std::min(until, now + std::chrono::milliseconds(50))))
             call();
     }
 }
@@ -280,9 +271,8 @@ void TMerger::step()
             lock.unlock();
             const QString hostName =
                 HostOf(received ? received->Bytes() : QByteArray(), job->LegacyCodePage, job->Context.Classes);
-            // Let go off this thread when it is the last holder.
-            if (received)
-                FreeLater(std::move(received));
+            // Let go outside the lock: it may be the last holder.
+            received.reset();
             lock.lock();
             job->HostName = hostName;
             job->HostKey = hostName.toCaseFolded();

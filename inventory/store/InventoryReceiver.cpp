@@ -251,7 +251,7 @@ void TInventoryAccessServer::Drain(int budgetMs)
                 const ssize_t n = TcpStream::Read(peer.Fd, buffer, sizeof buffer);
                 if (n > 0) {
                     // Held to the same bounds as while running.
-                    if (peer.Size + n > kMaxTextBytes || buffered_ + n > kMaxBufferedBytes ||
+                    if (peer.Size + n > kMaxTextBytes || buffered_ + growth(peer, n) > kMaxBufferedBytes ||
                         !keep(peer, buffer, qsizetype(n))) {
                         name(peer);
                         done = true;
@@ -260,10 +260,8 @@ void TInventoryAccessServer::Drain(int budgetMs)
                     continue;
                 }
                 if (n == 0) {
-                    if (peer.Text) {
-                        peer.Text->Fit();
+                    if (peer.Text)
                         handOver(std::move(peer.Text), peer.Address);
-                    }
                     done = true;
                 } else if (errno == EINTR) {
                     continue;
@@ -466,9 +464,15 @@ qint64 TInventoryAccessServer::makeRoom()
             continue;
         }
         const TWaiting waiting = TcpStream::WaitingOn(fd);
-        // Its whole text is here: it is handed over, never dropped.
+        // Its whole text is here: it is handed over, never dropped, once
+        // the store takes from its address; till then it is held back.
         if (waiting == TWaiting::End) {
-            ended.push_back(fd);
+            if (InventoryMergeUnit::MayReceiveFrom(peer->Address)) {
+                ended.push_back(fd);
+            } else {
+                pause(*peer);
+                soonest = std::min<qint64>(soonest, kResumeMs);
+            }
             continue;
         }
         // Bytes that wait unread were sent; the peer is served next.
@@ -592,14 +596,10 @@ void TInventoryAccessServer::resumePeers()
 
 bool TInventoryAccessServer::makeBufferRoom(TPeer &reader, qsizetype more)
 {
-    // Counted by the memory the texts hold, which grows by doubling.
-    const auto growth = [&] {
-        return (reader.Text ? reader.Text->HeldAfter(more) : TReceiveBuffer().HeldAfter(more)) - reader.Held;
-    };
-    while (buffered_ + growth() > kMaxBufferedBytes) {
+    while (buffered_ + growth(reader, more) > kMaxBufferedBytes) {
         // The peer holding the most goes: a real agent's text is small.
         const TPeer *largest = &reader;
-        qsizetype most = reader.Held + growth();
+        qsizetype most = reader.Held + growth(reader, more);
         for (const auto &[fd, peer] : peers_) {
             if (peer.get() != &reader && peer->Held > most) {
                 largest = peer.get();
@@ -620,9 +620,7 @@ void TInventoryAccessServer::finish(int fd)
     std::unique_ptr<TPeer> peer = take(fd);
     if (!peer || peer->Size == 0)
         return;
-    // It waits whole for the store: the rest of its mapping goes back.
-    peer->Text->Fit();
-    std::shared_ptr<const TReceiveBuffer> text = std::move(peer->Text);
+    std::shared_ptr<TReceiveBuffer> text = std::move(peer->Text);
     const QString from = peer->Address;
     peer.reset();
     handOver(std::move(text), from);
@@ -640,8 +638,15 @@ bool TInventoryAccessServer::keep(TPeer &peer, const char *bytes, qsizetype n)
     return true;
 }
 
-void TInventoryAccessServer::handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from)
+qsizetype TInventoryAccessServer::growth(const TPeer &peer, qsizetype more)
 {
+    return (peer.Text ? peer.Text->HeldAfter(more) : TReceiveBuffer().HeldAfter(more)) - peer.Held;
+}
+
+void TInventoryAccessServer::handOver(std::shared_ptr<TReceiveBuffer> text, const QString &from)
+{
+    // It waits whole for the store: the rest of its mapping goes back.
+    text->Fit();
     // Decoded, read and compared on the merging thread: a large inventory
     // must not stop the windows and the probes.
     InventoryMergeUnit::TMergedHandler done;

@@ -136,8 +136,8 @@ private:
     void finish(int fd);
     // Adds what was read to the peer's text; false when no memory is left.
     bool keep(TPeer &peer, const char *bytes, qsizetype n);
-    // A whole text to the merge.
-    void handOver(std::shared_ptr<const TReceiveBuffer> text, const QString &from);
+    // A whole text to the merge; the rest of its mapping goes back first.
+    void handOver(std::shared_ptr<TReceiveBuffer> text, const QString &from);
     // Stops the peer's notifier and timer; its socket stays open.
     void unwatch(TPeer &peer);
     // Why a peer goes before its text is whole.
@@ -166,6 +166,9 @@ private:
     // dropping the peers that hold the most; false when the reader itself
     // went.
     bool makeBufferRoom(TPeer &reader, qsizetype more);
+    // What the memory held by the texts grows by with `more` bytes of the
+    // peer's: mappings grow by doubling.
+    static qsizetype growth(const TPeer &peer, qsizetype more);
     // The moment, on clock_, by which the peer must have sent its text.
     qint64 deadline(const TPeer &peer) const;
     // Restarts the peer's timer for the idle time-out or what is left until

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <mutex>
 
+using InventoryDataUnit::Utf8Length;
+
 namespace {
 
 // "YYYY-MM-DD HH:MM:SS" as the fixed-form reader reads it. A store holds a
@@ -145,24 +147,13 @@ void copyStoredHistory(TInvHistory &history, TInvHistory &stored)
     }
 }
 
-// Bytes of the text in UTF-8, as the file holds it.
-qint64 utf8Length(QStringView text)
-{
-    qint64 n = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        n += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
-    }
-    return n;
-}
-
 // What one collection, or one event of it, adds to the file at most: the
 // section lines with their keys and numbers, and the values.
 constexpr qint64 kCollectionBytes = 48;
 constexpr qint64 kEventBytes = 112;
 qint64 eventBytes(const TInvEvent &e)
 {
-    return kEventBytes + utf8Length(e.HardwareClass) + utf8Length(e.OldValue) + utf8Length(e.NewValue);
+    return kEventBytes + Utf8Length(e.HardwareClass) + Utf8Length(e.OldValue) + Utf8Length(e.NewValue);
 }
 
 qint64 collectionBytes(const TInvEvents &collection)
@@ -179,7 +170,7 @@ QString utf8Prefix(const QString &text, qint64 bytes)
 {
     qsizetype n = 0;
     for (qint64 used = 0; n < text.size(); ++n) {
-        used += utf8Length(QStringView(text).sliced(n, 1));
+        used += Utf8Length(QStringView(text).sliced(n, 1));
         if (used > bytes)
             break;
     }
@@ -192,9 +183,9 @@ QString utf8Prefix(const QString &text, qint64 bytes)
 // lines is written as a list, a line to a key.
 qint64 valuesBytes(const TICPValues &values)
 {
-    qint64 n = 64 + utf8Length(values.Name);
+    qint64 n = 64 + Utf8Length(values.Name);
     for (const TICPValue *v : values)
-        n += 64 + utf8Length(v->Value) + 24 * (v->Value.count(QLatin1Char('\n')) + 1);
+        n += 64 + Utf8Length(v->Value) + 24 * (v->Value.count(QLatin1Char('\n')) + 1);
     return n;
 }
 
@@ -380,7 +371,7 @@ std::unique_ptr<TRecordFileImage> TInventoryData::MakeFileImage(const QString &i
         return nullptr;
     // What the file holds besides the history, with room for the time and
     // for the estimates' small misses.
-    qint64 fixed = (textBytes >= 0 ? textBytes : utf8Length(inventoryText)) + valuesBytes(ComputerValues) + 64 * 1024;
+    qint64 fixed = (textBytes >= 0 ? textBytes : Utf8Length(inventoryText)) + valuesBytes(ComputerValues) + 64 * 1024;
     for (const TICPValues *user : Users)
         fixed += valuesBytes(*user);
     for (const TICPValues *record : Records)
@@ -447,12 +438,6 @@ bool TInventoryData::BoundHistory(qint64 bytes)
     return true;
 }
 
-void TInventoryData::LoadICP(TMyIniFile &ini)
-{
-    ReadICP(ini);
-    FinishLoad();
-}
-
 void TInventoryData::FinishLoad()
 {
     SynchronizeICP();
@@ -514,9 +499,15 @@ void TInventoryData::SynchronizeICP()
 
 namespace InventoryDataUnit {
 
+// Bytes of the text in UTF-8, as the file holds it.
 qint64 Utf8Length(QStringView text)
 {
-    return utf8Length(text);
+    qint64 n = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return n;
 }
 
 bool BoundCollection(TInvEvents &collection, qint64 bytes)
@@ -531,11 +522,11 @@ bool BoundCollection(TInvEvents &collection, qint64 bytes)
         // One value of megabytes: the event stays, with the start of each
         // value, half the room each unless one needs less.
         TInvEvent &first = *collection.Get(0);
-        const qint64 room = bytes - used - kEventBytes - utf8Length(first.HardwareClass);
+        const qint64 room = bytes - used - kEventBytes - Utf8Length(first.HardwareClass);
         if (room >= 0) {
-            const qint64 oldBytes = std::max(room / 2, room - utf8Length(first.NewValue));
+            const qint64 oldBytes = std::max(room / 2, room - Utf8Length(first.NewValue));
             first.OldValue = utf8Prefix(first.OldValue, oldBytes);
-            first.NewValue = utf8Prefix(first.NewValue, room - utf8Length(first.OldValue));
+            first.NewValue = utf8Prefix(first.NewValue, room - Utf8Length(first.OldValue));
             fit = 1;
         }
     }

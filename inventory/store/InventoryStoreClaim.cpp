@@ -1,7 +1,6 @@
 // The claim a stopping run holds on the store's folder, and what killed
 // saves left behind in it.
 #include "InventoryDataUnit.h"
-#include "InventoryStoreInternal.h"
 
 #include "ErrorsUnit.h"
 #include "FileLock.h"

@@ -413,15 +413,6 @@ void unindexFile(const QString &path)
 }
 } // namespace
 
-void ForgetRecordFile(const QString &path)
-{
-    {
-        std::lock_guard placing(g_placeLock);
-        fileStates()[path].Placed = ++g_generation;
-    }
-    unindexFile(path);
-}
-
 int StoredFileCount()
 {
     TNameIndex &index = nameIndex();

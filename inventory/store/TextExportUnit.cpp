@@ -645,17 +645,21 @@ public:
     void Post(TPage page)
     {
         const QString path = page.Path;
+        TPage replaced;
         {
             std::lock_guard guard(lock_);
             // A page still waiting is replaced by the newer one of its
             // computer: a computer sending again and again keeps one page
             // waiting, not a growing queue of them.
-            if (const auto same = waiting_.find(path); same != waiting_.end()) {
-                // A large page is no work for this thread to free.
-                FreeLater(std::exchange(same.value(), std::move(page)));
-                return;
-            }
-            waiting_.insert(path, std::move(page));
+            if (const auto same = waiting_.find(path); same != waiting_.end())
+                replaced = std::exchange(same.value(), std::move(page));
+            else
+                waiting_.insert(path, std::move(page));
+        }
+        if (!replaced.Path.isEmpty()) {
+            // A large page is no work for this thread to free.
+            FreeLater(std::move(replaced));
+            return;
         }
         worker_.Post([this, path] { write(path); });
     }

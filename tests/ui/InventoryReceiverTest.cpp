@@ -562,6 +562,29 @@ TEST_F(InventoryReceiver, ADeletedComputerNoLongerCountsForItsAddress)
     EXPECT_EQ(storedHosts_, (QStringList{QStringLiteral("WS-LAST"), QStringLiteral("WS-NEXT")}));
 }
 
+// The list of new computers keeps only computers the store has: one deleted
+// while the program was down leaves it at the next start, however long it is.
+TEST_F(InventoryReceiver, TheListOfNewComputersForgetsDeletedOnes)
+{
+    const QString folder = box_.path() + QStringLiteral("/Inventory/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray list;
+    const qint64 longAgo = QDateTime::currentSecsSinceEpoch() - 3 * 86400;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray host = "KEPT-" + QByteArray::number(i);
+        ASSERT_TRUE(testutil::writeBytes(folder + QString::fromLatin1(host) + QStringLiteral(".ini"), QByteArray()));
+        list += QByteArray::number(longAgo) + "\t127.0.0.3\t" + host + '\n';
+        if (i == 50)
+            list += QByteArray::number(longAgo) + "\t127.0.0.3\tGONE-1\n";
+    }
+    ASSERT_TRUE(testutil::writeBytes(folder + QStringLiteral("NewComputers.txt"), list));
+    ASSERT_TRUE(deliver(AgentText(QStringLiteral("WS-AFTER")), "127.0.0.4"));
+    InventoryMergeUnit::StopMerging();
+    const QByteArray now = testutil::readBytes(folder + QStringLiteral("NewComputers.txt"));
+    EXPECT_FALSE(now.contains("GONE-1"));
+    EXPECT_TRUE(now.contains("\tKEPT-0\n") && now.contains("\tKEPT-99\n") && now.contains("\tWS-AFTER\n"));
+}
+
 // The list of new computers is read and written only as a regular file of
 // the store: a link is not followed (what it points to stays as it is), a
 // pipe is never waited on, a folder is left alone; each is named once, and

@@ -109,17 +109,12 @@ bool TQuorvelMainCore::FormCreate()
         // ends the run before anything is written. One that comes while a
         // box shows closes the box and ends the run after that file.
         QCoreApplication::processEvents();
+        // The files get the built-in English whatever the language; the
+        // boxes that follow speak the one the settings choose.
+        SetLanguage(Config::ConfiguredLanguage());
         const bool written = !stopPending_ &&
-                             LanguageUnit::UpdateAllLanguageFiles(
-                                 [this] {
-                                     // The files get the built-in English; the boxes
-                                     // that follow speak the language the settings
-                                     // choose.
-                                     const QStringList fresh = view_->CurrentLngList();
-                                     SetLanguage(Config::ConfiguredLanguage());
-                                     return fresh;
-                                 },
-                                 [this] { return stopPending_; });
+                             LanguageUnit::UpdateAllLanguageFiles([this] { return view_->CurrentLngList(); },
+                                                                  [this] { return stopPending_; });
         // A script that ran it can tell a run that did not end as asked.
         endCode_ = written && !stopPending_ ? 0 : 1;
         return false;
@@ -758,7 +753,7 @@ namespace {
 // route and the maps server follow theirs by themselves.
 bool appliedElsewhere(const TSettingsChanges::TKeyName &k)
 {
-    static const char16_t *const sections[] = {u"Window", u"MapInfo", u"Map*", u"Print", u"CreateSetup", u"Lock",
+    static const char16_t *const sections[] = {u"Window", u"Map*", u"Print", u"CreateSetup", u"Lock",
                                                u"Wizard", u"TraceRoute"};
     static const char16_t *const configKeys[] = {u"MapFile", u"PrevMapFile", u"EditMode", u"LastCfgPage",
                                                  u"TextToFind", u"DemoAsked", u"FlatToolBar", u"ToolBarHints",

@@ -252,10 +252,11 @@ bool InstallService(const TCommandLine &cmd, QString *said)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                     QFile::ReadOther);
     // A unit nobody enabled starts at no boot: that is no install.
-    if (ServiceManager(cmd) == TServiceManager::Absent)
-        return Fail(said, QStringLiteral("INSTALL: ") +
-                              Fmt(Msg(QStringLiteral("ServiceNotEnabled")), path, UnitFileName()));
-    if (TellServiceManager(cmd) &&
+    const TServiceManager manager = ServiceManager(cmd);
+    if (manager == TServiceManager::Absent)
+        return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")),
+                              Fmt(Msg(QStringLiteral("ServiceNotEnabled")), path, UnitFileName())));
+    if (manager == TServiceManager::Running &&
         !(Systemctl({QStringLiteral("daemon-reload")}, &error) &&
           Systemctl({QStringLiteral("enable"), UnitFileName()}, &error)))
         return Fail(said, Fmt(Msg(QStringLiteral("ServiceNotInstalled")), error));
