@@ -114,15 +114,7 @@ bool TReceiveBuffer::Append(const char *data, qsizetype n)
 qsizetype TReceiveBuffer::HeldAfter(qsizetype more) const
 {
     const std::size_t needed = size_ + std::size_t(std::max<qsizetype>(more, 0));
-    std::size_t capacity = capacity_;
-    // A new text takes over the smallest mapping kept, as Append does.
-    if (!data_ && owned_ && needed > 0) {
-        TKept &k = kept();
-        std::lock_guard guard(k.Lock);
-        if (const auto smallest = smallestKept(k); smallest != k.Mappings.end())
-            capacity = smallest->second;
-    }
-    return qsizetype(grownCapacity(capacity, needed));
+    return qsizetype(grownCapacity(capacity_, needed));
 }
 
 void TReceiveBuffer::Fit()

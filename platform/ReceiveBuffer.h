@@ -34,7 +34,9 @@ public:
     // a text that is whole and waits, so that a few bytes never hold the
     // megabytes a mapping grew to or was taken over with.
     void Fit();
-    // What Held would be once `more` bytes were appended.
+    // What Held would be once `more` bytes were appended. A new buffer is
+    // foretold a fresh mapping: one it takes over from an earlier text is
+    // memory already backed, which the program holds either way.
     qsizetype HeldAfter(qsizetype more) const;
     // The bytes, without a copy: valid while this buffer lives and is not
     // appended to.
